@@ -1,0 +1,24 @@
+# The two commands of the README. Everything else lives in CMake and scripts/.
+BUILD   ?= build
+JOBS    ?= $(shell nproc)
+DEV_PORT ?= 8787
+DEV_URL  = http://127.0.0.1:$(DEV_PORT)
+
+CMAKE_FLAGS = -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DSORVANI_API_BASE_URL=$(DEV_URL) -DSORVANI_WEB_APP_URL=$(DEV_URL) \
+  -DSORVANI_PROBE_URL=$(DEV_URL)/health $(EXTRA_CMAKE_FLAGS)
+
+.PHONY: run test deps build
+
+deps:
+	bash scripts/install-deps
+
+build: deps
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	DEV_PORT=$(DEV_PORT) bash scripts/run-app $(BUILD)
+
+test: build
+	bash scripts/run-tests $(BUILD) -j $(JOBS)
