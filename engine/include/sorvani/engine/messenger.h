@@ -105,6 +105,11 @@ class Messenger {
   void cancelListen(std::uint64_t id);
 
   bool hasMethodHandler(const std::string& channel) const;
+  bool hasStreamHandler(const std::string& channel) const;
+
+  // Expires when the messenger is destroyed; lets wrappers that may outlive it (event
+  // subscriptions) check before touching it.
+  std::weak_ptr<const void> lifetime() const { return impl_; }
 
  private:
   struct Impl;

@@ -1,0 +1,96 @@
+#include "sorvani/plugins/app_links.h"
+
+#include <gio/gio.h>
+
+#include <optional>
+#include <string>
+
+#include "sorvani/engine/messenger.h"
+#include "sorvani/engine/project.h"
+#include "sorvani/engine/view.h"
+
+namespace {
+
+using sorvani::engine::EventSink;
+using sorvani::engine::Json;
+using sorvani::engine::MethodCall;
+using sorvani::engine::MethodResponder;
+using sorvani::engine::Messenger;
+
+constexpr char kChannel[] = "sorvani/app_links";
+constexpr char kEvents[] = "sorvani/app_links/events";
+
+bool isLink(const char* arg) {
+  g_autofree gchar* scheme = g_uri_parse_scheme(arg);
+  return scheme != nullptr && g_uri_is_valid(arg, G_URI_FLAGS_NONE, nullptr);
+}
+
+class Plugin {
+ public:
+  Plugin(Messenger* messenger, const gchar* const* arguments) : messenger_(messenger) {
+    for (auto p = arguments; p && *p; ++p) {
+      if (isLink(*p)) {
+        initial_ = *p;
+        break;
+      }
+    }
+    latest_ = initial_;
+    messenger_->setMethodCallHandler(kChannel, [this](const MethodCall& call, MethodResponder r) {
+      if (call.method == "getInitialLink") return r.success(initial_ ? Json(*initial_) : Json(nullptr));
+      if (call.method == "getLatestLink") return r.success(latest_ ? Json(*latest_) : Json(nullptr));
+      r.notImplemented();
+    });
+    sorvani::engine::StreamHandler handler;
+    handler.onListen = [this](const Json&, EventSink sink) { sink_ = std::move(sink); };
+    handler.onCancel = [this](const Json&) { sink_ = EventSink(); };
+    messenger_->setStreamHandler(kEvents, std::move(handler));
+
+    // Later links come as "open" requests of the application (only delivered when the
+    // application handles opening; a non-unique runner gets each link in a new process).
+    if (GApplication* app = g_application_get_default()) {
+      app_ = G_APPLICATION(g_object_ref(app));
+      openHandler_ = g_signal_connect(app_, "open", G_CALLBACK(&Plugin::onOpen), this);
+    }
+  }
+
+  ~Plugin() {
+    if (app_) {
+      g_signal_handler_disconnect(app_, openHandler_);
+      g_object_unref(app_);
+    }
+    messenger_->setMethodCallHandler(kChannel, nullptr);
+    messenger_->setStreamHandler(kEvents, {});
+  }
+
+ private:
+  static void onOpen(GApplication*, GFile** files, gint n, const gchar*, gpointer data) {
+    auto* self = static_cast<Plugin*>(data);
+    for (gint i = 0; i < n; ++i) {
+      g_autofree gchar* uri = g_file_get_uri(files[i]);
+      if (!uri) continue;
+      self->latest_ = uri;
+      self->sink_.success(Json(std::string(uri)));
+    }
+  }
+
+  Messenger* messenger_;
+  std::optional<std::string> initial_;
+  std::optional<std::string> latest_;
+  EventSink sink_;
+  GApplication* app_ = nullptr;
+  gulong openHandler_ = 0;
+};
+
+}  // namespace
+
+void app_links_plugin_register_with_registrar(SorvaniPluginRegistrar* registrar) {
+  const gchar* const* arguments = nullptr;
+  if (SorvaniView* view = sorvani_plugin_registrar_get_view(registrar)) {
+    if (SorvaniProject* project = sorvani_view_get_project(view)) {
+      arguments = sorvani_project_get_entrypoint_arguments(project);
+    }
+  }
+  auto* plugin = new Plugin(sorvani_plugin_registrar_get_messenger(registrar), arguments);
+  sorvani_plugin_registrar_set_plugin_data(registrar, plugin,
+                                           [](gpointer p) { delete static_cast<Plugin*>(p); });
+}

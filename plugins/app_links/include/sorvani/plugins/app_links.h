@@ -1,0 +1,13 @@
+#pragma once
+// Incoming application links: the link the app was started with (the first entry-point
+// argument that is a URI, i.e. has a scheme) and the ones that arrive later (the
+// application's "open" requests).
+//
+// Method channel "sorvani/app_links":
+//   "getInitialLink" -> string or null
+//   "getLatestLink"  -> string or null (the initial link until a later one arrives)
+// Event channel "sorvani/app_links/events": each later link as a string event.
+
+#include "sorvani/engine/plugin_registrar.h"
+
+void app_links_plugin_register_with_registrar(SorvaniPluginRegistrar* registrar);

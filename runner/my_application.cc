@@ -1,0 +1,121 @@
+#include "my_application.h"
+
+#include "plugin_registrant.h"
+#include "sorvani/engine/engine.h"
+
+// Last: Xlib's macros (Success, None, ...) would clash with names in the headers above.
+#ifdef SORVANI_HAVE_X11
+#include <gdk/gdkx.h>
+#endif
+
+struct _MyApplication {
+  GtkApplication parent_instance;
+  char** entrypoint_arguments;
+};
+
+G_DEFINE_TYPE(MyApplication, my_application, GTK_TYPE_APPLICATION)
+
+// Reveals the window once the engine has the app's first page ready.
+static void first_frame_cb(MyApplication*, SorvaniView* view) {
+  gtk_widget_show(gtk_widget_get_toplevel(GTK_WIDGET(view)));
+}
+
+static void my_application_activate(GApplication* application) {
+  MyApplication* self = MY_APPLICATION(application);
+  GtkWindow* window = GTK_WINDOW(gtk_application_window_new(GTK_APPLICATION(application)));
+
+  // A header bar fits GNOME Shell and Wayland; other X11 window managers draw their own
+  // title bar, so a header bar there would give two.
+  gboolean use_header_bar = TRUE;
+#ifdef SORVANI_HAVE_X11
+  GdkScreen* screen = gtk_window_get_screen(window);
+  if (screen != nullptr && GDK_IS_X11_SCREEN(screen)) {
+    const gchar* wm_name = gdk_x11_screen_get_window_manager_name(screen);
+    if (g_strcmp0(wm_name, "GNOME Shell") != 0) use_header_bar = FALSE;
+  }
+#endif
+  if (use_header_bar) {
+    GtkHeaderBar* header_bar = GTK_HEADER_BAR(gtk_header_bar_new());
+    gtk_widget_show(GTK_WIDGET(header_bar));
+    gtk_header_bar_set_title(header_bar, "Sorvani");
+    gtk_header_bar_set_show_close_button(header_bar, TRUE);
+    gtk_window_set_titlebar(window, GTK_WIDGET(header_bar));
+  } else {
+    gtk_window_set_title(window, "Sorvani");
+  }
+
+  gtk_window_set_default_size(window, 1280, 720);
+
+  g_autoptr(SorvaniProject) project = sorvani_project_new();
+  sorvani_project_set_entrypoint_arguments(project, self->entrypoint_arguments);
+
+  SorvaniView* view = sorvani_view_new(project);
+  GdkRGBA background_color;
+  gdk_rgba_parse(&background_color, "#000000");
+  sorvani_view_set_background_color(view, &background_color);
+  gtk_widget_show(GTK_WIDGET(view));
+  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+
+  // The window stays hidden until the engine has its first frame.
+  g_signal_connect_swapped(view, "first-frame", G_CALLBACK(first_frame_cb), self);
+  gtk_widget_realize(GTK_WIDGET(view));
+
+  fl_register_plugins(SORVANI_PLUGIN_REGISTRY(view));
+
+  gtk_widget_grab_focus(GTK_WIDGET(view));
+  // `project` is released here; the view holds it.
+}
+
+static gboolean my_application_local_command_line(GApplication* application, gchar*** arguments,
+                                                  int* exit_status) {
+  MyApplication* self = MY_APPLICATION(application);
+  // Everything after the program name goes to the app.
+  g_strfreev(self->entrypoint_arguments);
+  self->entrypoint_arguments = g_strdupv(*arguments + 1);
+
+  g_autoptr(GError) error = nullptr;
+  if (!g_application_register(application, nullptr, &error)) {
+    g_warning("Failed to register: %s", error->message);
+    *exit_status = 1;
+    return TRUE;
+  }
+
+  g_application_activate(application);
+  *exit_status = 0;
+  return TRUE;
+}
+
+static void my_application_startup(GApplication* application) {
+  G_APPLICATION_CLASS(my_application_parent_class)->startup(application);
+}
+
+static void my_application_shutdown(GApplication* application) {
+  G_APPLICATION_CLASS(my_application_parent_class)->shutdown(application);
+}
+
+static void my_application_dispose(GObject* object) {
+  MyApplication* self = MY_APPLICATION(object);
+  g_clear_pointer(&self->entrypoint_arguments, g_strfreev);
+  G_OBJECT_CLASS(my_application_parent_class)->dispose(object);
+}
+
+static void my_application_class_init(MyApplicationClass* klass) {
+  G_APPLICATION_CLASS(klass)->activate = my_application_activate;
+  G_APPLICATION_CLASS(klass)->local_command_line = my_application_local_command_line;
+  G_APPLICATION_CLASS(klass)->startup = my_application_startup;
+  G_APPLICATION_CLASS(klass)->shutdown = my_application_shutdown;
+  G_OBJECT_CLASS(klass)->dispose = my_application_dispose;
+}
+
+static void my_application_init(MyApplication*) {}
+
+MyApplication* my_application_new() {
+  g_set_prgname(SORVANI_APPLICATION_ID);
+  return MY_APPLICATION(g_object_new(my_application_get_type(), "application-id", SORVANI_APPLICATION_ID,
+                                     "flags", G_APPLICATION_NON_UNIQUE, nullptr));
+}
+
+const gchar* const* my_application_get_entrypoint_arguments(MyApplication* self) {
+  g_return_val_if_fail(MY_IS_APPLICATION(self), nullptr);
+  return self->entrypoint_arguments;
+}

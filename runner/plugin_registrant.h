@@ -1,0 +1,6 @@
+#pragma once
+
+#include "sorvani/engine/plugin_registry.h"
+
+// Registers the native plugins with the view's registry, in their fixed order.
+void fl_register_plugins(SorvaniPluginRegistry* registry);

@@ -1,0 +1,182 @@
+// Whole-process runner tests: the test bundle's runner with a test app library.
+#include <gio/gio.h>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#ifdef SORVANI_HAVE_X11
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#endif
+
+#include "sorvani/async/run.h"
+
+using namespace std::chrono_literals;
+using nlohmann::json;
+using sorvani::async::runUntil;
+
+namespace {
+
+class Instance {
+ public:
+  Instance(const std::string& dir, const std::string& name, const std::vector<std::string>& args, bool close)
+      : report_(dir + "/" + name + ".json") {
+    g_autoptr(GSubprocessLauncher) launcher = g_subprocess_launcher_new(G_SUBPROCESS_FLAGS_NONE);
+    g_subprocess_launcher_setenv(launcher, "SORVANI_TEST_REPORT", report_.c_str(), TRUE);
+    if (close) {
+      g_subprocess_launcher_setenv(launcher, "SORVANI_TEST_CLOSE", "1", TRUE);
+    } else {
+      g_subprocess_launcher_unsetenv(launcher, "SORVANI_TEST_CLOSE");
+    }
+    std::vector<const char*> argv{TEST_BUNDLE_RUNNER};
+    for (auto& a : args) argv.push_back(a.c_str());
+    argv.push_back(nullptr);
+    g_autoptr(GError) error = nullptr;
+    proc_ = g_subprocess_launcher_spawnv(launcher, argv.data(), &error);
+    if (!proc_) throw std::runtime_error(error->message);
+    g_subprocess_wait_async(proc_, nullptr, [](GObject*, GAsyncResult*, gpointer data) {
+      *static_cast<bool*>(data) = true;
+    }, exited_.get());
+  }
+  ~Instance() {
+    if (!*exited_) {
+      g_subprocess_force_exit(proc_);
+      runUntil([&] { return *exited_; }, 5s);
+    }
+    g_object_unref(proc_);
+  }
+
+  // The report once the app has seen "first-frame".
+  json waitForFirstFrame() {
+    json j;
+    runUntil([&] {
+      g_autofree gchar* text = nullptr;
+      if (!g_file_get_contents(report_.c_str(), &text, nullptr, nullptr)) return false;
+      j = json::parse(text, nullptr, false);
+      return j.is_object() && j.contains("firstFrame");
+    }, 20s);
+    return j;
+  }
+  bool waitForExit() { return runUntil([&] { return *exited_; }, 20s); }
+  bool exited() const { return *exited_; }
+  int exitStatus() const {
+    return g_subprocess_get_if_exited(proc_) ? g_subprocess_get_exit_status(proc_) : -1;
+  }
+  int pid() const { return atoi(g_subprocess_get_identifier(proc_)); }
+  void terminate() { g_subprocess_send_signal(proc_, SIGTERM); }
+
+ private:
+  std::string report_;
+  GSubprocess* proc_ = nullptr;
+  std::shared_ptr<bool> exited_ = std::make_shared<bool>(false);
+};
+
+class RunnerProcessTest : public ::testing::Test {
+ protected:
+  void SetUp() override { dir_ = g_dir_make_tmp("runner-XXXXXX", nullptr); }
+  void TearDown() override {
+    g_autofree gchar* cmd = g_strdup_printf("rm -rf '%s'", dir_);
+    g_spawn_command_line_sync(cmd, nullptr, nullptr, nullptr, nullptr);
+    g_free(dir_);
+  }
+  gchar* dir_ = nullptr;
+};
+
+void expectSorvaniWindow(const json& w) {
+  EXPECT_TRUE(w.value("title", json()) == "Sorvani" || w.value("headerBarTitle", json()) == "Sorvani") << w;
+  EXPECT_EQ(w["defaultWidth"], 1280);
+  EXPECT_EQ(w["defaultHeight"], 720);
+}
+
+TEST_F(RunnerProcessTest, ArgumentsReachTheAppAndTheWindowAppearsOnFirstFrame) {
+  Instance app(dir_, "a", {"--eins", "zwei drei"}, /*close=*/true);
+  json r = app.waitForFirstFrame();
+  ASSERT_TRUE(r.contains("firstFrame")) << r;
+
+  // Everything after the program name, unchanged and in order.
+  EXPECT_EQ(r["args"], json::array({"--eins", "zwei drei"}));
+  EXPECT_EQ(r["rootIsView"], true);
+  EXPECT_EQ(r["audioPlayerServed"], true);  // plugins are registered before the app starts
+
+  EXPECT_EQ(r["atEntry"]["visible"], false);
+  EXPECT_EQ(r["atEntry"]["mapped"], false);
+  expectSorvaniWindow(r["atEntry"]);
+  EXPECT_EQ(r["firstFrame"]["visible"], true);
+  EXPECT_EQ(r["firstFrame"]["mapped"], true);
+
+  ASSERT_TRUE(app.waitForExit());
+  EXPECT_EQ(app.exitStatus(), 0);
+}
+
+TEST_F(RunnerProcessTest, WithoutArgumentsTheAppGetsAnEmptyList) {
+  Instance app(dir_, "a", {}, true);
+  json r = app.waitForFirstFrame();
+  EXPECT_EQ(r["args"], json::array());
+  ASSERT_TRUE(app.waitForExit());
+  EXPECT_EQ(app.exitStatus(), 0);
+}
+
+#ifdef SORVANI_HAVE_X11
+// Top-level X windows of `pid` that are mapped, with their names.
+std::vector<std::string> viewableWindowsOf(int pid) {
+  std::vector<std::string> names;
+  Display* dpy = XOpenDisplay(nullptr);
+  if (!dpy) return names;
+  Atom pidAtom = XInternAtom(dpy, "_NET_WM_PID", True);
+  Window root, parent, *children = nullptr;
+  unsigned int n = 0;
+  if (pidAtom != None && XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &children, &n)) {
+    for (unsigned int i = 0; i < n; ++i) {
+      Atom type;
+      int format;
+      unsigned long count, after;
+      unsigned char* prop = nullptr;
+      if (XGetWindowProperty(dpy, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after,
+                             &prop) == Success &&
+          prop && count == 1 && static_cast<int>(*reinterpret_cast<unsigned long*>(prop)) == pid) {
+        XWindowAttributes attrs;
+        char* name = nullptr;
+        if (XGetWindowAttributes(dpy, children[i], &attrs) && attrs.map_state == IsViewable) {
+          XFetchName(dpy, children[i], &name);
+          names.push_back(name ? name : "");
+          if (name) XFree(name);
+        }
+      }
+      if (prop) XFree(prop);
+    }
+    if (children) XFree(children);
+  }
+  XCloseDisplay(dpy);
+  return names;
+}
+#endif
+
+TEST_F(RunnerProcessTest, TwoInstancesRunSideBySide) {
+  Instance a(dir_, "a", {"first"}, false);
+  Instance b(dir_, "b", {"second"}, false);
+  json ra = a.waitForFirstFrame();
+  json rb = b.waitForFirstFrame();
+  ASSERT_TRUE(ra.contains("firstFrame") && rb.contains("firstFrame"));
+  EXPECT_EQ(ra["args"], json::array({"first"}));
+  EXPECT_EQ(rb["args"], json::array({"second"}));
+  EXPECT_NE(ra["pid"], rb["pid"]);
+  // Neither forwarded its command line to the other and quit: both are still running.
+  EXPECT_FALSE(a.exited());
+  EXPECT_FALSE(b.exited());
+#ifdef SORVANI_HAVE_X11
+  EXPECT_EQ(viewableWindowsOf(a.pid()), std::vector<std::string>{"Sorvani"});
+  EXPECT_EQ(viewableWindowsOf(b.pid()), std::vector<std::string>{"Sorvani"});
+#endif
+  a.terminate();
+  b.terminate();
+  ASSERT_TRUE(a.waitForExit());
+  ASSERT_TRUE(b.waitForExit());
+  EXPECT_EQ(a.exitStatus(), 0);
+  EXPECT_EQ(b.exitStatus(), 0);
+}
+
+}  // namespace
