@@ -138,3 +138,10 @@ TEST(Stream, DeliversInOrderAndStopsAfterCancel) {
   EXPECT_EQ(got, (std::vector<int>{1, 2}));
   EXPECT_FALSE(s.hasListeners());
 }
+
+TEST(SingleFlight, OperationThatNeverSuspendsStillAnswersItsCaller) {
+  SingleFlight<int> flight;
+  auto immediate = []() -> Task<int> { co_return 9; };
+  EXPECT_EQ(runUntilDone(flight.run(immediate)), 9);
+  EXPECT_FALSE(flight.running());
+}

@@ -17,11 +17,13 @@ class SingleFlight {
   // `start` is called only when nothing runs; its task is driven to the end even if
   // every caller goes away.
   Task<T> run(std::function<Task<T>()> start) {
-    if (!current_) {
-      current_ = std::make_shared<Completer<T>>();
-      spawn(driveImpl(this, alive_, current_, std::move(start)), "single-flight");
-    }
     auto c = current_;
+    if (!c) {
+      // Take our own reference first: an operation that finishes without suspending
+      // clears current_ before spawn returns.
+      c = current_ = std::make_shared<Completer<T>>();
+      spawn(driveImpl(this, alive_, c, std::move(start)), "single-flight");
+    }
     co_return co_await c->wait();
   }
 

@@ -1,0 +1,64 @@
+#pragma once
+// The one place for the signed-in learner's secrets: tokens, the signed-in user and the
+// host tokens of peer rooms, kept by the secure-storage plugin (Secret Service) through
+// the channel "sorvani/secure_storage". Keeps no state of its own.
+//
+// Write sequences are not atomic: a failing step ends the sequence and its error reaches
+// the caller unchanged (channels::PlatformException / MissingPluginException); earlier
+// keys keep their new values, later ones their old values.
+
+#include <optional>
+#include <string>
+
+#include "sorvani/async/task.h"
+
+namespace sorvani::engine {
+class Messenger;
+}
+
+namespace sorvani::app {
+
+class VXSecureStorage {
+ public:
+  static constexpr const char* kChannel = "sorvani/secure_storage";
+  static constexpr const char* kAuthToken = "auth_token";
+  static constexpr const char* kRefreshToken = "refresh_token";
+  static constexpr const char* kUserToken = "user_token";
+  static constexpr const char* kUserId = "user_id";
+  static constexpr const char* kUserRole = "user_role";
+  static constexpr const char* kUserData = "user_data";
+  static constexpr const char* kUserActions = "user_actions";
+  static constexpr const char* kUserAvatar = "user_avatar";
+  static constexpr const char* kHostTokenPrefix = "speaking_peer_host_token_";
+
+  // The process-wide instance, on the default messenger.
+  static VXSecureStorage& instance();
+  // `messenger` null: channels::defaultMessenger() at each call. Tests pass their own.
+  explicit VXSecureStorage(engine::Messenger* messenger = nullptr) : messenger_(messenger) {}
+
+  async::Task<std::optional<std::string>> getAuthToken();
+  async::Task<std::optional<std::string>> getRefreshToken();
+  async::Task<std::optional<std::string>> getUserData();
+  // auth_token, refresh_token, user_token (= access token), user_id, user_role, user_data.
+  async::Task<void> saveLoginData(std::string accessToken, std::string refreshToken, std::string userDataJson,
+                                  std::string userId, std::string role);
+  // auth_token, refresh_token, user_token (= access token).
+  async::Task<void> updateAuthTokens(std::string accessToken, std::string refreshToken);
+  // Deletes user_token, user_id, user_role, user_data, user_actions, auth_token,
+  // refresh_token, user_avatar; the first failing delete ends it.
+  async::Task<void> clearUserData();
+
+  async::Task<std::optional<std::string>> getSpeakingPeerHostToken(std::string roomId);
+  async::Task<void> setSpeakingPeerHostToken(std::string token, std::string roomId);
+  async::Task<void> clearSpeakingPeerHostToken(std::string roomId);
+
+ private:
+  engine::Messenger& messenger() const;
+  async::Task<std::optional<std::string>> read(std::string key);
+  async::Task<void> write(std::string key, std::string value);
+  async::Task<void> remove(std::string key);
+
+  engine::Messenger* messenger_;
+};
+
+}  // namespace sorvani::app

@@ -1,0 +1,335 @@
+#include "sorvani/prefs/preference_store.h"
+
+#include <fcntl.h>
+#include <gio/gio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <ctime>
+#include <fstream>
+#include <limits>
+#include <mutex>
+#include <sstream>
+#include <stdexcept>
+#include <system_error>
+
+#include <nlohmann/json.hpp>
+
+#include "sorvani/async/completer.h"
+
+namespace sorvani::prefs {
+
+using Json = nlohmann::json;
+
+namespace {
+
+// What the writer threads share. Writes are serialised by the mutex and a write of an
+// older snapshot than the one on disk is skipped, so the file only moves forward.
+struct Io {
+  std::mutex mutex;
+  std::uint64_t onDisk = 0;
+  std::filesystem::path path;
+  std::filesystem::path tmp;
+};
+
+int writeAll(int fd, const std::string& bytes) {
+  const char* p = bytes.data();
+  std::size_t left = bytes.size();
+  while (left > 0) {
+    ssize_t n = ::write(fd, p, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+// Temporary file, fsync, rename over the store, fsync of the directory. Returns 0 or errno.
+int writeDurably(Io& io, std::uint64_t seq, const std::string& bytes) {
+  std::lock_guard lock(io.mutex);
+  if (io.onDisk >= seq) return 0;
+  auto dir = io.path.parent_path();
+  if (g_mkdir_with_parents(dir.c_str(), 0700) != 0) return errno;
+  int fd = ::open(io.tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return errno;
+  int err = 0;
+  if (::fchmod(fd, 0600) != 0) err = errno;
+  if (!err) err = writeAll(fd, bytes);
+  if (!err && ::fsync(fd) != 0) err = errno;
+  if (::close(fd) != 0 && !err) err = errno;
+  if (!err && ::rename(io.tmp.c_str(), io.path.c_str()) != 0) err = errno;
+  if (err) {
+    ::unlink(io.tmp.c_str());
+    return err;
+  }
+  int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    ::fsync(dfd);  // makes the rename itself durable
+    ::close(dfd);
+  }
+  io.onDisk = seq;
+  return 0;
+}
+
+std::string encode(const Json& data) {
+  // Invalid UTF-8 in a string must not make every later write fail.
+  return data.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+PreferenceStore* g_override = nullptr;
+
+}  // namespace
+
+struct PreferenceStore::Impl : std::enable_shared_from_this<Impl> {
+  std::filesystem::path path;
+  Json data = Json::object();
+  std::shared_ptr<Io> io = std::make_shared<Io>();
+  std::uint64_t changeSeq = 0;   // last change made in memory
+  std::uint64_t durableSeq = 0;  // last change known to be on disk
+  bool writing = false;
+  guint idle = 0;
+  struct Waiter {
+    std::uint64_t seq;
+    std::shared_ptr<async::Completer<void>> done;
+  };
+  std::vector<Waiter> waiters;
+
+  struct Job {
+    std::shared_ptr<Io> io;
+    std::string bytes;
+    std::uint64_t seq;
+    int err = 0;
+  };
+
+  ~Impl() {
+    if (idle) g_source_remove(idle);
+    // Nothing is lost at exit: write what is still pending, after any running write.
+    if (changeSeq > durableSeq) {
+      int err = writeDurably(*io, changeSeq, encode(data));
+      if (err) g_warning("preferences: final write of %s failed: %s", path.c_str(), g_strerror(err));
+    }
+  }
+
+  void load() {
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) return;
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    Json parsed = Json::parse(ss.str(), nullptr, false);
+    if (!in.bad() && !parsed.is_discarded() && parsed.is_object()) {
+      data = std::move(parsed);
+      return;
+    }
+    // Keep the bad file for inspection; it must never be overwritten by an empty store.
+    auto aside = path;
+    aside += ".corrupt-" + std::to_string(static_cast<long long>(std::time(nullptr)));
+    std::filesystem::rename(path, aside, ec);
+    g_warning("preferences: %s could not be decoded; moved to %s%s", path.c_str(), aside.c_str(),
+              ec ? (" (failed: " + ec.message() + ")").c_str() : "");
+  }
+
+  void changed() {
+    ++changeSeq;
+    schedule();
+  }
+
+  // One write per main-loop turn at most: changes made together go out together.
+  void schedule() {
+    if (writing || idle) return;
+    std::weak_ptr<Impl>* weak = new std::weak_ptr<Impl>(weak_from_this());
+    idle = g_idle_add_full(
+        G_PRIORITY_DEFAULT,
+        [](gpointer p) -> gboolean {
+          if (auto self = static_cast<std::weak_ptr<Impl>*>(p)->lock()) {
+            self->idle = 0;
+            self->startWrite();
+          }
+          return G_SOURCE_REMOVE;
+        },
+        weak, [](gpointer p) { delete static_cast<std::weak_ptr<Impl>*>(p); });
+  }
+
+  void startWrite() {
+    if (writing || changeSeq == durableSeq) return;
+    writing = true;
+    auto* job = new Job{io, encode(data), changeSeq};
+    auto* weak = new std::weak_ptr<Impl>(weak_from_this());
+    GTask* task = g_task_new(nullptr, nullptr, &Impl::writeFinished, weak);
+    g_task_set_task_data(task, job, [](gpointer p) { delete static_cast<Job*>(p); });
+    // GIO's worker pool does the blocking part (as GIO's own async file I/O does).
+    g_task_run_in_thread(task, [](GTask* t, gpointer, gpointer data, GCancellable*) {
+      auto* j = static_cast<Job*>(data);
+      j->err = writeDurably(*j->io, j->seq, j->bytes);
+      g_task_return_boolean(t, TRUE);
+    });
+    g_object_unref(task);
+  }
+
+  static void writeFinished(GObject*, GAsyncResult* res, gpointer user) {
+    auto* weak = static_cast<std::weak_ptr<Impl>*>(user);
+    auto self = weak->lock();
+    delete weak;
+    auto* job = static_cast<Job*>(g_task_get_task_data(G_TASK(res)));
+    if (self) self->finished(job->seq, job->err);
+  }
+
+  void finished(std::uint64_t seq, int err) {
+    writing = false;
+    std::vector<Waiter> ready;
+    std::exception_ptr failure;
+    if (!err) {
+      durableSeq = std::max(durableSeq, seq);
+    } else {
+      g_warning("preferences: writing %s failed: %s", path.c_str(), g_strerror(err));
+      failure = std::make_exception_ptr(
+          std::system_error(err, std::generic_category(), "writing " + path.string()));
+    }
+    for (auto it = waiters.begin(); it != waiters.end();) {
+      if (it->seq <= seq) {
+        ready.push_back(std::move(*it));
+        it = waiters.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    // Later changes go out now; after a failure only when asked again.
+    if (!err && changeSeq > durableSeq) schedule();
+    if (err && !waiters.empty()) schedule();
+    for (auto& w : ready) {
+      if (failure)
+        w.done->fail(failure);
+      else
+        w.done->complete();
+    }
+  }
+};
+
+PreferenceStore::PreferenceStore(std::filesystem::path file) : impl_(std::make_shared<Impl>()) {
+  impl_->path = std::move(file);
+  impl_->io->path = impl_->path;
+  impl_->io->tmp = impl_->path;
+  impl_->io->tmp += ".tmp";
+  impl_->load();
+}
+
+PreferenceStore::~PreferenceStore() = default;
+
+std::filesystem::path PreferenceStore::defaultPath() {
+  return std::filesystem::path(g_get_user_data_dir()) / "sorvani" / "preferences.json";
+}
+
+PreferenceStore& PreferenceStore::instance() {
+  if (g_override) return *g_override;
+  static PreferenceStore store(defaultPath());
+  return store;
+}
+
+void PreferenceStore::setInstance(PreferenceStore* store) { g_override = store; }
+
+const std::filesystem::path& PreferenceStore::path() const noexcept { return impl_->path; }
+
+namespace {
+const Json* lookup(const Json& data, const std::string& key) {
+  auto it = data.find(key);
+  return it == data.end() ? nullptr : &*it;
+}
+}  // namespace
+
+std::optional<bool> PreferenceStore::getBool(const std::string& key) const {
+  auto* v = lookup(impl_->data, key);
+  if (!v || !v->is_boolean()) return std::nullopt;
+  return v->get<bool>();
+}
+
+std::optional<std::int64_t> PreferenceStore::getInt(const std::string& key) const {
+  auto* v = lookup(impl_->data, key);
+  if (!v) return std::nullopt;
+  if (v->is_number_unsigned()) {
+    auto u = v->get<std::uint64_t>();
+    if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
+    return static_cast<std::int64_t>(u);
+  }
+  if (v->is_number_integer()) return v->get<std::int64_t>();
+  return std::nullopt;
+}
+
+std::optional<double> PreferenceStore::getDouble(const std::string& key) const {
+  auto* v = lookup(impl_->data, key);
+  if (!v || !v->is_number_float()) return std::nullopt;
+  return v->get<double>();
+}
+
+std::optional<std::string> PreferenceStore::getString(const std::string& key) const {
+  auto* v = lookup(impl_->data, key);
+  if (!v || !v->is_string()) return std::nullopt;
+  return v->get<std::string>();
+}
+
+std::optional<std::vector<std::string>> PreferenceStore::getStringList(const std::string& key) const {
+  auto* v = lookup(impl_->data, key);
+  if (!v || !v->is_array()) return std::nullopt;
+  std::vector<std::string> out;
+  out.reserve(v->size());
+  for (auto& item : *v) {
+    if (!item.is_string()) return std::nullopt;
+    out.push_back(item.get<std::string>());
+  }
+  return out;
+}
+
+void PreferenceStore::setBool(const std::string& key, bool value) {
+  impl_->data[key] = value;
+  impl_->changed();
+}
+
+void PreferenceStore::setInt(const std::string& key, std::int64_t value) {
+  impl_->data[key] = value;
+  impl_->changed();
+}
+
+void PreferenceStore::setDouble(const std::string& key, double value) {
+  // JSON has no NaN or infinity; they would come back as null.
+  if (!std::isfinite(value)) throw std::invalid_argument("preference " + key + ": not a finite number");
+  impl_->data[key] = value;
+  impl_->changed();
+}
+
+void PreferenceStore::setString(const std::string& key, std::string value) {
+  impl_->data[key] = std::move(value);
+  impl_->changed();
+}
+
+void PreferenceStore::setStringList(const std::string& key, std::vector<std::string> value) {
+  impl_->data[key] = std::move(value);
+  impl_->changed();
+}
+
+void PreferenceStore::remove(const std::string& key) {
+  if (impl_->data.erase(key) > 0) impl_->changed();
+}
+
+bool PreferenceStore::containsKey(const std::string& key) const { return impl_->data.contains(key); }
+
+std::vector<std::string> PreferenceStore::keys() const {
+  std::vector<std::string> out;
+  out.reserve(impl_->data.size());
+  for (auto& [k, v] : impl_->data.items()) out.push_back(k);
+  return out;  // nlohmann::json keeps object keys sorted
+}
+
+async::Task<void> PreferenceStore::flush() {
+  auto impl = impl_;
+  if (impl->changeSeq == impl->durableSeq) co_return;
+  auto done = std::make_shared<async::Completer<void>>();
+  impl->waiters.push_back({impl->changeSeq, done});
+  impl->schedule();
+  co_await done->wait();
+}
+
+}  // namespace sorvani::prefs

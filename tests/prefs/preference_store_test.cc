@@ -1,0 +1,190 @@
+#include "sorvani/prefs/preference_store.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+#include <nlohmann/json.hpp>
+
+#include "sorvani/async/run.h"
+
+namespace fs = std::filesystem;
+using sorvani::async::runUntilDone;
+using sorvani::prefs::PreferenceStore;
+
+namespace {
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+class PrefsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("prefs-test-" + std::to_string(getpid()) + "-" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    file_ = dir_ / "sorvani" / "preferences.json";
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  fs::path dir_, file_;
+};
+
+TEST_F(PrefsTest, TypedValuesSurviveAReloadAndOtherTypesReadAsAbsent) {
+  {
+    PreferenceStore s(file_);
+    s.setBool("flag", true);
+    s.setInt("count", -42);
+    s.setInt("big", std::numeric_limits<std::int64_t>::max());
+    s.setDouble("ratio", 2.0);
+    s.setString("name", "Zoë \"quoted\"\n");
+    s.setStringList("list", {"a", "", "ç"});
+    s.setStringList("empty", {});
+    s.setString("gone", "x");
+    s.remove("gone");
+    runUntilDone(s.flush());
+  }
+  PreferenceStore s(file_);
+  EXPECT_EQ(s.getBool("flag"), true);
+  EXPECT_EQ(s.getInt("count"), -42);
+  EXPECT_EQ(s.getInt("big"), std::numeric_limits<std::int64_t>::max());
+  EXPECT_EQ(s.getDouble("ratio"), 2.0) << "a whole double stays a double";
+  EXPECT_EQ(s.getString("name"), "Zoë \"quoted\"\n");
+  EXPECT_EQ(s.getStringList("list"), (std::vector<std::string>{"a", "", "ç"}));
+  EXPECT_EQ(s.getStringList("empty"), std::vector<std::string>{});
+  EXPECT_EQ(s.keys(), (std::vector<std::string>{"big", "count", "empty", "flag", "list", "name", "ratio"}));
+  EXPECT_FALSE(s.containsKey("gone"));
+
+  struct Case {
+    const char* key;
+    bool b, i, d, str, list;
+  } cases[] = {
+      {"flag", true, false, false, false, false},  {"count", false, true, false, false, false},
+      {"ratio", false, false, true, false, false}, {"name", false, false, false, true, false},
+      {"list", false, false, false, false, true},  {"missing", false, false, false, false, false},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    EXPECT_EQ(s.getBool(c.key).has_value(), c.b);
+    EXPECT_EQ(s.getInt(c.key).has_value(), c.i);
+    EXPECT_EQ(s.getDouble(c.key).has_value(), c.d);
+    EXPECT_EQ(s.getString(c.key).has_value(), c.str);
+    EXPECT_EQ(s.getStringList(c.key).has_value(), c.list);
+  }
+}
+
+TEST_F(PrefsTest, ForeignValuesInTheFileAreReadDefensively) {
+  fs::create_directories(file_.parent_path());
+  std::ofstream(file_) << R"({"mixed":["a",1],"nested":{"x":1},"huge":18446744073709551615,"n":null})";
+  PreferenceStore s(file_);
+  EXPECT_EQ(s.getStringList("mixed"), std::nullopt);
+  EXPECT_EQ(s.getString("nested"), std::nullopt);
+  EXPECT_EQ(s.getInt("huge"), std::nullopt) << "does not fit an int64";
+  EXPECT_TRUE(s.containsKey("n"));
+  EXPECT_THROW(s.setDouble("nan", std::nan("")), std::invalid_argument);
+}
+
+TEST_F(PrefsTest, AMissingFileReadsAsEmptyAndIsCreatedOnlyByAChange) {
+  PreferenceStore s(file_);
+  EXPECT_TRUE(s.keys().empty());
+  runUntilDone(s.flush());
+  sorvani::async::drainPending();
+  EXPECT_FALSE(fs::exists(file_));
+  s.setInt("a", 1);
+  runUntilDone(s.flush());
+  ASSERT_TRUE(fs::exists(file_));
+  EXPECT_EQ(fs::status(file_).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(nlohmann::json::parse(slurp(file_)), nlohmann::json({{"a", 1}}));
+}
+
+TEST_F(PrefsTest, AnUndecodableFileIsKeptAsideAndTheStoreStartsEmpty) {
+  const std::string bad[] = {"{\"a\": tru", "[1,2]", "", "\xff\xfe{}"};
+  for (const auto& content : bad) {
+    SCOPED_TRACE(content);
+    fs::remove_all(file_.parent_path());
+    fs::create_directories(file_.parent_path());
+    std::ofstream(file_, std::ios::binary) << content;
+    PreferenceStore s(file_);
+    EXPECT_TRUE(s.keys().empty());
+    EXPECT_FALSE(fs::exists(file_));
+    int aside = 0;
+    for (auto& e : fs::directory_iterator(file_.parent_path())) {
+      if (e.path().filename().string().rfind("preferences.json.corrupt-", 0) == 0) {
+        ++aside;
+        EXPECT_EQ(slurp(e.path()), content);
+      }
+    }
+    EXPECT_EQ(aside, 1);
+    s.setBool("fresh", true);
+    runUntilDone(s.flush());
+    EXPECT_EQ(PreferenceStore(file_).getBool("fresh"), true);
+  }
+}
+
+TEST_F(PrefsTest, ChangesApplyToMemoryAtOnceAndReachDiskInOrder) {
+  PreferenceStore s(file_);
+  // Read-modify-write with no co_await in between: nothing is lost.
+  for (int i = 0; i < 1000; ++i) s.setInt("counter", s.getInt("counter").value_or(0) + 1);
+  EXPECT_EQ(s.getInt("counter"), 1000);
+  auto first = s.flush();
+  s.setString("late", "after the first flush was asked");
+  auto second = s.flush();
+  runUntilDone(std::move(first));
+  runUntilDone(std::move(second));
+  auto onDisk = nlohmann::json::parse(slurp(file_));
+  EXPECT_EQ(onDisk["counter"], 1000);
+  EXPECT_EQ(onDisk["late"], "after the first flush was asked");
+  EXPECT_FALSE(fs::exists(file_.string() + ".tmp"));
+}
+
+TEST_F(PrefsTest, DestroyingTheStoreWritesWhatIsPending) {
+  {
+    PreferenceStore s(file_);
+    s.setString("k", "v");
+  }  // no flush, no main loop
+  EXPECT_EQ(PreferenceStore(file_).getString("k"), "v");
+}
+
+TEST_F(PrefsTest, AFailedWriteFailsFlushKeepsMemoryAndIsRetried) {
+  // The parent directory of the store is a file: nothing can be written.
+  std::ofstream(dir_ / "blocker") << "x";
+  PreferenceStore s(dir_ / "blocker" / "preferences.json");
+  s.setInt("a", 1);
+  EXPECT_THROW(runUntilDone(s.flush()), std::system_error);
+  EXPECT_EQ(s.getInt("a"), 1);
+  fs::remove(dir_ / "blocker");
+  runUntilDone(s.flush());
+  EXPECT_EQ(PreferenceStore(dir_ / "blocker" / "preferences.json").getInt("a"), 1);
+}
+
+TEST_F(PrefsTest, TheDefaultStoreLivesUnderXdgDataHome) {
+  EXPECT_EQ(PreferenceStore::defaultPath(), fs::path(std::getenv("XDG_DATA_HOME")) / "sorvani" / "preferences.json");
+  PreferenceStore mine(file_);
+  PreferenceStore::setInstance(&mine);
+  EXPECT_EQ(&PreferenceStore::instance(), &mine);
+  PreferenceStore::setInstance(nullptr);
+  EXPECT_EQ(PreferenceStore::instance().path(), PreferenceStore::defaultPath());
+}
+
+}  // namespace
+
+// The default store must never touch the real home: point XDG_DATA_HOME at a temp dir
+// before GLib reads it.
+int main(int argc, char** argv) {
+  auto home = fs::temp_directory_path() / ("prefs-xdg-" + std::to_string(getpid()));
+  fs::create_directories(home);
+  setenv("XDG_DATA_HOME", home.c_str(), 1);
+  ::testing::InitGoogleTest(&argc, argv);
+  int rc = RUN_ALL_TESTS();
+  fs::remove_all(home);
+  return rc;
+}

@@ -1,0 +1,243 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/core/storage/device_id_storage.h"
+#include "app/core/storage/vx_secure_storage.h"
+#include "sorvani/async/run.h"
+#include "sorvani/channels/channels.h"
+#include "sorvani/engine/plugin_registrar.h"
+#include "sorvani/plugins/secure_storage.h"
+#include "sorvani/prefs/preference_store.h"
+
+namespace fs = std::filesystem;
+using namespace sorvani;
+using app::DeviceIdStorage;
+using app::VXSecureStorage;
+using async::runUntilDone;
+using channels::Json;
+
+namespace {
+
+// ---- against the real plugin and the Secret Service ----
+
+class SecureStorageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    messenger_ = std::make_shared<engine::Messenger>();
+    registrar_ = sorvani_plugin_registrar_new("secure_storage", messenger_,
+                                              std::make_shared<engine::TextureRegistry>(), nullptr);
+    secure_storage_plugin_register_with_registrar(registrar_);
+    channels::setDefaultMessenger(messenger_.get());
+    try {
+      call("deleteAll");
+    } catch (const std::exception& e) {
+      FAIL() << "no usable Secret Service (run inside dbus-run-session with gnome-keyring): " << e.what();
+    }
+  }
+  void TearDown() override {
+    channels::setDefaultMessenger(nullptr);
+    g_object_unref(registrar_);
+  }
+  Json call(const std::string& method, Json args = Json::object()) {
+    return runUntilDone(channels::MethodChannel(*messenger_, VXSecureStorage::kChannel).invoke(method, args));
+  }
+  std::map<std::string, std::string> all() { return call("readAll").get<std::map<std::string, std::string>>(); }
+
+  std::shared_ptr<engine::Messenger> messenger_;
+  SorvaniPluginRegistrar* registrar_ = nullptr;
+};
+
+TEST_F(SecureStorageTest, LoginDataIsStoredWithTheAccessTokenTwiceAndRenewedTogether) {
+  auto& s = VXSecureStorage::instance();  // the default messenger
+  const std::string user = R"({"id":"u1","email":"ä@b.c","firstName":"Zoë"})";
+  runUntilDone(s.saveLoginData("access-1", "refresh-1", user, "u1", "student"));
+  EXPECT_EQ(all(), (std::map<std::string, std::string>{{"auth_token", "access-1"},
+                                                       {"refresh_token", "refresh-1"},
+                                                       {"user_token", "access-1"},
+                                                       {"user_id", "u1"},
+                                                       {"user_role", "student"},
+                                                       {"user_data", user}}));
+  EXPECT_EQ(runUntilDone(s.getAuthToken()), "access-1");
+  EXPECT_EQ(runUntilDone(s.getRefreshToken()), "refresh-1");
+  EXPECT_EQ(runUntilDone(s.getUserData()), user);
+
+  runUntilDone(s.updateAuthTokens("access-2", "refresh-2"));
+  auto after = all();
+  EXPECT_EQ(after["auth_token"], "access-2");
+  EXPECT_EQ(after["user_token"], "access-2");
+  EXPECT_EQ(after["refresh_token"], "refresh-2");
+  EXPECT_EQ(after["user_data"], user);
+}
+
+TEST_F(SecureStorageTest, ClearUserDataSucceedsOnAnEmptyStoreAndLeavesNothingOfTheSession) {
+  VXSecureStorage s(messenger_.get());
+  runUntilDone(s.clearUserData());
+  EXPECT_TRUE(all().empty());
+  EXPECT_EQ(runUntilDone(s.getAuthToken()), std::nullopt);
+
+  runUntilDone(s.setSpeakingPeerHostToken("host-a", "room-a"));
+  runUntilDone(s.saveLoginData("a", "r", "{}", "u", "student"));
+  call("write", {{"key", "user_avatar"}, {"value", "x"}});
+  call("write", {{"key", "user_actions"}, {"value", "y"}});
+  runUntilDone(s.clearUserData());
+  EXPECT_EQ(all(), (std::map<std::string, std::string>{{"speaking_peer_host_token_room-a", "host-a"}}))
+      << "host tokens are not part of the session's data";
+}
+
+TEST_F(SecureStorageTest, HostTokensOfTwoRoomsAreIndependent) {
+  VXSecureStorage s(messenger_.get());
+  runUntilDone(s.setSpeakingPeerHostToken("token-a", "room-a"));
+  runUntilDone(s.setSpeakingPeerHostToken("token-b", "room-b"));
+  EXPECT_EQ(runUntilDone(s.getSpeakingPeerHostToken("room-a")), "token-a");
+  EXPECT_EQ(runUntilDone(s.getSpeakingPeerHostToken("room-b")), "token-b");
+  runUntilDone(s.setSpeakingPeerHostToken("token-a2", "room-a"));
+  runUntilDone(s.clearSpeakingPeerHostToken("room-b"));
+  EXPECT_EQ(runUntilDone(s.getSpeakingPeerHostToken("room-a")), "token-a2");
+  EXPECT_EQ(runUntilDone(s.getSpeakingPeerHostToken("room-b")), std::nullopt);
+  runUntilDone(s.clearSpeakingPeerHostToken("room-b"));  // already gone: fine
+}
+
+// ---- order and failures, with a fake plugin on the channel ----
+
+class FakeSecureStore {
+ public:
+  explicit FakeSecureStore(engine::Messenger& m) : m_(m) {
+    m_.setMethodCallHandler(VXSecureStorage::kChannel, [this](const engine::MethodCall& c, engine::MethodResponder r) {
+      std::string key = c.arguments.value("key", "");
+      log.push_back(c.method + " " + key);
+      if (failOn == c.method + " " + key) return r.error("secure_storage_error", "keyring locked");
+      if (c.method == "write") {
+        values[key] = c.arguments["value"];
+        r.success();
+      } else if (c.method == "delete") {
+        values.erase(key);
+        r.success();
+      } else if (c.method == "read") {
+        r.success(values.count(key) ? values[key] : Json(nullptr));
+      } else {
+        r.notImplemented();
+      }
+    });
+  }
+  ~FakeSecureStore() { m_.setMethodCallHandler(VXSecureStorage::kChannel, nullptr); }
+  std::vector<std::string> log;
+  std::map<std::string, Json> values;
+  std::string failOn;
+
+ private:
+  engine::Messenger& m_;
+};
+
+TEST(SecureStorageSequence, WritesAndDeletesGoInOrderAndTheFirstFailureEndsTheSequence) {
+  engine::Messenger m;
+  FakeSecureStore fake(m);
+  VXSecureStorage s(&m);
+  runUntilDone(s.saveLoginData("old-a", "old-r", "old-u", "old-id", "old-role"));
+  EXPECT_EQ(fake.log, (std::vector<std::string>{"write auth_token", "write refresh_token", "write user_token",
+                                                "write user_id", "write user_role", "write user_data"}));
+  fake.log.clear();
+  fake.failOn = "write user_token";
+  try {
+    runUntilDone(s.saveLoginData("new-a", "new-r", "new-u", "new-id", "new-role"));
+    FAIL() << "the failure must reach the caller";
+  } catch (const channels::PlatformException& e) {
+    EXPECT_EQ(e.code, "secure_storage_error");
+    EXPECT_STREQ(e.what(), "keyring locked");
+  }
+  EXPECT_EQ(fake.values["auth_token"], "new-a");
+  EXPECT_EQ(fake.values["refresh_token"], "new-r");
+  EXPECT_EQ(fake.values["user_token"], "old-a");
+  EXPECT_EQ(fake.values["user_data"], "old-u");
+
+  fake.log.clear();
+  fake.failOn = "delete user_data";
+  EXPECT_THROW(runUntilDone(s.clearUserData()), channels::PlatformException);
+  EXPECT_EQ(fake.log, (std::vector<std::string>{"delete user_token", "delete user_id", "delete user_role",
+                                                "delete user_data"}));
+  fake.log.clear();
+  fake.failOn.clear();
+  runUntilDone(s.clearUserData());
+  EXPECT_EQ(fake.log, (std::vector<std::string>{"delete user_token", "delete user_id", "delete user_role",
+                                                "delete user_data", "delete user_actions", "delete auth_token",
+                                                "delete refresh_token", "delete user_avatar"}));
+  EXPECT_TRUE(fake.values.empty());
+}
+
+TEST(SecureStorageSequence, ABadAnswerOrAMissingPluginIsAClearError) {
+  engine::Messenger m;
+  VXSecureStorage s(&m);
+  EXPECT_THROW(runUntilDone(s.getAuthToken()), channels::MissingPluginException);
+  FakeSecureStore fake(m);
+  fake.values["auth_token"] = 42;
+  EXPECT_THROW(runUntilDone(s.getAuthToken()), std::runtime_error);
+}
+
+// ---- device identifier ----
+
+class DeviceIdTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("device-id-" + std::to_string(getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  fs::path dir_;
+};
+
+bool isIdentifier(const std::string& s) { return std::regex_match(s, std::regex("[0-9a-f]{32}")); }
+
+TEST_F(DeviceIdTest, StoredTextIsKeptAndAnEmptyOrMissingOneIsReplaced) {
+  struct Case {
+    const char* name;
+    std::optional<Json> stored;
+    const char* expected;  // null: a new identifier
+  } cases[] = {
+      {"missing", std::nullopt, nullptr},
+      {"empty text", Json(""), nullptr},
+      {"not a text", Json(7), nullptr},
+      {"any non-empty text is kept", Json("My Device!"), "My Device!"},
+      {"an identifier is kept", Json("0123456789abcdef0123456789abcdef"), "0123456789abcdef0123456789abcdef"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto file = dir_ / ("p" + std::to_string(n++) + ".json");
+    if (c.stored) std::ofstream(file) << Json{{DeviceIdStorage::kKey, *c.stored}}.dump();
+    prefs::PreferenceStore store(file);
+    DeviceIdStorage ids(&store);
+    auto id = runUntilDone(ids.getOrCreate());
+    if (c.expected) {
+      EXPECT_EQ(id, c.expected);
+    } else {
+      EXPECT_TRUE(isIdentifier(id)) << id;
+      EXPECT_EQ(prefs::PreferenceStore(file).getString(DeviceIdStorage::kKey), id) << "on disk before returned";
+    }
+    EXPECT_EQ(runUntilDone(ids.getOrCreate()), id) << "the second call returns the same";
+    EXPECT_EQ(runUntilDone(DeviceIdStorage(&store).getOrCreate()), id);
+  }
+}
+
+TEST_F(DeviceIdTest, IdentifiersAreRandomAndAFailedWriteIsPassedOn) {
+  std::set<std::string> seen;
+  for (int i = 0; i < 64; ++i) {
+    auto id = DeviceIdStorage::newIdentifier();
+    EXPECT_TRUE(isIdentifier(id)) << id;
+    seen.insert(id);
+  }
+  EXPECT_EQ(seen.size(), 64u);
+
+  std::ofstream(dir_ / "blocker") << "x";
+  prefs::PreferenceStore store(dir_ / "blocker" / "preferences.json");
+  EXPECT_THROW(runUntilDone(DeviceIdStorage(&store).getOrCreate()), std::system_error);
+}
+
+}  // namespace

@@ -1,0 +1,73 @@
+'use strict';
+// Fault switches that tests flip over HTTP. A rule matches by method and path (exact) or
+// path prefix and applies to its next `times` requests (all of them when absent):
+//   { path: '/api/x', method: 'GET', pathPrefix: '/api/', times: 2,
+//     delayMs: 500,                          wait first (then the rest of the rule, or the route)
+//     status: 401, code: 'INVALID_ACCESS_TOKEN',   answer an error body with that code
+//     status: 503, body: {...},              answer this JSON body
+//     html: true | '<html>..', status: 200, contentType: 'text/html; charset=utf-8'
+//     drop: true }                           close the connection without an answer
+// The first matching rule wins; rules are kept in the order they were added.
+
+const { errorBody } = require('./errors');
+const { isControlPath } = require('./paths');
+
+class Faults {
+  constructor() {
+    this.rules = [];
+  }
+
+  clear() {
+    this.rules = [];
+  }
+
+  add(rule) {
+    if (!rule || typeof rule !== 'object') throw new Error('a fault rule is an object');
+    this.rules.push({ ...rule, hits: 0 });
+  }
+
+  match(req) {
+    for (let i = 0; i < this.rules.length; i += 1) {
+      const r = this.rules[i];
+      if (r.method && r.method.toUpperCase() !== req.method) continue;
+      if (r.path !== undefined && r.path !== req.path) continue;
+      if (r.pathPrefix !== undefined && !req.path.startsWith(r.pathPrefix)) continue;
+      r.hits += 1;
+      if (typeof r.times === 'number' && r.hits >= r.times) this.rules.splice(i, 1);
+      return r;
+    }
+    return null;
+  }
+
+  middleware() {
+    return (req, res, next) => {
+      if (isControlPath(req.path)) return next();
+      const rule = this.match(req);
+      if (!rule) return next();
+      const act = () => {
+        if (rule.drop) {
+          req.socket.destroy();
+          return;
+        }
+        if (rule.html !== undefined) {
+          const page = typeof rule.html === 'string' ? rule.html : '<!doctype html><html><body>Maintenance</body></html>';
+          res.status(rule.status || 200).set('Content-Type', rule.contentType || 'text/html; charset=utf-8').send(page);
+          return;
+        }
+        if (rule.status) {
+          let body = rule.body;
+          if (body === undefined) body = errorBody(rule.status, rule.code !== undefined ? rule.code : 'Injected fault');
+          res.status(rule.status);
+          if (rule.contentType) res.set('Content-Type', rule.contentType).send(typeof body === 'string' ? body : JSON.stringify(body));
+          else res.json(body);
+          return;
+        }
+        next();
+      };
+      if (rule.delayMs) setTimeout(act, rule.delayMs);
+      else act();
+    };
+  }
+}
+
+module.exports = { Faults };

@@ -1,0 +1,112 @@
+#!/usr/bin/env node
+'use strict';
+/*
+ * Sorvani dev back end: the app's REST API and sockets on loopback, with fixture data, for
+ * `make run` and the integration tests. A development tool, not part of the app.
+ *
+ *   node server.js --port 0       a free port; prints "listening <port>" once it accepts
+ *   node server.js --port 8787    what `make run` uses
+ *
+ * Demo learner (verified): e-mail "demo@sorvani.test", password "Demo1234!".
+ *
+ * Access tokens last 15 minutes and refresh tokens 30 days (see /__dev/config); a refresh
+ * rotates both; a new sign-in revokes the account's other sessions.
+ *
+ * Control endpoints (JSON):
+ *   POST   /__dev/reset               faults, request log, accounts and sessions back to the start
+ *   GET    /__dev/requests[?path=p]   request log (all but control traffic); DELETE clears it
+ *   POST   /__dev/faults              add fault rule(s), see lib/faults.js; GET lists, DELETE clears
+ *   POST   /__dev/config              { accessTtlMs, refreshTtlMs, singleSession }
+ *   POST   /__dev/tokens/expire       { email? } access tokens answer 401 "INVALID_ACCESS_TOKEN"
+ *   POST   /__dev/sessions/revoke     { email? } sessions answer 401 "SESSION_REVOKED"
+ *   POST   /__dev/users               create an account
+ *   GET    /__dev/auth/tokens?email=  latest verification and reset tokens of an account
+ *   GET    /__dev/counters            { refresh: number of refresh calls }
+ *   GET    /__dev/whoami              a protected resource (bearer token required)   } logged and
+ *   ALL    /__dev/echo                echoes the request                             } faultable
+ *   GET    /health                    200
+ *
+ * Route modules: every routes/*.js exports `function (ctx)` and registers its paths on
+ * ctx.app (express) and its namespaces on ctx.io (socket.io). ctx also holds accounts
+ * (sessions and tokens, with requireAuth()), sendError, faults, log and onReset(fn).
+ */
+
+const fs = require('fs');
+const http = require('http');
+const path = require('path');
+const express = require('express');
+const { Server } = require('socket.io');
+
+const { Accounts } = require('./lib/accounts');
+const { Faults } = require('./lib/faults');
+const { RequestLog } = require('./lib/request-log');
+const { sendError, errorBody } = require('./lib/errors');
+const registerControl = require('./lib/control');
+
+function parseArgs(argv) {
+  const args = { port: 8787, host: '127.0.0.1' };
+  for (let i = 0; i < argv.length; i += 1) {
+    if (argv[i] === '--port') args.port = Number(argv[++i]);
+    else if (argv[i] === '--host') args.host = argv[++i];
+  }
+  if (!Number.isInteger(args.port) || args.port < 0 || args.port > 65535) throw new Error('--port needs a number');
+  return args;
+}
+
+function createServer() {
+  const app = express();
+  app.disable('x-powered-by');
+  app.set('etag', false);
+  const server = http.createServer(app);
+  const io = new Server(server, { cors: { origin: true } });
+
+  const accounts = new Accounts();
+  const faults = new Faults();
+  const log = new RequestLog();
+  const resetHooks = [];
+  const resetAll = () => {
+    faults.clear();
+    log.clear();
+    accounts.reset();
+    resetHooks.forEach((fn) => fn());
+  };
+
+  app.get('/health', (_req, res) => res.json({ status: 'ok' }));
+  app.use(express.json({ limit: '10mb' }));
+  app.use(log.middleware());
+  app.use(faults.middleware());
+
+  const ctx = { app, io, server, accounts, faults, log, sendError, errorBody, onReset: (fn) => resetHooks.push(fn) };
+  registerControl({ ...ctx, resetAll });
+
+  const routesDir = path.join(__dirname, 'routes');
+  for (const file of fs.readdirSync(routesDir).filter((f) => f.endsWith('.js')).sort()) {
+    require(path.join(routesDir, file))(ctx);
+  }
+
+  app.use((req, res) => sendError(res, 404, `Cannot ${req.method} ${req.path}`));
+  // Malformed JSON bodies and thrown errors answer in the API's error shape, never HTML.
+  // eslint-disable-next-line no-unused-vars
+  app.use((err, _req, res, _next) => {
+    const status = err.status && err.status >= 400 && err.status < 600 ? err.status : 500;
+    sendError(res, status, status === 500 ? 'Internal server error' : err.message);
+  });
+
+  return { app, server, io, ctx };
+}
+
+if (require.main === module) {
+  const args = parseArgs(process.argv.slice(2));
+  const { server } = createServer();
+  server.listen(args.port, args.host, () => {
+    process.stdout.write(`listening ${server.address().port}\n`);
+  });
+  const stop = () => {
+    server.close();
+    process.exit(0);
+  };
+  process.on('SIGTERM', stop);
+  process.on('SIGINT', stop);
+}
+
+module.exports = { createServer };
