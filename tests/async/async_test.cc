@@ -5,6 +5,7 @@
 
 #include "sorvani/async/completer.h"
 #include "sorvani/async/liveness.h"
+#include "sorvani/async/mutex.h"
 #include "sorvani/async/run.h"
 #include "sorvani/async/single_flight.h"
 #include "sorvani/async/stream.h"
@@ -144,4 +145,19 @@ TEST(SingleFlight, OperationThatNeverSuspendsStillAnswersItsCaller) {
   auto immediate = []() -> Task<int> { co_return 9; };
   EXPECT_EQ(runUntilDone(flight.run(immediate)), 9);
   EXPECT_FALSE(flight.running());
+}
+
+TEST(AsyncMutex, HoldersEnterOneAtATimeInArrivalOrder) {
+  AsyncMutex mutex;
+  std::vector<std::string> trace;
+  auto worker = [](AsyncMutex* m, std::vector<std::string>* trace, std::string name) -> Task<void> {
+    auto guard = co_await m->lock();
+    trace->push_back(name + "+");
+    co_await delay(2ms);
+    trace->push_back(name + "-");
+  };
+  for (auto name : {"a", "b", "c"}) spawn(worker(&mutex, &trace, name));
+  EXPECT_TRUE(runUntil([&] { return trace.size() == 6; }));
+  EXPECT_EQ(trace, (std::vector<std::string>{"a+", "a-", "b+", "b-", "c+", "c-"}));
+  EXPECT_FALSE(mutex.locked());
 }

@@ -21,7 +21,11 @@ namespace fs = std::filesystem;
 using namespace sorvani;
 using app::DeviceIdStorage;
 using app::VXSecureStorage;
+using async::runUntil;
 using async::runUntilDone;
+using async::drainPending;
+using async::spawn;
+using async::Task;
 using channels::Json;
 
 namespace {
@@ -169,6 +173,48 @@ TEST(SecureStorageSequence, WritesAndDeletesGoInOrderAndTheFirstFailureEndsTheSe
                                                 "delete user_data", "delete user_actions", "delete auth_token",
                                                 "delete refresh_token", "delete user_avatar"}));
   EXPECT_TRUE(fake.values.empty());
+}
+
+TEST(SecureStorageSequence, ARenewalNeverOutlivesASignOutThatOverlapsIt) {
+  // The keyring answers a read with the value it had when asked, but late: a sign-out
+  // that completes meanwhile must still win over the renewal.
+  engine::Messenger m;
+  std::map<std::string, Json> values{{"auth_token", "a1"}, {"refresh_token", "r1"}};
+  std::vector<std::pair<engine::MethodResponder, Json>> heldReads;
+  bool holdReads = true;
+  m.setMethodCallHandler(VXSecureStorage::kChannel, [&](const engine::MethodCall& c, engine::MethodResponder r) {
+    std::string key = c.arguments.value("key", "");
+    if (c.method == "read") {
+      Json v = values.count(key) ? values[key] : Json(nullptr);
+      if (holdReads) return heldReads.emplace_back(std::move(r), v), void();
+      return r.success(v);
+    }
+    if (c.method == "write") values[key] = c.arguments["value"];
+    if (c.method == "delete") values.erase(key);
+    r.success();
+  });
+  VXSecureStorage s(&m);
+  bool renewed = true, renewalDone = false, signedOut = false;
+  spawn([](VXSecureStorage* s, bool* renewed, bool* done) -> Task<void> {
+    *renewed = co_await s->updateAuthTokensIfCurrent("r1", "a2", "r2");
+    *done = true;
+  }(&s, &renewed, &renewalDone));
+  EXPECT_TRUE(runUntil([&] { return heldReads.size() == 1; }));
+  spawn([](VXSecureStorage* s, bool* done) -> Task<void> {
+    co_await s->clearUserData();
+    *done = true;
+  }(&s, &signedOut));
+  drainPending();
+  holdReads = false;
+  for (auto& [r, v] : heldReads) r.success(v);
+  EXPECT_TRUE(runUntil([&] { return renewalDone && signedOut; }));
+  EXPECT_EQ(values.count("auth_token"), 0u);
+  EXPECT_EQ(values.count("refresh_token"), 0u);
+  // A renewal for a session that is no longer stored writes nothing.
+  values["refresh_token"] = "r9";
+  EXPECT_FALSE(runUntilDone(s.updateAuthTokensIfCurrent("r1", "a3", "r3")));
+  EXPECT_EQ(values["refresh_token"], "r9");
+  m.setMethodCallHandler(VXSecureStorage::kChannel, nullptr);
 }
 
 TEST(SecureStorageSequence, ABadAnswerOrAMissingPluginIsAClearError) {

@@ -238,7 +238,9 @@ async::Task<ApiInterceptor::RefreshOutcome> ApiInterceptor::performTokenRefresh(
   }
   bool stored = true;
   try {
-    co_await store_->updateAuthTokens(access, refresh);
+    // Checked and written in one step of the store: a sign-out cannot slip in between.
+    if (!co_await store_->updateAuthTokensIfCurrent(*refreshToken, access, refresh))
+      co_return RefreshOutcome::sessionChanged;
   } catch (...) {
     stored = false;
   }

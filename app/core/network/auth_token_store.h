@@ -20,6 +20,15 @@ class AuthTokenStore {
   virtual async::Task<std::optional<std::string>> getRefreshToken() = 0;
   virtual async::Task<void> updateAuthTokens(std::string accessToken, std::string refreshToken) = 0;
   virtual async::Task<void> clearUserData() = 0;
+  // Stores renewed tokens only while the session that asked for them is still the stored
+  // one. Stores that cannot interleave with a sign-out may keep this check-then-write.
+  virtual async::Task<bool> updateAuthTokensIfCurrent(std::string expectedRefreshToken, std::string accessToken,
+                                                      std::string refreshToken) {
+    auto current = co_await getRefreshToken();
+    if (current.value_or("") != expectedRefreshToken) co_return false;
+    co_await updateAuthTokens(std::move(accessToken), std::move(refreshToken));
+    co_return true;
+  }
 };
 
 // The store over a VXSecureStorage (null: VXSecureStorage::instance() at each call).

@@ -14,6 +14,11 @@ class SecureStorageTokenStore final : public AuthTokenStore {
     return storage().updateAuthTokens(std::move(accessToken), std::move(refreshToken));
   }
   async::Task<void> clearUserData() override { return storage().clearUserData(); }
+  async::Task<bool> updateAuthTokensIfCurrent(std::string expectedRefreshToken, std::string accessToken,
+                                              std::string refreshToken) override {
+    return storage().updateAuthTokensIfCurrent(std::move(expectedRefreshToken), std::move(accessToken),
+                                               std::move(refreshToken));
+  }
 
  private:
   VXSecureStorage& storage() const { return storage_ ? *storage_ : VXSecureStorage::instance(); }

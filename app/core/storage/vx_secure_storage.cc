@@ -45,6 +45,7 @@ async::Task<std::optional<std::string>> VXSecureStorage::getUserData() { return 
 
 async::Task<void> VXSecureStorage::saveLoginData(std::string accessToken, std::string refreshToken,
                                                  std::string userDataJson, std::string userId, std::string role) {
+  auto guard = co_await session_.lock();
   co_await write(kAuthToken, accessToken);
   co_await write(kRefreshToken, refreshToken);
   co_await write(kUserToken, accessToken);
@@ -54,16 +55,29 @@ async::Task<void> VXSecureStorage::saveLoginData(std::string accessToken, std::s
 }
 
 async::Task<void> VXSecureStorage::updateAuthTokens(std::string accessToken, std::string refreshToken) {
+  auto guard = co_await session_.lock();
   co_await write(kAuthToken, accessToken);
   co_await write(kRefreshToken, refreshToken);
   co_await write(kUserToken, accessToken);
 }
 
 async::Task<void> VXSecureStorage::clearUserData() {
+  auto guard = co_await session_.lock();
   for (const char* key :
        {kUserToken, kUserId, kUserRole, kUserData, kUserActions, kAuthToken, kRefreshToken, kUserAvatar}) {
     co_await remove(key);
   }
+}
+
+async::Task<bool> VXSecureStorage::updateAuthTokensIfCurrent(std::string expectedRefreshToken,
+                                                            std::string accessToken, std::string refreshToken) {
+  auto guard = co_await session_.lock();
+  auto current = co_await read(kRefreshToken);
+  if (current.value_or("") != expectedRefreshToken) co_return false;
+  co_await write(kAuthToken, accessToken);
+  co_await write(kRefreshToken, refreshToken);
+  co_await write(kUserToken, accessToken);
+  co_return true;
 }
 
 async::Task<std::optional<std::string>> VXSecureStorage::getSpeakingPeerHostToken(std::string roomId) {

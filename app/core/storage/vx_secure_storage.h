@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "sorvani/async/mutex.h"
 #include "sorvani/async/task.h"
 
 namespace sorvani::engine {
@@ -48,6 +49,12 @@ class VXSecureStorage {
   // refresh_token, user_avatar; the first failing delete ends it.
   async::Task<void> clearUserData();
 
+  // updateAuthTokens, but only while "refresh_token" still holds `expectedRefreshToken`:
+  // a renewal that finishes after a sign-out or another sign-in stores nothing. Returns
+  // whether it wrote. The session sequences above never interleave with each other.
+  async::Task<bool> updateAuthTokensIfCurrent(std::string expectedRefreshToken, std::string accessToken,
+                                              std::string refreshToken);
+
   async::Task<std::optional<std::string>> getSpeakingPeerHostToken(std::string roomId);
   async::Task<void> setSpeakingPeerHostToken(std::string token, std::string roomId);
   async::Task<void> clearSpeakingPeerHostToken(std::string roomId);
@@ -59,6 +66,7 @@ class VXSecureStorage {
   async::Task<void> remove(std::string key);
 
   engine::Messenger* messenger_;
+  async::AsyncMutex session_;
 };
 
 }  // namespace sorvani::app
