@@ -1,0 +1,74 @@
+#include "app/core/extensions/context_ext.h"
+
+#include "app/core/constants/responsive_breakpoints.h"
+#include "app/core/theme/theme_controller.h"
+
+namespace sorvani::app {
+
+AppScope& AppScope::instance() {
+  static AppScope* scope = new AppScope();
+  return *scope;
+}
+
+AppScope::AppScope() : l10n_(&lookupAppLocalizations("de")) {}
+
+void AppScope::setLanguage(const std::string& languageCode) {
+  auto code = resolveLanguageCode(languageCode);
+  if (code == language_) return;
+  language_ = code;
+  l10n_ = &lookupAppLocalizations(code);
+  languageChanged_.add(0);
+}
+
+async::Subscription AppScope::onLanguageChanged(std::function<void()> fn) {
+  return languageChanged_.listen([fn = std::move(fn)](const int&) { fn(); });
+}
+
+async::Subscription AppScope::onThemeChanged(std::function<void()> fn) {
+  return AppThemeController::instance().onChanged(std::move(fn));
+}
+
+const AppLocalizations& ContextExt::l10n(const Gtk::Widget&) { return AppScope::instance().l10n(); }
+
+const AppThemeData& ContextExt::theme(const Gtk::Widget&) { return AppThemeController::instance().current(); }
+
+const TextTheme& ContextExt::textTheme(const Gtk::Widget& widget) { return theme(widget).textTheme; }
+
+ScreenSize ContextExt::screenSize(const Gtk::Widget& widget) {
+  auto windowOf = [](const Gtk::Widget* w) -> const Gtk::Window* {
+    if (!w) return nullptr;
+    auto* top = const_cast<Gtk::Widget*>(w)->get_toplevel();
+    return top && top->get_is_toplevel() ? dynamic_cast<const Gtk::Window*>(top) : nullptr;
+  };
+  const Gtk::Window* window = windowOf(&widget);
+  if (!window) window = windowOf(AppScope::instance().rootWidget());
+  if (!window) return {};
+  int w = 0, h = 0;
+  const_cast<Gtk::Window*>(window)->get_size(w, h);
+  return {static_cast<double>(w), static_cast<double>(h)};
+}
+
+bool BuildContextResponsiveExt::isMobile(const Gtk::Widget& w) { return isMobileWidth(ContextExt::screenWidth(w)); }
+bool BuildContextResponsiveExt::isTablet(const Gtk::Widget& w) { return isTabletWidth(ContextExt::screenWidth(w)); }
+bool BuildContextResponsiveExt::isDesktop(const Gtk::Widget& w) { return isDesktopWidth(ContextExt::screenWidth(w)); }
+double BuildContextResponsiveExt::responsiveHorizontalPadding(const Gtk::Widget& w) {
+  return responsiveHorizontalPaddingFor(ContextExt::screenWidth(w));
+}
+
+namespace {
+struct AppearanceBinding {
+  async::Subscription language, theme;
+};
+}  // namespace
+
+void bindAppearance(Gtk::Widget& widget, std::function<void()> render) {
+  render();
+  auto* binding = new AppearanceBinding{AppScope::instance().onLanguageChanged(render),
+                                        AppScope::instance().onThemeChanged(render)};
+  widget.add_destroy_notify_callback(binding, [](void* data) -> void* {
+    delete static_cast<AppearanceBinding*>(data);
+    return nullptr;
+  });
+}
+
+}  // namespace sorvani::app

@@ -1,0 +1,39 @@
+#pragma once
+// The application's entry point, called by the engine with the command-line arguments, the
+// view's root container and the plugin messenger.
+
+#include <string>
+#include <vector>
+
+#include <gtk/gtk.h>
+
+#include "sorvani/container/container.h"
+#include "sorvani/engine/messenger.h"
+
+namespace sorvani::app {
+
+// The root container's overrides: the five practice-module repositories, each built with
+// the shared HTTP client, the offline submit queue, an attempts-store factory that reads the
+// active practice bucket on every call, and the account remote-sync check.
+std::vector<container::Override> repositoryOverrides();
+
+// An attempts-store factory over `container`: every call opens a new store of the module
+// bound to the bucket of the practice context current at that moment.
+template <class Store>
+std::function<std::shared_ptr<Store>()> attemptsStoreFactory(container::Container* container);
+
+void runApp(std::vector<std::string> args, GtkContainer* root, engine::Messenger* messenger);
+
+// The container runApp created (null before).
+container::Container* rootContainer();
+
+}  // namespace sorvani::app
+
+#include "app/shared/providers/practice_context_providers.h"
+
+namespace sorvani::app {
+template <class Store>
+std::function<std::shared_ptr<Store>()> attemptsStoreFactory(container::Container* container) {
+  return [container] { return std::make_shared<Store>(container->read(activePracticeStorageBucketProvider)); };
+}
+}  // namespace sorvani::app

@@ -1,0 +1,89 @@
+#include "app/features/auth/presentation/pages/login_page.h"
+
+#include "app/core/localization/app_localizations.h"
+#include "app/features/auth/presentation/accounts_hooks.h"
+#include "app/features/auth/presentation/auth_state_providers.h"
+
+namespace sorvani::app {
+
+LoginPage::LoginPage() : AuthFormPage("login-page") {
+  const auto& t = l10n();
+  auto* header = Gtk::manage(new AuthFormHeader(t.text("authLoginTitle"), t.text("authLoginSubtitle"), false));
+
+  auto* body = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8));
+  email_ = Gtk::manage(new AuthTextField({"login-email", t.text("authEmailLabel"), t.text("authEmailHint"),
+                                          "zr-mail-symbolic", t.text("authEmailLabel"), false,
+                                          Gtk::INPUT_PURPOSE_EMAIL, FormValidators::email(t), {"email"}}));
+  password_ = Gtk::manage(new AuthTextField({"login-password", t.text("authPasswordLabel"),
+                                             t.text("authPasswordHint"), "dialog-password-symbolic",
+                                             t.text("authPasswordLabel"), true, Gtk::INPUT_PURPOSE_PASSWORD,
+                                             FormValidators::required(t), {"password"}}));
+  auto* forgot = Gtk::manage(new AuthFormFieldLink("login-forgot-password", t.text("authLoginForgotPassword"),
+                                                   [] { AccountsEnvironment::get().pushNamed("forgotPassword"); }));
+  // 8 between the fields, 4 above the link.
+  body->set_spacing(4);
+  auto* fields = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8));
+  fields->pack_start(*email_, Gtk::PACK_SHRINK);
+  fields->pack_start(*password_, Gtk::PACK_SHRINK);
+  body->pack_start(*fields, Gtk::PACK_SHRINK);
+  body->pack_start(*forgot, Gtk::PACK_SHRINK);
+
+  auto* actions = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8));
+  signIn_ = Gtk::manage(new AuthButton("login-submit", t.text("authLoginButton")));
+  signIn_->signal_clicked().connect([this] { submit(); });
+  auto* prompt = Gtk::manage(new AuthFormAccountPrompt(
+      t.text("authLoginNoAccount"), "login-create-account", t.text("authLoginCreateAccount"),
+      [] {
+        auto& env = AccountsEnvironment::get();
+        env.c().invalidate(registerStateProvider);  // the registration form opens empty
+        env.pushNamed("register");
+      },
+      false));
+  actions->pack_start(*signIn_, Gtk::PACK_SHRINK);
+  actions->pack_start(*prompt, Gtk::PACK_SHRINK);
+
+  chainFieldsToSubmit({email_, password_}, [this] { submit(); });
+  assemble(header, body, actions, prompt);
+
+  auto& c = this->c();
+  state_ = c.listen(
+      loginStateProvider,
+      [this](const AuthFormState*, const AuthFormState& s) {
+        if (auto* l = std::get_if<LoginState>(&s)) signIn_->setLoading(l->isLoading);
+      },
+      true);
+}
+
+LoginPage::~LoginPage() {
+  state_.cancel();
+  // The typed password goes with the form.
+  try {
+    AccountsEnvironment::get().c().read(loginStateProvider.notifier()).clearSecrets();
+  } catch (...) {
+  }
+}
+
+void LoginPage::submit() {
+  if (signIn_->loading()) return;
+  bool ok = email_->validate();
+  ok = password_->validate() && ok;
+  if (!ok) return;
+  auto& n = c().read(loginStateProvider.notifier());
+  n.updateIdentifier(email_->text());
+  n.updatePasswordField(password_->text());
+  spawnPageTask(runSubmit(aliveToken()), "sign-in");
+}
+
+async::Task<void> LoginPage::runSubmit(async::LivenessToken alive) {
+  auto& n = AccountsEnvironment::get().c().read(loginStateProvider.notifier());
+  bool signedIn = false;
+  try {
+    signedIn = co_await n.submitLogin(context());
+  } catch (...) {
+    // Already shown by the holder; nothing more to do here.
+  }
+  if (signedIn) AccountsHooks::signedIn();
+  (void)alive;
+}
+
+}  // namespace sorvani::app

@@ -1,0 +1,22 @@
+#pragma once
+// The sign-in screen at "/login".
+
+#include "app/features/auth/presentation/pages/auth_form_page.h"
+
+namespace sorvani::app {
+
+class LoginPage : public AuthFormPage {
+ public:
+  LoginPage();
+  ~LoginPage() override;
+  void submit();
+
+ private:
+  async::Task<void> runSubmit(async::LivenessToken alive);
+  AuthTextField* email_ = nullptr;
+  AuthTextField* password_ = nullptr;
+  AuthButton* signIn_ = nullptr;
+  async::Subscription state_;
+};
+
+}  // namespace sorvani::app

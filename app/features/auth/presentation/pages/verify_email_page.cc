@@ -1,0 +1,89 @@
+#include "app/features/auth/presentation/pages/verify_email_page.h"
+
+#include "app/core/localization/app_localizations.h"
+#include "sorvani/router/router.h"
+#include "app/features/auth/domain/auth_providers.h"
+#include "app/features/auth/presentation/accounts_hooks.h"
+#include "app/features/auth/presentation/auth_session_navigation.h"
+
+namespace sorvani::app {
+
+namespace {
+
+Gtk::Widget* signInButton(const AppLocalizations& t, const std::string& name) {
+  auto* box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
+  auto* b = Gtk::manage(new AuthButton(name, t.text("authLoginButton")));
+  b->signal_clicked().connect([] {
+    auto& env = AccountsEnvironment::get();
+    if (auto* r = env.router ? env.router() : nullptr) r->replaceNamed("login");
+  });
+  box->pack_start(*b, Gtk::PACK_SHRINK);
+  return box;
+}
+
+}  // namespace
+
+VerifyEmailPage::VerifyEmailPage(std::optional<std::string> token)
+    : AuthFormPage("verify-email-page"), token_(std::move(token)) {
+  const auto& t = l10n();
+  views_ = Gtk::manage(new Gtk::Stack());
+  views_->set_homogeneous(false);
+  std::vector<AuthFormHeader*> headers;
+
+  auto addView = [&](const char* name, const char* titleKey, Gtk::Widget* body, Gtk::Widget* actions) {
+    auto* h = Gtk::manage(new AuthFormHeader(t.text(titleKey), std::nullopt, false));
+    headers.push_back(h);
+    auto* e = Gtk::manage(new AuthFormEntrance(*h, *body, *actions));
+    e->set_name(std::string("verify-email-") + name);
+    views_->add(*e, name);
+  };
+  auto* spinner = Gtk::manage(new Gtk::Spinner());
+  spinner->set_size_request(20, 20);
+  spinner->set_halign(Gtk::ALIGN_CENTER);
+  spinner->start();
+  addView("verifying", "authVerifyVerifying", spinner, Gtk::manage(new Gtk::Box()));
+  addView("invalid", "authVerifyInvalidLink", Gtk::manage(new Gtk::Box()),
+          signInButton(t, "verify-email-login-invalid"));
+  addView("failed", "authVerifyFailed", Gtk::manage(new Gtk::Box()), signInButton(t, "verify-email-login-failed"));
+
+  assembleContent(views_, [headers](bool wide) {
+    for (auto* h : headers) h->setWide(wide);
+  });
+  setView(View::verifying);
+
+  // Once, after the first frame.
+  signal_map().connect([this] {
+    if (started_) return;
+    started_ = true;
+    Glib::signal_idle().connect_once([this, alive = aliveToken()] {
+      if (!alive) return;
+      if (!token_ || token_->empty()) {
+        setView(View::invalidLink);
+        return;
+      }
+      spawnPageTask(verify(aliveToken(), *token_), "e-mail verification");
+    });
+  });
+}
+
+void VerifyEmailPage::setView(View v) {
+  view_ = v;
+  views_->set_visible_child(v == View::verifying ? "verifying" : v == View::invalidLink ? "invalid" : "failed");
+}
+
+async::Task<void> VerifyEmailPage::verify(async::LivenessToken alive, std::string token) {
+  auto ctx = context();
+  try {
+    auto service = AccountsEnvironment::get().c().read(authServiceProvider);
+    co_await service->verifyEmailWithToken(token);
+    AccountsHooks::signedIn();
+    if (!alive) co_return;
+    co_await AuthSessionNavigation::goPostAuthDestination(ctx);
+    co_return;
+  } catch (...) {
+  }
+  if (!alive) co_return;
+  setView(View::failed);
+}
+
+}  // namespace sorvani::app

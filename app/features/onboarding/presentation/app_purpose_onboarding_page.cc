@@ -1,0 +1,298 @@
+#include "app/features/onboarding/presentation/app_purpose_onboarding_page.h"
+
+#include "app/core/localization/app_localizations.h"
+#include "app/core/theme/app_theme.h"
+#include "app/features/auth/presentation/accounts_environment.h"
+#include "app/shared/widgets/zr_brand.h"
+#include "app/shared/widgets/zr_layout.h"
+#include "app/features/auth/presentation/widgets/max_width_bin.h"
+#include "app/features/onboarding/domain/app_purpose_onboarding_providers.h"
+
+namespace sorvani::app {
+
+AppPurposeSlideLayout::AppPurposeSlideLayout(const std::string& kicker, const std::string& title,
+                                             const std::string& body, AppPurposeVisual* visual, bool active)
+    : visual_(visual), entrance_(*this, 640, FrameAnim::Mode::once, [this] { apply(entrance_.value()); }),
+      active_(active) {
+  set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+  kicker_.set_text(kicker);
+  title_.set_text(title);
+  body_.set_text(body);
+  kicker_.get_style_context()->add_class("app-intro-kicker");
+  title_.get_style_context()->add_class("app-intro-title");
+  body_.get_style_context()->add_class("app-intro-body");
+  for (auto* l : {&kicker_, &title_, &body_}) {
+    l->set_line_wrap(true);
+    l->set_justify(Gtk::JUSTIFY_CENTER);
+    l->set_xalign(0.5f);
+  }
+  const double fractions[] = {-0.08, 0.1, 0.12, 0.1};
+  auto* titleBox = Gtk::manage(new MaxWidthBin(460));
+  titleBox->add(title_);
+  auto* bodyBox = Gtk::manage(new MaxWidthBin(368));
+  bodyBox->add(body_);
+  Gtk::Widget* children[] = {visual_, &kicker_, titleBox, bodyBox};
+  const int spaceAbove[] = {32, 32, 8, 16};
+  for (int i = 0; i < 4; ++i) {
+    parts_[i] = Gtk::manage(new EntranceBin(fractions[i]));
+    parts_[i]->add(*children[i]);
+    parts_[i]->set_margin_top(spaceAbove[i]);
+    column_.pack_start(*parts_[i], Gtk::PACK_SHRINK);
+  }
+  parts_[3]->set_margin_bottom(16);
+  column_.set_margin_start(24);
+  column_.set_margin_end(24);
+  column_.set_valign(Gtk::ALIGN_CENTER);
+  add(column_);
+  show_all_children();
+  if (active_) {
+    apply(0);
+    // Plays from 0 after its first frame.
+    signal_map().connect_notify([this] {
+      if (!animationsEnabled()) {
+        entrance_.complete();
+        apply(1);
+      } else if (!entrance_.completed()) {
+        entrance_.start();
+      }
+    });
+  } else {
+    entrance_.complete();
+    apply(1);
+  }
+}
+
+void AppPurposeSlideLayout::apply(double t) {
+  parts_[0]->setProgress(onbInterval(t, 0, 0.45));
+  parts_[1]->setProgress(onbInterval(t, 0.28, 0.58));
+  parts_[2]->setProgress(onbInterval(t, 0.36, 0.72));
+  parts_[3]->setProgress(onbInterval(t, 0.48, 1));
+}
+
+void AppPurposeSlideLayout::setActive(bool active) {
+  bool was = active_;
+  active_ = active;
+  visual_->setActive(active);
+  if (active && !was && !entrance_.completed()) {
+    if (!animationsEnabled()) {
+      entrance_.complete();
+      apply(1);
+    } else {
+      entrance_.reset();
+      apply(0);
+      entrance_.start();
+    }
+  }
+}
+
+void AppPurposeSlideLayout::setWide(bool wide) {
+  auto ctx = title_.get_style_context();
+  if (wide)
+    ctx->add_class("wide");
+  else
+    ctx->remove_class("wide");
+}
+
+namespace {
+// The start theme for this page only: its stylesheet scoped to the page's name.
+void applyStartTheme() {
+  static bool done = false;
+  auto screen = Gdk::Screen::get_default();
+  if (done || !screen) return;
+  done = true;
+  auto provider = Gtk::CssProvider::create();
+  try {
+    provider->load_from_data(buildThemeCss(AppTheme::demarrage(AppTheme::light()), "#app-purpose-onboarding-page"));
+    Gtk::StyleContext::add_provider_for_screen(screen, provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 2);
+  } catch (const Glib::Error&) {
+  }
+}
+}  // namespace
+
+AppPurposeOnboardingPage::AppPurposeOnboardingPage() {
+  set_name("app-purpose-onboarding-page");
+  applyStartTheme();
+  auto& env = AccountsEnvironment::get();
+  const auto& t = env.l10n();
+  auto& c = env.c();
+  add(background_);
+
+  // Top row: the product logo.
+  auto* top = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
+  top->set_margin_start(16);
+  top->set_margin_end(16);
+  top->set_margin_top(8);
+  top->set_margin_bottom(8);
+  auto* logo = Gtk::manage(new ZrAppLogo());
+  logo->get_style_context()->add_class("app-intro-logo");
+  top->pack_start(*logo, Gtk::PACK_SHRINK);
+  content_.pack_start(*top, Gtk::PACK_SHRINK);
+
+  // The pager.
+  const int index = c.read(appPurposeOnboardingNotifierProvider).pageIndex;
+  shown_ = 0;
+  visuals_[0] = Gtk::manage(new AppPurposeModulesVisual(t, true));
+  visuals_[1] = Gtk::manage(new AppPurposeTimerVisual(t, false));
+  visuals_[2] = Gtk::manage(new AppPurposeCorrectionVisual(t, false));
+  visuals_[3] = Gtk::manage(new AppPurposeLiveSessionVisual(t, false));
+  for (int i = 0; i < kSlides; ++i) {
+    auto n = std::to_string(i + 1);
+    slides_[i] = Gtk::manage(new AppPurposeSlideLayout(t.text("appIntroSlide" + n + "Kicker"),
+                                                       t.text("appIntroSlide" + n + "Title"),
+                                                       t.text("appIntroSlide" + n + "Body"), visuals_[i], i == 0));
+    slides_[i]->set_name("app-intro-slide-" + std::to_string(i));
+    pager_.add(*slides_[i], "slide" + std::to_string(i));
+  }
+  pager_.set_vexpand(true);
+  pager_.set_transition_type(Gtk::STACK_TRANSITION_TYPE_SLIDE_LEFT_RIGHT);
+  content_.pack_start(pager_, Gtk::PACK_EXPAND_WIDGET);
+  swipe_ = Gtk::GestureSwipe::create(pager_);
+  swipe_->signal_swipe().connect([this](double vx, double) {
+    if (vx < -300) goToSlide(shown_ + 1, 380);
+    if (vx > 300) goToSlide(shown_ - 1, 380);
+  });
+
+  // Bottom block: dots, then skip and forward.
+  auto* bottom = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 16));
+  bottom->set_margin_start(16);
+  bottom->set_margin_end(16);
+  bottom->set_margin_top(4);
+  bottom->set_margin_bottom(16);
+  dots_.set_halign(Gtk::ALIGN_CENTER);
+  for (int i = 0; i < kSlides; ++i) {
+    auto* d = Gtk::manage(new Gtk::Button());
+    d->set_name("app-intro-dot-" + std::to_string(i));
+    d->get_style_context()->add_class("app-intro-dot");
+    d->set_margin_start(4);
+    d->set_margin_end(4);
+    d->set_valign(Gtk::ALIGN_CENTER);
+    if (auto a = d->get_accessible()) a->set_name(std::to_string(i + 1) + " / " + std::to_string(kSlides));
+    d->signal_clicked().connect([this, i] { goToSlide(i, 320); });
+    dotButtons_[i] = d;
+    dots_.pack_start(*d, Gtk::PACK_SHRINK);
+  }
+  bottom->pack_start(dots_, Gtk::PACK_SHRINK);
+  auto* row = Gtk::manage(new ZrFlexRow());
+  skip_ = Gtk::manage(new Gtk::Button(t.text("appIntroSkip")));
+  skip_->set_name("app-intro-skip");
+  skip_->get_style_context()->add_class("app-intro-skip");
+  skip_->set_size_request(-1, 44);
+  skip_->signal_clicked().connect([this] { skip(); });
+  forward_ = Gtk::manage(new Gtk::Button(t.text("appIntroNext")));
+  forward_->set_name("app-intro-forward");
+  forward_->get_style_context()->add_class("app-intro-forward");
+  forward_->set_size_request(-1, 48);
+  forward_->signal_clicked().connect([this] { forward(); });
+  // 2 parts skip, 3 parts forward, 8 between.
+  skip_->set_margin_end(8);
+  row->append(*skip_, 2);
+  row->append(*forward_, 3);
+  auto* rowBin = Gtk::manage(new MaxWidthBin(400));
+  rowBin->add(*row);
+  bottom->pack_start(*rowBin, Gtk::PACK_SHRINK);
+  content_.pack_start(*bottom, Gtk::PACK_SHRINK);
+  add_overlay(content_);
+  show_all_children();
+
+  // Arrow keys move between slides too.
+  signal_key_press_event().connect(
+      [this](GdkEventKey* e) {
+        auto* focus = dynamic_cast<Gtk::Window*>(get_toplevel()) ? dynamic_cast<Gtk::Window*>(get_toplevel())->get_focus()
+                                                                  : nullptr;
+        if (dynamic_cast<Gtk::Entry*>(focus)) return false;
+        if (e->keyval == GDK_KEY_Right) {
+          goToSlide(shown_ + 1, 380);
+          return true;
+        }
+        if (e->keyval == GDK_KEY_Left) {
+          goToSlide(shown_ - 1, 380);
+          return true;
+        }
+        return false;
+      },
+      false);
+
+  state_ = c.listen(appPurposeOnboardingNotifierProvider,
+                    [this](const AppPurposeOnboardingUiState* prev, const AppPurposeOnboardingUiState& next) {
+                      render(next.pageIndex);
+                      if (next.shouldNavigateToAuthOnboarding && (!prev || !prev->shouldNavigateToAuthOnboarding)) {
+                        AccountsEnvironment::get().goNamed("onboarding");
+                      }
+                    });
+  c.read(appPurposeOnboardingNotifierProvider.notifier()).setPageIndex(0, kSlides);
+  (void)index;
+  render(0);
+  forward_->grab_focus();
+}
+
+AppPurposeOnboardingPage::~AppPurposeOnboardingPage() {
+  alive_.kill();
+  state_.cancel();
+}
+
+void AppPurposeOnboardingPage::on_size_allocate(Gtk::Allocation& a) {
+  Gtk::Overlay::on_size_allocate(a);
+  int wide = a.get_width() >= 900 ? 1 : 0;
+  if (wide == wide_) return;
+  wide_ = wide;
+  Glib::signal_idle().connect_once([this, wide, alive = alive_.token()] {
+    if (!alive) return;
+    for (auto* s : slides_) s->setWide(wide == 1);
+  });
+}
+
+void AppPurposeOnboardingPage::goToSlide(int index, int durationMs) {
+  index = std::clamp(index, 0, kSlides - 1);
+  if (index == shown_) return;
+  pager_.set_transition_duration(animationsEnabled() ? durationMs : 0);
+  pager_.set_transition_type(index > shown_ ? Gtk::STACK_TRANSITION_TYPE_SLIDE_LEFT
+                                            : Gtk::STACK_TRANSITION_TYPE_SLIDE_RIGHT);
+  pager_.set_visible_child(*slides_[index]);
+  onShown(index);
+}
+
+void AppPurposeOnboardingPage::onShown(int index) {
+  shown_ = index;
+  AccountsEnvironment::get().c().read(appPurposeOnboardingNotifierProvider.notifier()).setPageIndex(index, kSlides);
+}
+
+void AppPurposeOnboardingPage::render(int pageIndex) {
+  const auto& t = AccountsEnvironment::get().l10n();
+  for (int i = 0; i < kSlides; ++i) {
+    slides_[i]->setActive(i == pageIndex);
+    auto ctx = dotButtons_[i]->get_style_context();
+    if (i == pageIndex) {
+      ctx->add_class("current");
+      dotButtons_[i]->set_size_request(22, 8);
+    } else {
+      ctx->remove_class("current");
+      dotButtons_[i]->set_size_request(8, 8);
+    }
+  }
+  forward_->set_label(t.text(pageIndex < kSlides - 1 ? "appIntroNext" : "appIntroContinue"));
+}
+
+void AppPurposeOnboardingPage::forward() {
+  if (shown_ < kSlides - 1) {
+    goToSlide(shown_ + 1, 380);
+    return;
+  }
+  skip();
+}
+
+void AppPurposeOnboardingPage::skip() {
+  if (completing_) return;
+  completing_ = true;
+  spawnPageTask(
+      [](AppPurposeOnboardingPage* self, async::LivenessToken alive) -> async::Task<void> {
+        try {
+          co_await AccountsEnvironment::get().c().read(appPurposeOnboardingNotifierProvider.notifier()).complete();
+        } catch (...) {
+          // The flag was not written: stay on the slides; pressing again retries.
+        }
+        if (alive) self->completing_ = false;
+      }(this, alive_.token()),
+      "onboarding completion");
+}
+
+}  // namespace sorvani::app

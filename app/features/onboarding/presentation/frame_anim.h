@@ -1,0 +1,93 @@
+#pragma once
+// A value driven by a widget's frame clock: once forward, repeating, or back and forth.
+// Stopping keeps the value; starting again continues from it.
+
+#include <cmath>
+#include <functional>
+
+#include <gtkmm.h>
+
+namespace sorvani::app {
+
+class FrameAnim {
+ public:
+  enum class Mode { once, repeat, pingPong };
+  FrameAnim(Gtk::Widget& widget, double durationMs, Mode mode, std::function<void()> onTick = {},
+            std::function<void()> onDone = {})
+      : widget_(widget), duration_(durationMs), mode_(mode), onTick_(std::move(onTick)), onDone_(std::move(onDone)) {}
+  ~FrameAnim() { stop(); }
+  FrameAnim(const FrameAnim&) = delete;
+  FrameAnim& operator=(const FrameAnim&) = delete;
+
+  void start() {
+    if (id_ || (mode_ == Mode::once && progress_ >= 1)) return;
+    last_ = -1;
+    id_ = widget_.add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>& clock) {
+      auto now = clock->get_frame_time();
+      if (last_ >= 0) progress_ += (now - last_) / (duration_ * 1000.0);
+      last_ = now;
+      bool done = mode_ == Mode::once && progress_ >= 1;
+      if (done) progress_ = 1;
+      if (onTick_) onTick_();
+      if (done) {
+        id_ = 0;
+        if (onDone_) onDone_();
+        return false;
+      }
+      return true;
+    });
+  }
+  void stop() {
+    if (id_) widget_.remove_tick_callback(id_);
+    id_ = 0;
+  }
+  // Jumps to the end (once) or keeps the loop where it is; no callback.
+  void complete() {
+    stop();
+    if (mode_ == Mode::once) progress_ = 1;
+  }
+  void reset() {
+    stop();
+    progress_ = 0;
+  }
+  bool running() const { return id_ != 0; }
+  bool completed() const { return mode_ == Mode::once && progress_ >= 1; }
+  double value() const {
+    switch (mode_) {
+      case Mode::once:
+        return std::min(progress_, 1.0);
+      case Mode::repeat:
+        return progress_ - std::floor(progress_);
+      case Mode::pingPong: {
+        double p = std::fmod(progress_, 2.0);
+        return p <= 1 ? p : 2 - p;
+      }
+    }
+    return 0;
+  }
+
+ private:
+  Gtk::Widget& widget_;
+  double duration_;
+  Mode mode_;
+  std::function<void()> onTick_, onDone_;
+  guint id_ = 0;
+  gint64 last_ = -1;
+  double progress_ = 0;
+};
+
+inline double onbEaseOutCubic(double t) {
+  t = std::clamp(t, 0.0, 1.0);
+  return 1 - std::pow(1 - t, 3);
+}
+inline double onbEaseInOut(double t) {
+  t = std::clamp(t, 0.0, 1.0);
+  return t < 0.5 ? 4 * t * t * t : 1 - std::pow(-2 * t + 2, 3) / 2;
+}
+inline double onbInterval(double t, double b, double e) {
+  if (t <= b) return 0;
+  if (t >= e) return 1;
+  return onbEaseOutCubic((t - b) / (e - b));
+}
+
+}  // namespace sorvani::app

@@ -1,0 +1,50 @@
+#pragma once
+// The account sub-pages of the settings: profile edit and password change.
+
+#include <gtkmm.h>
+
+#include "app/features/auth/presentation/accounts_environment.h"
+#include "app/features/auth/presentation/widgets/auth_form_kit.h"
+#include "app/features/settings/presentation/settings_controls.h"
+
+namespace sorvani::app {
+
+class ProfileEditPage : public Gtk::Bin {
+ public:
+  ProfileEditPage();
+  ~ProfileEditPage() override;
+  void save();
+
+ private:
+  void render(const struct ProfileEditState& s);
+  async::Task<void> runSave(async::LivenessToken alive);
+  async::Liveness alive_;
+  AuthScreenContextPtr context_;
+  SettingsSubpageScaffold* frame_ = nullptr;
+  Gtk::Stack* stack_ = nullptr;
+  Gtk::Label* email_ = nullptr;
+  AuthTextField* first_ = nullptr;
+  AuthTextField* last_ = nullptr;
+  AuthButton* saveButton_ = nullptr;
+  bool filled_ = false;
+  async::Subscription state_;
+};
+
+class ChangePasswordPage : public Gtk::Bin {
+ public:
+  ChangePasswordPage();
+  ~ChangePasswordPage() override;
+  void save();
+
+ private:
+  async::Task<void> runSave(async::LivenessToken alive);
+  async::Liveness alive_;
+  AuthScreenContextPtr context_;
+  AuthTextField* current_ = nullptr;
+  AuthTextField* next_ = nullptr;
+  AuthTextField* confirm_ = nullptr;
+  AuthButton* saveButton_ = nullptr;
+  async::Subscription state_;
+};
+
+}  // namespace sorvani::app

@@ -1,0 +1,61 @@
+#include "app/shared/providers/practice_context_providers.h"
+
+namespace sorvani::app {
+
+void PracticeContextNotifier::setContext(PracticeContext context) {
+  if (state() != context) setState(context);
+}
+
+const container::NotifierProvider<PracticeContextNotifier> practiceContextProvider(
+    container::Options{"practiceContextProvider"});
+
+const container::Provider<PracticeStorageBucket> activePracticeStorageBucketProvider(
+    [](container::Ref& ref) {
+      return ref.watch(practiceContextProvider) == PracticeContext::exams ? PracticeStorageBucket::forExams()
+                                                                          : PracticeStorageBucket::forModule();
+    },
+    container::Options{"activePracticeStorageBucketProvider"});
+
+const container::Provider<PracticeStorageBucket> modulePracticeStorageBucketProvider(
+    [](container::Ref&) { return PracticeStorageBucket::forModule(); },
+    container::Options{"modulePracticeStorageBucketProvider"});
+
+PracticeContext practiceContextForLocation(const std::string& location) {
+  std::string path = location.substr(0, location.find_first_of("?#"));
+  if (path.empty()) path = "/home";
+  if (path == "/exams" || path.rfind("/exams/", 0) == 0) return PracticeContext::exams;
+  return PracticeContext::module;
+}
+
+namespace {
+PracticeContextRouteBinderHooks& hooks() {
+  static PracticeContextRouteBinderHooks h;
+  return h;
+}
+}  // namespace
+
+void installPracticeContextRouteBinderHooks(PracticeContextRouteBinderHooks h) { hooks() = std::move(h); }
+
+const container::Provider<bool> practiceContextRouteBinderProvider(
+    [](container::Ref& ref) {
+      std::shared_ptr<router::Router> router = hooks().watchRouter ? hooks().watchRouter(ref) : nullptr;
+      auto& notifier = ref.read(practiceContextProvider.notifier());
+      auto sync = [router, &notifier] {
+        notifier.setContext(practiceContextForLocation(router ? router->location() : std::string()));
+      };
+      sync();
+      if (router) {
+        auto sub = std::make_shared<async::Subscription>(router->listen(sync));
+        ref.onDispose([sub] { sub->cancel(); });
+      }
+      // Registered after the first setting, so start-up invalidates nothing.
+      container::Ref copy = ref;
+      ref.listen(practiceContextProvider, [copy](const PracticeContext* previous, const PracticeContext& next) {
+        if (!previous || *previous == next || !copy.mounted()) return;
+        if (hooks().onContextSwitched) hooks().onContextSwitched(copy.container());
+      });
+      return true;
+    },
+    container::Options{"practiceContextRouteBinderProvider"});
+
+}  // namespace sorvani::app

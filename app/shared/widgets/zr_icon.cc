@@ -1,0 +1,242 @@
+#include "app/shared/widgets/zr_icon.h"
+
+#include <map>
+#include <tuple>
+
+#include "app/shared/widgets/zr_style.h"
+
+namespace sorvani::app {
+
+namespace {
+
+// The kit's own glyphs, 24 x 24, drawn with "COLOR".
+const std::map<std::string, std::string>& ownGlyphs() {
+  static const std::map<std::string, std::string> g = {
+      {"zr-target-symbolic",
+       R"(<circle cx="12" cy="12" r="9" fill="none" stroke="COLOR" stroke-width="2"/>
+          <circle cx="12" cy="12" r="5" fill="none" stroke="COLOR" stroke-width="2"/>
+          <circle cx="12" cy="12" r="1.6" fill="COLOR"/>)"},
+      {"zr-clipboard-symbolic",
+       R"(<rect x="5" y="4.5" width="14" height="17" rx="2" fill="none" stroke="COLOR" stroke-width="2"/>
+          <rect x="9" y="2.5" width="6" height="4" rx="1" fill="COLOR"/>
+          <path d="M8.5 11h7M8.5 15h7" stroke="COLOR" stroke-width="2" stroke-linecap="round"/>)"},
+      {"zr-school-symbolic",
+       R"(<path d="M12 4 2 9l10 5 10-5z" fill="none" stroke="COLOR" stroke-width="2" stroke-linejoin="round"/>
+          <path d="M6 11.2v4.3c0 1.6 2.7 3 6 3s6-1.4 6-3v-4.3" fill="none" stroke="COLOR" stroke-width="2"/>
+          <path d="M21 9v6" stroke="COLOR" stroke-width="2" stroke-linecap="round"/>)"},
+      {"zr-book-open-symbolic",
+       R"(<path d="M12 6.5C10 5 7 4.5 3 4.8v13.4c4-.3 7 .2 9 1.8 2-1.6 5-2.1 9-1.8V4.8c-4-.3-7 .2-9 1.7z" fill="none" stroke="COLOR" stroke-width="2" stroke-linejoin="round"/>
+          <path d="M12 6.5V20" stroke="COLOR" stroke-width="2"/>)"},
+      {"zr-cloud-off-symbolic",
+       R"(<path d="M7 18h10.5a3.5 3.5 0 0 0 .6-6.95A6 6 0 0 0 7.2 9.2 4.4 4.4 0 0 0 7 18z" fill="none" stroke="COLOR" stroke-width="2" stroke-linejoin="round"/>
+          <path d="M3.5 3.5l17 17" stroke="COLOR" stroke-width="2" stroke-linecap="round"/>)"},
+      {"zr-cloud-done-symbolic",
+       R"(<path d="M7 19h10.5a3.5 3.5 0 0 0 .6-6.95A6 6 0 0 0 7.2 10.2 4.4 4.4 0 0 0 7 19z" fill="none" stroke="COLOR" stroke-width="2" stroke-linejoin="round"/>
+          <path d="M9 14.5l2 2 4-4" fill="none" stroke="COLOR" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"/>)"},
+      {"zr-inbox-symbolic",
+       R"(<path d="M4 13l2.5-8h11L20 13v6H4z" fill="none" stroke="COLOR" stroke-width="2" stroke-linejoin="round"/>
+          <path d="M4 13h4.5l1 2h5l1-2H20" fill="none" stroke="COLOR" stroke-width="2" stroke-linejoin="round"/>)"},
+      {"zr-check-circle-symbolic",
+       R"(<circle cx="12" cy="12" r="10" fill="COLOR"/>
+          <path d="M7.5 12.3l3 3 6-6.3" fill="none" stroke="white" stroke-width="2.2" stroke-linecap="round" stroke-linejoin="round"/>)"},
+      {"zr-check-circle-outline-symbolic",
+       R"(<circle cx="12" cy="12" r="9" fill="none" stroke="COLOR" stroke-width="2"/>
+          <path d="M7.8 12.3l2.8 2.8 5.6-5.8" fill="none" stroke="COLOR" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"/>)"},
+      {"zr-error-outline-symbolic",
+       R"(<circle cx="12" cy="12" r="9" fill="none" stroke="COLOR" stroke-width="2"/>
+          <path d="M12 7v6" stroke="COLOR" stroke-width="2" stroke-linecap="round"/><circle cx="12" cy="16.5" r="1.2" fill="COLOR"/>)"},
+      {"zr-info-outline-symbolic",
+       R"(<circle cx="12" cy="12" r="9" fill="none" stroke="COLOR" stroke-width="2"/>
+          <path d="M12 11v6" stroke="COLOR" stroke-width="2" stroke-linecap="round"/><circle cx="12" cy="7.6" r="1.2" fill="COLOR"/>)"},
+      {"zr-warning-symbolic",
+       R"(<path d="M12 3.5 2.5 20h19z" fill="none" stroke="COLOR" stroke-width="2" stroke-linejoin="round"/>
+          <path d="M12 10v4.5" stroke="COLOR" stroke-width="2" stroke-linecap="round"/><circle cx="12" cy="17.2" r="1.1" fill="COLOR"/>)"},
+      {"zr-wifi-off-symbolic",
+       R"(<path d="M2.5 9a14 14 0 0 1 19 0M5.5 12.3a9.5 9.5 0 0 1 13 0M8.6 15.5a5 5 0 0 1 6.8 0" fill="none" stroke="COLOR" stroke-width="2" stroke-linecap="round"/>
+          <circle cx="12" cy="19" r="1.5" fill="COLOR"/><path d="M3.5 3.5l17 17" stroke="COLOR" stroke-width="2" stroke-linecap="round"/>)"},
+      {"zr-topic-symbolic",
+       R"(<path d="M4 5h16v11H9l-5 4z" fill="none" stroke="COLOR" stroke-width="2" stroke-linejoin="round"/>
+          <path d="M8 9h8M8 12.5h5" stroke="COLOR" stroke-width="2" stroke-linecap="round"/>)"},
+      {"zr-timer-symbolic",
+       R"(<circle cx="12" cy="13.5" r="7.5" fill="none" stroke="COLOR" stroke-width="2"/>
+          <path d="M12 13.5V9.5M9.5 2.5h5M19 6.5l-1.5 1.5" stroke="COLOR" stroke-width="2" stroke-linecap="round"/>)"},
+      {"zr-history-symbolic",
+       R"(<path d="M4.5 12a7.5 7.5 0 1 0 2.2-5.3" fill="none" stroke="COLOR" stroke-width="2" stroke-linecap="round"/>
+          <path d="M3.5 4v4h4" fill="none" stroke="COLOR" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"/>
+          <path d="M12 8v4.5l3 2" fill="none" stroke="COLOR" stroke-width="2" stroke-linecap="round"/>)"},
+      {"zr-headphones-symbolic",
+       R"(<path d="M4 17v-4a8 8 0 0 1 16 0v4" fill="none" stroke="COLOR" stroke-width="2"/>
+          <rect x="3" y="14" width="5" height="7" rx="2" fill="COLOR"/><rect x="16" y="14" width="5" height="7" rx="2" fill="COLOR"/>)"},
+      {"zr-mic-symbolic",
+       R"(<rect x="9" y="3" width="6" height="11" rx="3" fill="COLOR"/>
+          <path d="M5.5 11a6.5 6.5 0 0 0 13 0M12 17.5V21" fill="none" stroke="COLOR" stroke-width="2" stroke-linecap="round"/>)"},
+      {"zr-pen-symbolic",
+       R"(<path d="M4 20l1-4.5L15.5 5a2.1 2.1 0 0 1 3 3L8 18.5z" fill="none" stroke="COLOR" stroke-width="2" stroke-linejoin="round"/>
+          <path d="M13.5 7l3 3" stroke="COLOR" stroke-width="2"/>)"},
+      {"zr-image-symbolic",
+       R"(<rect x="3" y="4" width="18" height="16" rx="2" fill="none" stroke="COLOR" stroke-width="2"/>
+          <circle cx="8.5" cy="9.5" r="1.8" fill="COLOR"/><path d="M4 18l5-5 3.5 3.5L15 14l5 4" fill="none" stroke="COLOR" stroke-width="2" stroke-linejoin="round"/>)"},
+      {"zr-mail-symbolic",
+       R"(<rect x="3" y="5" width="18" height="14" rx="2.5" fill="none" stroke="COLOR" stroke-width="2"/>
+          <path d="M4 7l8 6 8-6" fill="none" stroke="COLOR" stroke-width="2" stroke-linejoin="round" stroke-linecap="round"/>)"},
+      {"zr-star-symbolic",
+       R"(<path d="M12 2.8l2.8 5.9 6.4.8-4.7 4.4 1.2 6.4L12 17.2l-5.7 3.1 1.2-6.4-4.7-4.4 6.4-.8z" fill="COLOR"/>)"},
+      {"zr-star-outline-symbolic",
+       R"(<path d="M12 3.8l2.5 5.2 5.7.7-4.2 3.9 1.1 5.7L12 16.5l-5.1 2.8 1.1-5.7-4.2-3.9 5.7-.7z" fill="none" stroke="COLOR" stroke-width="1.8" stroke-linejoin="round"/>)"},
+      {"zr-close-symbolic",
+       R"(<path d="M6 6l12 12M18 6L6 18" stroke="COLOR" stroke-width="2.4" stroke-linecap="round"/>)"},
+      {"zr-menu-symbolic",
+       R"(<path d="M4 7h16M4 12h16M4 17h16" stroke="COLOR" stroke-width="2" stroke-linecap="round"/>)"},
+      {"zr-arrow-back-symbolic",
+       R"(<path d="M20 12H5M11 5l-7 7 7 7" fill="none" stroke="COLOR" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"/>)"},
+      {"zr-refresh-symbolic",
+       R"(<path d="M19.5 12a7.5 7.5 0 1 1-2.2-5.3" fill="none" stroke="COLOR" stroke-width="2" stroke-linecap="round"/>
+          <path d="M20 3.5v4.5h-4.5" fill="none" stroke="COLOR" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"/>)"},
+      {"zr-logout-symbolic",
+       R"(<path d="M10 4H5v16h5" fill="none" stroke="COLOR" stroke-width="2" stroke-linejoin="round"/>
+          <path d="M9.5 12H20M16 8l4 4-4 4" fill="none" stroke="COLOR" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"/>)"},
+      {"zr-eye-symbolic",
+       R"(<path d="M2.5 12S6 5.5 12 5.5 21.5 12 21.5 12 18 18.5 12 18.5 2.5 12 2.5 12z" fill="none" stroke="COLOR" stroke-width="2" stroke-linejoin="round"/>
+          <circle cx="12" cy="12" r="3" fill="COLOR"/>)"},
+      {"zr-eye-off-symbolic",
+       R"(<path d="M2.5 12S6 5.5 12 5.5 21.5 12 21.5 12 18 18.5 12 18.5 2.5 12 2.5 12z" fill="none" stroke="COLOR" stroke-width="2" stroke-linejoin="round"/>
+          <circle cx="12" cy="12" r="3" fill="COLOR"/><path d="M4 4l16 16" stroke="COLOR" stroke-width="2" stroke-linecap="round"/>)"},
+  };
+  return g;
+}
+
+using Key = std::tuple<std::string, int, std::uint32_t>;
+std::map<Key, Glib::RefPtr<Gdk::Pixbuf>>& cache() {
+  static std::map<Key, Glib::RefPtr<Gdk::Pixbuf>> c;
+  return c;
+}
+
+std::string hexOf(Color c) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "#%02X%02X%02X", c.red(), c.green(), c.blue());
+  return buf;
+}
+
+Glib::RefPtr<Gdk::Pixbuf> renderOwn(const std::string& body, int size, Color color) {
+  std::string svg = body;
+  std::string hex = hexOf(color);
+  for (auto pos = svg.find("COLOR"); pos != std::string::npos; pos = svg.find("COLOR", pos + hex.size())) {
+    svg.replace(pos, 5, hex);
+  }
+  std::string doc = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(size) + "\" height=\"" +
+                    std::to_string(size) + "\" viewBox=\"0 0 24 24\" opacity=\"" +
+                    std::to_string(color.opacity()) + "\">" + svg + "</svg>";
+  try {
+    auto loader = Gdk::PixbufLoader::create("svg");
+    loader->write(reinterpret_cast<const guint8*>(doc.data()), doc.size());
+    loader->close();
+    return loader->get_pixbuf();
+  } catch (const Glib::Error&) {
+    return {};
+  }
+}
+
+}  // namespace
+
+Glib::RefPtr<Gdk::Pixbuf> zrIconPixbuf(const std::string& icon, int size, Color color) {
+  if (size <= 0) return {};
+  Key key{icon, size, color.argb};
+  auto& c = cache();
+  if (auto it = c.find(key); it != c.end()) return it->second;
+  Glib::RefPtr<Gdk::Pixbuf> pix;
+  const auto& own = ownGlyphs();
+  if (auto it = own.find(icon); it != own.end()) {
+    pix = renderOwn(it->second, size, color);
+  } else if (auto theme = Gtk::IconTheme::get_default()) {
+    auto info = theme->lookup_icon(icon, size, Gtk::ICON_LOOKUP_FORCE_SIZE);
+    if (info) {
+      try {
+        bool wasSymbolic = false;
+        auto fg = zrRgba(color);
+        pix = info.load_symbolic(fg, fg, fg, fg, wasSymbolic);
+      } catch (const Glib::Error&) {
+        pix.reset();
+      }
+    }
+  }
+  c[key] = pix;
+  return pix;
+}
+
+void zrPaintIcon(const Cairo::RefPtr<Cairo::Context>& cr, const std::string& icon, double size, Color color,
+                 double cx, double cy) {
+  int px = static_cast<int>(std::lround(size));
+  auto pix = zrIconPixbuf(icon, px, color);
+  if (!pix) return;
+  cr->save();
+  Gdk::Cairo::set_source_pixbuf(cr, pix, cx - pix->get_width() / 2.0, cy - pix->get_height() / 2.0);
+  cr->paint();
+  cr->restore();
+}
+
+ZrIconGlyph::ZrIconGlyph(std::string icon, double size, std::optional<Color> color)
+    : icon_(std::move(icon)), size_(size), color_(color) {
+  int px = static_cast<int>(std::ceil(size_));
+  set_size_request(px, px);
+  set_halign(Gtk::ALIGN_CENTER);
+  set_valign(Gtk::ALIGN_CENTER);
+  signal_style_updated().connect([this] { queue_draw(); });
+}
+
+void ZrIconGlyph::setIcon(const std::string& icon) {
+  if (icon == icon_) return;
+  icon_ = icon;
+  queue_draw();
+}
+
+void ZrIconGlyph::setColor(std::optional<Color> color) {
+  color_ = color;
+  queue_draw();
+}
+
+void ZrIconGlyph::setSize(double size) {
+  size_ = size;
+  int px = static_cast<int>(std::ceil(size_));
+  set_size_request(px, px);
+  queue_draw();
+}
+
+bool ZrIconGlyph::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+  Color c;
+  if (color_) {
+    c = *color_;
+  } else {
+    auto rgba = get_style_context()->get_color(get_state_flags());
+    c = Color::fromRgb(rgba.get_red(), rgba.get_green(), rgba.get_blue(), rgba.get_alpha());
+  }
+  zrPaintIcon(cr, icon_, size_, c, get_allocated_width() / 2.0, get_allocated_height() / 2.0);
+  return true;
+}
+
+ZrIcon::ZrIcon(ZrIconProps props) : props_(std::move(props)) {
+  ensureZrStyles();
+  glyph_ = Gtk::make_managed<ZrIconGlyph>(props_.icon, props_.size > 0 ? props_.size : 20, props_.color);
+  set_halign(Gtk::ALIGN_CENTER);
+  set_valign(Gtk::ALIGN_CENTER);
+  if (props_.interactive && props_.onTap) {
+    button_ = Gtk::make_managed<Gtk::Button>();
+    zrAddClasses(*button_, {"zr-flat", "zr-icon-button"});
+    int pad = static_cast<int>(std::lround(props_.size * 0.2));
+    glyph_->set_margin_start(pad);
+    glyph_->set_margin_end(pad);
+    glyph_->set_margin_top(pad);
+    glyph_->set_margin_bottom(pad);
+    button_->add(*glyph_);
+    auto tap = props_.onTap;
+    button_->signal_clicked().connect([tap] { tap(); });
+    button_->get_accessible()->set_name(props_.tooltip.empty() ? props_.icon : props_.tooltip);
+    add(*button_);
+  } else {
+    add(*glyph_);
+    if (!props_.tooltip.empty()) glyph_->get_accessible()->set_name(props_.tooltip);
+  }
+  if (!props_.tooltip.empty()) set_tooltip_text(props_.tooltip);
+  show_all_children();
+}
+
+}  // namespace sorvani::app

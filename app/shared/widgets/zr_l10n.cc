@@ -1,0 +1,21 @@
+#include "app/shared/widgets/zr_l10n.h"
+
+#include "app/core/extensions/context_ext.h"
+#include "app/core/localization/app_localizations.h"
+
+namespace sorvani::app {
+
+// The kit follows the app's scope: one language for every screen.
+const std::string& zrLanguageCode() { return AppScope::instance().languageCode(); }
+
+void setZrLanguageCode(const std::string& code) { AppScope::instance().setLanguage(code); }
+
+const AppLocalizations& zrL10n() { return AppScope::instance().l10n(); }
+
+std::string zrText(std::string_view key) { return zrL10n().text(key); }
+
+async::Subscription onZrLanguageChanged(std::function<void()> fn) {
+  return AppScope::instance().onLanguageChanged(std::move(fn));
+}
+
+}  // namespace sorvani::app

@@ -1,0 +1,165 @@
+#include "app/zarn_app.h"
+
+#include "app/core/analytics/analytics_providers.h"
+#include "app/core/extensions/context_ext.h"
+#include "app/core/localization/locale_provider.h"
+#include "app/core/router/app_router.h"
+#include "app/core/theme/system_brightness.h"
+#include "app/core/theme/theme_controller.h"
+#include "app/features/auth/domain/auth_providers.h"
+#include "app/features/auth/presentation/auth_session_navigation.h"
+#include "app/features/auth/presentation/auth_state_providers.h"
+#include "app/shared/providers/offline_submit_queue_reconnect_binder.h"
+#include "app/shared/providers/practice_context_providers.h"
+#include "app/shared/widgets/zr_connectivity_scope.h"
+#include "app/shared/widgets/zr_l10n.h"
+#include "sorvani/router/router_view.h"
+
+namespace sorvani::app {
+
+// Providers of modules that have not landed yet are listed where they belong, commented,
+// and join these lists with their modules.
+
+void invalidateSessionScopedProviders(container::Container& c) {
+  // WritingCorrectionCoordinator.clearSessionState() comes first once writing has landed.
+  // writingCorrectionHandledAttemptIdProvider
+  c.invalidate(userFromSecureStorageProvider);
+  // homeDataProvider, examsCatalogProvider
+  // listeningExerciseTypesProvider, listeningAttemptsProvider
+  // readingExercisePayloadProvider, readingExerciseTypesProvider, readingAttemptsProvider,
+  // sprachbausteineExercisePayloadProvider, sprachbausteineExerciseTypesProvider,
+  // sprachbausteineAttemptsProvider
+  // writingExerciseTypesProvider, writingExercisePayloadProvider, writingAttemptsProvider
+  // speakingExerciseTypesProvider, speakingAttemptsProvider
+}
+
+void invalidatePracticeContextProviders(container::Container&) {
+  // examsCatalogProvider; listeningAttemptsProvider, listeningExerciseTypesProvider;
+  // readingAttemptsProvider, readingExerciseTypesProvider, sprachbausteineAttemptsProvider,
+  // sprachbausteineExerciseTypesProvider; writingAttemptsProvider, writingExerciseTypesProvider;
+  // speakingAttemptsProvider, speakingExerciseTypesProvider: in this order, as they land.
+}
+
+void onSessionEnded(container::Container& c) {
+  // The sign-in forms open empty.
+  c.invalidate(loginStateProvider);
+  c.invalidate(forgotPasswordStateProvider);
+  c.invalidate(resetPasswordStateProvider);
+  invalidateSessionScopedProviders(c);
+}
+
+void onSessionEstablished(container::Container& c) { invalidateSessionScopedProviders(c); }
+
+namespace {
+
+Gtk::Widget* defaultNavigator(container::Container& c, container::Watcher& w, std::vector<async::Subscription>& subs) {
+  auto router = w.watch(appRouterProvider);
+  auto* view = Gtk::manage(new router::RouterView(*router));
+  subs.push_back(router->addObserver(c.read(analyticsRouteObserverProvider)->observer()));
+  router->start();
+  return view;
+}
+
+}  // namespace
+
+ZarNApp::ZarNApp(container::Container& container, NavigatorBuilder navigator)
+    : container_(container), buildNavigator_(std::move(navigator)), watcher_(container, [this] { scheduleRebuild(); }) {
+  set_name("zarn-app");
+  signal_hierarchy_changed().connect([this](Gtk::Widget*) { applyTitle(); });
+  AppScope::instance().setRootWidget(this);
+  installPracticeContextRouteBinderHooks(
+      {[](const container::Ref& ref) { return ref.watch(appRouterProvider); },
+       [](container::Container& c) { invalidatePracticeContextProviders(c); }});
+  rebuild();
+}
+
+ZarNApp::~ZarNApp() {
+  idle_.disconnect();
+  watcher_.clear();
+  if (AppScope::instance().rootWidget() == this) AppScope::instance().setRootWidget(nullptr);
+}
+
+void ZarNApp::scheduleRebuild() {
+  if (idle_.connected()) return;
+  idle_ = Glib::signal_idle().connect([this] {
+    rebuild();
+    return false;
+  });
+}
+
+void ZarNApp::watchBinders(container::Watcher& w) {
+  // In this order. Pending until their modules land: writingCorrectionWsBinderProvider,
+  // speakingPeerDeepLinkBinderProvider (before the practice context binder),
+  // listeningTourModeSyncProvider (before the offline queue binder) and
+  // vocabReconnectBinderProvider (after it).
+  if (!buildNavigator_) w.watch(practiceContextRouteBinderProvider);
+  w.watch(analyticsBackendInitializedProvider);
+  w.watch(analyticsAttributionBootstrapProvider);
+  w.watch(offlineSubmitQueueReconnectBinderProvider);
+}
+
+void ZarNApp::rebuild() {
+  ++builds_;
+  idle_.disconnect();
+  watcher_.beginBuild();
+  try {
+    // 1. Background binders: watching keeps them alive and starts each once.
+    watchBinders(watcher_);
+
+    // 2. The navigator, built once per router: a rebuild keeps every navigation stack.
+    Gtk::Widget* nav = nullptr;
+    const void* key = nullptr;
+    if (buildNavigator_) {
+      key = &buildNavigator_;
+      if (navigatorKey_ != key) nav = buildNavigator_(container_, watcher_);
+    } else {
+      auto router = watcher_.watch(appRouterProvider);
+      key = router.get();
+      if (navigatorKey_ != key) {
+        routerSubs_.clear();
+        nav = defaultNavigator(container_, watcher_, routerSubs_);
+      }
+    }
+    if (nav) {
+      if (framed_) remove();
+      navigator_ = nav;
+      navigatorKey_ = key;
+      framed_ = frame(nav);
+      add(*framed_);
+      framed_->show_all();
+    }
+
+    // 3. Session hooks, replaced on every build.
+    auto* c = &container_;
+    AuthSessionNavigation::registerOnSessionEnded([c] { onSessionEnded(*c); });
+    AuthSessionNavigation::registerOnSessionEstablished([c] { onSessionEstablished(*c); });
+
+    // 4. Theme mode and language.
+    mode_ = watcher_.watch(themeModeProvider);
+    auto platform = watcher_.watch(platformBrightnessProvider);
+    dark_ = mode_ == ThemeMode::dark || (mode_ == ThemeMode::system && platform == Brightness::dark);
+    AppThemeController::instance().apply(dark_ ? AppTheme::dark() : AppTheme::light(), /*animate=*/builds_ > 1);
+    const auto& locale = watcher_.watch(localeProvider);
+    AppScope::instance().setLanguage(locale.languageCode);
+    setZrLanguageCode(AppScope::instance().languageCode());
+  } catch (...) {
+    watcher_.endBuild();
+    throw;
+  }
+  watcher_.endBuild();
+
+  applyTitle();
+}
+
+void ZarNApp::applyTitle() {
+  if (auto* top = dynamic_cast<Gtk::Window*>(get_toplevel()); top && top->get_title().empty()) {
+    top->set_title(kTitle);
+  }
+}
+
+Gtk::Widget* ZarNApp::frame(Gtk::Widget* navigator) {
+  // Connectivity scope around every page and the analytics consent banner above it.
+  return buildAppPageFrame(*navigator, &container_);
+}
+
+}  // namespace sorvani::app

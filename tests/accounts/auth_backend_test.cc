@@ -1,0 +1,147 @@
+// The account layer over the app's real HTTP client against tools/dev-backend: every
+// account call, the way its refusals reach the screens, and the session it stores.
+
+#include <gtest/gtest.h>
+
+#include "account_fakes.h"
+#include "app/core/network/api_client.h"
+#include "app/features/auth/data/auth_repository_impl.h"
+#include "app/features/auth/domain/auth_providers.h"
+#include "app/features/auth/presentation/auth_state_providers.h"
+#include "sorvani/async/run.h"
+#include "support/dev_backend.h"
+
+namespace sorvani::app {
+namespace {
+
+using namespace testing;
+using sorvani::async::runUntilDone;
+using sorvani::testing::DevBackend;
+
+// The HTTP client reads and renews the tokens in the same fake secure store the service writes.
+class DeviceTokenStore : public AuthTokenStore {
+ public:
+  explicit DeviceTokenStore(std::shared_ptr<FakeDevice> d) : d_(std::move(d)) {}
+  async::Task<std::optional<std::string>> getAuthToken() override { co_return co_await d_->getAuthToken(); }
+  async::Task<std::optional<std::string>> getRefreshToken() override { co_return co_await d_->getRefreshToken(); }
+  async::Task<void> updateAuthTokens(std::string a, std::string r) override {
+    d_->secure["auth_token"] = a;
+    d_->secure["refresh_token"] = r;
+    co_return;
+  }
+  async::Task<void> clearUserData() override { co_await d_->clearUserData(); }
+
+ private:
+  std::shared_ptr<FakeDevice> d_;
+};
+
+std::string failureOf(std::function<async::Task<void>()> op) {
+  try {
+    runUntilDone(op());
+    return "ok";
+  } catch (const AuthException& e) {
+    return "AuthException:" + e.messageKey().value_or("-");
+  } catch (const http::HttpError& e) {
+    return std::string("HttpError:") + (e.error ? "typed" : "untyped");
+  } catch (const std::exception& e) {
+    return std::string("other:") + e.what();
+  }
+}
+
+class AccountsBackend : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { backend = new DevBackend(); }
+  static void TearDownTestSuite() {
+    delete backend;
+    backend = nullptr;
+  }
+  void SetUp() override {
+    backend->reset();
+    device = std::make_shared<FakeDevice>();
+    api = std::make_unique<ApiClient>(backend->baseUrl(), std::make_shared<DeviceTokenStore>(device));
+    service = std::make_shared<AuthService>(std::make_shared<AuthRepositoryImpl>(api->client()), device);
+  }
+  std::string tokenOf(const std::string& email, const char* which) {
+    return backend->get("/__dev/auth/tokens?email=" + email)[which].get<std::string>();
+  }
+
+  static inline DevBackend* backend = nullptr;
+  std::shared_ptr<FakeDevice> device;
+  std::unique_ptr<ApiClient> api;
+  std::shared_ptr<AuthService> service;
+};
+
+TEST_F(AccountsBackend, RegisterVerifyEditAndSignOut) {
+  const std::string email = "neu@sorvani.test";
+  runUntilDone(service->registerAccount(" " + email + " ", " Nora ", " Neu ", "Start1!pw", "+49 1234"));
+  auto body = backend->requests("/api/auth/register").back()["body"];
+  EXPECT_EQ(body["firstName"], "Nora");
+  EXPECT_EQ(body["level"], "B1");
+  EXPECT_FALSE(body.contains("phone"));
+  EXPECT_FALSE(runUntilDone(service->isLoggedIn()));
+
+  // Not verified yet: the sign-in is refused with its own key.
+  EXPECT_EQ(failureOf([&]() -> async::Task<void> { co_await service->login(email, "Start1!pw"); }),
+            "AuthException:authEmailNotVerified");
+
+  auto user = runUntilDone(service->verifyEmailWithToken(tokenOf(email, "verificationToken")));
+  EXPECT_EQ(user.email, email);
+  EXPECT_TRUE(user.emailVerified);
+  EXPECT_TRUE(runUntilDone(service->isLoggedIn()));
+  EXPECT_EQ(nlohmann::json::parse(device->secure["user_data"])["firstName"], "Nora");
+
+  user = runUntilDone(service->updateProfile(" Nina ", " Neu "));
+  EXPECT_EQ(user.firstName, "Nina");
+  EXPECT_EQ(nlohmann::json::parse(device->secure["user_data"])["firstName"], "Nina");
+
+  auto refresh = device->secure["refresh_token"];
+  runUntilDone(service->logout());
+  EXPECT_TRUE(device->secure.empty());
+  EXPECT_EQ(backend->requests("/api/auth/logout").back()["body"]["refreshToken"], refresh);
+}
+
+TEST_F(AccountsBackend, RefusalsArriveWithTheirKeys) {
+  EXPECT_EQ(failureOf([&]() -> async::Task<void> { co_await service->login("demo@sorvani.test", "wrong"); }),
+            "AuthException:authInvalidCredentials");
+  EXPECT_EQ(failureOf([&]() -> async::Task<void> { co_await service->verifyEmailWithToken("verify_nope"); }),
+            "AuthException:authInvalidToken");
+  EXPECT_EQ(failureOf([&]() -> async::Task<void> { co_await service->resetPassword("reset_nope", "New1!pass"); }),
+            "AuthException:authInvalidResetToken");
+
+  runUntilDone(service->login("demo@sorvani.test", "Demo1234!"));
+  EXPECT_EQ(failureOf([&]() -> async::Task<void> { co_await service->changePassword("wrong", "Other1!pw"); }),
+            "AuthException:settingsInvalidCurrentPassword");
+  EXPECT_TRUE(runUntilDone(service->isLoggedIn()));  // a wrong current password is no sign-out
+  EXPECT_EQ(backend->get("/__dev/counters")["refresh"], 0);
+  EXPECT_EQ(failureOf([&]() -> async::Task<void> { co_await service->changePassword("Demo1234!", "Demo1234!"); }),
+            "AuthException:authSamePassword");
+  EXPECT_EQ(failureOf([&]() -> async::Task<void> { co_await service->changePassword("Demo1234!", "short"); }),
+            "AuthException:validationPasswordMinEight");
+  runUntilDone(service->changePassword("Demo1234!", " Other1!pw "));
+  runUntilDone(service->logout());
+  runUntilDone(service->login("demo@sorvani.test", " Other1!pw "));  // blanks are part of it
+}
+
+TEST_F(AccountsBackend, ForgottenPasswordCodeSignsIn) {
+  runUntilDone(service->requestPasswordReset(" demo@sorvani.test "));
+  auto user = runUntilDone(service->resetPassword(tokenOf("demo@sorvani.test", "resetToken"), "Fresh1!pw"));
+  EXPECT_EQ(user.email, "demo@sorvani.test");
+  EXPECT_TRUE(runUntilDone(service->isLoggedIn()));
+  runUntilDone(service->logout());
+  runUntilDone(service->login("demo@sorvani.test", "Fresh1!pw"));
+}
+
+TEST_F(AccountsBackend, RateLimitedSignInShowsItsText) {
+  backend->fault({{"path", "/api/auth/login"}, {"status", 429}, {"times", 1}});
+  container::Container c{{authServiceProvider.overrideWithValue(service), authDeviceSessionProvider.overrideWithValue(device)}};
+  auto screen = std::make_shared<FakeScreen>("en");
+  auto& n = c.read(loginStateProvider.notifier());
+  n.updateIdentifier("demo@sorvani.test");
+  n.updatePasswordField("Demo1234!");
+  EXPECT_FALSE(runUntilDone(n.submitLogin(screen)));
+  ASSERT_EQ(screen->errors.size(), 1u);
+  EXPECT_EQ(screen->errors[0], "You’ve tried to sign in too many times. Wait a few minutes, then try again.");
+}
+
+}  // namespace
+}  // namespace sorvani::app

@@ -1,0 +1,208 @@
+// The root under X: two pages open in the navigator; changing the language and the theme
+// mode re-texts and re-styles both while the navigation stack stays as it was.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include <gtkmm.h>
+
+#include "app/core/extensions/context_ext.h"
+#include "app/core/localization/locale_provider.h"
+#include "app/core/theme/theme_controller.h"
+#include "app/core/theme/theme_mode.h"
+#include "app/entry.h"
+#include "app/features/auth/domain/auth_providers.h"
+#include "app/features/auth/presentation/auth_session_navigation.h"
+#include "app/shared/providers/practice_context_providers.h"
+#include "app/zarn_app.h"
+#include "sample_page.h"
+#include "sorvani/async/run.h"
+#include "sorvani/prefs/preference_store.h"
+
+using namespace sorvani::app;
+namespace async = sorvani::async;
+namespace container = sorvani::container;
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+Gdk::RGBA colorOf(Gtk::Widget& w, const char* property) {
+  GdkRGBA* c = nullptr;
+  auto ctx = w.get_style_context();
+  gtk_style_context_get(ctx->gobj(), gtk_style_context_get_state(ctx->gobj()), property, &c, nullptr);
+  Gdk::RGBA out(c, true);
+  return out;
+}
+
+bool same(const Gdk::RGBA& rgba, Color c) {
+  auto near = [](double a, int b) { return std::abs(a * 255 - b) < 1.5; };
+  return near(rgba.get_red(), c.red()) && near(rgba.get_green(), c.green()) && near(rgba.get_blue(), c.blue());
+}
+
+template <class W>
+W* find(Gtk::Widget& root, const std::string& name) {
+  if (root.get_name() == name) return dynamic_cast<W*>(&root);
+  if (auto* c = dynamic_cast<Gtk::Container*>(&root)) {
+    for (auto* child : c->get_children())
+      if (auto* hit = find<W>(*child, name)) return hit;
+  }
+  return nullptr;
+}
+
+void idle() { async::runUntil([] { return false; }, 60ms); }
+
+class AppRootTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    Gtk::Main::init_gtkmm_internals();
+    gtk_init(nullptr, nullptr);
+  }
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("app-root-" + std::to_string(::getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    store_ = std::make_unique<sorvani::prefs::PreferenceStore>(dir_ / "preferences.json");
+    sorvani::prefs::PreferenceStore::setInstance(store_.get());
+  }
+  void TearDown() override {
+    sorvani::prefs::PreferenceStore::setInstance(nullptr);
+    fs::remove_all(dir_);
+  }
+  fs::path dir_;
+  std::unique_ptr<sorvani::prefs::PreferenceStore> store_;
+};
+
+}  // namespace
+
+TEST_F(AppRootTest, LanguageAndThemeChangesReachEveryOpenPageAndKeepTheStack) {
+  container::Container c;
+  // Two pages on the navigator's stack: the first one below, the second one shown.
+  Gtk::Stack* stack = nullptr;
+  Gtk::Widget *page1 = nullptr, *page2 = nullptr;
+  Gtk::Window window;
+  window.set_default_size(1280, 720);
+  auto* app = Gtk::manage(new ZarNApp(c, [&](container::Container&, container::Watcher&) -> Gtk::Widget* {
+    stack = Gtk::manage(new Gtk::Stack());
+    page1 = preview::buildSamplePage(1);
+    page2 = preview::buildSamplePage(2);
+    stack->add(*page1, "first");
+    stack->add(*page2, "second");
+    return stack;
+  }));
+  window.add(*app);
+  window.show_all();
+  stack->set_visible_child("second");
+  idle();
+
+  auto* title1 = find<Gtk::Label>(*page1, "title");
+  auto* title2 = find<Gtk::Label>(*page2, "title");
+  auto* button2 = find<Gtk::Button>(*page2, "primary");
+  ASSERT_TRUE(title1 && title2 && button2);
+  EXPECT_EQ(title1->get_text(), "Teil 1");
+  EXPECT_EQ(title2->get_text(), "Teil 2");
+  EXPECT_EQ(window.get_title(), "Sorvani");
+  EXPECT_FALSE(app->isDark());
+  EXPECT_TRUE(same(colorOf(*page1, "background-color"), AppTheme::light().scaffoldBackgroundColor));
+  EXPECT_TRUE(same(colorOf(*button2, "background-color"), AppTheme::light().colorScheme.primary));
+  auto* navigator = app->navigator();
+  int builds = app->buildCount();
+
+  // Language: both pages re-text, the hidden one included.
+  c.read(localeProvider.notifier()).changeLocale({"fr"});
+  ASSERT_TRUE(async::runUntil([&] { return title2->get_text() == "Partie 2"; }));
+  EXPECT_EQ(title1->get_text(), "Partie 1");
+  EXPECT_EQ(button2->get_label(), "Message");
+  EXPECT_EQ(find<Gtk::Label>(*page1, "subtitle")->get_text(), "Ce champ est obligatoire");
+  EXPECT_GT(app->buildCount(), builds);
+
+  // Theme mode: both pages take the dark colours after the 200 ms blend.
+  int frames = 0;
+  auto counting = AppThemeController::instance().onChanged([&] { ++frames; });
+  c.read(themeModeProvider.notifier()).setThemeMode(ThemeMode::dark);
+  ASSERT_TRUE(async::runUntil([&] { return app->isDark(); }));
+  ASSERT_TRUE(async::runUntil([&] { return !AppThemeController::instance().animating(); }));
+  idle();
+  EXPECT_GE(frames, 2);  // blended, not switched
+  EXPECT_TRUE(AppThemeController::instance().current().sameLook(AppTheme::dark()));
+  for (auto* page : {page1, page2}) {
+    EXPECT_TRUE(same(colorOf(*page, "background-color"), AppTheme::dark().scaffoldBackgroundColor));
+  }
+  EXPECT_TRUE(same(colorOf(*title1, "color"), AppTheme::dark().colorScheme.onSurface));
+  // Buttons of the default theme finish their own short CSS transition.
+  EXPECT_TRUE(async::runUntil([&] { return same(colorOf(*button2, "background-color"), Color(0xFF8BB4CC)); }));
+
+  // The navigator and its stack are the ones from before both changes.
+  EXPECT_EQ(app->navigator(), navigator);
+  EXPECT_EQ(stack->get_visible_child(), page2);
+  auto children = stack->get_children();
+  ASSERT_EQ(children.size(), 2u);
+  EXPECT_EQ(children[0], page1);
+  EXPECT_EQ(children[1], page2);
+
+  // Back to the system mode: a light desktop gives the light theme again.
+  c.read(themeModeProvider.notifier()).setThemeMode(ThemeMode::system);
+  ASSERT_TRUE(async::runUntil([&] { return !app->isDark() && !AppThemeController::instance().animating(); }));
+  EXPECT_TRUE(AppThemeController::instance().current().sameLook(AppTheme::light()));
+}
+
+TEST_F(AppRootTest, SystemModeFollowsTheDesktopPreference) {
+  container::Container c;
+  Gtk::Window window;
+  auto* app = Gtk::manage(new ZarNApp(c, [](container::Container&, container::Watcher&) -> Gtk::Widget* {
+    return Gtk::manage(new Gtk::Label("page"));
+  }));
+  window.add(*app);
+  window.show_all();
+  idle();
+  ASSERT_EQ(app->themeMode(), ThemeMode::system);
+  auto* settings = gtk_settings_get_default();
+  g_object_set(settings, "gtk-application-prefer-dark-theme", TRUE, nullptr);
+  ASSERT_TRUE(async::runUntil([&] { return app->isDark(); }));
+  g_object_set(settings, "gtk-application-prefer-dark-theme", FALSE, nullptr);
+  ASSERT_TRUE(async::runUntil([&] { return !app->isDark(); }));
+  // An explicit light choice ignores the desktop.
+  c.read(themeModeProvider.notifier()).setThemeMode(ThemeMode::light);
+  g_object_set(settings, "gtk-application-prefer-dark-theme", TRUE, nullptr);
+  idle();
+  EXPECT_FALSE(app->isDark());
+  g_object_set(settings, "gtk-application-prefer-dark-theme", FALSE, nullptr);
+}
+
+TEST_F(AppRootTest, SessionHooksInstalledByTheRootResetPerUserState) {
+  container::Container c;
+  Gtk::Window window;
+  auto* app = Gtk::manage(new ZarNApp(c, [](container::Container&, container::Watcher&) -> Gtk::Widget* {
+    return Gtk::manage(new Gtk::Label("page"));
+  }));
+  window.add(*app);
+  // The signed-in user is per-user state: every session change reads it anew.
+  int reloads = 0;
+  auto sub = c.listen(userFromSecureStorageProvider, [&](const auto*, const auto& v) { reloads += v.isLoading(); });
+  idle();
+  AuthSessionNavigation::notifySessionEstablished();
+  EXPECT_EQ(reloads, 1);
+  idle();
+  AuthSessionNavigation::goToLogin();  // no navigator here: only the hook runs
+  EXPECT_EQ(reloads, 2);
+}
+
+TEST_F(AppRootTest, RunAppBuildsTheRootInTheEnginesContainer) {
+  Gtk::Window window;
+  window.set_default_size(1280, 720);
+  auto* root = Gtk::manage(new Gtk::Box());
+  window.add(*root);
+  window.show_all();
+  runApp({"--ignored"}, GTK_CONTAINER(root->gobj()), nullptr);
+  ASSERT_NE(rootContainer(), nullptr);
+  auto children = root->get_children();
+  ASSERT_EQ(children.size(), 1u);
+  auto* app = dynamic_cast<ZarNApp*>(children[0]);
+  ASSERT_NE(app, nullptr);
+  EXPECT_NE(app->navigator(), nullptr);
+  EXPECT_EQ(window.get_title(), "Sorvani");
+  // The practice context follows the router from the start.
+  idle();
+  EXPECT_EQ(rootContainer()->read(practiceContextProvider), PracticeContext::module);
+}

@@ -1,0 +1,234 @@
+// The shell under X: its form follows the window width, branches keep their stacks, the
+// overlay sidebar closes on the back action and when the window widens, and the sidebar
+// shows the learner and signs out.
+#include <gtest/gtest.h>
+#include <gtkmm.h>
+
+#include "app/core/router/app_router.h"
+#include "app/core/router/zr_router_guards.h"
+#include "app/core/shell/zr_app_shell.h"
+#include "app/shared/models/user_model.h"
+#include "shell/ui_helpers.h"
+#include "sorvani/async/run.h"
+
+using namespace sorvani;
+using namespace sorvani::app;
+using sorvani::testing::findAs;
+using sorvani::testing::findByName;
+using sorvani::testing::onScreen;
+using sorvani::testing::resizeAndSettle;
+
+namespace {
+
+std::optional<UserModel> g_user;
+bool g_signedIn = true;
+const container::FutureProvider<std::optional<UserModel>> testUserProvider(
+    [](container::Ref&) -> async::Task<std::optional<UserModel>> { co_return g_user; });
+
+struct Recorded {
+  std::vector<std::string> tabs;
+  int logouts = 0;
+  int goToLogin = 0;
+} g_rec;
+
+class ShellUi : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { sorvani::testing::initGtkOnce(); }
+
+  void SetUp() override {
+    g_rec = {};
+    g_user.reset();
+    g_signedIn = true;
+    ZrRouterGuards::installSessionReaders({[](container::Container&) -> async::Task<bool> { co_return g_signedIn; },
+                                           [](container::Container&) -> async::Task<bool> { co_return true; }});
+    ZrAppShellHooks hooks;
+    hooks.userProvider = &testUserProvider;
+    hooks.logout = [](container::Container&) -> async::Task<void> {
+      ++g_rec.logouts;
+      g_signedIn = false;  // the session ends
+      co_return;
+    };
+    hooks.goToLogin = [] {
+      ++g_rec.goToLogin;
+      if (auto* r = rootRouter()) r->go("/");
+    };
+    hooks.logTabSelected = [](container::Container*, std::string label) -> async::Task<void> {
+      g_rec.tabs.push_back(label);
+      co_return;
+    };
+    ZrAppShell::installHooks(hooks);
+    container_ = std::make_unique<container::Container>();
+    router_ = std::make_unique<router::Router>(buildAppRouterConfig(container_.get()));
+    window_ = std::make_unique<Gtk::Window>();
+    view_ = Gtk::make_managed<router::RouterView>(*router_);
+    window_->add(*view_);
+    window_->set_default_size(1280, 720);
+    window_->show_all();
+    go("/home");
+  }
+
+  void TearDown() override {
+    window_.reset();
+    router_.reset();
+    container_.reset();
+    ZrAppShell::installHooks({});
+    ZrRouterGuards::installSessionReaders({});
+  }
+
+  void go(const std::string& location) {
+    router_->go(location);
+    ASSERT_TRUE(async::runUntil([&] { return !router_->navigating(); }));
+    view_->syncNow();
+    async::drainPending();
+  }
+  ZrAppShell* shell() { return findAs<ZrAppShell>(view_, "zr-app-shell"); }
+  void width(int w) {
+    resizeAndSettle(*window_, w, 720);
+    ASSERT_TRUE(async::runUntil([&] { return shell() && shell()->get_allocated_width() == w; }, std::chrono::seconds(5)));
+    async::drainPending();
+  }
+  const router::ShellEntry* shellEntry() { return router_->rootStack().back().shell(); }
+
+  std::unique_ptr<container::Container> container_;
+  std::unique_ptr<router::Router> router_;
+  std::unique_ptr<Gtk::Window> window_;
+  router::RouterView* view_ = nullptr;
+};
+
+TEST_F(ShellUi, FormFollowsTheWidthAcrossBothBreakpoints) {
+  struct Step {
+    int width;
+    ShellForm form;
+  };
+  for (auto s : {Step{599, ShellForm::bottomBar}, Step{600, ShellForm::overlaySidebar},
+                 Step{1023, ShellForm::overlaySidebar}, Step{1024, ShellForm::fixedSidebar},
+                 Step{1023, ShellForm::overlaySidebar}, Step{599, ShellForm::bottomBar},
+                 Step{1280, ShellForm::fixedSidebar}}) {
+    width(s.width);
+    ASSERT_TRUE(async::runUntil([&] { return shell()->form() == s.form; }, std::chrono::seconds(5))) << s.width;
+    async::drainPending();
+    auto* bar = findByName(shell(), "zr-shell-bottom-bar");
+    auto* menu = findByName(shell(), "zr-shell-menu-button");
+    auto* sidebar = findByName(shell(), "zr-sidebar");
+    EXPECT_EQ(onScreen(bar), s.form == ShellForm::bottomBar) << s.width;
+    EXPECT_EQ(onScreen(menu), s.form == ShellForm::overlaySidebar) << s.width;
+    EXPECT_EQ(onScreen(sidebar), s.form == ShellForm::fixedSidebar) << s.width;
+    // The page stays on screen in every form.
+    EXPECT_TRUE(onScreen(view_->visiblePage())) << s.width;
+  }
+}
+
+TEST_F(ShellUi, BranchesKeepTheirStacks) {
+  width(599);
+  go("/exams/horen/1/config");
+  auto* configPage = view_->visiblePage();
+  ASSERT_NE(configPage, nullptr);
+  // The home item, then back by the exams item: the config page again, the catalogue beneath.
+  shell()->bottomBarItem(0)->clicked();
+  ASSERT_TRUE(async::runUntil([&] { return router_->location() == "/home"; }));
+  view_->syncNow();
+  EXPECT_FALSE(onScreen(configPage));
+  shell()->bottomBarItem(3)->clicked();
+  ASSERT_TRUE(async::runUntil([&] { return router_->location() == "/exams/horen/1/config"; }));
+  view_->syncNow();
+  async::drainPending();
+  EXPECT_EQ(view_->visiblePage(), configPage);
+  EXPECT_TRUE(onScreen(configPage));
+  EXPECT_EQ(shellEntry()->branches[8].size(), 2u);
+  EXPECT_EQ(g_rec.tabs, (std::vector<std::string>{"Startseite", "Exams"}));
+  // The item of the branch already shown leaves its stack alone.
+  shell()->bottomBarItem(3)->clicked();
+  ASSERT_TRUE(async::runUntil([&] { return g_rec.tabs.size() == 3 && !router_->navigating(); }));
+  view_->syncNow();
+  EXPECT_EQ(view_->visiblePage(), configPage);
+  EXPECT_EQ(shellEntry()->branches[8].size(), 2u);
+}
+
+TEST_F(ShellUi, HighlightFollowsThePath) {
+  width(1280);
+  struct Case {
+    const char* path;
+    int item;
+  };
+  for (auto c : {Case{"/listening/config?type=1", 1}, Case{"/prep-tips", 1}, Case{"/vessa", 2},
+                 Case{"/exams/horen/1/config", 3}, Case{"/exam-day/notifications", 4}, Case{"/reglages/profile", 5},
+                 Case{"/home", 0}}) {
+    go(c.path);
+    EXPECT_EQ(shell()->highlightedItem(), c.item) << c.path;
+    auto* item = shell()->sidebar()->item(c.item);
+    ASSERT_NE(item, nullptr);
+    EXPECT_TRUE(item->get_style_context()->has_class("zr-selected")) << c.path;
+  }
+}
+
+TEST_F(ShellUi, OverlaySidebarClosesOnBackAndWhenTheWindowWidens) {
+  width(800);
+  ASSERT_TRUE(async::runUntil([&] { return shell()->form() == ShellForm::overlaySidebar; }));
+  go("/exams/horen/1/config");
+  shell()->menuButton().clicked();
+  async::drainPending();
+  EXPECT_TRUE(shell()->sidebarOpen());
+  EXPECT_TRUE(onScreen(findByName(shell(), "zr-sidebar")));
+  EXPECT_TRUE(onScreen(findByName(shell(), "zr-shell-scrim")));
+  // Back only closes the sidebar.
+  EXPECT_TRUE(router_->handleBack());
+  async::drainPending();
+  EXPECT_FALSE(shell()->sidebarOpen());
+  EXPECT_EQ(router_->location(), "/exams/horen/1/config");
+  // Back again now leaves the page.
+  EXPECT_TRUE(router_->handleBack());
+  EXPECT_EQ(router_->location(), "/exams");
+  // Open, widen to the fixed form, narrow again: closed.
+  shell()->menuButton().clicked();
+  ASSERT_TRUE(shell()->sidebarOpen());
+  width(1024);
+  ASSERT_TRUE(async::runUntil([&] { return shell()->form() == ShellForm::fixedSidebar; }));
+  EXPECT_FALSE(shell()->sidebarOpen());
+  width(800);
+  ASSERT_TRUE(async::runUntil([&] { return shell()->form() == ShellForm::overlaySidebar; }));
+  async::drainPending();
+  EXPECT_FALSE(shell()->sidebarOpen());
+  EXPECT_FALSE(onScreen(findByName(shell(), "zr-shell-scrim")));
+  // Choosing an item in the overlay goes to its branch and closes the sidebar.
+  shell()->menuButton().clicked();
+  shell()->sidebar()->item(4)->clicked();
+  ASSERT_TRUE(async::runUntil([&] { return router_->location() == "/exam-day"; }));
+  EXPECT_FALSE(shell()->sidebarOpen());
+  EXPECT_TRUE(g_rec.tabs.empty());  // the sidebar records no tab event
+}
+
+TEST_F(ShellUi, SidebarShowsTheLearnerAndSignsOut) {
+  width(1280);
+  auto* sb = shell()->sidebar();
+  // No learner yet: the fallbacks of the language.
+  ASSERT_TRUE(async::runUntil([&] { return sb->nameLine() == "Benutzer"; }));
+  EXPECT_EQ(sb->initials(), "B");
+  EXPECT_EQ(sb->levelLine(), "Niveau");
+  g_user = UserModel{};
+  g_user->firstName = " Ada ";
+  g_user->lastName = "";
+  g_user->course = "Abend";
+  container_->invalidate(testUserProvider);
+  ASSERT_TRUE(async::runUntil([&] { return sb->nameLine() == "Ada"; }));
+  EXPECT_EQ(sb->initials(), "AD");
+  EXPECT_EQ(sb->levelLine(), "Abend");
+  EXPECT_EQ(sb->signOut().get_accessible()->get_name(), "Abmelden");
+  sb->signOut().clicked();
+  ASSERT_TRUE(async::runUntil([&] { return router_->location() == "/"; }));
+  EXPECT_EQ(g_rec.logouts, 1);
+  EXPECT_EQ(g_rec.goToLogin, 1);
+  // Leaving for a stand-alone route discards the shell.
+  view_->syncNow();
+  EXPECT_EQ(findByName(view_, "zr-app-shell"), nullptr);
+}
+
+TEST_F(ShellUi, EveryNavigationControlHasAnAccessibleName) {
+  width(599);
+  for (int i = 0; i < 6; ++i) EXPECT_FALSE(shell()->bottomBarItem(i)->get_accessible()->get_name().empty());
+  width(800);
+  ASSERT_TRUE(async::runUntil([&] { return shell()->form() == ShellForm::overlaySidebar; }));
+  EXPECT_EQ(shell()->menuButton().get_accessible()->get_name(), "Menü");
+  EXPECT_TRUE(shell()->menuButton().get_can_focus());
+}
+
+}  // namespace
