@@ -122,6 +122,47 @@ TEST_F(AccountsBackend, RefusalsArriveWithTheirKeys) {
   runUntilDone(service->login("demo@sorvani.test", " Other1!pw "));  // blanks are part of it
 }
 
+// A taken address must arrive with its key, not as the generic data-validation text.
+TEST_F(AccountsBackend, RegisteringATakenAddressShowsItsKeyText) {
+  runUntilDone(service->registerAccount("frisch@sorvani.test", "Fritz", "Frisch", "Start1!pw", "+49 1234"));
+  struct Case {
+    const char* name;
+    const char* email;  // taken: the demo account (verified) and the one registered above (not yet)
+    const char* lang;
+    const char* text;
+  } cases[] = {
+      {"verified, other case and blanks", " Demo@Sorvani.test ", "en", "This email is already verified. Sign in."},
+      {"not yet verified", "frisch@sorvani.test", "de", "Diese E-Mail ist bereits bestätigt. Bitte melden Sie sich an."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(failureOf([&]() -> async::Task<void> {
+                co_await service->registerAccount(c.email, "Eva", "Zweit", "Start1!pw", "+49 1234");
+              }),
+              "AuthException:authEmailAlreadyVerified");
+
+    container::Container ctr{{authServiceProvider.overrideWithValue(service)}};
+    auto screen = std::make_shared<FakeScreen>(c.lang);
+    auto& n = ctr.read(registerStateProvider.notifier());
+    n.updateFirstName("Eva");
+    n.updateLastName("Zweit");
+    n.updateEmail(c.email);
+    n.updatePhone("+49 1234");
+    n.updatePassword("Start1!pw");
+    n.updateConfirmPassword("Start1!pw");
+    runUntilDone(n.submit(screen));
+    ASSERT_EQ(screen->errors.size(), 1u);
+    EXPECT_EQ(screen->errors[0], c.text);
+    auto state = ctr.read(registerStateProvider);
+    EXPECT_FALSE(state.emailSent);
+    EXPECT_FALSE(state.isLoading);
+    EXPECT_EQ(state.errorMessage, std::optional<std::string>(c.text));
+  }
+  // The refusals created nothing: the first account can still be verified and signed in.
+  runUntilDone(service->verifyEmailWithToken(tokenOf("frisch@sorvani.test", "verificationToken")));
+  EXPECT_TRUE(runUntilDone(service->isLoggedIn()));
+}
+
 TEST_F(AccountsBackend, ForgottenPasswordCodeSignsIn) {
   runUntilDone(service->requestPasswordReset(" demo@sorvani.test "));
   auto user = runUntilDone(service->resetPassword(tokenOf("demo@sorvani.test", "resetToken"), "Fresh1!pw"));

@@ -8,6 +8,7 @@
 #include "app/core/router/zr_router_guards.h"
 #include "app/core/shell/zr_app_shell.h"
 #include "app/shared/models/user_model.h"
+#include "app/shared/widgets/zr_connectivity_scope.h"
 #include "shell/ui_helpers.h"
 #include "sorvani/async/run.h"
 
@@ -229,6 +230,117 @@ TEST_F(ShellUi, EveryNavigationControlHasAnAccessibleName) {
   ASSERT_TRUE(async::runUntil([&] { return shell()->form() == ShellForm::overlaySidebar; }));
   EXPECT_EQ(shell()->menuButton().get_accessible()->get_name(), "Menü");
   EXPECT_TRUE(shell()->menuButton().get_can_focus());
+}
+
+}  // namespace
+
+// ---- keyboard focus through the shell --------------------------------------------------
+
+namespace {
+
+void pressKey(Gtk::Window& window, guint keyval, GdkModifierType state = GdkModifierType(0)) {
+  for (auto type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
+    GdkEvent* e = gdk_event_new(type);
+    e->key.window = GDK_WINDOW(g_object_ref(window.get_window()->gobj()));
+    e->key.send_event = TRUE;
+    e->key.time = GDK_CURRENT_TIME;
+    e->key.keyval = keyval;
+    e->key.state = state;
+    GdkKeymapKey* keys = nullptr;
+    gint n = 0;
+    if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gdk_display_get_default()), keyval, &keys, &n) &&
+        n > 0) {
+      e->key.hardware_keycode = keys[0].keycode;
+      e->key.group = keys[0].group;
+    }
+    g_free(keys);
+    gdk_event_set_device(e, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
+    gtk_main_do_event(e);
+    gdk_event_free(e);
+  }
+  async::drainPending();
+}
+
+std::string focusName(Gtk::Window& w) {
+  auto* f = w.get_focus();
+  return f ? std::string(f->get_name()) : "(none)";
+}
+
+// The real shell around pages that hold an entry, inside the app's page frame.
+class ShellFocusUi : public ShellUi {
+ protected:
+  void SetUp() override {
+    ShellUi::SetUp();
+    window_.reset();
+    router::RouterConfig config;
+    router::StatefulShellRoute shell;
+    auto page = [](std::string name) {
+      return router::plainPage([name](const router::RouteState&) -> Gtk::Widget* {
+        auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
+        auto* entry = Gtk::make_managed<Gtk::Entry>();
+        entry->set_name(name);
+        box->pack_start(*entry, Gtk::PACK_SHRINK);
+        return box;
+      });
+    };
+    for (int b = 0; b < 2; ++b) {
+      std::string path = b == 0 ? "/home" : "/vessa";
+      shell.branches.push_back({{router::GoRoute{path, std::nullopt, page("page-entry-" + std::to_string(b)), {}, {}}},
+                                std::nullopt});
+    }
+    shell.builder = [this](router::StatefulNavigationShell& nav, const router::RouteState&) -> Gtk::Widget* {
+      return Gtk::make_managed<ZrAppShell>(nav, container_.get());
+    };
+    config.routes.push_back(std::move(shell));
+    config.initialLocation = "/home";
+    router_ = std::make_unique<router::Router>(std::move(config));
+    window_ = std::make_unique<Gtk::Window>();
+    view_ = Gtk::make_managed<router::RouterView>(*router_);
+    window_->add(*buildAppPageFrame(*view_, container_.get()));
+    window_->set_default_size(1280, 720);
+    window_->show_all();
+    go("/home");
+  }
+
+  // Presses the key until focus is on `name`; the trail of focused widgets on failure.
+  bool reach(guint key, GdkModifierType mods, const std::string& name, std::string& trail) {
+    for (int i = 0; i < 40; ++i) {
+      pressKey(*window_, key, mods);
+      trail += focusName(*window_) + " ";
+      if (focusName(*window_) == name) return true;
+    }
+    return false;
+  }
+};
+
+// Known fault, not fixed yet: after the shell switches from the fixed sidebar to the bottom
+// bar, Tab stays on the first bar item (the re-packed bar items keep stale positions).
+TEST_F(ShellFocusUi, DISABLED_TabLeavesTheNavigationForThePageAndComesBack) {
+  struct Case {
+    int width;
+    ShellForm form;
+    const char* start;
+  };
+  for (auto c : {Case{1280, ShellForm::fixedSidebar, "zr-sidebar-item-0"},
+                 Case{599, ShellForm::bottomBar, "zr-shell-bar-item-0"}}) {
+    width(c.width);
+    ASSERT_TRUE(async::runUntil([&] { return shell()->form() == c.form; }, std::chrono::seconds(5))) << c.width;
+    async::drainPending();
+    auto* start = findByName(shell(), c.start);
+    // Tab order follows the allocation: wait until the new form has been laid out.
+    ASSERT_TRUE(async::runUntil([&] { return view_->visiblePage()->get_allocated_width() > 1 && start->get_allocated_width() > 1; },
+                                std::chrono::seconds(5)));
+    ASSERT_TRUE(onScreen(start)) << c.start;
+    for (auto [key, mods] : {std::pair{guint(GDK_KEY_Tab), GdkModifierType(0)},
+                             std::pair{guint(GDK_KEY_ISO_Left_Tab), GDK_SHIFT_MASK}}) {
+      start->grab_focus();
+      ASSERT_EQ(focusName(*window_), c.start);
+      std::string trail;
+      EXPECT_TRUE(reach(key, mods, "page-entry-0", trail)) << c.width << " key " << key << ": " << trail;
+      trail.clear();
+      EXPECT_TRUE(reach(key, mods, c.start, trail)) << c.width << " key " << key << ": " << trail;
+    }
+  }
 }
 
 }  // namespace

@@ -25,4 +25,16 @@ function sendError(res, status, message, error) {
   res.status(status).json(body);
 }
 
-module.exports = { errorBody, sendError, REASONS };
+// A refusal the app shows by its own text: the key and the fallback text sit in a `message`
+// object. No `error` field on purpose: a 400 on an account path with a business code there is
+// read as a generic validation failure and the key would be lost. The code, when given, rides
+// along as the object's `message`, which the app only reads when no defaultMessage is present.
+// sendKeyedError(res, 400, 'authResetAlreadyRequested', 'Password reset is already in process.')
+//   -> { statusCode: 400, message: { messageKey: 'authResetAlreadyRequested', defaultMessage: '...' } }
+function sendKeyedError(res, status, messageKey, defaultMessage, code) {
+  const message = { messageKey, defaultMessage };
+  if (code !== undefined) message.message = code;
+  res.status(status).json({ statusCode: status, message });
+}
+
+module.exports = { errorBody, sendError, sendKeyedError, REASONS };

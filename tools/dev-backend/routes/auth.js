@@ -3,6 +3,7 @@
 // profile, sign-out and the token refresh.
 
 const { passwordProblems } = require('../lib/accounts');
+const { sendKeyedError } = require('../lib/errors');
 
 module.exports = function registerAuth({ app, accounts, sendError }) {
   const requireAuth = accounts.requireAuth();
@@ -29,7 +30,10 @@ module.exports = function registerAuth({ app, accounts, sendError }) {
     if (!isText(email) || !/^[^@\s]+@[^@\s]+\.[^@\s]+$/.test(email.trim())) problems.push('EMAIL_INVALID');
     problems.push(...passwordProblems(password));
     if (problems.length) return validationError(res, problems);
-    if (accounts.userByEmail(email)) return sendError(res, 409, 'EMAIL_ALREADY_EXISTS');
+    // A 409 reaches the app as a bare network failure; the refusal must carry its key.
+    if (accounts.userByEmail(email)) {
+      return sendKeyedError(res, 400, 'authEmailAlreadyVerified', 'An account with this e-mail address already exists.', 'EMAIL_ALREADY_EXISTS');
+    }
     const user = accounts.createUser({ email: email.trim(), password, firstName: firstName.trim(), lastName: lastName.trim(), level: isText(level) ? level : 'B1' });
     accounts.newVerificationToken(user);
     return res.status(201).json({ message: 'Registered. Check your e-mail to verify your account.' });
@@ -50,11 +54,11 @@ module.exports = function registerAuth({ app, accounts, sendError }) {
     const { email } = req.body || {};
     const user = accounts.userByEmail(email);
     if (!user) {
-      return res.status(404).json({ statusCode: 404, message: { messageKey: 'authIdentifierNotFound', defaultMessage: 'Identifier not found.' } });
+      return sendKeyedError(res, 404, 'authIdentifierNotFound', 'Identifier not found.');
     }
     const pending = accounts.latestToken(accounts.resetTokens, user.id);
     if (pending && Date.now() - accounts.resetTokens.get(pending).at < 60 * 1000) {
-      return res.status(400).json({ statusCode: 400, message: { messageKey: 'authResetAlreadyRequested', defaultMessage: 'Password reset is already in process.' } });
+      return sendKeyedError(res, 400, 'authResetAlreadyRequested', 'Password reset is already in process.');
     }
     accounts.newResetToken(user);
     return res.json({ message: 'If the account exists, a reset link was sent.' });
