@@ -313,9 +313,7 @@ class ShellFocusUi : public ShellUi {
   }
 };
 
-// Known fault, not fixed yet: after the shell switches from the fixed sidebar to the bottom
-// bar, Tab stays on the first bar item (the re-packed bar items keep stale positions).
-TEST_F(ShellFocusUi, DISABLED_TabLeavesTheNavigationForThePageAndComesBack) {
+TEST_F(ShellFocusUi, TabLeavesTheNavigationForThePageAndComesBack) {
   struct Case {
     int width;
     ShellForm form;
@@ -331,6 +329,15 @@ TEST_F(ShellFocusUi, DISABLED_TabLeavesTheNavigationForThePageAndComesBack) {
     ASSERT_TRUE(async::runUntil([&] { return view_->visiblePage()->get_allocated_width() > 1 && start->get_allocated_width() > 1; },
                                 std::chrono::seconds(5)));
     ASSERT_TRUE(onScreen(start)) << c.start;
+    // Without a window manager nothing gives the window back its toplevel focus after a
+    // resize; an inactive window's focus widget does not count as focused, and Tab
+    // would only re-focus it.
+    GdkEvent* focusIn = gdk_event_new(GDK_FOCUS_CHANGE);
+    focusIn->focus_change.window = GDK_WINDOW(g_object_ref(window_->get_window()->gobj()));
+    focusIn->focus_change.send_event = TRUE;
+    focusIn->focus_change.in = TRUE;
+    gtk_widget_send_focus_change(GTK_WIDGET(window_->gobj()), focusIn);
+    gdk_event_free(focusIn);
     for (auto [key, mods] : {std::pair{guint(GDK_KEY_Tab), GdkModifierType(0)},
                              std::pair{guint(GDK_KEY_ISO_Left_Tab), GDK_SHIFT_MASK}}) {
       start->grab_focus();
