@@ -139,29 +139,19 @@ const container::Provider<std::shared_ptr<SettingsChangePasswordService>>
 const container::NotifierProvider<ChangePasswordNotifier> changePasswordStateProvider(
     container::Options{"changePasswordStateProvider"});
 
-void ChangePasswordNotifier::updateCurrentPassword(std::string text) {
+void ChangePasswordNotifier::updateField(std::string ChangePasswordState::*field, std::string text) {
   auto next = state();
-  wipeString(next.currentPassword);
-  next.currentPassword = std::move(text);
+  wipeString(next.*field);
+  next.*field = std::move(text);
   next.errorMessage.reset();
   setState(std::move(next));
 }
 
-void ChangePasswordNotifier::updateNewPassword(std::string text) {
-  auto next = state();
-  wipeString(next.newPassword);
-  next.newPassword = std::move(text);
-  next.errorMessage.reset();
-  setState(std::move(next));
-}
+void ChangePasswordNotifier::updateCurrentPassword(std::string text) { updateField(&ChangePasswordState::currentPassword, std::move(text)); }
 
-void ChangePasswordNotifier::updateConfirmPassword(std::string text) {
-  auto next = state();
-  wipeString(next.confirmPassword);
-  next.confirmPassword = std::move(text);
-  next.errorMessage.reset();
-  setState(std::move(next));
-}
+void ChangePasswordNotifier::updateNewPassword(std::string text) { updateField(&ChangePasswordState::newPassword, std::move(text)); }
+
+void ChangePasswordNotifier::updateConfirmPassword(std::string text) { updateField(&ChangePasswordState::confirmPassword, std::move(text)); }
 
 void ChangePasswordNotifier::reset() {
   auto old = state();

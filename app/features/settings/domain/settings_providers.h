@@ -105,6 +105,9 @@ class ChangePasswordNotifier : public container::Notifier<ChangePasswordState> {
 
  protected:
   ChangePasswordState build() override { return {}; }
+
+ private:
+  void updateField(std::string ChangePasswordState::*field, std::string text);
 };
 
 extern const container::Provider<std::shared_ptr<SettingsChangePasswordService>>
