@@ -8,7 +8,7 @@ CMAKE_FLAGS = -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DSORVANI_API_BASE_URL=$(DEV_URL) -DSORVANI_WEB_APP_URL=$(DEV_URL) \
   -DSORVANI_PROBE_URL=$(DEV_URL)/health $(EXTRA_CMAKE_FLAGS)
 
-.PHONY: run test deps build
+.PHONY: run test deps build sanitize fuzz
 
 deps:
 	bash scripts/install-deps
@@ -22,3 +22,11 @@ run: build
 
 test: build
 	bash scripts/run-tests $(BUILD) -j $(JOBS)
+
+# The suite again under AddressSanitizer and UBSan (clang, build-asan).
+sanitize: deps
+	JOBS=$(JOBS) bash scripts/sanitize-tests build-asan $(SANITIZE_ARGS)
+
+# A bounded libFuzzer run of tests/fuzz (builds build-asan when needed).
+fuzz: deps
+	JOBS=$(JOBS) bash scripts/fuzz build-asan

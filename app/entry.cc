@@ -2,15 +2,67 @@
 
 #include <gtkmm.h>
 
+#include "app/core/router/app_router.h"
+#include "app/features/home/home_feature.h"
+#include "app/exams_module_loaders.h"
+#include "app/features/exams/exams_feature.h"
+#include "app/features/listening/domain/listening_providers.h"
+#include "app/features/listening/listening_feature.h"
+#include "app/features/reading/reading_feature.h"
+#include "app/features/sprachbausteine/sprachbausteine_feature.h"
+#include "app/features/writing/writing_feature.h"
+#include "app/features/speaking_peer/speaking_peer_feature.h"
+#include "app/features/speaking/speaking_feature.h"
+#include "app/features/vocab/vocab_feature.h"
+#include "app/features/tour/tour_feature.h"
+#include "app/features/grammar_daily/grammar_daily_feature.h"
+#include "app/features/exam_day/exam_day_feature.h"
+#include "app/features/reading/presentation/reading_exam_views.h"
+#include "app/features/sprachbausteine/presentation/sprachbausteine_exam_views.h"
+#include "app/features/writing/presentation/writing_exam_views.h"
+#include "app/core/router/zr_router_guards.h"
+#include "app/core/shell/zr_app_shell.h"
 #include "app/features/auth/accounts_feature.h"
+#include "app/shared/account/auth_providers.h"
+#include "app/features/auth/presentation/auth_state_providers.h"
+#include "app/features/onboarding/domain/app_purpose_onboarding_providers.h"
+#include "app/features/onboarding/onboarding_feature.h"
+#include "app/features/settings/settings_feature.h"
+#include "app/launch_link.h"
+#include "app/shared/widgets/product_tour_overlay.h"
+#include "app/state_probe.h"
 #include "app/zarn_app.h"
 #include "sorvani/channels/channels.h"
+#include "sorvani/engine/view.h"
+#include "sorvani/router/router_view.h"
 
 namespace sorvani::app {
 
 namespace {
 container::Container* gRoot = nullptr;
+
+// The window must first show the first page of the first route, never the empty view: the
+// first route waits on the guard's reads (the keyring), so the engine's first frame is held
+// until the root navigator has that page in place.
+void holdFirstFrameForFirstPage(GtkContainer* root) {
+  if (!SORVANI_IS_VIEW(root)) return;
+  auto* view = SORVANI_VIEW(root);
+  auto* navigator = router::RouterView::root();
+  if (!navigator) return;
+  if (navigator->visiblePage()) return;
+  sorvani_view_hold_first_frame(view);
+  static async::Subscription firstPage;
+  static bool released = false;
+  g_object_ref(view);
+  firstPage = navigator->onSynced([view, navigator] {
+    if (released || !navigator->visiblePage()) return;
+    released = true;
+    sorvani_view_release_first_frame(view);
+    g_object_unref(view);
+    firstPage.cancel();
+  });
 }
+}  // namespace
 
 std::vector<container::Override> repositoryOverrides() {
   // In this order: speakingRepositoryProvider, writingRepositoryProvider,
@@ -24,24 +76,78 @@ std::vector<container::Override> repositoryOverrides() {
   //         [c] { return c->read(accountRemoteSyncEnabledProvider); });
   //   })
   // The slots are added with their modules; until then reading one fails loudly.
-  return {};
+  return {speakingRepositoryOverride(), listeningRepositoryOverride(), readingRepositoryOverride(), sprachbausteineRepositoryOverride()};
+}
+
+std::vector<container::Override> rootOverrides() {
+  auto overrides = repositoryOverrides();
+  // The practice modules' views that exam day shows its papers with.
+  overrides.insert(overrides.end(), {readingExamViewsOverride(), sprachbausteineExamViewsOverride(), writingExamViewsOverride()});
+  overrides.push_back(practiceContextRouteSourceProvider.overrideWithValue(
+      PracticeContextRouteSource{[](const container::Ref& ref) { return ref.watch(appRouterProvider); },
+                                 [](container::Container& c) { invalidatePracticeContextProviders(c); }}));
+  overrides.push_back(routerSessionReadersProvider.overrideWithValue(RouterSessionReaders{
+      [](container::Container& c) -> async::Task<bool> {
+        auto service = c.read(authServiceProvider);
+        co_return co_await service->isLoggedIn();
+      },
+      [](container::Container& c) -> async::Task<bool> {
+        auto storage = c.read(appPurposeOnboardingLocalStorageProvider);
+        co_return co_await storage->isSeen();
+      }}));
+  overrides.push_back(examsLoaderTableOverride());
+  overrides.push_back(shellServicesProvider.overrideWith([](container::Ref& ref) {
+    ShellServices shell;
+    shell.userProvider = &userFromSecureStorageProvider;
+    shell.logout = [](container::Container& c) -> async::Task<void> {
+      co_await c.read(loginStateProvider.notifier()).logout();
+    };
+    auto* c = &ref.container();
+    shell.wrapInTourHost = [c](router::StatefulNavigationShell& nav, Gtk::Widget& frame) -> Gtk::Widget* {
+      return Gtk::make_managed<ProductTourShowcaseHost>(nav, frame, *c);
+    };
+    return shell;
+  }));
+  return overrides;
+}
+
+void registerAppFeatures(container::Container& container) {
+  registerOnboardingFeature(container);
+  registerAccountsFeature(container);
+  registerSettingsFeature(container);
+  registerListeningFeature(container);
+  registerReadingFeature(container);
+  registerSprachbausteineFeature(container);
+  registerWritingFeature(container);
+  registerSpeakingFeature(container);
+  registerVocabFeature(container);
+  registerHomeFeature(container);
+  registerProductTourFeature(container);
+  registerGrammarDailyFeature(container);
+  registerSpeakingPeerFeature(container);
+  registerExamDayFeature(container);
+  registerExamsFeature(container);
 }
 
 container::Container* rootContainer() { return gRoot; }
 
-void runApp(std::vector<std::string> args, GtkContainer* root, engine::Messenger* messenger) {
-  (void)args;  // the application reads no arguments
+void runApp(std::vector<std::string> args, GtkContainer* root, engine::PluginBus* messenger) {
   // The engine binding: gtkmm's wrappers over the runner's GTK, and the plugin channels.
   Gtk::Main::init_gtkmm_internals();
-  if (messenger) channels::setDefaultMessenger(messenger);
+  if (messenger) channels::setDefaultPluginBus(messenger);
 
   // Lives until the process ends; there is no orderly shutdown of the application code.
-  gRoot = new container::Container(repositoryOverrides());
-  registerAccountsFeature(*gRoot);
+  gRoot = new container::Container(rootOverrides());
+  registerAppFeatures(*gRoot);
 
   auto* app = Gtk::manage(new ZarNApp(*gRoot));
   gtk_container_add(root, GTK_WIDGET(app->gobj()));
   app->show_all();
+  // A verification or reset link the app was launched with opens its page (after the
+  // initial location: the router takes navigations in order).
+  if (auto route = launchRoute(args)) gRoot->read(appRouterProvider)->go(*route);
+  startStateProbeIfAsked();
+  holdFirstFrameForFirstPage(root);
 }
 
 }  // namespace sorvani::app

@@ -8,7 +8,7 @@
 #include <gtk/gtk.h>
 
 #include "sorvani/container/container.h"
-#include "sorvani/engine/messenger.h"
+#include "sorvani/engine/plugin_bus.h"
 
 namespace sorvani::app {
 
@@ -17,12 +17,20 @@ namespace sorvani::app {
 // active practice bucket on every call, and the account remote-sync check.
 std::vector<container::Override> repositoryOverrides();
 
+// Every override of the app's container: the repositories, then what the lower layers need
+// from the higher ones (the router and the accounts): the practice context's router, the
+// guard's session readers and the shell's services.
+std::vector<container::Override> rootOverrides();
+
 // An attempts-store factory over `container`: every call opens a new store of the module
 // bound to the bucket of the practice context current at that moment.
 template <class Store>
 std::function<std::shared_ptr<Store>()> attemptsStoreFactory(container::Container* container);
 
-void runApp(std::vector<std::string> args, GtkContainer* root, engine::Messenger* messenger);
+// Every feature's register function, in a fixed order (pages into the route table).
+void registerAppFeatures(container::Container& container);
+
+void runApp(std::vector<std::string> args, GtkContainer* root, engine::PluginBus* messenger);
 
 // The container runApp created (null before).
 container::Container* rootContainer();

@@ -2,17 +2,26 @@
 
 #include "app/core/analytics/analytics_providers.h"
 #include "app/core/extensions/context_ext.h"
+#include "app/core/localization/app_localizations.h"
 #include "app/core/localization/locale_provider.h"
+#include "app/core/session/session_events.h"
 #include "app/core/router/app_router.h"
 #include "app/core/theme/system_brightness.h"
 #include "app/core/theme/theme_controller.h"
-#include "app/features/auth/domain/auth_providers.h"
-#include "app/features/auth/presentation/auth_session_navigation.h"
+#include "app/shared/account/auth_providers.h"
+#include "app/shared/account/auth_session_navigation.h"
 #include "app/features/auth/presentation/auth_state_providers.h"
+#include "app/features/exams/domain/exams_service.h"
+#include "app/features/listening/domain/listening_providers.h"
+#include "app/features/speaking/speaking_feature.h"
+#include "app/features/writing/writing_feature.h"
+#include "app/shared/providers/home_providers.h"
 #include "app/shared/providers/offline_submit_queue_reconnect_binder.h"
 #include "app/shared/providers/practice_context_providers.h"
 #include "app/shared/widgets/zr_connectivity_scope.h"
+#include "app/shared/widgets/storage_notice_presenter.h"
 #include "app/shared/widgets/zr_l10n.h"
+#include "app/shared/widgets/zr_snack_bar.h"
 #include "sorvani/router/router_view.h"
 
 namespace sorvani::app {
@@ -21,23 +30,25 @@ namespace sorvani::app {
 // and join these lists with their modules.
 
 void invalidateSessionScopedProviders(container::Container& c) {
-  // WritingCorrectionCoordinator.clearSessionState() comes first once writing has landed.
-  // writingCorrectionHandledAttemptIdProvider
   c.invalidate(userFromSecureStorageProvider);
-  // homeDataProvider, examsCatalogProvider
-  // listeningExerciseTypesProvider, listeningAttemptsProvider
+  c.invalidate(homeDataProvider);
+  examsSessionChanged(c);
+  invalidateListeningSessionProviders(c);
   // readingExercisePayloadProvider, readingExerciseTypesProvider, readingAttemptsProvider,
   // sprachbausteineExercisePayloadProvider, sprachbausteineExerciseTypesProvider,
   // sprachbausteineAttemptsProvider
   // writingExerciseTypesProvider, writingExercisePayloadProvider, writingAttemptsProvider
-  // speakingExerciseTypesProvider, speakingAttemptsProvider
+  invalidateSpeakingSessionProviders(c);  // speakingExerciseTypesProvider, speakingAttemptsProvider
 }
 
-void invalidatePracticeContextProviders(container::Container&) {
-  // examsCatalogProvider; listeningAttemptsProvider, listeningExerciseTypesProvider;
+void invalidatePracticeContextProviders(container::Container& c) {
+  c.invalidate(examsCatalogProvider);
+  c.invalidate(listeningAttemptsProvider);
+  c.invalidate(listeningExerciseTypesProvider);
   // readingAttemptsProvider, readingExerciseTypesProvider, sprachbausteineAttemptsProvider,
   // sprachbausteineExerciseTypesProvider; writingAttemptsProvider, writingExerciseTypesProvider;
   // speakingAttemptsProvider, speakingExerciseTypesProvider: in this order, as they land.
+  invalidateSpeakingSessionProviders(c);
 }
 
 void onSessionEnded(container::Container& c) {
@@ -60,21 +71,42 @@ Gtk::Widget* defaultNavigator(container::Container& c, container::Watcher& w, st
   return view;
 }
 
+// The router of the shown RouterView, with the info snack bar in the current language.
+AuthRootNavigator rootNavigator(container::Container& c) {
+  auto router = [] { return router::RouterView::root() ? &router::RouterView::root()->router() : nullptr; };
+  return {[router] { return router() != nullptr; },
+          [router](const std::string& location) {
+            if (auto* r = router()) r->go(location);
+          },
+          [&c](const std::string& key) {
+            ZrSnackBar::showInfo(nullptr, lookupAppLocalizations(c.read(localeProvider).languageCode).text(key));
+          }};
+}
+
 }  // namespace
 
 ZarNApp::ZarNApp(container::Container& container, NavigatorBuilder navigator)
-    : container_(container), buildNavigator_(std::move(navigator)), watcher_(container, [this] { scheduleRebuild(); }) {
+    : container_(container),
+      binding_(container),
+      buildNavigator_(std::move(navigator)),
+      watcher_(container, [this] { scheduleRebuild(); }) {
   set_name("zarn-app");
   signal_hierarchy_changed().connect([this](Gtk::Widget*) { applyTitle(); });
   AppScope::instance().setRootWidget(this);
-  installPracticeContextRouteBinderHooks(
-      {[](const container::Ref& ref) { return ref.watch(appRouterProvider); },
-       [](container::Container& c) { invalidatePracticeContextProviders(c); }});
+  presentStorageNotices();
+  // The session hooks of the root, subscribed once: the navigation first, so that every
+  // later subscriber runs with the welcome page already shown.
+  sessionSubs_.push_back(AuthSessionNavigation::followSessionEnds(container_, rootNavigator(container_)));
+  sessionSubs_.push_back(container_.read(sessionEventsProvider)->subscribe([c = &container_](const SessionEvent& e) {
+    if (e.kind == SessionEventKind::ended) onSessionEnded(*c);
+    else if (e.kind == SessionEventKind::established) onSessionEstablished(*c);
+  }));
   rebuild();
 }
 
 ZarNApp::~ZarNApp() {
   idle_.disconnect();
+  sessionSubs_.clear();
   watcher_.clear();
   if (AppScope::instance().rootWidget() == this) AppScope::instance().setRootWidget(nullptr);
 }
@@ -129,19 +161,13 @@ void ZarNApp::rebuild() {
       framed_->show_all();
     }
 
-    // 3. Session hooks, replaced on every build.
-    auto* c = &container_;
-    AuthSessionNavigation::registerOnSessionEnded([c] { onSessionEnded(*c); });
-    AuthSessionNavigation::registerOnSessionEstablished([c] { onSessionEstablished(*c); });
-
-    // 4. Theme mode and language.
+    // 3. Theme mode and language.
     mode_ = watcher_.watch(themeModeProvider);
     auto platform = watcher_.watch(platformBrightnessProvider);
     dark_ = mode_ == ThemeMode::dark || (mode_ == ThemeMode::system && platform == Brightness::dark);
     AppThemeController::instance().apply(dark_ ? AppTheme::dark() : AppTheme::light(), /*animate=*/builds_ > 1);
-    const auto& locale = watcher_.watch(localeProvider);
-    AppScope::instance().setLanguage(locale.languageCode);
-    setZrLanguageCode(AppScope::instance().languageCode());
+    watcher_.watch(localeProvider);  // the language lives there; the scope tells the widgets
+    AppScope::instance().languageMayHaveChanged();
   } catch (...) {
     watcher_.endBuild();
     throw;

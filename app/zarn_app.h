@@ -1,6 +1,6 @@
 #pragma once
-// The root of the application: keeps the background binders alive, installs the session
-// hooks, applies the theme and the language, and shows the router's navigator inside the
+// The root of the application: keeps the background binders alive, follows the session
+// events, applies the theme and the language, and shows the router's navigator inside the
 // connectivity scope with the analytics consent banner above it.
 
 #include <functional>
@@ -11,6 +11,7 @@
 
 #include <gtkmm.h>
 
+#include "app/core/session/app_container.h"
 #include "app/core/theme/theme_mode.h"
 #include "sorvani/async/stream.h"
 #include "sorvani/container/container.h"
@@ -21,7 +22,7 @@ namespace sorvani::app {
 // on its next read.
 void invalidateSessionScopedProviders(container::Container& container);
 
-// What the session hooks run (installed on every build of the root).
+// What the root runs on the session events of its container (subscribed once).
 void onSessionEnded(container::Container& container);
 void onSessionEstablished(container::Container& container);
 
@@ -55,6 +56,8 @@ class ZarNApp : public Gtk::Overlay {
   Gtk::Widget* frame(Gtk::Widget* navigator);
 
   container::Container& container_;
+  AppContainerBinding binding_;  // the app's container while this root lives
+  std::vector<async::Subscription> sessionSubs_;
   NavigatorBuilder buildNavigator_;
   container::Watcher watcher_;
   Gtk::Widget* navigator_ = nullptr;

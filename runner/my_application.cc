@@ -60,9 +60,10 @@ static void my_application_activate(GApplication* application) {
   g_signal_connect_swapped(view, "first-frame", G_CALLBACK(first_frame_cb), self);
   gtk_widget_realize(GTK_WIDGET(view));
 
-  fl_register_plugins(SORVANI_PLUGIN_REGISTRY(view));
+  sorvani_register_plugins(SORVANI_PLUGIN_REGISTRY(view));
 
-  gtk_widget_grab_focus(GTK_WIDGET(view));
+  // The focus is left to the page: when the window shows, GTK gives it to the first
+  // focusable control.
   // `project` is released here; the view holds it.
 }
 

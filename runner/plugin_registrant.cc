@@ -7,7 +7,7 @@
 #include "sorvani/plugins/url_launcher.h"
 #include "sorvani/plugins/webrtc.h"
 
-void fl_register_plugins(SorvaniPluginRegistry* registry) {
+void sorvani_register_plugins(SorvaniPluginRegistry* registry) {
   g_autoptr(SorvaniPluginRegistrar) audio_player_registrar =
       sorvani_plugin_registry_get_registrar_for_plugin(registry, "AudioPlayerPlugin");
   audio_player_plugin_register_with_registrar(audio_player_registrar);

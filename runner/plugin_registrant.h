@@ -3,4 +3,4 @@
 #include "sorvani/engine/plugin_registry.h"
 
 // Registers the native plugins with the view's registry, in their fixed order.
-void fl_register_plugins(SorvaniPluginRegistry* registry);
+void sorvani_register_plugins(SorvaniPluginRegistry* registry);

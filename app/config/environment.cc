@@ -1,5 +1,7 @@
 #include "app/config/environment.h"
 
+#include <cstdlib>
+
 #ifndef SORVANI_API_BASE_URL
 #define SORVANI_API_BASE_URL ""
 #endif
@@ -17,6 +19,10 @@ std::string trim(std::string_view s) {
   const auto e = s.find_last_not_of(ws);
   return std::string(s.substr(b, e - b + 1));
 }
+std::string runtimeSetting(const char* name, const char* built) {
+  const char* v = std::getenv(name);
+  return v && *v ? std::string(v) : std::string(built);
+}
 }  // namespace
 
 std::string Environment::apiBaseUrlFrom(std::string_view setting) {
@@ -32,12 +38,13 @@ std::string Environment::webAppUrlFrom(std::string_view setting) {
 }
 
 const std::string& Environment::apiBaseUrl() {
-  static const std::string url = apiBaseUrlFrom(SORVANI_API_BASE_URL);
+  // The end-to-end tests point the built bundle at their own back end on a free port.
+  static const std::string url = apiBaseUrlFrom(runtimeSetting("SORVANI_API_BASE_URL", SORVANI_API_BASE_URL));
   return url;
 }
 
 const std::string& Environment::webAppUrl() {
-  static const std::string url = webAppUrlFrom(SORVANI_WEB_APP_URL);
+  static const std::string url = webAppUrlFrom(runtimeSetting("SORVANI_WEB_APP_URL", SORVANI_WEB_APP_URL));
   return url;
 }
 

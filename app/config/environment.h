@@ -1,6 +1,8 @@
 #pragma once
 // The two addresses fixed at build time (compile definitions SORVANI_API_BASE_URL and
-// SORVANI_WEB_APP_URL, set from the CMake cache variables of the same names).
+// SORVANI_WEB_APP_URL, set from the CMake cache variables of the same names). An environment
+// variable of the same name overrides either at run time: the end-to-end tests point the
+// built bundle at their own back end that way.
 
 #include <string>
 #include <string_view>

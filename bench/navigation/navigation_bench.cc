@@ -82,8 +82,6 @@ int main(int argc, char** argv) {
   ensureZrStyles();
   AppThemeController::instance().apply(AppTheme::light(), false);
 
-  ZrRouterGuards::installSessionReaders({[](container::Container&) -> async::Task<bool> { co_return true; },
-                                         [](container::Container&) -> async::Task<bool> { co_return true; }});
   auto& reg = PageRegistry::instance();
   PageRegistration plain;
   plain.build = [](const PageArgs& a) -> Gtk::Widget* {
@@ -107,7 +105,9 @@ int main(int argc, char** argv) {
   };
   reg.add("listeningConfig", hub);
 
-  container::Container container;
+  container::Container container(
+      {routerSessionReadersProvider.overrideWithValue({[](container::Container&) -> async::Task<bool> { co_return true; },
+                                                       [](container::Container&) -> async::Task<bool> { co_return true; }})});
   router::Router router(buildAppRouterConfig(&container));
   Gtk::Window window;
   window.set_default_size(width, height);

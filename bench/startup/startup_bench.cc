@@ -1,151 +1,172 @@
-// Starts each program in turn, times exec -> its top-level window being mapped (watched on
-// the X server), reads its resident memory at that moment, then ends it.
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
+// startup_bench [--runs N] [--sorvani PATH] [--baseline PATH] [--frames DIR]
+//
+// What a learner sees, side by side with a one-label gtkmm window, on an X server of the
+// bench's own (kept connected throughout, as a desktop would be):
+//   - exec -> the first painted frame that is not blank (one colour throughout), watched on
+//     the X server with XDAMAGE; not the window being mapped;
+//   - for the app a first start (a fresh home: the slides) and a later start in the home the
+//     first start left (caches filled, the slides marked seen: the welcome page);
+//   - resident and private memory (smaps_rollup) 3 s after start.
+// The three programs take turns, run by run, so drift on a shared machine hits all of them.
+// Run it in a D-Bus session with a keyring, as the app finds on a desktop: bench/session.
+// --frames DIR: no timing; one start of each program, saving every frame of its first 2 s
+// (DIR/<n>/frame-NNN-<ms>.ppm), to look at what a start shows.
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
+#include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
-extern char** environ;
+#include "support/screen_watch.h"
+
+using namespace sorvani::testing;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 struct Sample {
-  double ms;
-  long rssKb;
+  double contentMs = -1, mappedMs = -1;
+  long rssKb = -1, privateKb = -1;
 };
 
-long rssKb(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
-  }
-  return -1;
-}
+struct Program {
+  const char* name;
+  std::string path;
+  bool slidesSeen;
+  std::vector<Sample> samples;
+};
 
-pid_t windowPid(Display* dpy, Window w) {
-  static Atom atom = XInternAtom(dpy, "_NET_WM_PID", False);
-  Atom type;
-  int format;
-  unsigned long n, after;
-  unsigned char* prop = nullptr;
-  pid_t pid = -1;
-  if (XGetWindowProperty(dpy, w, atom, 0, 1, False, XA_CARDINAL, &type, &format, &n, &after, &prop) == Success &&
-      prop && n == 1) {
-    pid = static_cast<pid_t>(*reinterpret_cast<unsigned long*>(prop));
-  }
-  if (prop) XFree(prop);
-  return pid;
-}
-
-bool runOnce(Display* dpy, const char* program, Sample& out) {
-  Window root = DefaultRootWindow(dpy);
-  XSelectInput(dpy, root, SubstructureNotifyMask);
-  XSync(dpy, True);  // drop old events
-
-  char* argv[] = {const_cast<char*>(program), nullptr};
-  auto t0 = Clock::now();
-  pid_t pid;
-  if (posix_spawn(&pid, program, nullptr, nullptr, argv, environ) != 0) {
-    std::perror(program);
+bool runOnce(OwnXServer& x, Program& p, const TempHome& home, Sample& out, const std::string& frames = "") {
+  if (p.slidesSeen) home.writeData("sorvani/preferences.json", "{\"start_seen\":true}");
+  auto env = home.env();
+  env.push_back("DISPLAY=" + x.name());
+  env.push_back("NO_AT_BRIDGE=1");
+  beginWatch(x.display());
+  auto t0 = WatchClock::now();
+  pid_t pid = spawnWith({p.path}, env);
+  if (pid < 0) {
+    std::perror(p.path.c_str());
     return false;
   }
-  bool mapped = false;
-  auto deadline = t0 + std::chrono::seconds(30);
-  while (!mapped && Clock::now() < deadline) {
-    while (XPending(dpy)) {
-      XEvent ev;
-      XNextEvent(dpy, &ev);
-      if (ev.type == MapNotify && windowPid(dpy, ev.xmap.window) == pid) {
-        out.ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-        out.rssKb = rssKb(pid);
-        mapped = true;
-        break;
-      }
-    }
-    if (!mapped) {
-      int status;
-      if (waitpid(pid, &status, WNOHANG) == pid) {
-        std::fprintf(stderr, "%s exited before showing a window\n", program);
-        return false;
-      }
-      usleep(200);
-    }
+  FrameWatchOptions o;
+  o.timeoutMs = 30000;
+  if (!frames.empty()) {
+    o.saveFramesTo = frames;
+    o.afterContentMs = 2000;
+    o.pollMs = 15;
   }
+  FrameWatch w = watchFrames(x.display(), pid, t0, o);
+  bool ok = w.error.empty();
+  if (!ok) std::fprintf(stderr, "%s: %s\n", p.name, w.error.c_str());
+  out.contentMs = w.contentMs;
+  out.mappedMs = w.mappedMs;
+  auto at3s = t0 + std::chrono::seconds(3);
+  if (WatchClock::now() < at3s) std::this_thread::sleep_until(at3s);
+  Memory m = processMemory(pid);
+  out.rssKb = m.rssKb;
+  out.privateKb = m.privateKb;
   kill(pid, SIGTERM);
   waitpid(pid, nullptr, 0);
-  return mapped;
+  return ok;
 }
 
-void report(const char* name, std::vector<Sample> s) {
-  std::sort(s.begin(), s.end(), [](auto& a, auto& b) { return a.ms < b.ms; });
-  double mean = 0, rss = 0;
-  for (auto& x : s) mean += x.ms, rss += x.rssKb;
-  mean /= s.size();
-  rss /= s.size();
-  std::printf("%-8s runs=%zu  to-window ms: median %.1f  mean %.1f  min %.1f  max %.1f   RSS at window: %.1f MiB\n",
-              name, s.size(), s[s.size() / 2].ms, mean, s.front().ms, s.back().ms, rss / 1024.0);
+template <class F>
+double median(const std::vector<Sample>& s, F f) {
+  std::vector<double> v;
+  for (auto& x : s) v.push_back(f(x));
+  std::sort(v.begin(), v.end());
+  if (v.empty()) return 0;
+  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
-double median(std::vector<Sample> s) {
-  std::sort(s.begin(), s.end(), [](auto& a, auto& b) { return a.ms < b.ms; });
-  return s[s.size() / 2].ms;
+template <class F>
+std::pair<double, double> range(const std::vector<Sample>& s, F f) {
+  double lo = 1e18, hi = -1e18;
+  for (auto& x : s) lo = std::min(lo, f(x)), hi = std::max(hi, f(x));
+  return {lo, hi};
 }
 
-double meanRss(const std::vector<Sample>& s) {
-  double r = 0;
-  for (auto& x : s) r += x.rssKb;
-  return r / s.size();
+// Median of the ratios run by run (a over b), so that a slow stretch of the machine hits
+// both sides of each ratio.
+template <class F>
+double pairedRatio(const std::vector<Sample>& a, const std::vector<Sample>& b, F f) {
+  std::vector<Sample> r;
+  for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
+    Sample s;
+    s.contentMs = f(a[i]) / f(b[i]);
+    r.push_back(s);
+  }
+  return median(r, [](const Sample& s) { return s.contentMs; });
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   int runs = 10;
-  const char* sorvani = SORVANI_RUNNER;
-  const char* bare = BARE_GTK_WINDOW;
+  std::string sorvani = SORVANI_RUNNER, baseline = BASELINE_WINDOW, frames;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--runs") && i + 1 < argc) runs = std::atoi(argv[++i]);
     else if (!std::strcmp(argv[i], "--sorvani") && i + 1 < argc) sorvani = argv[++i];
-    else if (!std::strcmp(argv[i], "--bare") && i + 1 < argc) bare = argv[++i];
+    else if (!std::strcmp(argv[i], "--baseline") && i + 1 < argc) baseline = argv[++i];
+    else if (!std::strcmp(argv[i], "--frames") && i + 1 < argc) frames = argv[++i];
   }
-  Display* dpy = XOpenDisplay(nullptr);
-  if (!dpy) {
-    std::fprintf(stderr, "no X display (run under xvfb-run)\n");
+  OwnXServer x;
+  if (!x.ok()) {
+    std::fprintf(stderr, "could not start Xvfb\n");
     return 2;
   }
-  std::string app = std::string(sorvani).substr(0, std::string(sorvani).rfind('/')) + "/lib/libapp.so";
-  if (access(app.c_str(), R_OK) != 0) {
-    std::fprintf(stderr, "warning: %s is missing: timing the runner without the app (build `app`)\n", app.c_str());
-  }
-  setenv("NO_AT_BRIDGE", "1", 1);
-  std::vector<Sample> a, b;
-  // One warm-up each (page cache, fontconfig cache), then alternate so drift hits both.
-  Sample warm;
-  if (!runOnce(dpy, bare, warm) || !runOnce(dpy, sorvani, warm)) return 1;
+  std::vector<Program> programs = {
+      {"gtkmm window", baseline, false, {}},
+      {"app, first start", sorvani, false, {}},
+      {"app, later start", sorvani, true, {}},
+  };
+  // The gtkmm window in a home of its own; the app's later start in the home of its first.
+  auto round = [&](bool keep, const std::string& frameDir) {
+    TempHome baselineHome, appHome;
+    for (std::size_t i = 0; i < programs.size(); ++i) {
+      std::string dir;
+      if (!frameDir.empty()) {
+        dir = frameDir + "/" + std::to_string(i);
+        std::filesystem::create_directories(dir);
+      }
+      Sample s;
+      if (!runOnce(x, programs[i], i == 0 ? baselineHome : appHome, s, dir)) return false;
+      if (keep) programs[i].samples.push_back(s);
+      if (!dir.empty()) std::printf("%s: frames in %s\n", programs[i].name, dir.c_str());
+    }
+    return true;
+  };
+  if (!frames.empty()) return round(false, frames) ? 0 : 1;
+  // One warm-up round (page cache, font cache), not counted.
+  if (!round(false, "")) return 1;
   for (int i = 0; i < runs; ++i) {
-    Sample s;
-    if (!runOnce(dpy, bare, s)) return 1;
-    b.push_back(s);
-    if (!runOnce(dpy, sorvani, s)) return 1;
-    a.push_back(s);
+    if (!round(true, "")) return 1;
   }
-  report("bare", b);
-  report("sorvani", a);
-  std::printf("ratio sorvani/bare: time %.2f  memory %.2f\n", median(a) / median(b), meanRss(a) / meanRss(b));
-  XCloseDisplay(dpy);
+  auto content = [](const Sample& s) { return s.contentMs; };
+  auto mapped = [](const Sample& s) { return s.mappedMs; };
+  auto rss = [](const Sample& s) { return s.rssKb / 1024.0; };
+  auto priv = [](const Sample& s) { return s.privateKb / 1024.0; };
+  std::printf("%d runs each, medians (min..max)\n", runs);
+  std::printf("%-18s %-26s %-12s %-22s %-22s\n", "", "exec -> first content ms", "mapped ms", "RSS at 3 s MiB",
+              "private at 3 s MiB");
+  for (auto& p : programs) {
+    auto [cl, ch] = range(p.samples, content);
+    auto [rl, rh] = range(p.samples, rss);
+    auto [pl, ph] = range(p.samples, priv);
+    std::printf("%-18s %7.1f (%6.1f..%6.1f)    %7.1f      %6.1f (%5.1f..%5.1f)    %6.1f (%5.1f..%5.1f)\n", p.name,
+                median(p.samples, content), cl, ch, median(p.samples, mapped), median(p.samples, rss), rl, rh,
+                median(p.samples, priv), pl, ph);
+  }
+  auto& base = programs[0].samples;
+  for (std::size_t i = 1; i < programs.size(); ++i) {
+    auto& s = programs[i].samples;
+    std::printf("ratio %-16s / gtkmm window: time %.2f  RSS %.2f  private %.2f\n", programs[i].name + 5,
+                pairedRatio(s, base, content), pairedRatio(s, base, rss), pairedRatio(s, base, priv));
+  }
   return 0;
 }

@@ -34,7 +34,7 @@
 #include "app/core/storage/writing_attempts_local_storage.h"
 #include "app/core/storage/writing_correction_local_storage.h"
 #include "sorvani/async/run.h"
-#include "sorvani/engine/messenger.h"
+#include "sorvani/engine/plugin_bus.h"
 #include "sorvani/prefs/preference_store.h"
 
 namespace fs = std::filesystem;
@@ -150,8 +150,8 @@ void AppendAttemptMainLoop(benchmark::State& state) {
 BENCHMARK(AppendAttemptMainLoop)->Arg(10)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 // In-memory secure storage on a channel: what the plugin does, without a keyring.
-void serveFakeSecureStorage(engine::Messenger& m, std::shared_ptr<std::map<std::string, std::string>> data) {
-  m.setMethodCallHandler(VXSecureStorage::kChannel, [data](const engine::MethodCall& call, engine::MethodResponder r) {
+void serveFakeSecureStorage(engine::PluginBus& m, std::shared_ptr<std::map<std::string, std::string>> data) {
+  m.setPluginCallHandler(VXSecureStorage::kChannel, [data](const engine::PluginCall& call, engine::PluginCallResponder r) {
     const auto key = call.arguments.is_object() ? call.arguments.value("key", "") : "";
     if (call.method == "read") {
       auto it = data->find(key);
@@ -235,7 +235,7 @@ void ClearAllEveryStoreFull(benchmark::State& state) {
   auto path = scratch("wipe.json");
   fs::remove(path);
   prefs::PreferenceStore store(path);
-  engine::Messenger messenger;
+  engine::PluginBus messenger;
   serveFakeSecureStorage(messenger, std::make_shared<std::map<std::string, std::string>>());
   VXSecureStorage secure(&messenger);
   std::uintmax_t bytes = 0;

@@ -6,7 +6,7 @@
 struct _SorvaniPluginRegistrar {
   GObject parent_instance;
   gchar* name;
-  std::shared_ptr<sorvani::engine::Messenger>* messenger;
+  std::shared_ptr<sorvani::engine::PluginBus>* messenger;
   std::shared_ptr<sorvani::engine::TextureRegistry>* textures;
   GWeakRef view;
   gpointer plugin_data;
@@ -49,12 +49,12 @@ static void sorvani_plugin_registrar_init(SorvaniPluginRegistrar* self) {
 }
 
 SorvaniPluginRegistrar* sorvani_plugin_registrar_new(
-    const gchar* name, std::shared_ptr<sorvani::engine::Messenger> messenger,
+    const gchar* name, std::shared_ptr<sorvani::engine::PluginBus> messenger,
     std::shared_ptr<sorvani::engine::TextureRegistry> textures, SorvaniView* view) {
   g_return_val_if_fail(name != nullptr && messenger != nullptr, nullptr);
   auto* self = SORVANI_PLUGIN_REGISTRAR(g_object_new(SORVANI_TYPE_PLUGIN_REGISTRAR, nullptr));
   self->name = g_strdup(name);
-  self->messenger = new std::shared_ptr<sorvani::engine::Messenger>(std::move(messenger));
+  self->messenger = new std::shared_ptr<sorvani::engine::PluginBus>(std::move(messenger));
   if (!textures) textures = std::make_shared<sorvani::engine::TextureRegistry>();
   self->textures = new std::shared_ptr<sorvani::engine::TextureRegistry>(std::move(textures));
   g_weak_ref_set(&self->view, view);
@@ -66,7 +66,7 @@ const gchar* sorvani_plugin_registrar_get_name(SorvaniPluginRegistrar* self) {
   return self->name;
 }
 
-sorvani::engine::Messenger* sorvani_plugin_registrar_get_messenger(SorvaniPluginRegistrar* self) {
+sorvani::engine::PluginBus* sorvani_plugin_registrar_get_messenger(SorvaniPluginRegistrar* self) {
   g_return_val_if_fail(SORVANI_IS_PLUGIN_REGISTRAR(self), nullptr);
   return self->messenger->get();
 }

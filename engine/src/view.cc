@@ -9,30 +9,41 @@
 
 // When "first-frame" is emitted. GTK 3 paints nothing into an unmapped window, and the window
 // stays hidden until this signal, so the frame can't be observed on screen. The view instead
-// emits it once the app's first page is complete in the widget tree:
+// emits it once the app's first page is complete in the widget tree, so that the first frame
+// the window shows is that page (never the bare background):
 //   1. the view is realised (the runner realises it while the window is still hidden);
 //   2. on the next turn of the main loop (after the runner has registered the plugins) the
 //      app's entry point has been called and has put its page into the root container
 //      (if it returned with the root empty, the first child added later counts);
-//   3. the main loop has then gone idle at low priority, so everything the entry point
-//      queued (idle callbacks, resizes, redraws at higher priorities) has run.
-// Showing the window then maps it and GTK paints the finished page in its first frame.
+//   3. an app whose first page needs more than its entry point (a route that waits on a
+//      read) holds the first frame from its entry point and releases it once the page is in
+//      place (sorvani_view_hold_first_frame / sorvani_view_release_first_frame);
+//   4. the main loop has then gone idle at low priority, so everything the app queued
+//      (idle callbacks, resizes, redraws at higher priorities) has run.
+// Showing the window then lays the page out at the window's size and maps it, and GTK paints
+// the finished page in its first frame.
 // If the app library cannot be loaded or has no entry point, the error is logged and the
 // signal is still emitted, so the learner gets a window they can close instead of an
-// invisible process.
+// invisible process; the same holds for a hold that is not released within kHoldLimitMs.
 
-using sorvani::engine::Messenger;
+namespace {
+constexpr guint kHoldLimitMs = 5000;
+}
+
+using sorvani::engine::PluginBus;
 using sorvani::engine::TextureRegistry;
 
 struct _SorvaniView {
   GtkBin parent_instance;
   SorvaniProject* project;
   GdkRGBA background;
-  std::shared_ptr<Messenger>* messenger;
+  std::shared_ptr<PluginBus>* messenger;
   std::shared_ptr<TextureRegistry>* textures;
   GHashTable* registrars;  // name -> SorvaniPluginRegistrar (owned)
   guint start_source;
   guint frame_source;
+  guint hold_limit_source;
+  guint holds;
   gulong add_handler;
   gboolean app_started;
   gboolean first_frame_emitted;
@@ -58,8 +69,19 @@ static gboolean emit_first_frame_cb(gpointer data) {
 }
 
 static void schedule_first_frame(SorvaniView* self) {
-  if (self->first_frame_emitted || self->frame_source != 0) return;
+  if (self->first_frame_emitted || self->frame_source != 0 || self->holds > 0) return;
   self->frame_source = g_idle_add_full(G_PRIORITY_LOW, emit_first_frame_cb, self, nullptr);
+}
+
+static gboolean hold_limit_cb(gpointer data) {
+  SorvaniView* self = SORVANI_VIEW(data);
+  self->hold_limit_source = 0;
+  if (self->holds > 0 && !self->first_frame_emitted) {
+    g_warning("The application held its first frame for more than %u ms; showing the window", kHoldLimitMs);
+    self->holds = 0;
+    schedule_first_frame(self);
+  }
+  return G_SOURCE_REMOVE;
 }
 
 static void first_child_added_cb(SorvaniView* self, GtkWidget*, gpointer) {
@@ -86,7 +108,7 @@ static void start_app(SorvaniView* self) {
   // The app's code stays loaded for the life of the process (it is never dlclose'd), and so
   // do the messenger and texture registry handed to it: its static objects may still use
   // them while the process exits.
-  new std::shared_ptr<Messenger>(*self->messenger);
+  new std::shared_ptr<PluginBus>(*self->messenger);
   new std::shared_ptr<TextureRegistry>(*self->textures);
 
   const gchar* const* args = sorvani_project_get_entrypoint_arguments(self->project);
@@ -102,7 +124,11 @@ static void start_app(SorvaniView* self) {
     g_warning("The application's entry point failed");
     failed = true;
   }
-  if (failed || gtk_bin_get_child(GTK_BIN(self)) != nullptr) {
+  if (failed) {
+    self->holds = 0;  // a failed entry point releases nothing
+    g_clear_handle_id(&self->hold_limit_source, g_source_remove);
+    schedule_first_frame(self);
+  } else if (gtk_bin_get_child(GTK_BIN(self)) != nullptr) {
     schedule_first_frame(self);
   } else {
     self->add_handler = g_signal_connect_after(self, "add", G_CALLBACK(first_child_added_cb), nullptr);
@@ -140,6 +166,7 @@ static void sorvani_view_dispose(GObject* object) {
   SorvaniView* self = SORVANI_VIEW(object);
   g_clear_handle_id(&self->start_source, g_source_remove);
   g_clear_handle_id(&self->frame_source, g_source_remove);
+  g_clear_handle_id(&self->hold_limit_source, g_source_remove);
   g_clear_signal_handler(&self->add_handler, self);
   // Plugins go before the messenger they are registered with.
   if (self->registrars) g_hash_table_remove_all(self->registrars);
@@ -167,10 +194,11 @@ static void sorvani_view_class_init(SorvaniViewClass* klass) {
 
 static void sorvani_view_init(SorvaniView* self) {
   self->background = GdkRGBA{0.0, 0.0, 0.0, 1.0};
-  self->messenger = new std::shared_ptr<Messenger>(std::make_shared<Messenger>());
+  self->messenger = new std::shared_ptr<PluginBus>(std::make_shared<PluginBus>());
   self->textures = new std::shared_ptr<TextureRegistry>(std::make_shared<TextureRegistry>());
   self->registrars = g_hash_table_new_full(g_str_hash, g_str_equal, g_free, g_object_unref);
-  gtk_widget_set_can_focus(GTK_WIDGET(self), TRUE);
+  // Never focusable itself: a focusable container keeps Tab and Return from its children.
+  gtk_widget_set_can_focus(GTK_WIDGET(self), FALSE);
   gtk_widget_set_name(GTK_WIDGET(self), "sorvani-view");
 }
 
@@ -213,12 +241,31 @@ SorvaniProject* sorvani_view_get_project(SorvaniView* self) {
   return self->project;
 }
 
+void sorvani_view_hold_first_frame(SorvaniView* self) {
+  g_return_if_fail(SORVANI_IS_VIEW(self));
+  if (self->first_frame_emitted) return;
+  ++self->holds;
+  if (self->hold_limit_source == 0) {
+    self->hold_limit_source = g_timeout_add(kHoldLimitMs, hold_limit_cb, self);
+  }
+}
+
+void sorvani_view_release_first_frame(SorvaniView* self) {
+  g_return_if_fail(SORVANI_IS_VIEW(self));
+  if (self->holds == 0) return;
+  if (--self->holds > 0) return;
+  g_clear_handle_id(&self->hold_limit_source, g_source_remove);
+  // Before the app was started nothing is scheduled yet: start_app does it.
+  if (!self->app_started) return;
+  if (gtk_bin_get_child(GTK_BIN(self)) != nullptr) schedule_first_frame(self);
+}
+
 gboolean sorvani_view_get_first_frame_emitted(SorvaniView* self) {
   g_return_val_if_fail(SORVANI_IS_VIEW(self), FALSE);
   return self->first_frame_emitted;
 }
 
-Messenger* sorvani_view_get_messenger(SorvaniView* self) {
+PluginBus* sorvani_view_get_messenger(SorvaniView* self) {
   g_return_val_if_fail(SORVANI_IS_VIEW(self), nullptr);
   return self->messenger->get();
 }

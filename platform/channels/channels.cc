@@ -1,4 +1,5 @@
 #include "sorvani/channels/channels.h"
+#include "sorvani/channels/textures.h"
 
 #include <glib.h>
 
@@ -10,37 +11,37 @@ namespace sorvani::channels {
 
 namespace {
 
-// A free coroutine holding copies, so the task stays valid if the MethodChannel goes away.
-async::Task<Json> invokeOn(engine::Messenger* messenger, std::weak_ptr<const void> alive, std::string channel,
+// A free coroutine holding copies, so the task stays valid if the PluginChannel goes away.
+async::Task<Json> invokeOn(engine::PluginBus* messenger, std::weak_ptr<const void> alive, std::string channel,
                            std::string method, Json arguments) {
-  if (alive.expired()) throw MissingPluginException(channel, method);
+  if (alive.expired()) throw PluginUnavailable(channel, method);
   async::Completer<Json> done;
-  messenger->invokeMethod(channel, method, arguments, [done, channel, method](engine::MethodOutcome out) mutable {
+  messenger->invokeMethod(channel, method, arguments, [done, channel, method](engine::PluginCallOutcome out) mutable {
     switch (out.kind) {
-      case engine::MethodOutcome::Kind::Success:
+      case engine::PluginCallOutcome::Kind::Success:
         done.complete(std::move(out.result));
         break;
-      case engine::MethodOutcome::Kind::Error:
-        done.failWith(PlatformException(std::move(out.code), out.message, std::move(out.details)));
+      case engine::PluginCallOutcome::Kind::Error:
+        done.failWith(PluginError(std::move(out.code), out.message, std::move(out.details)));
         break;
-      case engine::MethodOutcome::Kind::NotImplemented:
-        done.failWith(MissingPluginException(channel, method));
+      case engine::PluginCallOutcome::Kind::NotImplemented:
+        done.failWith(PluginUnavailable(channel, method));
         break;
     }
   });
   co_return co_await done.wait();
 }
 
-engine::Messenger* installed = nullptr;
+engine::PluginBus* installed = nullptr;
 
 }  // namespace
 
-async::Task<Json> MethodChannel::invoke(std::string method, Json arguments) const {
+async::Task<Json> PluginChannel::invoke(std::string method, Json arguments) const {
   return invokeOn(messenger_, messenger_->lifetime(), name_, std::move(method), std::move(arguments));
 }
 
-async::Subscription EventChannel::listen(std::function<void(const Json&)> onEvent,
-                                         std::function<void(const PlatformException&)> onError,
+async::Subscription PluginEvents::listen(std::function<void(const Json&)> onEvent,
+                                         std::function<void(const PluginError&)> onError,
                                          std::function<void()> onDone, Json arguments) const {
   std::string channel = name_;
   auto id = messenger_->listen(
@@ -53,7 +54,7 @@ async::Subscription EventChannel::listen(std::function<void(const Json&)> onEven
             break;
           case engine::ChannelEvent::Kind::Error:
             if (onError) {
-              onError(PlatformException(ev.code, ev.message, ev.details));
+              onError(PluginError(ev.code, ev.message, ev.details));
             } else {
               g_warning("event channel %s: %s", channel.c_str(), ev.message.c_str());
             }
@@ -70,14 +71,21 @@ async::Subscription EventChannel::listen(std::function<void(const Json&)> onEven
   });
 }
 
-engine::Messenger& defaultMessenger() {
+engine::PluginBus& defaultPluginBus() {
   if (installed) return *installed;
   // Nothing installed: a messenger without plugins, so every call fails as missing.
   // Never destroyed: services may still hold it while the process exits.
-  static auto* fallback = new engine::Messenger();
+  static auto* fallback = new engine::PluginBus();
   return *fallback;
 }
 
-void setDefaultMessenger(engine::Messenger* messenger) { installed = messenger; }
+void setDefaultPluginBus(engine::PluginBus* messenger) { installed = messenger; }
+
+namespace {
+engine::TextureRegistry* installedTextures = nullptr;
+}
+
+engine::TextureRegistry* defaultTextureRegistry() { return installedTextures; }
+void setDefaultTextureRegistry(engine::TextureRegistry* textures) { installedTextures = textures; }
 
 }  // namespace sorvani::channels

@@ -10,6 +10,7 @@
 
 #include "sorvani/async/timer.h"
 #include "sorvani/http/error_kind.h"
+#include "sorvani/json/bounded.h"
 
 namespace sorvani::http {
 
@@ -87,8 +88,7 @@ Json decodeBody(const std::string& body, const std::optional<std::string>& conte
   malformed = false;
   if (body.empty()) return nullptr;
   if (isJsonContentType(contentType)) {
-    Json j = Json::parse(body, nullptr, false);
-    if (!j.is_discarded()) return j;
+    if (auto j = jsonread::tryParse(body)) return std::move(*j);
     malformed = true;
   }
   if (g_utf8_validate(body.data(), static_cast<gssize>(body.size()), nullptr)) return Json(body);
@@ -98,10 +98,12 @@ Json decodeBody(const std::string& body, const std::optional<std::string>& conte
   return j;
 }
 
-HttpError fromGError(const GError* e, const Request& request, std::optional<ErrorKind> timedOut, Phase phase) {
+HttpError fromGError(const GError* e, const Request& request, std::optional<ErrorKind> timedOut, Phase phase,
+                     bool overall = false) {
   ErrorKind kind = timedOut ? *timedOut : kindForGError(e->domain, e->code, phase);
   std::string message;
-  switch (kind) {
+  if (overall) message = "The request took too long";
+  else switch (kind) {
     case ErrorKind::connectionTimeout: message = "The connection timed out"; break;
     case ErrorKind::sendTimeout: message = "Sending the request timed out"; break;
     case ErrorKind::receiveTimeout: message = "Receiving the answer timed out"; break;
@@ -137,13 +139,31 @@ struct StreamGuard {
   }
 };
 
-// The per-request time limits: one phase at a time, re-armed as the request advances.
+// The per-request time limits: one phase at a time, re-armed as the request advances, and
+// one for the whole call that nothing re-arms.
 struct Deadline {
   const Request* request = nullptr;
   GCancellable* cancellable = nullptr;
   Phase phase = Phase::connect;
   std::optional<ErrorKind> fired;
+  bool overall = false;
   async::Timer timer;
+  async::Timer total;
+
+  void start() {
+    if (request->totalTimeout.count() <= 0) return;
+    total.once(request->totalTimeout, [this] {
+      overall = true;
+      fired = phase == Phase::connect ? ErrorKind::connectionTimeout
+              : phase == Phase::send  ? ErrorKind::sendTimeout
+                                      : ErrorKind::receiveTimeout;
+      g_cancellable_cancel(cancellable);
+    });
+  }
+  void stop() {
+    timer.cancel();
+    total.cancel();
+  }
 
   void arm(Phase p) {
     phase = p;
@@ -246,6 +266,7 @@ Request HttpClient::makeRequest(std::string method, std::string path, std::optio
   r.connectTimeout = o.connectTimeout.value_or(options_.connectTimeout);
   r.sendTimeout = o.sendTimeout.value_or(options_.sendTimeout);
   r.receiveTimeout = o.receiveTimeout.value_or(options_.receiveTimeout);
+  r.totalTimeout = o.totalTimeout.value_or(options_.totalTimeout);
   r.cancelToken = std::move(o.cancelToken);
   return r;
 }
@@ -266,6 +287,7 @@ async::Task<Response> HttpClient::del(std::string path, std::optional<Json> data
   return fetch(makeRequest("DELETE", std::move(path), std::move(data), std::move(options)));
 }
 async::Task<Response> HttpClient::download(std::string path, std::filesystem::path saveTo, Options options) {
+  if (!options.totalTimeout) options.totalTimeout = options_.downloadTotalTimeout;
   Request r = makeRequest("GET", std::move(path), std::nullopt, std::move(options));
   r.saveTo = std::move(saveTo);
   return fetch(std::move(r));
@@ -426,6 +448,7 @@ async::Task<Response> HttpClient::transport(std::shared_ptr<HttpClient> self, Re
   Deadline deadline;
   deadline.request = &request;
   deadline.cancellable = cancel.c;
+  deadline.start();
 
   std::string method = request.method;
   std::optional<std::string> body;
@@ -456,6 +479,18 @@ async::Task<Response> HttpClient::transport(std::shared_ptr<HttpClient> self, Re
       GBytes* bytes = g_bytes_new(body->data(), body->size());
       const std::string contentType = sendHeaders.get("Content-Type").value_or("application/json");
       soup_message_set_request_body_from_bytes(message.msg, contentType.c_str(), bytes);
+      // libsoup resends an idempotent request by itself when a kept-alive connection closes
+      // under it; its body stream is spent by then, so the body is set again, else the resend
+      // goes out empty (and a PUT would store nothing over the learner's data).
+      g_object_set_data_full(G_OBJECT(message.msg), "sorvani-body", g_bytes_ref(bytes),
+                             reinterpret_cast<GDestroyNotify>(g_bytes_unref));
+      g_object_set_data_full(G_OBJECT(message.msg), "sorvani-body-type", g_strdup(contentType.c_str()), g_free);
+      g_signal_connect(message.msg, "restarted", G_CALLBACK(+[](SoupMessage* m, gpointer) {
+                         auto* b = static_cast<GBytes*>(g_object_get_data(G_OBJECT(m), "sorvani-body"));
+                         auto* t = static_cast<const char*>(g_object_get_data(G_OBJECT(m), "sorvani-body-type"));
+                         if (b) soup_message_set_request_body_from_bytes(m, t, b);
+                       }),
+                       nullptr);
       g_bytes_unref(bytes);
     }
     g_signal_connect(message.msg, "network-event", G_CALLBACK(&Deadline::onNetworkEvent), &deadline);
@@ -473,28 +508,41 @@ async::Task<Response> HttpClient::transport(std::shared_ptr<HttpClient> self, Re
     stream.s = soup_session_send_finish(soup, res, sendError.out());
     if (!stream.s) {
       g_uri_unref(uri);
-      throw fromGError(sendError.e, request, deadline.fired, deadline.phase);
+      throw fromGError(sendError.e, request, deadline.fired, deadline.phase, deadline.overall);
     }
     deadline.arm(Phase::receive);
     status = static_cast<int>(soup_message_get_status(message.msg));
 
     const bool redirect = status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
     const char* location = soup_message_headers_get_one(soup_message_get_response_headers(message.msg), "Location");
-    if (!redirect || !location || redirects >= self->options_.maxRedirects) break;
+    if (!redirect || !location) break;
+    // A redirect that cannot be followed is an unusable answer, never a result.
+    auto refuse = [&](std::string why) {
+      g_uri_unref(uri);
+      return HttpError(ErrorKind::badResponse, request, std::nullopt, why,
+                       std::make_exception_ptr(BadAnswer(why)));
+    };
+    if (redirects >= self->options_.maxRedirects) throw refuse("Too many redirects");
 
     GUri* next = g_uri_parse_relative(uri, location, kHttpUriFlags, nullptr);
-    if (!next) break;
+    if (!next) throw refuse("The answer redirects to an invalid address");
     const std::string nextScheme = g_uri_get_scheme(next) ? lower(g_uri_get_scheme(next)) : "";
+    gchar* nextText = g_uri_to_string(next);
+    const std::string nextOrigin = originOf(nextText);
+    g_free(nextText);
     if (nextScheme != "http" && nextScheme != "https") {
       g_uri_unref(next);
-      break;
+      throw refuse("The answer redirects to an address that is not http(s)");
+    }
+    if (nextOrigin != firstOrigin && !self->options_.followRedirectsOffOrigin) {
+      // The request may carry credentials (a password, a refresh token) in its body.
+      g_uri_unref(next);
+      throw refuse("The answer redirects to another server");
     }
     g_uri_unref(uri);
     uri = next;
-    gchar* nextText = g_uri_to_string(uri);
     // The bearer token belongs to the origin it was meant for.
-    if (originOf(nextText) != firstOrigin) sendHeaders.remove("Authorization");
-    g_free(nextText);
+    if (nextOrigin != firstOrigin) sendHeaders.remove("Authorization");
     if ((status == 303 && method != "HEAD") || ((status == 301 || status == 302) && method == "POST")) {
       method = "GET";
       body.reset();
@@ -542,7 +590,7 @@ async::Task<Response> HttpClient::transport(std::shared_ptr<HttpClient> self, Re
     GErrorBox readError;
     GBytes* chunk = g_input_stream_read_bytes_finish(in, res, readError.out());
     if (!chunk) {
-      HttpError e = fromGError(readError.e, request, deadline.fired, Phase::receive);
+      HttpError e = fromGError(readError.e, request, deadline.fired, Phase::receive, deadline.overall);
       if (e.kind != ErrorKind::cancelled && !deadline.fired) e.response = response;
       throw e;
     }
@@ -569,11 +617,16 @@ async::Task<Response> HttpClient::transport(std::shared_ptr<HttpClient> self, Re
                                                           writeError.e->code, writeError.e->message)));
       }
     } else {
+      if (bodyText.size() + size > self->options_.maxAnswerBytes) {
+        g_bytes_unref(chunk);
+        const std::string why = "The answer is larger than " + std::to_string(self->options_.maxAnswerBytes) + " bytes";
+        throw HttpError(ErrorKind::badResponse, request, response, why, std::make_exception_ptr(BadAnswer(why)));
+      }
       bodyText.append(data, size);
       g_bytes_unref(chunk);
     }
   }
-  deadline.timer.cancel();
+  deadline.stop();
 
   if (part.out) {
     GErrorBox closeError;
@@ -592,7 +645,10 @@ async::Task<Response> HttpClient::transport(std::shared_ptr<HttpClient> self, Re
 
   bool malformed = false;
   response.data = decodeBody(bodyText, response.headers.get("Content-Type"), malformed);
-  if (malformed) throw HttpError(ErrorKind::unknown, request, response, "The answer is not valid JSON");
+  if (malformed) {
+    const std::string why = "The answer is not valid JSON";
+    throw HttpError(ErrorKind::unknown, request, response, why, std::make_exception_ptr(BadAnswer(why)));
+  }
   if (!ok) {
     throw HttpError(ErrorKind::badResponse, request, response,
                     "The request failed with the status " + std::to_string(status));

@@ -18,6 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include "sorvani/async/completer.h"
+#include "sorvani/json/bounded.h"
 
 namespace sorvani::prefs {
 
@@ -88,6 +89,10 @@ PreferenceStore* g_override = nullptr;
 struct PreferenceStore::Impl : std::enable_shared_from_this<Impl> {
   std::filesystem::path path;
   Json data = Json::object();
+  LoadProblem problem = LoadProblem::none;
+  std::filesystem::path asidePath;
+  // The file exists but may not be read: it is never written over (memory only).
+  bool memoryOnly = false;
   std::shared_ptr<Io> io = std::make_shared<Io>();
   std::uint64_t changeSeq = 0;   // last change made in memory
   std::uint64_t durableSeq = 0;  // last change known to be on disk
@@ -109,29 +114,64 @@ struct PreferenceStore::Impl : std::enable_shared_from_this<Impl> {
   ~Impl() {
     if (idle) g_source_remove(idle);
     // Nothing is lost at exit: write what is still pending, after any running write.
-    if (changeSeq > durableSeq) {
+    if (changeSeq > durableSeq && !memoryOnly) {
       int err = writeDurably(*io, changeSeq, encode(data));
       if (err) g_warning("preferences: final write of %s failed: %s", path.c_str(), g_strerror(err));
     }
   }
 
   void load() {
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) return;
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    Json parsed = Json::parse(ss.str(), nullptr, false);
-    if (!in.bad() && !parsed.is_discarded() && parsed.is_object()) {
-      data = std::move(parsed);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+      const int err = errno;
+      if (err == ENOENT || err == ENOTDIR) return;  // no file (yet)
+      // Not ours to read (or an I/O fault): leave the file alone and never write over it.
+      memoryOnly = true;
+      problem = LoadProblem::unreadable;
+      g_warning("preferences: %s could not be read: %s; changes stay in memory", path.c_str(), g_strerror(err));
+      return;
+    }
+    std::string text;
+    int err = 0;
+    char buf[64 * 1024];
+    for (;;) {
+      const ssize_t n = ::read(fd, buf, sizeof buf);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        err = errno;
+        break;
+      }
+      if (n == 0) break;
+      text.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    if (err) {
+      memoryOnly = true;
+      problem = LoadProblem::unreadable;
+      g_warning("preferences: %s could not be read: %s; changes stay in memory", path.c_str(), g_strerror(err));
+      return;
+    }
+    // Bounded: a value nested deeper than any real one would crash the first write.
+    auto parsed = jsonread::tryParse(text);
+    if (parsed && parsed->is_object()) {
+      data = std::move(*parsed);
       return;
     }
     // Keep the bad file for inspection; it must never be overwritten by an empty store.
     auto aside = path;
     aside += ".corrupt-" + std::to_string(static_cast<long long>(std::time(nullptr)));
+    std::error_code ec;
     std::filesystem::rename(path, aside, ec);
-    g_warning("preferences: %s could not be decoded; moved to %s%s", path.c_str(), aside.c_str(),
-              ec ? (" (failed: " + ec.message() + ")").c_str() : "");
+    problem = LoadProblem::undecodable;
+    if (ec) {
+      // Cannot keep it aside: do not write over it either.
+      memoryOnly = true;
+      g_warning("preferences: %s could not be decoded and could not be moved aside (%s); changes stay in memory",
+                path.c_str(), ec.message().c_str());
+      return;
+    }
+    asidePath = aside;
+    g_warning("preferences: %s could not be decoded; moved to %s", path.c_str(), aside.c_str());
   }
 
   void changed() {
@@ -157,6 +197,10 @@ struct PreferenceStore::Impl : std::enable_shared_from_this<Impl> {
 
   void startWrite() {
     if (writing || changeSeq == durableSeq) return;
+    if (memoryOnly) {
+      finished(changeSeq, 0, /*durable=*/false);
+      return;
+    }
     writing = true;
     auto* job = new Job{io, encode(data), changeSeq};
     auto* weak = new std::weak_ptr<Impl>(weak_from_this());
@@ -179,12 +223,13 @@ struct PreferenceStore::Impl : std::enable_shared_from_this<Impl> {
     if (self) self->finished(job->seq, job->err);
   }
 
-  void finished(std::uint64_t seq, int err) {
+  void finished(std::uint64_t seq, int err, bool durable = true) {
     writing = false;
     std::vector<Waiter> ready;
     std::exception_ptr failure;
     if (!err) {
-      durableSeq = std::max(durableSeq, seq);
+      // A memory-only store settles its waiters as if written: the learner was told once.
+      if (durable) durableSeq = std::max(durableSeq, seq);
     } else {
       g_warning("preferences: writing %s failed: %s", path.c_str(), g_strerror(err));
       failure = std::make_exception_ptr(
@@ -199,7 +244,7 @@ struct PreferenceStore::Impl : std::enable_shared_from_this<Impl> {
       }
     }
     // Later changes go out now; after a failure only when asked again.
-    if (!err && changeSeq > durableSeq) schedule();
+    if (!err && durable && changeSeq > durableSeq) schedule();
     if (err && !waiters.empty()) schedule();
     for (auto& w : ready) {
       if (failure)
@@ -233,6 +278,10 @@ PreferenceStore& PreferenceStore::instance() {
 void PreferenceStore::setInstance(PreferenceStore* store) { g_override = store; }
 
 const std::filesystem::path& PreferenceStore::path() const noexcept { return impl_->path; }
+
+PreferenceStore::LoadProblem PreferenceStore::loadProblem() const noexcept { return impl_->problem; }
+
+const std::filesystem::path& PreferenceStore::setAsidePath() const noexcept { return impl_->asidePath; }
 
 namespace {
 const Json* lookup(const Json& data, const std::string& key) {
@@ -325,7 +374,7 @@ std::vector<std::string> PreferenceStore::keys() const {
 
 async::Task<void> PreferenceStore::flush() {
   auto impl = impl_;
-  if (impl->changeSeq == impl->durableSeq) co_return;
+  if (impl->changeSeq == impl->durableSeq || impl->memoryOnly) co_return;
   auto done = std::make_shared<async::Completer<void>>();
   impl->waiters.push_back({impl->changeSeq, done});
   impl->schedule();

@@ -5,17 +5,17 @@
 #include <optional>
 #include <string>
 
-#include "sorvani/engine/messenger.h"
+#include "sorvani/engine/plugin_bus.h"
 #include "sorvani/engine/project.h"
 #include "sorvani/engine/view.h"
 
 namespace {
 
-using sorvani::engine::EventSink;
+using sorvani::engine::PluginEventSink;
 using sorvani::engine::Json;
-using sorvani::engine::MethodCall;
-using sorvani::engine::MethodResponder;
-using sorvani::engine::Messenger;
+using sorvani::engine::PluginCall;
+using sorvani::engine::PluginCallResponder;
+using sorvani::engine::PluginBus;
 
 constexpr char kChannel[] = "sorvani/app_links";
 constexpr char kEvents[] = "sorvani/app_links/events";
@@ -27,7 +27,7 @@ bool isLink(const char* arg) {
 
 class Plugin {
  public:
-  Plugin(Messenger* messenger, const gchar* const* arguments) : messenger_(messenger) {
+  Plugin(PluginBus* messenger, const gchar* const* arguments) : messenger_(messenger) {
     for (auto p = arguments; p && *p; ++p) {
       if (isLink(*p)) {
         initial_ = *p;
@@ -35,15 +35,15 @@ class Plugin {
       }
     }
     latest_ = initial_;
-    messenger_->setMethodCallHandler(kChannel, [this](const MethodCall& call, MethodResponder r) {
+    messenger_->setPluginCallHandler(kChannel, [this](const PluginCall& call, PluginCallResponder r) {
       if (call.method == "getInitialLink") return r.success(initial_ ? Json(*initial_) : Json(nullptr));
       if (call.method == "getLatestLink") return r.success(latest_ ? Json(*latest_) : Json(nullptr));
       r.notImplemented();
     });
-    sorvani::engine::StreamHandler handler;
-    handler.onListen = [this](const Json&, EventSink sink) { sink_ = std::move(sink); };
-    handler.onCancel = [this](const Json&) { sink_ = EventSink(); };
-    messenger_->setStreamHandler(kEvents, std::move(handler));
+    sorvani::engine::PluginEventHandler handler;
+    handler.onListen = [this](const Json&, PluginEventSink sink) { sink_ = std::move(sink); };
+    handler.onCancel = [this](const Json&) { sink_ = PluginEventSink(); };
+    messenger_->setPluginEventHandler(kEvents, std::move(handler));
 
     // Later links come as "open" requests of the application (only delivered when the
     // application handles opening; a non-unique runner gets each link in a new process).
@@ -58,8 +58,8 @@ class Plugin {
       g_signal_handler_disconnect(app_, openHandler_);
       g_object_unref(app_);
     }
-    messenger_->setMethodCallHandler(kChannel, nullptr);
-    messenger_->setStreamHandler(kEvents, {});
+    messenger_->setPluginCallHandler(kChannel, nullptr);
+    messenger_->setPluginEventHandler(kEvents, {});
   }
 
  private:
@@ -73,10 +73,10 @@ class Plugin {
     }
   }
 
-  Messenger* messenger_;
+  PluginBus* messenger_;
   std::optional<std::string> initial_;
   std::optional<std::string> latest_;
-  EventSink sink_;
+  PluginEventSink sink_;
   GApplication* app_ = nullptr;
   gulong openHandler_ = 0;
 };

@@ -9,16 +9,16 @@
 #include <string>
 
 #include "sorvani/engine/bundle.h"
-#include "sorvani/engine/messenger.h"
+#include "sorvani/engine/plugin_bus.h"
 
 namespace {
 
-using sorvani::engine::EventSink;
+using sorvani::engine::PluginEventSink;
 using sorvani::engine::Json;
-using sorvani::engine::MethodCall;
-using sorvani::engine::MethodResponder;
-using sorvani::engine::Messenger;
-using sorvani::engine::StreamHandler;
+using sorvani::engine::PluginCall;
+using sorvani::engine::PluginCallResponder;
+using sorvani::engine::PluginBus;
+using sorvani::engine::PluginEventHandler;
 
 constexpr char kChannel[] = "sorvani/audio_player";
 constexpr char kEventsPrefix[] = "sorvani/audio_player/events/";
@@ -60,7 +60,7 @@ std::int64_t toMs(gint64 ns) { return ns / GST_MSECOND; }
 
 class Player {
  public:
-  Player(Messenger* messenger, std::string id) : messenger_(messenger), id_(std::move(id)) {
+  Player(PluginBus* messenger, std::string id) : messenger_(messenger), id_(std::move(id)) {
     playbin_ = gst_element_factory_make("playbin", nullptr);
     if (playbin_) {
       gst_object_ref_sink(playbin_);
@@ -74,10 +74,10 @@ class Player {
       busWatch_ = gst_bus_add_watch(bus, &Player::onBusMessage, this);
       gst_object_unref(bus);
     }
-    StreamHandler handler;
-    handler.onListen = [this](const Json&, EventSink sink) { sink_ = std::move(sink); };
-    handler.onCancel = [this](const Json&) { sink_ = EventSink(); };
-    messenger_->setStreamHandler(eventChannel(), std::move(handler));
+    PluginEventHandler handler;
+    handler.onListen = [this](const Json&, PluginEventSink sink) { sink_ = std::move(sink); };
+    handler.onCancel = [this](const Json&) { sink_ = PluginEventSink(); };
+    messenger_->setPluginEventHandler(eventChannel(), std::move(handler));
   }
 
   ~Player() {
@@ -89,13 +89,13 @@ class Player {
     }
     if (pendingLoad_) pendingLoad_->error("load_failed", "the player was disposed");
     sink_.endOfStream();
-    messenger_->setStreamHandler(eventChannel(), StreamHandler{});
+    messenger_->setPluginEventHandler(eventChannel(), PluginEventHandler{});
   }
 
   bool valid() const { return playbin_ != nullptr; }
   std::string eventChannel() const { return kEventsPrefix + id_; }
 
-  void setSource(const std::string& uri, MethodResponder responder) {
+  void setSource(const std::string& uri, PluginCallResponder responder) {
     stopPolling();
     if (pendingLoad_) pendingLoad_->error("load_failed", "replaced by a newer source");
     pendingLoad_.reset();
@@ -114,7 +114,7 @@ class Player {
     }
   }
 
-  void play(MethodResponder responder) {
+  void play(PluginCallResponder responder) {
     if (!hasSource_) return responder.error("no_source", "no source was set");
     if (gst_element_set_state(playbin_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
       return responder.error("playback_error", "the player could not start");
@@ -122,7 +122,7 @@ class Player {
     responder.success();
   }
 
-  void pause(MethodResponder responder) {
+  void pause(PluginCallResponder responder) {
     if (!hasSource_) return responder.error("no_source", "no source was set");
     GstState current = GST_STATE_NULL;
     gst_element_get_state(playbin_, &current, nullptr, 0);
@@ -132,7 +132,7 @@ class Player {
     responder.success();
   }
 
-  void stop(MethodResponder responder) {
+  void stop(PluginCallResponder responder) {
     if (!hasSource_) return responder.success();
     stopPolling();
     gst_element_set_state(playbin_, GST_STATE_READY);
@@ -142,7 +142,7 @@ class Player {
     responder.success();
   }
 
-  void seek(std::int64_t ms, MethodResponder responder) {
+  void seek(std::int64_t ms, PluginCallResponder responder) {
     if (!hasSource_) return responder.error("no_source", "no source was set");
     GstState current = GST_STATE_NULL;
     gst_element_get_state(playbin_, &current, nullptr, 0);
@@ -282,13 +282,13 @@ class Player {
     }
   }
 
-  Messenger* messenger_;
+  PluginBus* messenger_;
   std::string id_;
   GstElement* playbin_ = nullptr;
   guint busWatch_ = 0;
   guint poll_ = 0;
-  EventSink sink_;
-  std::optional<MethodResponder> pendingLoad_;
+  PluginEventSink sink_;
+  std::optional<PluginCallResponder> pendingLoad_;
   std::optional<std::int64_t> pendingSeekMs_;
   std::optional<std::int64_t> durationMs_;
   std::optional<std::int64_t> lastPositionMs_;
@@ -311,25 +311,33 @@ std::optional<std::string> assetUri(const std::string& asset) {
 
 class Plugin {
  public:
-  explicit Plugin(Messenger* messenger) : messenger_(messenger) {
+  explicit Plugin(PluginBus* messenger) : messenger_(messenger) {
+    messenger_->setPluginCallHandler(kChannel, [this](const PluginCall& call, PluginCallResponder r) {
+      handle(call, std::move(r));
+    });
+  }
+  ~Plugin() {
+    messenger_->setPluginCallHandler(kChannel, nullptr);
+    players_.clear();
+  }
+
+ private:
+  // GStreamer scans its plugin registry when it starts (a few hundred ms when the cache is
+  // cold): it starts with the first call that needs it, never on the way to the first frame.
+  bool gstreamerReady() {
+    if (tried_) return available_;
+    tried_ = true;
     GError* error = nullptr;
     available_ = gst_init_check(nullptr, nullptr, &error);
     if (!available_) {
       g_warning("audio playback unavailable: %s", error ? error->message : "GStreamer failed to start");
       g_clear_error(&error);
     }
-    messenger_->setMethodCallHandler(kChannel, [this](const MethodCall& call, MethodResponder r) {
-      handle(call, std::move(r));
-    });
-  }
-  ~Plugin() {
-    messenger_->setMethodCallHandler(kChannel, nullptr);
-    players_.clear();
+    return available_;
   }
 
- private:
-  void handle(const MethodCall& call, MethodResponder r) {
-    if (!available_) return r.error("unavailable", "audio playback is not available");
+  void handle(const PluginCall& call, PluginCallResponder r) {
+    if (!gstreamerReady()) return r.error("unavailable", "audio playback is not available");
     const Json& args = call.arguments;
     if (!args.is_object() || !args.contains("playerId") || !args["playerId"].is_string() ||
         args["playerId"].get<std::string>().empty()) {
@@ -392,7 +400,8 @@ class Plugin {
     r.notImplemented();
   }
 
-  Messenger* messenger_;
+  PluginBus* messenger_;
+  bool tried_ = false;
   bool available_ = false;
   std::map<std::string, std::unique_ptr<Player>> players_;
 };

@@ -8,15 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "sorvani/engine/messenger.h"
+#include "sorvani/engine/plugin_bus.h"
 
 namespace {
 
-using sorvani::engine::EventSink;
+using sorvani::engine::PluginEventSink;
 using sorvani::engine::Json;
-using sorvani::engine::MethodCall;
-using sorvani::engine::MethodResponder;
-using sorvani::engine::Messenger;
+using sorvani::engine::PluginCall;
+using sorvani::engine::PluginCallResponder;
+using sorvani::engine::PluginBus;
 
 constexpr char kChannel[] = "sorvani/audio_recorder";
 constexpr char kEvents[] = "sorvani/audio_recorder/events";
@@ -24,28 +24,35 @@ constexpr guint kStopTimeoutMs = 3000;
 
 class Plugin {
  public:
-  explicit Plugin(Messenger* messenger) : messenger_(messenger) {
-    GError* error = nullptr;
-    available_ = gst_init_check(nullptr, nullptr, &error);
-    g_clear_error(&error);
-    messenger_->setMethodCallHandler(kChannel, [this](const MethodCall& call, MethodResponder r) {
+  explicit Plugin(PluginBus* messenger) : messenger_(messenger) {
+    messenger_->setPluginCallHandler(kChannel, [this](const PluginCall& call, PluginCallResponder r) {
       handle(call, std::move(r));
     });
-    sorvani::engine::StreamHandler handler;
-    handler.onListen = [this](const Json&, EventSink sink) { sink_ = std::move(sink); };
-    handler.onCancel = [this](const Json&) { sink_ = EventSink(); };
-    messenger_->setStreamHandler(kEvents, std::move(handler));
+    sorvani::engine::PluginEventHandler handler;
+    handler.onListen = [this](const Json&, PluginEventSink sink) { sink_ = std::move(sink); };
+    handler.onCancel = [this](const Json&) { sink_ = PluginEventSink(); };
+    messenger_->setPluginEventHandler(kEvents, std::move(handler));
   }
 
   ~Plugin() {
     teardown(false);
-    messenger_->setMethodCallHandler(kChannel, nullptr);
-    messenger_->setStreamHandler(kEvents, {});
+    messenger_->setPluginCallHandler(kChannel, nullptr);
+    messenger_->setPluginEventHandler(kEvents, {});
   }
 
  private:
-  void handle(const MethodCall& call, MethodResponder r) {
-    if (!available_) return r.error("unavailable", "audio recording is not available");
+  // Started by the first call that needs it, off the start path (see the audio player).
+  bool gstreamerReady() {
+    if (tried_) return available_;
+    tried_ = true;
+    GError* error = nullptr;
+    available_ = gst_init_check(nullptr, nullptr, &error);
+    g_clear_error(&error);
+    return available_;
+  }
+
+  void handle(const PluginCall& call, PluginCallResponder r) {
+    if (!gstreamerReady()) return r.error("unavailable", "audio recording is not available");
     const Json& args = call.arguments;
     if (call.method == "hasPermission") {
       GstElementFactory* f = gst_element_factory_find("autoaudiosrc");
@@ -208,7 +215,8 @@ class Plugin {
 
   void emitState(const char* state) { sink_.success(Json{{"event", "state"}, {"state", state}}); }
 
-  Messenger* messenger_;
+  PluginBus* messenger_;
+  bool tried_ = false;
   bool available_ = false;
   GstElement* pipeline_ = nullptr;
   guint busWatch_ = 0;
@@ -216,8 +224,8 @@ class Plugin {
   bool stopping_ = false;
   bool cancel_ = false;
   std::string path_;
-  std::optional<MethodResponder> stopResponder_;
-  EventSink sink_;
+  std::optional<PluginCallResponder> stopResponder_;
+  PluginEventSink sink_;
 };
 
 }  // namespace

@@ -4,14 +4,14 @@
 
 #include <string>
 
-#include "sorvani/engine/messenger.h"
+#include "sorvani/engine/plugin_bus.h"
 
 namespace {
 
 using sorvani::engine::Json;
-using sorvani::engine::MethodCall;
-using sorvani::engine::MethodResponder;
-using sorvani::engine::Messenger;
+using sorvani::engine::PluginCall;
+using sorvani::engine::PluginCallResponder;
+using sorvani::engine::PluginBus;
 
 constexpr char kChannel[] = "sorvani/secure_storage";
 constexpr char kErrorCode[] = "secure_storage_error";
@@ -29,8 +29,8 @@ const SecretSchema* schema() {
 
 // One pending call; the callback answers and frees it.
 struct Op {
-  explicit Op(MethodResponder r) : responder(std::move(r)) {}
-  MethodResponder responder;
+  explicit Op(PluginCallResponder r) : responder(std::move(r)) {}
+  PluginCallResponder responder;
   void fail(GError* error) {
     responder.error(kErrorCode, error ? error->message : "the secret service failed");
     g_clear_error(&error);
@@ -39,13 +39,13 @@ struct Op {
 
 class Plugin {
  public:
-  explicit Plugin(Messenger* messenger) : messenger_(messenger), cancellable_(g_cancellable_new()) {
-    messenger_->setMethodCallHandler(kChannel, [this](const MethodCall& call, MethodResponder r) {
+  explicit Plugin(PluginBus* messenger) : messenger_(messenger), cancellable_(g_cancellable_new()) {
+    messenger_->setPluginCallHandler(kChannel, [this](const PluginCall& call, PluginCallResponder r) {
       handle(call, std::move(r));
     });
   }
   ~Plugin() {
-    messenger_->setMethodCallHandler(kChannel, nullptr);
+    messenger_->setPluginCallHandler(kChannel, nullptr);
     // Pending calls finish with a cancellation error.
     g_cancellable_cancel(cancellable_);
     g_object_unref(cancellable_);
@@ -58,7 +58,7 @@ class Plugin {
     return true;
   }
 
-  void handle(const MethodCall& call, MethodResponder r) {
+  void handle(const PluginCall& call, PluginCallResponder r) {
     const Json& args = call.arguments;
     std::string key;
     if (call.method == "read" || call.method == "write" || call.method == "delete") {
@@ -142,7 +142,7 @@ class Plugin {
     op->responder.success(all);
   }
 
-  Messenger* messenger_;
+  PluginBus* messenger_;
   GCancellable* cancellable_;
 };
 

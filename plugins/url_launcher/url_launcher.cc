@@ -5,14 +5,14 @@
 
 #include <string>
 
-#include "sorvani/engine/messenger.h"
+#include "sorvani/engine/plugin_bus.h"
 
 namespace {
 
 using sorvani::engine::Json;
-using sorvani::engine::MethodCall;
-using sorvani::engine::MethodResponder;
-using sorvani::engine::Messenger;
+using sorvani::engine::PluginCall;
+using sorvani::engine::PluginCallResponder;
+using sorvani::engine::PluginBus;
 
 constexpr char kChannel[] = "sorvani/url_launcher";
 
@@ -27,25 +27,25 @@ std::string allowedScheme(const std::string& url) {
 }
 
 struct Launch {
-  explicit Launch(MethodResponder r) : responder(std::move(r)) {}
-  MethodResponder responder;
+  explicit Launch(PluginCallResponder r) : responder(std::move(r)) {}
+  PluginCallResponder responder;
 };
 
 class Plugin {
  public:
-  explicit Plugin(Messenger* messenger) : messenger_(messenger), cancellable_(g_cancellable_new()) {
-    messenger_->setMethodCallHandler(kChannel, [this](const MethodCall& call, MethodResponder r) {
+  explicit Plugin(PluginBus* messenger) : messenger_(messenger), cancellable_(g_cancellable_new()) {
+    messenger_->setPluginCallHandler(kChannel, [this](const PluginCall& call, PluginCallResponder r) {
       handle(call, std::move(r));
     });
   }
   ~Plugin() {
-    messenger_->setMethodCallHandler(kChannel, nullptr);
+    messenger_->setPluginCallHandler(kChannel, nullptr);
     g_cancellable_cancel(cancellable_);
     g_object_unref(cancellable_);
   }
 
  private:
-  void handle(const MethodCall& call, MethodResponder r) {
+  void handle(const PluginCall& call, PluginCallResponder r) {
     if (call.method != "canLaunch" && call.method != "launch") return r.notImplemented();
     const Json& args = call.arguments;
     if (!args.is_object() || !args.contains("url") || !args["url"].is_string()) {
@@ -79,7 +79,7 @@ class Plugin {
     launch->responder.success(true);
   }
 
-  Messenger* messenger_;
+  PluginBus* messenger_;
   GCancellable* cancellable_;
 };
 

@@ -10,9 +10,9 @@
 
 #include "app/core/localization/app_localizations.h"
 #include "app/core/network/network_exceptions.h"
-#include "app/features/auth/domain/auth_repository.h"
-#include "app/features/auth/domain/auth_service.h"
-#include "app/features/auth/presentation/auth_screen_context.h"
+#include "app/shared/account/auth_repository.h"
+#include "app/shared/account/auth_service.h"
+#include "app/shared/account/auth_screen_context.h"
 #include "sorvani/async/completer.h"
 #include "sorvani/http/types.h"
 

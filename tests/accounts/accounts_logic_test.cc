@@ -8,13 +8,14 @@
 #include <random>
 
 #include "app/core/localization/app_localizations.h"
-#include "app/features/auth/presentation/auth_session_navigation.h"
-#include "app/features/auth/utils/account_text.h"
+#include "app/shared/account/auth_session_navigation.h"
+#include "app/shared/account/account_text.h"
 #include "app/features/onboarding/domain/app_purpose_onboarding_providers.h"
 #include "app/features/settings/data/settings_preferences_repository.h"
 #include "app/features/settings/domain/settings_labels.h"
 #include "sorvani/async/run.h"
 #include "sorvani/prefs/preference_store.h"
+#include "support/app_session.h"
 
 namespace sorvani::app {
 namespace {
@@ -174,27 +175,30 @@ struct FakeRoot {
   bool mounted = true;
   std::vector<std::string> gone;
   std::vector<std::string> notices;
-  void install() {
-    AuthSessionNavigation::setRootNavigator(
-        {[this] { return mounted; }, [this](const std::string& l) { gone.push_back(l); },
-         [this](const std::string& key) { notices.push_back(key); }});
+  async::Subscription follow(container::Container& c) {
+    return AuthSessionNavigation::followSessionEnds(
+        c, {[this] { return mounted; }, [this](const std::string& l) { gone.push_back(l); },
+            [this](const std::string& key) { notices.push_back(key); }});
   }
 };
 
+// The root's navigator follows the session events first, as ZarNApp subscribes it.
 class SessionNavigationTest : public ::testing::Test {
  protected:
-  void SetUp() override { root.install(); }
-  void TearDown() override {
-    AuthSessionNavigation::setRootNavigator({});
-    AuthSessionNavigation::registerOnSessionEnded({});
-    AuthSessionNavigation::registerOnSessionEstablished({});
+  void SetUp() override { rootSub = root.follow(session.container()); }
+  async::Subscription onEvent(SessionEventKind kind, std::function<void()> fn) {
+    return session.events().subscribe([kind, fn](const SessionEvent& e) {
+      if (e.kind == kind) fn();
+    });
   }
+  sorvani::testing::TestAppSession session;
   FakeRoot root;
+  async::Subscription rootSub;
 };
 
 TEST_F(SessionNavigationTest, SessionEndsNavigateThenRunTheHookEachTime) {
   std::vector<std::string> order;
-  AuthSessionNavigation::registerOnSessionEnded([&] { order.push_back("hook@" + std::to_string(root.gone.size())); });
+  auto hook = onEvent(SessionEventKind::ended, [&] { order.push_back("hook@" + std::to_string(root.gone.size())); });
   AuthSessionNavigation::goToLogin();
   AuthSessionNavigation::goToLogin();
   EXPECT_EQ(root.gone, (std::vector<std::string>{"/", "/"}));
@@ -204,7 +208,7 @@ TEST_F(SessionNavigationTest, SessionEndsNavigateThenRunTheHookEachTime) {
 
 TEST_F(SessionNavigationTest, RevokedSessionShowsTheNoticeOnlyWithAMountedNavigator) {
   int ended = 0;
-  AuthSessionNavigation::registerOnSessionEnded([&] { ++ended; });
+  auto hook = onEvent(SessionEventKind::ended, [&] { ++ended; });
   AuthSessionNavigation::handleSessionRevoked();
   EXPECT_EQ(root.notices, std::vector<std::string>{"authSessionRevokedNotice"});
   root.mounted = false;
@@ -228,7 +232,7 @@ TEST_F(SessionNavigationTest, PostAuthRunsTheHookBeforeNavigatingAndSkipsAGoneSc
     void goNamed(const std::string& name) override { log->push_back("go " + name); }
   };
   std::vector<std::string> log;
-  AuthSessionNavigation::registerOnSessionEstablished([&] { log.push_back("hook"); });
+  auto hook = onEvent(SessionEventKind::established, [&] { log.push_back("hook"); });
   auto ctx = std::make_shared<Ctx>();
   ctx->log = &log;
   async::runUntilDone(AuthSessionNavigation::goPostAuthDestination(ctx));

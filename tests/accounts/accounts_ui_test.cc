@@ -128,18 +128,18 @@ class AccountsUiTest : public ::testing::Test {
     fs::create_directories(dir);
     backend = new DevBackend();
     ApiClient::setInstance(new ApiClient(backend->baseUrl()));
-    messenger = std::make_shared<engine::Messenger>();
+    messenger = std::make_shared<engine::PluginBus>();
     registrar = sorvani_plugin_registrar_new("secure_storage", messenger, std::make_shared<engine::TextureRegistry>(),
                                              nullptr);
     secure_storage_plugin_register_with_registrar(registrar);
-    channels::setDefaultMessenger(messenger.get());
+    channels::setDefaultPluginBus(messenger.get());
     // One preference store for the process, as in the app: the session wipe keeps the
     // handle it got first. A restart below is a new container and root over it.
     prefs = new prefs::PreferenceStore(dir / "preferences.json");
     prefs::PreferenceStore::setInstance(prefs);
   }
   static void TearDownTestSuite() {
-    channels::setDefaultMessenger(nullptr);
+    channels::setDefaultPluginBus(nullptr);
     delete backend;
     fs::remove_all(dir);
   }
@@ -148,6 +148,8 @@ class AccountsUiTest : public ::testing::Test {
     backend->reset();
     async::runUntilDone(VXSecureStorage::instance().clearUserData());
     for (const auto& key : prefs->keys()) prefs->remove(key);
+    // The guided tour would start at the first sign-in; its own tests walk it.
+    prefs->setBool("zarn_product_tour_auto_seen", true);
     async::runUntilDone(prefs->flush());
     start();
   }
@@ -155,8 +157,8 @@ class AccountsUiTest : public ::testing::Test {
 
   // One start of the app: a new preference store over the same file, a new container and root.
   void start(int width = 1280, int height = 720) {
-    container = std::make_unique<container::Container>(repositoryOverrides());
-    registerAccountsFeature(*container);
+    container = std::make_unique<container::Container>(rootOverrides());
+    registerAppFeatures(*container);
     window = std::make_unique<Gtk::Window>();
     window->set_default_size(width, height);
     window->resize(width, height);
@@ -269,7 +271,7 @@ class AccountsUiTest : public ::testing::Test {
 
   static inline fs::path dir;
   static inline DevBackend* backend = nullptr;
-  static inline std::shared_ptr<engine::Messenger> messenger;
+  static inline std::shared_ptr<engine::PluginBus> messenger;
   static inline SorvaniPluginRegistrar* registrar = nullptr;
   static inline prefs::PreferenceStore* prefs = nullptr;
   std::unique_ptr<container::Container> container;

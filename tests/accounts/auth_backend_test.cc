@@ -5,11 +5,15 @@
 
 #include "account_fakes.h"
 #include "app/core/network/api_client.h"
-#include "app/features/auth/data/auth_repository_impl.h"
-#include "app/features/auth/domain/auth_providers.h"
+#include "app/shared/account/auth_repository_impl.h"
+#include "app/shared/account/auth_providers.h"
 #include "app/features/auth/presentation/auth_state_providers.h"
+#include "app/core/session/session_wipe.h"
+#include "app/shared/account/auth_session_navigation.h"
 #include "sorvani/async/run.h"
+#include "support/app_session.h"
 #include "support/dev_backend.h"
+#include "support/loopback_server.h"
 
 namespace sorvani::app {
 namespace {
@@ -182,6 +186,105 @@ TEST_F(AccountsBackend, RateLimitedSignInShowsItsText) {
   EXPECT_FALSE(runUntilDone(n.submitLogin(screen)));
   ASSERT_EQ(screen->errors.size(), 1u);
   EXPECT_EQ(screen->errors[0], "You’ve tried to sign in too many times. Wait a few minutes, then try again.");
+}
+
+// Modules stop their work on the session events: a sign-out, a session the server revoked
+// and a sign-in of another learner each reach every subscriber exactly once, however many
+// requests fail with the revoked session.
+TEST_F(AccountsBackend, EachSessionChangeRunsEverySubscriberOnce) {
+  sorvani::testing::TestAppSession session({sessionLocalWipeProvider.overrideWithValue(SessionLocalWipe{})});
+  constexpr int kSubscribers = 3;
+  std::vector<std::vector<std::string>> seen(kSubscribers);
+  std::vector<async::Subscription> subs;
+  for (int i = 0; i < kSubscribers; ++i) {
+    subs.push_back(session.events().subscribe([&seen, i](const SessionEvent& e) {
+      std::string s = sessionEventKindName(e.kind);
+      if (e.kind == SessionEventKind::ended) s += std::string(":") + sessionEndReasonName(e.reason);
+      seen[i].push_back(s);
+    }));
+  }
+  auto expectEach = [&](const std::vector<std::string>& want, const char* step) {
+    for (int i = 0; i < kSubscribers; ++i) EXPECT_EQ(seen[i], want) << step << ", subscriber " << i;
+    for (auto& s : seen) s.clear();
+  };
+  container::Container c{{authServiceProvider.overrideWithValue(service), authDeviceSessionProvider.overrideWithValue(device)}};
+  auto screen = std::make_shared<FakeScreen>("de");
+  auto signIn = [&](const std::string& email, const std::string& password) {
+    auto& n = c.read(loginStateProvider.notifier());
+    n.updateIdentifier(email);
+    n.updatePasswordField(password);
+    ASSERT_TRUE(runUntilDone(n.submitLogin(screen)));
+  };
+  backend->post("/__dev/users", {{"email", "zweit@sorvani.test"},
+                                 {"password", "Zweit1!pw"},
+                                 {"firstName", "Zora"},
+                                 {"lastName", "Zweit"},
+                                 {"level", "B1"},
+                                 {"emailVerified", true}});
+
+  signIn("demo@sorvani.test", "Demo1234!");
+  expectEach({"established"}, "first sign-in");
+
+  // Signing out as the settings page does.
+  runUntilDone(c.read(loginStateProvider.notifier()).logout());
+  AuthSessionNavigation::goToLogin();
+  expectEach({"ended:signedOut"}, "sign-out");
+
+  signIn("zweit@sorvani.test", "Zweit1!pw");
+  expectEach({"established", "userChanged"}, "another learner");
+
+  // Another device took the session: two requests fail with it, the session ends once.
+  backend->post("/__dev/sessions/revoke", {{"email", "zweit@sorvani.test"}});
+  int finished = 0;
+  auto call = [](http::HttpClient* client, int* finished) -> async::Task<void> {
+    try {
+      co_await client->get("/__dev/whoami");
+    } catch (...) {
+    }
+    ++*finished;
+  };
+  async::spawn(call(api->client().get(), &finished));
+  async::spawn(call(api->client().get(), &finished));
+  ASSERT_TRUE(async::runUntil([&] { return finished == 2; }));
+  async::drainPending();
+  expectEach({"ended:revoked"}, "revoked");
+  EXPECT_TRUE(device->secure.empty());
+}
+
+// Every account body reaches the server with its keys in the order the API gives them (the
+// raw text on the wire, not a parsed map).
+TEST(AccountBodiesOnTheWire, KeepTheirKeyOrder) {
+  sorvani::testing::LoopbackServer server;
+  server.on("/api/auth", [](sorvani::testing::Exchange& x) { x.reply(200, nlohmann::json::object()); });
+  ApiClient api(server.baseUrl(), std::make_shared<DeviceTokenStore>(std::make_shared<FakeDevice>()));
+  AuthRepositoryImpl repo(api.client());
+  struct Case {
+    const char* path;
+    std::function<async::Task<void>()> call;
+    const char* body;
+  } cases[] = {
+      {"/api/auth/login", [&]() -> async::Task<void> { co_await repo.login("dev", "a@b.de", "pw"); },
+       R"({"email":"a@b.de","password":"pw","deviceId":"dev"})"},
+      {"/api/auth/verify-email", [&]() -> async::Task<void> { co_await repo.verifyEmail("dev", "tok"); },
+       R"({"token":"tok","deviceId":"dev"})"},
+      {"/api/auth/reset-password", [&]() -> async::Task<void> { co_await repo.resetPassword("dev", "tok", "New1!pw"); },
+       R"({"token":"tok","newPassword":"New1!pw","deviceId":"dev"})"},
+      {"/api/auth/register",
+       [&]() -> async::Task<void> { co_await repo.registerAccount("a@b.de", "Nora", "Neu", "B1", "Start1!pw"); },
+       R"({"firstName":"Nora","lastName":"Neu","email":"a@b.de","password":"Start1!pw","level":"B1"})"},
+      {"/api/auth/change-password", [&]() -> async::Task<void> { co_await repo.changePassword("Old1!pw", "New1!pw"); },
+       R"({"currentPassword":"Old1!pw","newPassword":"New1!pw"})"},
+      {"/api/auth/profile", [&]() -> async::Task<void> { co_await repo.updateProfile("Nora", "Neu"); },
+       R"({"firstName":"Nora","lastName":"Neu"})"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    server.clearCalls();
+    runUntilDone(c.call());
+    auto calls = server.callsTo(c.path);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].body, c.body);
+  }
 }
 
 }  // namespace

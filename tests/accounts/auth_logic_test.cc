@@ -4,14 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <system_error>
+
 #include "account_fakes.h"
 #include "app/core/network/network_exceptions.h"
-#include "app/features/auth/domain/auth_providers.h"
-#include "app/features/auth/domain/auth_token_response_mapper.h"
-#include "app/features/auth/presentation/auth_session_navigation.h"
+#include "app/shared/account/auth_providers.h"
+#include "app/shared/account/auth_token_response_mapper.h"
+#include "app/shared/account/auth_session_navigation.h"
 #include "app/features/auth/presentation/auth_state_providers.h"
 #include "app/features/settings/domain/settings_providers.h"
 #include "sorvani/async/run.h"
+#include "support/app_session.h"
 
 namespace sorvani::app {
 namespace {
@@ -103,7 +107,8 @@ TEST_F(ServiceFixture, AnAnswerWithoutBothTokensIsAFailedSignInAndWipesNothing) 
       runUntilDone(service.login("a@b.de", "pw"));
       ADD_FAILURE() << "accepted " << answer;
     } catch (...) {
-      EXPECT_EQ(describe(std::current_exception()), "AuthException:authInvalidCredentials");
+      // The server's fault, not the learner's identifier or password.
+      EXPECT_EQ(describe(std::current_exception()), "AuthException:authServerAnswerInvalid");
     }
     EXPECT_EQ(device->log, std::vector<std::string>{"deviceId"});
     EXPECT_FALSE(runUntilDone(service.isLoggedIn()));
@@ -168,6 +173,8 @@ TEST_F(ServiceFixture, ConvertsFailuresByItsTable) {
       {"login", login, transportOf(RateLimitException()), "RateLimitException"},
       {"login", login, transport(nullptr), "HttpError(none)"},
       {"login", login, direct(std::runtime_error("x")), "AuthException:authInvalidCredentials"},
+      {"login", login, direct(std::system_error(EROFS, std::generic_category(), "write")),
+       "AuthException:authDeviceStorageFailed"},
       {"login", login, direct(NotFoundException()), "AuthException:authInvalidCredentials"},
       {"verifyEmail", verify, transportOf(RateLimitException()), "HttpError(RateLimitException)"},
       {"verifyEmail", verify, transportOf(AuthException("", "authInvalidToken")), "AuthException:authInvalidToken"},
@@ -248,10 +255,11 @@ struct HolderFixture : ::testing::Test {
                           authDeviceSessionProvider.overrideWithValue(device)}};
   std::shared_ptr<FakeScreen> screen = std::make_shared<FakeScreen>();
   std::vector<std::string> hooks;
-  void SetUp() override {
-    AuthSessionNavigation::registerOnSessionEstablished([this] { hooks.push_back("established"); });
-  }
-  void TearDown() override { AuthSessionNavigation::registerOnSessionEstablished({}); }
+  // The session events reach the app's container, bound here.
+  sorvani::testing::TestAppSession session;
+  async::Subscription established = session.events().subscribe([this](const SessionEvent& e) {
+    if (e.kind == SessionEventKind::established) hooks.push_back("established");
+  });
   AuthNotifier& login() { return c.read(loginStateProvider.notifier()); }
   LoginState loginState() { return std::get<LoginState>(c.read(loginStateProvider)); }
 };

@@ -9,37 +9,37 @@
 
 using namespace sorvani;
 using channels::Json;
-using channels::MissingPluginException;
-using channels::PlatformException;
-using engine::EventSink;
-using engine::MethodCall;
-using engine::MethodResponder;
-using engine::Messenger;
+using channels::PluginUnavailable;
+using channels::PluginError;
+using engine::PluginEventSink;
+using engine::PluginCall;
+using engine::PluginCallResponder;
+using engine::PluginBus;
 using namespace std::chrono_literals;
 
 namespace {
 
-Json call(Messenger& m, const std::string& channel, const std::string& method, Json args = nullptr) {
-  return async::runUntilDone(channels::MethodChannel(m, channel).invoke(method, std::move(args)), 5s);
+Json call(PluginBus& m, const std::string& channel, const std::string& method, Json args = nullptr) {
+  return async::runUntilDone(channels::PluginChannel(m, channel).invoke(method, std::move(args)), 5s);
 }
 
-TEST(MethodChannelTest, UnservedChannelFailsAsMissingPlugin) {
-  Messenger m;
+TEST(PluginChannelTest, UnservedChannelFailsAsMissingPlugin) {
+  PluginBus m;
   try {
     call(m, "sorvani/nobody", "speak", Json{{"text", "hallo"}});
-    FAIL() << "expected MissingPluginException";
-  } catch (const MissingPluginException& e) {
+    FAIL() << "expected PluginUnavailable";
+  } catch (const PluginUnavailable& e) {
     EXPECT_EQ(e.channel, "sorvani/nobody");
     EXPECT_EQ(e.method, "speak");
   }
   // The app's fallback messenger serves nothing either.
-  EXPECT_THROW(call(channels::defaultMessenger(), "sorvani/speech", "listen"), MissingPluginException);
+  EXPECT_THROW(call(channels::defaultPluginBus(), "sorvani/speech", "listen"), PluginUnavailable);
 }
 
-TEST(MethodChannelTest, ServedCallRoundTripsJsonOnTheLoop) {
-  Messenger m;
+TEST(PluginChannelTest, ServedCallRoundTripsJsonOnTheLoop) {
+  PluginBus m;
   bool handled = false;
-  m.setMethodCallHandler("sorvani/echo", [&](const MethodCall& c, MethodResponder r) {
+  m.setPluginCallHandler("sorvani/echo", [&](const PluginCall& c, PluginCallResponder r) {
     handled = true;
     r.success(Json{{"method", c.method}, {"args", c.arguments}});
   });
@@ -47,9 +47,9 @@ TEST(MethodChannelTest, ServedCallRoundTripsJsonOnTheLoop) {
 
   bool answered = false;
   Json result;
-  m.invokeMethod("sorvani/echo", "ping", args, [&](engine::MethodOutcome o) {
+  m.invokeMethod("sorvani/echo", "ping", args, [&](engine::PluginCallOutcome o) {
     answered = true;
-    ASSERT_EQ(o.kind, engine::MethodOutcome::Kind::Success);
+    ASSERT_EQ(o.kind, engine::PluginCallOutcome::Kind::Success);
     result = o.result;
   });
   // Neither the plugin nor the answer runs inside the call.
@@ -62,17 +62,17 @@ TEST(MethodChannelTest, ServedCallRoundTripsJsonOnTheLoop) {
 }
 
 // Every way a plugin can answer, and what the app sees.
-TEST(MethodChannelTest, AnswersMapToTypedOutcomes) {
-  Messenger m;
-  std::vector<MethodResponder> parked;
+TEST(PluginChannelTest, AnswersMapToTypedOutcomes) {
+  PluginBus m;
+  std::vector<PluginCallResponder> parked;
   async::Timer later;
-  m.setMethodCallHandler("sorvani/p", [&](const MethodCall& c, MethodResponder r) {
+  m.setPluginCallHandler("sorvani/p", [&](const PluginCall& c, PluginCallResponder r) {
     if (c.method == "fail") return r.error("bad_key", "no such key", Json{{"key", "x"}});
     if (c.method == "unknown") return r.notImplemented();
     if (c.method == "drop") return;  // responder destroyed unanswered
     if (c.method == "throw") throw std::runtime_error("plugin broke");
     if (c.method == "later") {
-      auto shared = std::make_shared<MethodResponder>(std::move(r));
+      auto shared = std::make_shared<PluginCallResponder>(std::move(r));
       later.once(10ms, [shared] { shared->success("late"); });
       return;
     }
@@ -83,49 +83,49 @@ TEST(MethodChannelTest, AnswersMapToTypedOutcomes) {
   try {
     call(m, "sorvani/p", "fail");
     FAIL();
-  } catch (const PlatformException& e) {
+  } catch (const PluginError& e) {
     EXPECT_EQ(e.code, "bad_key");
     EXPECT_STREQ(e.what(), "no such key");
     EXPECT_EQ(e.details, (Json{{"key", "x"}}));
   }
-  EXPECT_THROW(call(m, "sorvani/p", "unknown"), MissingPluginException);
-  EXPECT_THROW(call(m, "sorvani/p", "drop"), MissingPluginException);
+  EXPECT_THROW(call(m, "sorvani/p", "unknown"), PluginUnavailable);
+  EXPECT_THROW(call(m, "sorvani/p", "drop"), PluginUnavailable);
   try {
     call(m, "sorvani/p", "throw");
     FAIL();
-  } catch (const PlatformException& e) {
+  } catch (const PluginError& e) {
     EXPECT_STREQ(e.what(), "plugin broke");
   }
   EXPECT_EQ(call(m, "sorvani/p", "later"), "late");
   EXPECT_TRUE(call(m, "sorvani/p", "badUtf8").is_string());
   EXPECT_EQ(call(m, "sorvani/p", "ok"), nullptr);
 
-  m.setMethodCallHandler("sorvani/p", nullptr);
+  m.setPluginCallHandler("sorvani/p", nullptr);
   EXPECT_FALSE(m.hasMethodHandler("sorvani/p"));
-  EXPECT_THROW(call(m, "sorvani/p", "ok"), MissingPluginException);
+  EXPECT_THROW(call(m, "sorvani/p", "ok"), PluginUnavailable);
 }
 
-TEST(EventChannelTest, EventsArriveInOrderOnTheLoop) {
-  Messenger m;
-  EventSink sink;
+TEST(PluginEventsTest, EventsArriveInOrderOnTheLoop) {
+  PluginBus m;
+  PluginEventSink sink;
   int listens = 0;
   int cancels = 0;
-  engine::StreamHandler h;
-  h.onListen = [&](const Json& args, EventSink s) {
+  engine::PluginEventHandler h;
+  h.onListen = [&](const Json& args, PluginEventSink s) {
     ++listens;
     EXPECT_EQ(args, (Json{{"from", 1}}));
     for (int i = 1; i <= 3; ++i) s.success(i);
     sink = s;
   };
   h.onCancel = [&](const Json&) { ++cancels; };
-  m.setStreamHandler("sorvani/events", h);
+  m.setPluginEventHandler("sorvani/events", h);
 
   std::vector<Json> got;
   std::vector<std::string> errors;
   bool done = false;
-  channels::EventChannel ch(m, "sorvani/events");
+  channels::PluginEvents ch(m, "sorvani/events");
   auto sub = ch.listen([&](const Json& v) { got.push_back(v); },
-                       [&](const PlatformException& e) { errors.push_back(e.code); }, [&] { done = true; },
+                       [&](const PluginError& e) { errors.push_back(e.code); }, [&] { done = true; },
                        Json{{"from", 1}});
   EXPECT_EQ(listens, 0);  // opened on the loop, not inside listen()
   ASSERT_TRUE(async::runUntil([&] { return got.size() == 3; }, 5s));
@@ -143,14 +143,14 @@ TEST(EventChannelTest, EventsArriveInOrderOnTheLoop) {
   EXPECT_EQ(listens, 1);
 }
 
-TEST(EventChannelTest, ListenersShareOneStreamAndCancelStopsDelivery) {
-  Messenger m;
-  EventSink sink;
+TEST(PluginEventsTest, ListenersShareOneStreamAndCancelStopsDelivery) {
+  PluginBus m;
+  PluginEventSink sink;
   int listens = 0;
   int cancels = 0;
-  m.setStreamHandler("sorvani/shared", {[&](const Json&, EventSink s) { ++listens, sink = s; },
+  m.setPluginEventHandler("sorvani/shared", {[&](const Json&, PluginEventSink s) { ++listens, sink = s; },
                                         [&](const Json&) { ++cancels; }});
-  channels::EventChannel ch(m, "sorvani/shared");
+  channels::PluginEvents ch(m, "sorvani/shared");
   std::vector<Json> a, b;
   auto subA = ch.listen([&](const Json& v) { a.push_back(v); });
   auto subB = ch.listen([&](const Json& v) { b.push_back(v); });
@@ -172,7 +172,7 @@ TEST(EventChannelTest, ListenersShareOneStreamAndCancelStopsDelivery) {
   EXPECT_EQ(listens, 1);
 
   // Listening again opens a new stream; the old sink stays quiet.
-  EventSink old = sink;
+  PluginEventSink old = sink;
   std::vector<Json> c;
   auto subC = ch.listen([&](const Json& v) { c.push_back(v); });
   ASSERT_TRUE(async::runUntil([&] { return listens == 2; }, 5s));
@@ -183,22 +183,22 @@ TEST(EventChannelTest, ListenersShareOneStreamAndCancelStopsDelivery) {
   EXPECT_EQ(c, std::vector<Json>{"fresh"});
 }
 
-TEST(EventChannelTest, UnservedStreamReportsMissingPlugin) {
-  Messenger m;
+TEST(PluginEventsTest, UnservedStreamReportsMissingPlugin) {
+  PluginBus m;
   std::string code;
-  channels::EventChannel ch(m, "sorvani/camera/frames");
+  channels::PluginEvents ch(m, "sorvani/camera/frames");
   auto sub = ch.listen([](const Json&) { ADD_FAILURE() << "no events expected"; },
-                       [&](const PlatformException& e) { code = e.code; });
+                       [&](const PluginError& e) { code = e.code; });
   ASSERT_TRUE(async::runUntil([&] { return !code.empty(); }, 5s));
   EXPECT_EQ(code, "missing_plugin");
 }
 
-TEST(EventChannelTest, SubscriptionMayOutliveTheMessenger) {
+TEST(PluginEventsTest, SubscriptionMayOutliveThePluginBus) {
   async::Subscription sub;
   {
-    Messenger m;
-    m.setStreamHandler("sorvani/x", {[](const Json&, EventSink s) { s.success(1); }, nullptr});
-    sub = channels::EventChannel(m, "sorvani/x").listen([](const Json&) {});
+    PluginBus m;
+    m.setPluginEventHandler("sorvani/x", {[](const Json&, PluginEventSink s) { s.success(1); }, nullptr});
+    sub = channels::PluginEvents(m, "sorvani/x").listen([](const Json&) {});
     async::drainPending();
   }
   sub.cancel();  // must not touch the destroyed messenger

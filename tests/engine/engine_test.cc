@@ -104,6 +104,24 @@ TEST_F(ViewTest, WaitsForAPageAddedAfterTheEntryReturns) {
   EXPECT_TRUE(g_object_get_data(G_OBJECT(view_), "test-page-added"));
 }
 
+// An app whose first page waits on a read holds the first frame until the page is in place;
+// a hold it never releases still ends, so the window appears.
+TEST_F(ViewTest, AHeldFirstFrameWaitsForTheReleaseOrTheLimit) {
+  makeView(TEST_APP_LIBRARY, {"held"});
+  ASSERT_TRUE(runUntil([&] { return frames_ > 0; }, 5s));
+  EXPECT_TRUE(g_object_get_data(G_OBJECT(view_), "test-released"));
+  EXPECT_TRUE(childAtFirstFrame_);
+  gtk_widget_destroy(window_);
+  window_ = nullptr;
+
+  frames_ = 0;
+  makeView(TEST_APP_LIBRARY, {"held-forever"});
+  EXPECT_FALSE(runUntil([&] { return frames_ > 0; }, 1s));
+  ASSERT_TRUE(runUntil([&] { return frames_ > 0; }, 10s));
+  EXPECT_TRUE(loggedContains("held its first frame"));
+  EXPECT_TRUE(childAtFirstFrame_);
+}
+
 // The app cannot start: the error is logged and the window is still revealed.
 TEST_F(ViewTest, FailedAppStillEmitsFirstFrame) {
   struct Case {
@@ -151,7 +169,7 @@ TEST_F(ViewTest, PaintsItsBackgroundColour) {
   EXPECT_EQ(pixel, 0xff336699u);
 }
 
-TEST_F(ViewTest, RegistryHandsOutOneRegistrarPerNameAndDropsPluginsBeforeTheMessenger) {
+TEST_F(ViewTest, RegistryHandsOutOneRegistrarPerNameAndDropsPluginsBeforeThePluginBus) {
   makeView("/nonexistent/libapp.so", {}, false);
   auto* registry = SORVANI_PLUGIN_REGISTRY(view_);
   SorvaniPluginRegistrar* a = sorvani_plugin_registry_get_registrar_for_plugin(registry, "APlugin");
@@ -166,16 +184,16 @@ TEST_F(ViewTest, RegistryHandsOutOneRegistrarPerNameAndDropsPluginsBeforeTheMess
 
   // A plugin that unregisters its channel when it goes away.
   struct Plugin {
-    sorvani::engine::Messenger* messenger;
+    sorvani::engine::PluginBus* messenger;
     bool* destroyed;
     ~Plugin() {
-      messenger->setMethodCallHandler("sorvani/a", nullptr);
+      messenger->setPluginCallHandler("sorvani/a", nullptr);
       *destroyed = true;
     }
   };
   bool destroyed = false;
   auto* messenger = sorvani_plugin_registrar_get_messenger(a);
-  messenger->setMethodCallHandler("sorvani/a", [](const auto&, auto r) { r.success(); });
+  messenger->setPluginCallHandler("sorvani/a", [](const auto&, auto r) { r.success(); });
   sorvani_plugin_registrar_set_plugin_data(a, new Plugin{messenger, &destroyed},
                                            [](gpointer p) { delete static_cast<Plugin*>(p); });
   g_object_unref(a);

@@ -1,15 +1,17 @@
 // A stand-in app. It records what the engine handed it on the root widget and chooses
 // its behaviour from argv[0]: "page" adds a page at once, "deferred" adds it 30 ms later,
-// "throw" throws, "nothing" adds nothing.
+// "held" adds it at once but holds the first frame for 60 ms, "held-forever" never releases
+// its hold, "throw" throws (after holding), "nothing" adds nothing.
 #include <gtk/gtk.h>
 
 #include <stdexcept>
 #include <string>
 
 #include "sorvani/engine/app_entry.h"
+#include "sorvani/engine/view.h"
 
 extern "C" void sorvani_app_main(int argc, const char* const* argv, GtkContainer* root,
-                                 sorvani::engine::Messenger* messenger,
+                                 sorvani::engine::PluginBus* messenger,
                                  sorvani::engine::TextureRegistry* textures) {
   std::string joined;
   for (int i = 0; i < argc; ++i) joined += std::string(i ? "|" : "") + argv[i];
@@ -21,7 +23,19 @@ extern "C" void sorvani_app_main(int argc, const char* const* argv, GtkContainer
                     GINT_TO_POINTER(g_object_get_data(G_OBJECT(root), "first-frame-seen") != nullptr));
 
   std::string mode = argc > 0 ? argv[0] : "page";
-  if (mode == "throw") throw std::runtime_error("app start failed");
+  auto* view = SORVANI_VIEW(root);
+  if (mode == "throw") {
+    sorvani_view_hold_first_frame(view);
+    throw std::runtime_error("app start failed");
+  }
+  if (mode == "held" || mode == "held-forever") sorvani_view_hold_first_frame(view);
+  if (mode == "held") {
+    g_timeout_add(60, [](gpointer data) -> gboolean {
+      g_object_set_data(G_OBJECT(data), "test-released", GINT_TO_POINTER(1));
+      sorvani_view_release_first_frame(SORVANI_VIEW(data));
+      return G_SOURCE_REMOVE;
+    }, view);
+  }
   if (mode == "nothing") return;
   GtkWidget* page = gtk_label_new("page");
   gtk_widget_show(page);

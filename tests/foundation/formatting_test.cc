@@ -9,7 +9,8 @@
 #include "app/core/constants/grammar_daily_constants.h"
 #include "app/core/constants/responsive_breakpoints.h"
 #include "app/core/localization/locale_format.h"
-#include "app/core/utils/progress_utils.h"
+#include "app/core/storage/progress_utils.h"
+#include "app/core/time/iso8601.h"
 #include "app/core/utils/time_format.h"
 #include "sorvani/async/run.h"
 #include "sorvani/async/timer.h"
@@ -133,4 +134,37 @@ TEST(LocaleFormat, DatesAndNumbersPerLanguage) {
   EXPECT_EQ(formatDateSkeleton(*t, "Hm", "de"), "09:05");
   EXPECT_EQ(formatDateSkeleton(*t, "yMMMd", "en"), "Dec 14, 2026");
   setFormattingTimeZoneForTesting("");
+}
+
+// The one ISO-8601 reading every store, format and statistic uses: the spellings it must
+// take as the same instant, and the texts it must refuse.
+TEST(Iso8601, SpellingsOfOneInstantAndRefusals) {
+  using sorvani::app::iso8601::parseMicros;
+  constexpr std::int64_t kTenUtc = 1772359200LL * 1'000'000;  // 2026-03-01T10:00:00Z
+  struct Same {
+    const char* text;
+    const char* as;  // parsed to the same instant
+  } same[] = {
+      {"2026-03-01T10:00:00Z", nullptr},
+      {"2026-03-01 10:00:00Z", nullptr},
+      {"2026-03-01t10:00:00Z", nullptr},
+      {"2026-03-01T11:00:00+01:00", nullptr},
+      {"2026-03-01", "2026-03-01T00:00:00"},  // a bare date is local midnight
+      {"2026-3-1", "2026-03-01T00:00:00"},
+      {"+2026-03-01", "2026-03-01T00:00:00"},
+  };
+  for (const auto& s : same) {
+    SCOPED_TRACE(s.text);
+    auto got = parseMicros(s.text);
+    ASSERT_TRUE(got.has_value());
+    if (s.as) EXPECT_EQ(*got, *parseMicros(s.as));
+    else EXPECT_EQ(*got, kTenUtc);
+  }
+  for (const char* bad : {"", "yesterday", "2026-13-01", "2026-02-30", "12026-03-01", "2026-03-01x", "2026-03"}) {
+    EXPECT_FALSE(parseMicros(bad).has_value()) << bad;
+  }
+  // Written back: milliseconds always, microseconds when there are some.
+  EXPECT_EQ(sorvani::app::iso8601::formatUtc(kTenUtc + 120'000), "2026-03-01T10:00:00.120Z");
+  EXPECT_EQ(sorvani::app::iso8601::formatUtc(*parseMicros("2026-03-01T10:00:00.123456Z")), "2026-03-01T10:00:00.123456Z");
+  EXPECT_EQ(sorvani::app::iso8601::formatUtc(-1), "1969-12-31T23:59:59.999999Z");
 }

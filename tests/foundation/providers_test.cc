@@ -15,7 +15,7 @@
 #include "sorvani/async/run.h"
 #include "sorvani/async/timer.h"
 #include "sorvani/channels/channels.h"
-#include "sorvani/engine/messenger.h"
+#include "sorvani/engine/plugin_bus.h"
 #include "sorvani/prefs/preference_store.h"
 
 using namespace sorvani::app;
@@ -153,17 +153,17 @@ class SoundTest : public PrefsFixture {
  protected:
   void SetUp() override {
     PrefsFixture::SetUp();
-    messenger_.setMethodCallHandler(DeviceFeedbackPlayer::kChannel,
-                                    [this](const sorvani::engine::MethodCall& call, sorvani::engine::MethodResponder r) {
+    messenger_.setPluginCallHandler(DeviceFeedbackPlayer::kChannel,
+                                    [this](const sorvani::engine::PluginCall& call, sorvani::engine::PluginCallResponder r) {
                                       calls_.push_back({call.method, call.arguments.value("playerId", ""),
                                                         call.arguments.value("asset", "")});
                                       if (call.method == "setVolume") volumes_.push_back(call.arguments["volume"]);
                                       r.success();
                                     });
-    sorvani::channels::setDefaultMessenger(&messenger_);
+    sorvani::channels::setDefaultPluginBus(&messenger_);
   }
   void TearDown() override {
-    sorvani::channels::setDefaultMessenger(nullptr);
+    sorvani::channels::setDefaultPluginBus(nullptr);
     PrefsFixture::TearDown();
   }
   std::vector<std::string> methodsOf(const std::string& player) const {
@@ -177,7 +177,7 @@ class SoundTest : public PrefsFixture {
       if (c.asset == asset) return c.player;
     return {};
   }
-  sorvani::engine::Messenger messenger_;
+  sorvani::engine::PluginBus messenger_;
   std::vector<AudioCall> calls_;
   std::vector<double> volumes_;
 };
@@ -235,7 +235,7 @@ TEST_F(SoundTest, RestartsTheSameSoundLeavesOthersAndDisposesEachPlayerOnce) {
 }
 
 TEST_F(SoundTest, PlaybackErrorsStayWithTheService) {
-  messenger_.setMethodCallHandler(DeviceFeedbackPlayer::kChannel, {});  // no audio plugin
+  messenger_.setPluginCallHandler(DeviceFeedbackPlayer::kChannel, {});  // no audio plugin
   container::Container c;
   settle();
   c.read(feedbackSoundServiceProvider)->play(FeedbackSound::complete);  // must not throw
@@ -408,15 +408,11 @@ const container::Slot<std::shared_ptr<FakeListeningRepository>> fakeRepositoryPr
 
 class PracticeContextTest : public PrefsFixture {
  protected:
-  void SetUp() override {
-    PrefsFixture::SetUp();
-    installPracticeContextRouteBinderHooks(
-        {[](const container::Ref& ref) { return ref.watch(testRouterProvider); },
-         [this](container::Container&) { ++switches_; }});
-  }
-  void TearDown() override {
-    installPracticeContextRouteBinderHooks({});
-    PrefsFixture::TearDown();
+  // What the root gives the binder: the test router, and a count of the switches.
+  container::Override routeSource() {
+    return practiceContextRouteSourceProvider.overrideWithValue(
+        PracticeContextRouteSource{[](const container::Ref& ref) { return ref.watch(testRouterProvider); },
+                                   [this](container::Container&) { ++switches_; }});
   }
   void go(container::Container& c, const std::string& location) {
     auto router = c.read(testRouterProvider);
@@ -444,7 +440,7 @@ TEST(PracticeContextLocation, ExamsPrefixNeedsTheSlash) {
 }
 
 TEST_F(PracticeContextTest, FollowsTheRouterAndInvalidatesOnSwitchesOnly) {
-  container::Container c;
+  container::Container c({routeSource()});
   auto router = c.read(testRouterProvider);
   router->start();
   ASSERT_TRUE(async::runUntil([&] { return !router->navigating(); }));
@@ -484,12 +480,12 @@ TEST_F(PracticeContextTest, ARepositoryBuiltOnceReadsTheAttemptsOfTheCurrentCont
   async::runUntilDone(seed(PracticeStorageBucket::forExams(), "exams-catalogue"));
 
   int builds = 0;
-  container::Container c({fakeRepositoryProvider.overrideWith([&builds](container::Ref& ref) {
-    ++builds;
-    auto repo = std::make_shared<FakeListeningRepository>();
-    repo->attemptsStore = attemptsStoreFactory<ListeningAttemptsLocalStorage>(&ref.container());
-    return repo;
-  })});
+  container::Container c({routeSource(), fakeRepositoryProvider.overrideWith([&builds](container::Ref& ref) {
+                             ++builds;
+                             auto repo = std::make_shared<FakeListeningRepository>();
+                             repo->attemptsStore = attemptsStoreFactory<ListeningAttemptsLocalStorage>(&ref.container());
+                             return repo;
+                           })});
   auto router = c.read(testRouterProvider);
   router->start();
   auto binder = c.listen(practiceContextRouteBinderProvider, [](const bool*, const bool&) {});

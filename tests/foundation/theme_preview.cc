@@ -4,6 +4,8 @@
 #include <gtkmm.h>
 
 #include "app/core/extensions/context_ext.h"
+#include "app/core/localization/locale_provider.h"
+#include "app/core/session/app_container.h"
 #include "app/core/theme/theme_controller.h"
 #include "sample_page.h"
 
@@ -17,7 +19,8 @@ int main(int argc, char** argv) {
   window.set_default_size(1024, 640);
   window.move(0, 0);
   window.set_decorated(false);
-  AppScope::instance().setLanguage(argc > 1 ? argv[1] : "de");
+  appContainer().read(localeProvider.notifier()).changeLocale({argc > 1 ? argv[1] : "de"});
+  AppScope::instance().languageMayHaveChanged();
   AppThemeController::instance().apply(AppTheme::light(), false);
   auto* page = preview::buildSamplePage(1);
   window.add(*page);

@@ -413,11 +413,19 @@ TEST(HttpClient, RedirectsKeepTheBearerTokenOnlyOnItsOrigin) {
     x.setHeader("Location", cdn.baseUrl() + "/blob");
     x.replyRaw(307, "text/plain", "");
   });
-  auto client = clientFor(api);
+  ClientOptions co;
+  co.baseUrl = api.baseUrl();
+  co.followRedirectsOffOrigin = true;  // a client that allows it at all
+  auto client = HttpClient::create(co);
   Options o;
   o.headers.set("Authorization", "Bearer t");
   EXPECT_EQ(run(client->get("/api/same", o)).data["auth"], "Bearer t");
   EXPECT_EQ(run(client->get("/api/away", o)).data["auth"], "");
+  // By default a redirect off the origin is an unusable answer and nothing goes there.
+  HttpError e = runExpectingError(clientFor(api)->get("/api/away", o));
+  EXPECT_EQ(e.kind, ErrorKind::badResponse);
+  EXPECT_TRUE(e.errorIs<BadAnswer>());
+  EXPECT_EQ(cdn.calls().size(), 1u);  // only the call above that allowed it
 }
 
 TEST(HttpClient, RefusesHeadersThatWouldSplitTheRequest) {

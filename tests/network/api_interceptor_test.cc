@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <unistd.h>
 
@@ -11,7 +12,9 @@
 #include "app/core/network/network_error_l10n.h"
 #include "app/core/network/network_exceptions.h"
 #include "memory_token_store.h"
+#include "app/core/session/session_wipe.h"
 #include "sorvani/async/run.h"
+#include "support/app_session.h"
 #include "support/loopback_server.h"
 
 using namespace sorvani;
@@ -45,16 +48,24 @@ class ApiClientTest : public ::testing::Test {
     api = std::make_unique<ApiClient>(server.baseUrl(), store);
     recorder = std::make_shared<Recorder>();
     api->client()->addInterceptor(recorder);
-    ApiSessionHooks hooks;
-    hooks.appSessionLocalStorageClearAll = [this]() -> async::Task<void> {
-      ++wipes;
-      co_return;
-    };
-    hooks.authSessionNavigationGoToLogin = [this] { ++loginNavigations; };
-    hooks.authSessionNavigationHandleSessionRevoked = [this] { ++revokedNavigations; };
-    installApiSessionHooks(hooks);
+    // The session end reaches the app's container: count its wipes and its ends.
+    session = std::make_unique<sorvani::testing::TestAppSession>(
+        std::vector<container::Override>{sessionLocalWipeProvider.overrideWithValue([this]() -> async::Task<void> {
+          ++wipes;
+          co_return;
+        })});
+    sessionSub = session->events().subscribe([this](const SessionEvent& e) {
+      if (e.kind != SessionEventKind::ended) return;
+      if (e.reason == SessionEndReason::revoked) ++revokedNavigations;
+      else ++loginNavigations;
+    });
   }
-  void TearDown() override { installApiSessionHooks({}); }
+  void TearDown() override {
+    sessionSub.cancel();
+    session.reset();
+  }
+  std::unique_ptr<sorvani::testing::TestAppSession> session;
+  async::Subscription sessionSub;
 
   // A protected resource that accepts only the bearer token `valid`.
   void protectedData(std::string valid) {
@@ -206,12 +217,10 @@ TEST_F(ApiClientTest, RefreshFailuresEndTheSession) {
     json answer;
     int expectRevoked;
   };
+  // Only a definite refusal of the refresh token by the server.
   const Case cases[] = {
-      {"empty refreshToken", 200, {{"accessToken", "new"}, {"refreshToken", ""}}, 0},
-      {"no accessToken", 200, {{"refreshToken", "r2"}}, 0},
-      {"not an object", 200, "tokens", 0},
       {"refresh token refused", 401, code401("INVALID_REFRESH_TOKEN"), 0},
-      {"server error", 500, {{"message", "boom"}}, 0},
+      {"forbidden", 403, {{"statusCode", 403}, {"message", "Forbidden"}}, 0},
       {"revoked on refresh", 401, code401("SESSION_REVOKED"), 1},
   };
   for (const auto& c : cases) {
@@ -235,6 +244,55 @@ TEST_F(ApiClientTest, RefreshFailuresEndTheSession) {
     EXPECT_EQ(revokedNavigations, c.expectRevoked);
     EXPECT_EQ(loginNavigations, 1 - c.expectRevoked);
     EXPECT_EQ(server.callsTo("/api/data").size(), 1u);
+  }
+}
+
+TEST_F(ApiClientTest, ABlipAtRenewalKeepsTheSessionAndTheNextRequestRenewsAgain) {
+  struct Case {
+    const char* what;
+    std::function<void(Exchange&)> answer;
+  };
+  const Case cases[] = {
+      {"dropped connection", [](Exchange& x) { x.drop(); }},
+      {"reset connection", [](Exchange& x) { x.reset(); }},
+      {"500", [](Exchange& x) { x.reply(500, {{"message", "boom"}}); }},
+      {"503", [](Exchange& x) { x.reply(503, {{"statusCode", 503}}); }},
+      {"408", [](Exchange& x) { x.reply(408, json::object()); }},
+      {"429", [](Exchange& x) { x.reply(429, json::object()); }},
+      {"maintenance page", [](Exchange& x) { x.replyRaw(503, "text/html", "<html>Wartung</html>"); }},
+      {"HTML with 200", [](Exchange& x) { x.replyRaw(200, "text/html; charset=utf-8", "<html>Portal</html>"); }},
+      {"HTML with 401", [](Exchange& x) { x.replyRaw(401, "text/html", "<html>Proxy login</html>"); }},
+      {"truncated JSON", [](Exchange& x) { x.replyRaw(200, "application/json", "{\"accessToken\":\"n"); }},
+      {"nested 100000 levels",
+       [](Exchange& x) { x.replyRaw(200, "application/json", std::string(100000, '[') + std::string(100000, ']')); }},
+      {"empty refreshToken", [](Exchange& x) { x.reply(200, {{"accessToken", "new"}, {"refreshToken", ""}}); }},
+      {"no accessToken", [](Exchange& x) { x.reply(200, {{"refreshToken", "r2"}}); }},
+      {"not an object", [](Exchange& x) { x.reply(200, "tokens"); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    store->access = "old";
+    store->refresh = "r1";
+    store->clears = 0;
+    wipes = loginNavigations = revokedNavigations = 0;
+    server.clearCalls();
+    protectedData("new");
+    server.on("/api/auth/refresh", c.answer);
+    http::HttpError e = failing(api->client()->get("/api/data"));
+    // A network failure for the caller, not the 401 of an ended session.
+    EXPECT_FALSE(e.errorIs<AuthException>()) << e.what();
+    EXPECT_TRUE(e.error);
+    EXPECT_FALSE(e.response);
+    EXPECT_EQ(store->access, "old");
+    EXPECT_EQ(store->refresh, "r1");
+    EXPECT_EQ(store->clears, 0);
+    EXPECT_EQ(wipes, 0);
+    EXPECT_EQ(loginNavigations + revokedNavigations, 0);
+    // The next request renews again, and this time it works.
+    refreshAnswers({{"accessToken", "new"}, {"refreshToken", "r2"}});
+    EXPECT_EQ(get("/api/data").data["ok"], true);
+    EXPECT_EQ(server.callsTo("/api/auth/refresh").size(), 2u);
+    EXPECT_EQ(store->refresh, "r2");
   }
 }
 

@@ -6,7 +6,9 @@
 #include "app/core/network/api_client.h"
 #include "app/core/network/network_error_l10n.h"
 #include "memory_token_store.h"
+#include "app/core/session/session_wipe.h"
 #include "sorvani/async/run.h"
+#include "support/app_session.h"
 #include "support/dev_backend.h"
 
 using namespace sorvani;
@@ -40,16 +42,24 @@ class DevBackendApi : public ::testing::Test {
     backend->reset();
     store = std::make_shared<MemoryTokenStore>();
     api = std::make_unique<ApiClient>(backend->baseUrl(), store);
-    ApiSessionHooks hooks;
-    hooks.appSessionLocalStorageClearAll = [this]() -> async::Task<void> {
-      ++wipes;
-      co_return;
-    };
-    hooks.authSessionNavigationGoToLogin = [this] { ++loginNavigations; };
-    hooks.authSessionNavigationHandleSessionRevoked = [this] { ++revokedNavigations; };
-    installApiSessionHooks(hooks);
+    // The session end reaches the app's container: count its wipes and its ends.
+    session = std::make_unique<sorvani::testing::TestAppSession>(
+        std::vector<container::Override>{sessionLocalWipeProvider.overrideWithValue([this]() -> async::Task<void> {
+          ++wipes;
+          co_return;
+        })});
+    sessionSub = session->events().subscribe([this](const SessionEvent& e) {
+      if (e.kind != SessionEventKind::ended) return;
+      if (e.reason == SessionEndReason::revoked) ++revokedNavigations;
+      else ++loginNavigations;
+    });
   }
-  void TearDown() override { installApiSessionHooks({}); }
+  void TearDown() override {
+    sessionSub.cancel();
+    session.reset();
+  }
+  std::unique_ptr<sorvani::testing::TestAppSession> session;
+  async::Subscription sessionSub;
 
   json post(const std::string& path, json body, http::Options o = {}) {
     return async::runUntilDone(api->client()->post(path, std::move(body), std::move(o)), 20s).data;
@@ -237,4 +247,41 @@ TEST_F(DevBackendApi, FaultSwitches) {
   http::HttpError missing = failing(api->client()->get("/api/nothing/here"));
   EXPECT_TRUE(missing.errorIs<NotFoundException>());
   EXPECT_EQ(wipes + loginNavigations + revokedNavigations, 0);
+}
+
+TEST_F(DevBackendApi, ABlipAtTokenRenewalNeverEndsTheSession) {
+  // Short limits so that the slow case is given up in a second (the refresh call included).
+  struct Quick : http::Interceptor {
+    async::Task<void> onRequest(http::Request r, http::RequestHandler h) override {
+      r.receiveTimeout = 1000ms;
+      h.next(std::move(r));
+      co_return;
+    }
+  };
+  api->client()->addInterceptor(std::make_shared<Quick>());
+  const json blips[] = {
+      {{"drop", true}},
+      {{"status", 503}},
+      {{"html", true}, {"status", 503}},
+      {{"html", true}},
+      {{"delayMs", 3000}},
+  };
+  for (const auto& blip : blips) {
+    SCOPED_TRACE(blip.dump());
+    backend->reset();
+    signIn();
+    const auto tokens = std::make_pair(*store->access, *store->refresh);
+    backend->post("/__dev/tokens/expire", json::object());
+    json rule = blip;
+    rule["path"] = "/api/auth/refresh";
+    rule["times"] = 1;
+    backend->fault(rule);
+    http::HttpError e = failing(api->client()->get("/__dev/whoami"));
+    EXPECT_FALSE(e.errorIs<AuthException>()) << e.what();
+    EXPECT_EQ(std::make_pair(*store->access, *store->refresh), tokens);
+    EXPECT_EQ(wipes + loginNavigations + revokedNavigations, 0);
+    // The next request renews the session after all.
+    EXPECT_EQ(get("/__dev/whoami")["email"], kDemoEmail);
+    EXPECT_NE(*store->refresh, tokens.second);
+  }
 }

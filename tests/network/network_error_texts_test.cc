@@ -67,6 +67,8 @@ const Row kRows[] = {
     {"settingsProfileSaveFailed", "Profil konnte nicht aktualisiert werden. Bitte erneut versuchen.", "Could not update profile. Please try again.", "Impossible de mettre à jour le profil. Réessayez."},
     {"settingsPasswordChangeFailed", "Passwort konnte nicht geändert werden. Bitte erneut versuchen.", "Could not change password. Please try again.", "Impossible de modifier le mot de passe. Réessayez."},
     {"settingsInvalidCurrentPassword", "Aktuelles Passwort ist falsch", "Current password is incorrect", "Mot de passe actuel incorrect"},
+    {"authServerAnswerInvalid", "Der Server hat eine unlesbare Antwort gesendet. Bitte versuchen Sie es später erneut.", "The server sent an unreadable answer. Please try again later.", "Le serveur a envoyé une réponse illisible. Veuillez réessayer plus tard."},
+    {"authDeviceStorageFailed", "Auf diesem Gerät konnten keine Daten gespeichert werden. Bitte prüfen Sie den freien Speicher und die Zugriffsrechte.", "Data could not be saved on this device. Please check the free space and the access rights.", "Impossible d'enregistrer des données sur cet appareil. Veuillez vérifier l'espace libre et les droits d'accès."},
 };
 
 const AppLocalizations& l10n(const char* lang) { return lookupAppLocalizations(lang); }
@@ -88,7 +90,7 @@ std::string messageText(const std::exception& e, const char* lang, std::optional
 
 TEST_F(Texts, EveryTextInEveryLanguage) {
   std::set<std::string_view> keys(kAuthMessageKeys.begin(), kAuthMessageKeys.end());
-  EXPECT_EQ(keys.size(), 35u);
+  EXPECT_EQ(keys.size(), 37u);
   for (const auto& row : kRows) {
     EXPECT_EQ(l10n("de").text(row.key), row.de) << row.key;
     EXPECT_EQ(l10n("en").text(row.key), row.en) << row.key;

@@ -1,5 +1,5 @@
 // The token refresh through the real VXSecureStorage. The secure-storage channel is served
-// by a small in-memory handler on a standalone engine::Messenger (the plugin itself needs a
+// by a small in-memory handler on a standalone engine::PluginBus (the plugin itself needs a
 // keyring and is tested on its own).
 
 #include <gtest/gtest.h>
@@ -7,9 +7,11 @@
 #include <map>
 
 #include "app/core/network/api_client.h"
+#include "app/core/session/session_wipe.h"
 #include "app/core/storage/vx_secure_storage.h"
 #include "sorvani/async/run.h"
-#include "sorvani/engine/messenger.h"
+#include "sorvani/engine/plugin_bus.h"
+#include "support/app_session.h"
 #include "support/loopback_server.h"
 
 using namespace sorvani;
@@ -24,8 +26,8 @@ namespace {
 class SecureStoreRefresh : public ::testing::Test {
  protected:
   void SetUp() override {
-    messenger.setMethodCallHandler(VXSecureStorage::kChannel, [this](const engine::MethodCall& call,
-                                                                     engine::MethodResponder responder) {
+    messenger.setPluginCallHandler(VXSecureStorage::kChannel, [this](const engine::PluginCall& call,
+                                                                     engine::PluginCallResponder responder) {
       const auto& args = call.arguments;
       if (call.method == "read") {
         auto it = keys.find(args.value("key", ""));
@@ -43,17 +45,25 @@ class SecureStoreRefresh : public ::testing::Test {
     keys = {{"auth_token", "old"}, {"refresh_token", "r1"}, {"user_token", "old"}, {"user_id", "u1"},
             {"user_data", "{}"}, {"device_id", "dev"}};
     api = std::make_unique<ApiClient>(server.baseUrl(), secureStorageTokenStore(&storage));
-    ApiSessionHooks hooks;
-    hooks.authSessionNavigationGoToLogin = [this] { ++loginNavigations; };
-    installApiSessionHooks(hooks);
+    // No local stores are wiped here; the session end is counted.
+    session = std::make_unique<sorvani::testing::TestAppSession>(
+        std::vector<container::Override>{sessionLocalWipeProvider.overrideWithValue(SessionLocalWipe{})});
+    sessionSub = session->events().subscribe([this](const SessionEvent& e) {
+      if (e.kind == SessionEventKind::ended && e.reason != SessionEndReason::revoked) ++loginNavigations;
+    });
     server.on("/api/data", [](Exchange& x) {
       if (x.header("Authorization") == "Bearer new") x.reply(200, {{"ok", true}});
       else x.reply(401, {{"statusCode", 401}, {"message", "INVALID_ACCESS_TOKEN"}});
     });
   }
-  void TearDown() override { installApiSessionHooks({}); }
+  void TearDown() override {
+    sessionSub.cancel();
+    session.reset();
+  }
+  std::unique_ptr<sorvani::testing::TestAppSession> session;
+  async::Subscription sessionSub;
 
-  engine::Messenger messenger;
+  engine::PluginBus messenger;
   VXSecureStorage storage{&messenger};
   std::map<std::string, std::string> keys;
   LoopbackServer server;

@@ -1,6 +1,7 @@
 // The audio player plugin playing real files through GStreamer (a clocked fake sink where
 // the machine has no audio device).
 #include <glib/gstdio.h>
+#include <gst/gst.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,9 +14,9 @@
 #include "sorvani/plugins/audio_player.h"
 
 using namespace std::chrono_literals;
-using sorvani::channels::EventChannel;
+using sorvani::channels::PluginEvents;
 using sorvani::channels::Json;
-using sorvani::channels::PlatformException;
+using sorvani::channels::PluginError;
 using sorvani::test::PluginHost;
 
 namespace {
@@ -61,7 +62,7 @@ class AudioPlayerTest : public ::testing::Test {
 
   struct Recorder {
     std::vector<Json> events;
-    std::vector<PlatformException> errors;
+    std::vector<PluginError> errors;
     sorvani::async::Subscription sub;
     bool has(const Json& e) const { return std::find(events.begin(), events.end(), e) != events.end(); }
     std::vector<std::int64_t> positions() const {
@@ -78,9 +79,9 @@ class AudioPlayerTest : public ::testing::Test {
     host_.call(kChannel, "create", {{"playerId", id}});
     auto rec = std::make_unique<Recorder>();
     auto* r = rec.get();
-    rec->sub = EventChannel(host_.messenger(), std::string("sorvani/audio_player/events/") + id)
+    rec->sub = PluginEvents(host_.messenger(), std::string("sorvani/audio_player/events/") + id)
                    .listen([r](const Json& e) { r->events.push_back(e); },
-                           [r](const PlatformException& e) { r->errors.push_back(e); });
+                           [r](const PluginError& e) { r->errors.push_back(e); });
     return rec;
   }
 
@@ -132,7 +133,7 @@ TEST_F(AudioPlayerTest, MissingFileGivesAnErrorEventAndThePlayerStaysUsable) {
   try {
     call("setSource", {{"playerId", "a"}, {"path", dir_ + "/missing.wav"}});
     FAIL() << "loading a missing file succeeded";
-  } catch (const PlatformException& e) {
+  } catch (const PluginError& e) {
     EXPECT_EQ(e.code, "load_failed");
   }
   ASSERT_TRUE(sorvani::async::runUntil([&] { return !a->errors.empty(); }, 5s));
@@ -180,6 +181,15 @@ TEST_F(AudioPlayerTest, PauseSeekStopAndVolume) {
 
   call("dispose", {{"playerId", "a"}});
   EXPECT_EQ(host_.errorCode(kChannel, "play", {{"playerId", "a"}}), "unknown_player");
+}
+
+// Plugins are registered before the first frame; GStreamer's registry scan must not be.
+TEST(AudioPlayerStartTest, GStreamerStartsWithTheFirstCallNotAtRegistration) {
+  if (gst_is_initialized()) GTEST_SKIP() << "GStreamer was started earlier in this process";
+  PluginHost host("AudioPlayerPlugin", audio_player_plugin_register_with_registrar);
+  EXPECT_FALSE(gst_is_initialized());
+  host.call(kChannel, "create", {{"playerId", "a"}});
+  EXPECT_TRUE(gst_is_initialized());
 }
 
 TEST_F(AudioPlayerTest, RejectsBadArguments) {

@@ -19,11 +19,11 @@ class PluginHost {
     g_object_unref(registrar_);
     async::drainPending();
   }
-  engine::Messenger& messenger() { return *messenger_; }
+  engine::PluginBus& messenger() { return *messenger_; }
 
   channels::Json call(const std::string& channel, const std::string& method, channels::Json args = nullptr,
                       std::chrono::milliseconds deadline = std::chrono::seconds(20)) {
-    return async::runUntilDone(channels::MethodChannel(*messenger_, channel).invoke(method, std::move(args)),
+    return async::runUntilDone(channels::PluginChannel(*messenger_, channel).invoke(method, std::move(args)),
                                deadline);
   }
 
@@ -31,16 +31,16 @@ class PluginHost {
   std::string errorCode(const std::string& channel, const std::string& method, channels::Json args = nullptr) {
     try {
       call(channel, method, std::move(args));
-    } catch (const channels::PlatformException& e) {
+    } catch (const channels::PluginError& e) {
       return e.code;
-    } catch (const channels::MissingPluginException&) {
+    } catch (const channels::PluginUnavailable&) {
       return "<missing plugin>";
     }
     return "<succeeded>";
   }
 
  private:
-  std::shared_ptr<engine::Messenger> messenger_ = std::make_shared<engine::Messenger>();
+  std::shared_ptr<engine::PluginBus> messenger_ = std::make_shared<engine::PluginBus>();
   SorvaniPluginRegistrar* registrar_;
 };
 

@@ -1,4 +1,5 @@
-// The smaller plugins: WebRTC (placeholder), application links, URL launcher, recorder.
+// The smaller plugins: application links, URL launcher, recorder.
+#include <gst/gst.h>
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -7,21 +8,13 @@
 #include "sorvani/plugins/app_links.h"
 #include "sorvani/plugins/audio_recorder.h"
 #include "sorvani/plugins/url_launcher.h"
-#include "sorvani/plugins/webrtc.h"
 
 using namespace std::chrono_literals;
-using sorvani::channels::EventChannel;
+using sorvani::channels::PluginEvents;
 using sorvani::channels::Json;
 using sorvani::test::PluginHost;
 
 namespace {
-
-TEST(WebrtcPluginTest, AnswersEveryCallAsUnavailable) {
-  PluginHost host("WebrtcPlugin", webrtc_plugin_register_with_registrar);
-  for (const char* method : {"createPeerConnection", "getUserMedia", "dispose"}) {
-    EXPECT_EQ(host.errorCode("sorvani/webrtc", method, Json::object()), "unavailable") << method;
-  }
-}
 
 TEST(UrlLauncherPluginTest, OnlyWebAndMailAddressesAreLaunched) {
   PluginHost host("UrlLauncherPlugin", url_launcher_plugin_register_with_registrar);
@@ -90,7 +83,7 @@ TEST_F(AppLinksPluginTest, LaterLinksArriveAsEvents) {
 
   PluginHost host("AppLinksPlugin", app_links_plugin_register_with_registrar, viewWith({}));
   std::vector<Json> links;
-  auto sub = EventChannel(host.messenger(), "sorvani/app_links/events").listen([&](const Json& l) {
+  auto sub = PluginEvents(host.messenger(), "sorvani/app_links/events").listen([&](const Json& l) {
     links.push_back(l);
   });
   sorvani::async::drainPending();
@@ -105,6 +98,14 @@ TEST_F(AppLinksPluginTest, LaterLinksArriveAsEvents) {
   EXPECT_EQ(host.call("sorvani/app_links", "getLatestLink"), links[1]);
   EXPECT_EQ(host.call("sorvani/app_links", "getInitialLink"), nullptr);
   g_application_set_default(nullptr);
+}
+
+TEST(AudioRecorderPluginTest, GStreamerStartsWithTheFirstCallNotAtRegistration) {
+  if (gst_is_initialized()) GTEST_SKIP() << "GStreamer was started earlier in this process";
+  PluginHost host("AudioRecorderPlugin", audio_recorder_plugin_register_with_registrar);
+  EXPECT_FALSE(gst_is_initialized());
+  EXPECT_EQ(host.call("sorvani/audio_recorder", "isRecording"), false);
+  EXPECT_TRUE(gst_is_initialized());
 }
 
 TEST(AudioRecorderPluginTest, ValidatesBeforeTouchingTheInput) {

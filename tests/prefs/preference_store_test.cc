@@ -1,11 +1,14 @@
 #include "sorvani/prefs/preference_store.h"
 
 #include <gtest/gtest.h>
+#include <linux/capability.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <system_error>
 
@@ -25,6 +28,24 @@ std::string slurp(const fs::path& p) {
   ss << in.rdbuf();
   return ss.str();
 }
+
+// Root reads any file whatever its mode: for the life of this object the calling thread
+// loses the capabilities that let it (the store loads on the calling thread).
+class WithoutFileReadOverride {
+ public:
+  WithoutFileReadOverride() {
+    header_.version = _LINUX_CAPABILITY_VERSION_3;
+    syscall(SYS_capget, &header_, saved_);
+    __user_cap_data_struct lowered[2] = {saved_[0], saved_[1]};
+    lowered[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+    syscall(SYS_capset, &header_, lowered);
+  }
+  ~WithoutFileReadOverride() { syscall(SYS_capset, &header_, saved_); }
+
+ private:
+  __user_cap_header_struct header_{};
+  __user_cap_data_struct saved_[2]{};
+};
 
 class PrefsTest : public ::testing::Test {
  protected:
@@ -128,6 +149,58 @@ TEST_F(PrefsTest, AnUndecodableFileIsKeptAsideAndTheStoreStartsEmpty) {
     runUntilDone(s.flush());
     EXPECT_EQ(PreferenceStore(file_).getBool("fresh"), true);
   }
+}
+
+TEST_F(PrefsTest, DamagedFilesAreKeptAsideAndReported) {
+  struct Case {
+    const char* what;
+    std::string content;
+  };
+  const Case cases[] = {
+      {"one invalid byte", "{\"theme\": \"dark\", \"x\": \"\xff\"}"},
+      // Nested beyond any real value: once it crashed the first write, at every start.
+      {"deep array under a key", "{\"k\": " + std::string(100000, '[') + std::string(100000, ']') + "}"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(file_.parent_path());
+    fs::create_directories(file_.parent_path());
+    std::ofstream(file_, std::ios::binary) << c.content;
+    PreferenceStore s(file_);
+    EXPECT_EQ(s.loadProblem(), PreferenceStore::LoadProblem::undecodable);
+    EXPECT_TRUE(s.keys().empty());
+    ASSERT_FALSE(s.setAsidePath().empty());
+    EXPECT_EQ(slurp(s.setAsidePath()), c.content);
+    s.setBool("fresh", true);
+    runUntilDone(s.flush());
+    PreferenceStore again(file_);
+    EXPECT_EQ(again.getBool("fresh"), true);
+    EXPECT_EQ(again.loadProblem(), PreferenceStore::LoadProblem::none);
+  }
+}
+
+TEST_F(PrefsTest, AFileThatMayNotBeReadIsLeftAloneAndNeverOverwritten) {
+  fs::create_directories(file_.parent_path());
+  const std::string content = "{\"theme\":\"dark\",\"streak\":12}";
+  std::ofstream(file_, std::ios::binary) << content;
+  fs::permissions(file_, fs::perms::none);
+  {
+    std::optional<PreferenceStore> s;
+    {
+      WithoutFileReadOverride noOverride;
+      s.emplace(file_);
+    }
+    EXPECT_EQ(s->loadProblem(), PreferenceStore::LoadProblem::unreadable);
+    EXPECT_TRUE(s->setAsidePath().empty());
+    s->setString("theme", "light");
+    EXPECT_EQ(s->getString("theme"), "light");  // the session goes on in memory
+    runUntilDone(s->flush());
+  }  // destroying the store writes nothing either
+  fs::permissions(file_, fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(slurp(file_), content);
+  int others = 0;
+  for ([[maybe_unused]] auto& e : fs::directory_iterator(file_.parent_path())) ++others;
+  EXPECT_EQ(others, 1);
 }
 
 TEST_F(PrefsTest, ChangesApplyToMemoryAtOnceAndReachDiskInOrder) {

@@ -22,6 +22,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/time_scale.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -73,7 +75,7 @@ TEST(PrefsCrashTest, AKilledWriterNeverLeavesATornOrOlderFile) {
   auto file = dir / "preferences.json";
 
   std::mt19937 rng(12345);
-  std::uniform_int_distribution<int> wait(0, 30);
+  std::uniform_int_distribution<int> wait(0, 30 * sorvani::testing::timeScale());
   long long floor = 0;  // the file must never go below this round
   const int kills = 300;
   int advanced = 0;

@@ -29,17 +29,15 @@ class GuardTable : public ::testing::TestWithParam<GuardCase> {};
 
 TEST_P(GuardTable, DecidesByPathSessionAndOnboarding) {
   const auto& c = GetParam();
-  container::Container cont;
-  ZrRouterGuards::installSessionReaders(
+  container::Container cont({routerSessionReadersProvider.overrideWithValue(
       {[c](container::Container&) -> async::Task<bool> { co_return c.signedIn; },
-       [c](container::Container&) -> async::Task<bool> { co_return c.seen; }});
+       [c](container::Container&) -> async::Task<bool> { co_return c.seen; }})});
   router::RouteState s;
   auto loc = router::Location::parse(c.path);
   s.uri = c.path;
   s.path = loc.path;
   auto got = async::runUntilDone(ZrRouterGuards::getAuthRedirect(&cont, s));
   EXPECT_EQ(got, c.expected);
-  ZrRouterGuards::installSessionReaders({});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -97,20 +95,21 @@ INSTANTIATE_TEST_SUITE_P(
         GuardCase{false, true, "/login", none()}));
 
 TEST(Guard, ASessionThatCannotBeReadCountsAsSignedOut) {
-  container::Container cont;
-  ZrRouterGuards::installSessionReaders(
+  container::Container cont({routerSessionReadersProvider.overrideWithValue(
       {[](container::Container&) -> async::Task<bool> {
          throw std::runtime_error("keyring locked");
          co_return true;
        },
-       [](container::Container&) -> async::Task<bool> { co_return true; }});
+       [](container::Container&) -> async::Task<bool> { co_return true; }})});
   router::RouteState s;
   s.path = "/home";
   EXPECT_EQ(async::runUntilDone(ZrRouterGuards::getAuthRedirect(&cont, s)), std::optional<std::string>("/"));
-  // Without readers at all: signed out and not seen.
-  ZrRouterGuards::installSessionReaders({});
-  s.path = "/";
-  EXPECT_EQ(async::runUntilDone(ZrRouterGuards::getAuthRedirect(&cont, s)), std::optional<std::string>("/app-intro"));
+  {
+    // Without readers at all: signed out and not seen.
+    container::Container cont;
+    s.path = "/";
+    EXPECT_EQ(async::runUntilDone(ZrRouterGuards::getAuthRedirect(&cont, s)), std::optional<std::string>("/app-intro"));
+  }
 }
 
 TEST(Guard, HelperRules) {
@@ -162,16 +161,14 @@ TEST(GuardInRouter, StartUpAndRedirectOnlyRoutes) {
                         Case{true, true, "/speaking/vessa-live", "/vessa"},
                         Case{false, true, "/exams/day/attempt/x?y=1", "/"},
                         Case{true, true, "/exams/day/attempt/x?y=1", "/exam-day/attempt/x"}}) {
-    container::Container cont;
-    ZrRouterGuards::installSessionReaders(
+    container::Container cont({routerSessionReadersProvider.overrideWithValue(
         {[c](container::Container&) -> async::Task<bool> { co_return c.signedIn; },
-         [c](container::Container&) -> async::Task<bool> { co_return c.seen; }});
+         [c](container::Container&) -> async::Task<bool> { co_return c.seen; }})});
     router::Router r(buildAppRouterConfig(&cont));
     r.go(c.go);
     ASSERT_TRUE(async::runUntil([&] { return !r.navigating(); }));
     EXPECT_EQ(r.location(), c.lands) << c.go;
   }
-  ZrRouterGuards::installSessionReaders({});
 }
 
 }  // namespace

@@ -60,7 +60,7 @@ void onFirstFrame(GtkWidget* view, gpointer) {
 }  // namespace
 
 extern "C" void sorvani_app_main(int argc, const char* const* argv, GtkContainer* root,
-                                 sorvani::engine::Messenger* messenger, sorvani::engine::TextureRegistry*) {
+                                 sorvani::engine::PluginBus* messenger, sorvani::engine::TextureRegistry*) {
   report["pid"] = static_cast<int>(getpid());
   report["args"] = nlohmann::json::array();
   for (int i = 0; i < argc; ++i) report["args"].push_back(argv[i]);

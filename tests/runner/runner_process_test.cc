@@ -2,10 +2,13 @@
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <csignal>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <thread>
 #include <vector>
 
 #ifdef SORVANI_HAVE_X11
@@ -121,15 +124,17 @@ TEST_F(RunnerProcessTest, WithoutArgumentsTheAppGetsAnEmptyList) {
 }
 
 #ifdef SORVANI_HAVE_X11
-// Top-level X windows of `pid` that are mapped, with their names.
+// Top-level X windows of `pid` that are mapped, with their names (also inside the frames
+// a window manager puts around them).
 std::vector<std::string> viewableWindowsOf(int pid) {
   std::vector<std::string> names;
   Display* dpy = XOpenDisplay(nullptr);
   if (!dpy) return names;
   Atom pidAtom = XInternAtom(dpy, "_NET_WM_PID", True);
-  Window root, parent, *children = nullptr;
-  unsigned int n = 0;
-  if (pidAtom != None && XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &children, &n)) {
+  std::function<void(Window, int)> visit = [&](Window w, int depth) {
+    Window root, parent, *children = nullptr;
+    unsigned int n = 0;
+    if (!XQueryTree(dpy, w, &root, &parent, &children, &n)) return;
     for (unsigned int i = 0; i < n; ++i) {
       Atom type;
       int format;
@@ -145,11 +150,14 @@ std::vector<std::string> viewableWindowsOf(int pid) {
           names.push_back(name ? name : "");
           if (name) XFree(name);
         }
+      } else if (depth < 2) {
+        visit(children[i], depth + 1);
       }
       if (prop) XFree(prop);
     }
     if (children) XFree(children);
-  }
+  };
+  if (pidAtom != None) visit(DefaultRootWindow(dpy), 1);
   XCloseDisplay(dpy);
   return names;
 }
@@ -168,8 +176,18 @@ TEST_F(RunnerProcessTest, TwoInstancesRunSideBySide) {
   EXPECT_FALSE(a.exited());
   EXPECT_FALSE(b.exited());
 #ifdef SORVANI_HAVE_X11
-  EXPECT_EQ(viewableWindowsOf(a.pid()), std::vector<std::string>{"Sorvani"});
-  EXPECT_EQ(viewableWindowsOf(b.pid()), std::vector<std::string>{"Sorvani"});
+  // A window manager may still be framing a window after its first frame: poll, with a deadline.
+  auto viewableSoon = [](int pid) {
+    std::vector<std::string> names;
+    for (int i = 0; i < 100; ++i) {
+      names = viewableWindowsOf(pid);
+      if (names == std::vector<std::string>{"Sorvani"}) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return names;
+  };
+  EXPECT_EQ(viewableSoon(a.pid()), std::vector<std::string>{"Sorvani"});
+  EXPECT_EQ(viewableSoon(b.pid()), std::vector<std::string>{"Sorvani"});
 #endif
   a.terminate();
   b.terminate();

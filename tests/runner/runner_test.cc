@@ -127,7 +127,9 @@ gboolean checkWindowBeforeFirstFrame(gpointer data) {
   SorvaniView* view = SORVANI_VIEW(child);
   EXPECT_TRUE(gtk_widget_get_visible(child));
   EXPECT_TRUE(gtk_widget_get_realized(child));
-  EXPECT_EQ(gtk_window_get_focus(window), child);
+  // The view never holds the focus itself: the page's controls get it.
+  EXPECT_FALSE(gtk_widget_get_can_focus(child));
+  EXPECT_NE(gtk_window_get_focus(window), child);
   GdkRGBA bg;
   sorvani_view_get_background_color(view, &bg);
   EXPECT_EQ(gdk_rgba_to_string(&bg), std::string("rgb(0,0,0)"));
@@ -138,7 +140,7 @@ gboolean checkWindowBeforeFirstFrame(gpointer data) {
                               "sorvani/app_links", "sorvani/audio_recorder", "sorvani/url_launcher"}) {
     EXPECT_TRUE(messenger->hasMethodHandler(channel)) << channel;
   }
-  EXPECT_TRUE(messenger->hasStreamHandler("sorvani/app_links/events"));
+  EXPECT_TRUE(messenger->hasPluginEventHandler("sorvani/app_links/events"));
 
   g_signal_connect(view, "first-frame", G_CALLBACK(onFirstFrame), p);
   return G_SOURCE_REMOVE;

@@ -35,11 +35,11 @@ namespace {
 class SecureStorageTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    messenger_ = std::make_shared<engine::Messenger>();
+    messenger_ = std::make_shared<engine::PluginBus>();
     registrar_ = sorvani_plugin_registrar_new("secure_storage", messenger_,
                                               std::make_shared<engine::TextureRegistry>(), nullptr);
     secure_storage_plugin_register_with_registrar(registrar_);
-    channels::setDefaultMessenger(messenger_.get());
+    channels::setDefaultPluginBus(messenger_.get());
     try {
       call("deleteAll");
     } catch (const std::exception& e) {
@@ -47,15 +47,15 @@ class SecureStorageTest : public ::testing::Test {
     }
   }
   void TearDown() override {
-    channels::setDefaultMessenger(nullptr);
+    channels::setDefaultPluginBus(nullptr);
     g_object_unref(registrar_);
   }
   Json call(const std::string& method, Json args = Json::object()) {
-    return runUntilDone(channels::MethodChannel(*messenger_, VXSecureStorage::kChannel).invoke(method, args));
+    return runUntilDone(channels::PluginChannel(*messenger_, VXSecureStorage::kChannel).invoke(method, args));
   }
   std::map<std::string, std::string> all() { return call("readAll").get<std::map<std::string, std::string>>(); }
 
-  std::shared_ptr<engine::Messenger> messenger_;
+  std::shared_ptr<engine::PluginBus> messenger_;
   SorvaniPluginRegistrar* registrar_ = nullptr;
 };
 
@@ -113,8 +113,8 @@ TEST_F(SecureStorageTest, HostTokensOfTwoRoomsAreIndependent) {
 
 class FakeSecureStore {
  public:
-  explicit FakeSecureStore(engine::Messenger& m) : m_(m) {
-    m_.setMethodCallHandler(VXSecureStorage::kChannel, [this](const engine::MethodCall& c, engine::MethodResponder r) {
+  explicit FakeSecureStore(engine::PluginBus& m) : m_(m) {
+    m_.setPluginCallHandler(VXSecureStorage::kChannel, [this](const engine::PluginCall& c, engine::PluginCallResponder r) {
       std::string key = c.arguments.value("key", "");
       log.push_back(c.method + " " + key);
       if (failOn == c.method + " " + key) return r.error("secure_storage_error", "keyring locked");
@@ -131,17 +131,17 @@ class FakeSecureStore {
       }
     });
   }
-  ~FakeSecureStore() { m_.setMethodCallHandler(VXSecureStorage::kChannel, nullptr); }
+  ~FakeSecureStore() { m_.setPluginCallHandler(VXSecureStorage::kChannel, nullptr); }
   std::vector<std::string> log;
   std::map<std::string, Json> values;
   std::string failOn;
 
  private:
-  engine::Messenger& m_;
+  engine::PluginBus& m_;
 };
 
 TEST(SecureStorageSequence, WritesAndDeletesGoInOrderAndTheFirstFailureEndsTheSequence) {
-  engine::Messenger m;
+  engine::PluginBus m;
   FakeSecureStore fake(m);
   VXSecureStorage s(&m);
   runUntilDone(s.saveLoginData("old-a", "old-r", "old-u", "old-id", "old-role"));
@@ -152,7 +152,7 @@ TEST(SecureStorageSequence, WritesAndDeletesGoInOrderAndTheFirstFailureEndsTheSe
   try {
     runUntilDone(s.saveLoginData("new-a", "new-r", "new-u", "new-id", "new-role"));
     FAIL() << "the failure must reach the caller";
-  } catch (const channels::PlatformException& e) {
+  } catch (const channels::PluginError& e) {
     EXPECT_EQ(e.code, "secure_storage_error");
     EXPECT_STREQ(e.what(), "keyring locked");
   }
@@ -163,7 +163,7 @@ TEST(SecureStorageSequence, WritesAndDeletesGoInOrderAndTheFirstFailureEndsTheSe
 
   fake.log.clear();
   fake.failOn = "delete user_data";
-  EXPECT_THROW(runUntilDone(s.clearUserData()), channels::PlatformException);
+  EXPECT_THROW(runUntilDone(s.clearUserData()), channels::PluginError);
   EXPECT_EQ(fake.log, (std::vector<std::string>{"delete user_token", "delete user_id", "delete user_role",
                                                 "delete user_data"}));
   fake.log.clear();
@@ -178,11 +178,11 @@ TEST(SecureStorageSequence, WritesAndDeletesGoInOrderAndTheFirstFailureEndsTheSe
 TEST(SecureStorageSequence, ARenewalNeverOutlivesASignOutThatOverlapsIt) {
   // The keyring answers a read with the value it had when asked, but late: a sign-out
   // that completes meanwhile must still win over the renewal.
-  engine::Messenger m;
+  engine::PluginBus m;
   std::map<std::string, Json> values{{"auth_token", "a1"}, {"refresh_token", "r1"}};
-  std::vector<std::pair<engine::MethodResponder, Json>> heldReads;
+  std::vector<std::pair<engine::PluginCallResponder, Json>> heldReads;
   bool holdReads = true;
-  m.setMethodCallHandler(VXSecureStorage::kChannel, [&](const engine::MethodCall& c, engine::MethodResponder r) {
+  m.setPluginCallHandler(VXSecureStorage::kChannel, [&](const engine::PluginCall& c, engine::PluginCallResponder r) {
     std::string key = c.arguments.value("key", "");
     if (c.method == "read") {
       Json v = values.count(key) ? values[key] : Json(nullptr);
@@ -214,13 +214,13 @@ TEST(SecureStorageSequence, ARenewalNeverOutlivesASignOutThatOverlapsIt) {
   values["refresh_token"] = "r9";
   EXPECT_FALSE(runUntilDone(s.updateAuthTokensIfCurrent("r1", "a3", "r3")));
   EXPECT_EQ(values["refresh_token"], "r9");
-  m.setMethodCallHandler(VXSecureStorage::kChannel, nullptr);
+  m.setPluginCallHandler(VXSecureStorage::kChannel, nullptr);
 }
 
 TEST(SecureStorageSequence, ABadAnswerOrAMissingPluginIsAClearError) {
-  engine::Messenger m;
+  engine::PluginBus m;
   VXSecureStorage s(&m);
-  EXPECT_THROW(runUntilDone(s.getAuthToken()), channels::MissingPluginException);
+  EXPECT_THROW(runUntilDone(s.getAuthToken()), channels::PluginUnavailable);
   FakeSecureStore fake(m);
   fake.values["auth_token"] = 42;
   EXPECT_THROW(runUntilDone(s.getAuthToken()), std::runtime_error);

@@ -8,6 +8,7 @@
 
 #include "app/core/router/app_router.h"
 #include "app/core/router/zr_router_guards.h"
+#include "app/core/session/session_events.h"
 #include "app/core/shell/zr_app_shell.h"
 #include "app/shared/models/user_model.h"
 #include "app/shared/widgets/zr_connectivity_scope.h"
@@ -42,25 +43,28 @@ class ShellUi : public ::testing::Test {
     g_rec = {};
     g_user.reset();
     g_signedIn = true;
-    ZrRouterGuards::installSessionReaders({[](container::Container&) -> async::Task<bool> { co_return g_signedIn; },
-                                           [](container::Container&) -> async::Task<bool> { co_return true; }});
-    ZrAppShellHooks hooks;
+    ShellServices hooks;
     hooks.userProvider = &testUserProvider;
     hooks.logout = [](container::Container&) -> async::Task<void> {
       ++g_rec.logouts;
       g_signedIn = false;  // the session ends
       co_return;
     };
-    hooks.goToLogin = [] {
-      ++g_rec.goToLogin;
-      if (auto* r = rootRouter()) r->go("/");
-    };
     hooks.logTabSelected = [](container::Container*, std::string label) -> async::Task<void> {
       g_rec.tabs.push_back(label);
       co_return;
     };
-    ZrAppShell::installHooks(hooks);
-    container_ = std::make_unique<container::Container>();
+    container_ = std::make_unique<container::Container>(std::vector<container::Override>{
+        routerSessionReadersProvider.overrideWithValue(
+            {[](container::Container&) -> async::Task<bool> { co_return g_signedIn; },
+             [](container::Container&) -> async::Task<bool> { co_return true; }}),
+        shellServicesProvider.overrideWithValue(hooks)});
+    // What the root does on a session end: back to "/".
+    sessionEnds_ = container_->read(sessionEventsProvider)->subscribe([](const SessionEvent& e) {
+      if (e.kind != SessionEventKind::ended) return;
+      ++g_rec.goToLogin;
+      if (auto* r = rootRouter()) r->go("/");
+    });
     router_ = std::make_unique<router::Router>(buildAppRouterConfig(container_.get()));
     window_ = std::make_unique<Gtk::Window>();
     view_ = Gtk::make_managed<router::RouterView>(*router_);
@@ -73,9 +77,8 @@ class ShellUi : public ::testing::Test {
   void TearDown() override {
     window_.reset();
     router_.reset();
+    sessionEnds_.cancel();
     container_.reset();
-    ZrAppShell::installHooks({});
-    ZrRouterGuards::installSessionReaders({});
   }
 
   void go(const std::string& location) {
@@ -93,6 +96,7 @@ class ShellUi : public ::testing::Test {
   const router::ShellEntry* shellEntry() { return router_->rootStack().back().shell(); }
 
   std::unique_ptr<container::Container> container_;
+  async::Subscription sessionEnds_;
   std::unique_ptr<router::Router> router_;
   std::unique_ptr<Gtk::Window> window_;
   router::RouterView* view_ = nullptr;

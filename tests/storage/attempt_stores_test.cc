@@ -301,7 +301,7 @@ TEST_F(OfflineQueueTest, ItemWithoutEndpointIsNeverLoadedAndGoesAtTheNextWrite) 
   auto items = run(queue.loadAll());
   ASSERT_EQ(items.size(), 1u);
   EXPECT_EQ(items[0].attemptId, "b");
-  EXPECT_EQ(items[0].body, Json::object());  // a body that is not an object reads as {}
+  EXPECT_EQ(items[0].body, decltype(items[0].body)::object());  // a body that is not an object reads as {}
   run(queue.enqueue(item("c")));
   EXPECT_EQ(stored(OfflineSubmitQueue::kKey).size(), 2u);
 }

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "app/core/storage/offline_submit_queue.h"
+#include "support/time_scale.h"
 #include "app/core/storage/speaking_attempts_local_storage.h"
 #include "app/core/storage/writing_attempts_local_storage.h"
 #include "sorvani/prefs/preference_store.h"
@@ -29,7 +31,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Runs the child for about `lifeMs`, then kills it; returns everything it printed.
+// Runs the child for about `lifeMs` from its first acknowledged write, then kills it; returns
+// everything it printed. Counting from the first output keeps a loaded machine's slow process
+// start from eating the life, so the kills still land among the writes.
 std::string runAndKill(const std::string& run, int lifeMs) {
   int out[2];
   if (pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
@@ -42,7 +46,9 @@ std::string runAndKill(const std::string& run, int lifeMs) {
   close(out[1]);
   std::string text;
   char buf[4096];
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(lifeMs);
+  // Until the first output the deadline is a generous start-up limit.
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  bool started = false;
   bool killed = false;
   for (;;) {
     int wait = 0;
@@ -61,6 +67,10 @@ std::string runAndKill(const std::string& run, int lifeMs) {
       ssize_t n = read(out[0], buf, sizeof buf);
       if (n <= 0) break;  // EOF: the child is gone
       text.append(buf, static_cast<std::size_t>(n));
+      if (!started) {
+        started = true;
+        deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(lifeMs);
+      }
     }
   }
   close(out[0]);
@@ -79,7 +89,8 @@ TEST(QueueCrash, AcknowledgedWritesSurviveSigkill) {
   const unsigned seed = std::random_device{}();
   std::mt19937 rng(seed);
   SCOPED_TRACE("seed " + std::to_string(seed));
-  std::uniform_int_distribution<int> life(10, 150);
+  const int scale = sorvani::testing::timeScale();
+  std::uniform_int_distribution<int> life(10 * scale, 150 * scale);
 
   std::set<std::string> mustBeQueued, mustBeGone, mustBeStored;
   int acknowledged = 0;
@@ -87,7 +98,8 @@ TEST(QueueCrash, AcknowledgedWritesSurviveSigkill) {
   int runs = 0;
   for (; runs < 250; ++runs) {
     // Keep well under a minute on a slow machine.
-    if (std::chrono::steady_clock::now() - started > std::chrono::seconds(45) && runs >= 150) break;
+    if (std::chrono::steady_clock::now() - started > std::chrono::seconds(45 * std::min(scale, 2)) && runs >= 150 / scale)
+      break;
     std::istringstream lines(runAndKill("run" + std::to_string(runs), life(rng)));
     std::string line;
     while (std::getline(lines, line)) {

@@ -21,6 +21,7 @@
 #include "app/core/storage/reading_attempts_local_storage.h"
 #include "app/core/storage/session_record_wipes.h"
 #include "app/core/storage/speaking_attempts_local_storage.h"
+#include "app/core/storage/storage_notices.h"
 #include "app/core/storage/sprachbausteine_attempts_local_storage.h"
 #include "app/core/storage/vocab_local_storage.h"
 #include "app/core/storage/vx_secure_storage.h"
@@ -61,7 +62,7 @@ class SessionWipeTest : public StoreTest {
  protected:
   void SetUp() override {
     StoreTest::SetUp();
-    messenger_ = std::make_shared<engine::Messenger>();
+    messenger_ = std::make_shared<engine::PluginBus>();
     registrar_ = sorvani_plugin_registrar_new("secure_storage", messenger_, std::make_shared<engine::TextureRegistry>(),
                                               nullptr);
     secure_storage_plugin_register_with_registrar(registrar_);
@@ -79,7 +80,7 @@ class SessionWipeTest : public StoreTest {
   }
 
   Json secureCall(const std::string& method, Json args = Json::object()) {
-    return run(channels::MethodChannel(*messenger_, VXSecureStorage::kChannel).invoke(method, args));
+    return run(channels::PluginChannel(*messenger_, VXSecureStorage::kChannel).invoke(method, args));
   }
   std::set<std::string> secureKeys() {
     std::set<std::string> out;
@@ -165,7 +166,7 @@ class SessionWipeTest : public StoreTest {
     run(p->flush());
   }
 
-  std::shared_ptr<engine::Messenger> messenger_;
+  std::shared_ptr<engine::PluginBus> messenger_;
   SorvaniPluginRegistrar* registrar_ = nullptr;
   std::unique_ptr<VXSecureStorage> secure_;
 };
@@ -214,10 +215,30 @@ TEST_F(SessionWipeTest, CorruptValuesDoNotStopTheOtherSteps) {
 TEST_F(SessionWipeTest, AFailingSecureStoreDoesNotStopTheWipe) {
   fillEverything();
   // Nobody serves the secure-storage channel: the host token step fails, the record still goes.
-  engine::Messenger empty;
+  engine::PluginBus empty;
   VXSecureStorage unreachable(&empty);
   run(AppSessionLocalStorage(&prefs(), &unreachable).clearAll());
   EXPECT_EQ(prefKeys(), survivorKeys());
+}
+
+TEST_F(SessionWipeTest, AWipeThatCannotReachTheDiskIsReportedToTheLearner) {
+  std::vector<StorageNotice> seen;
+  installStorageNoticePresenter([&seen](StorageNotice n) { seen.push_back(n); });
+  fillEverything();
+  run(prefs().flush());
+  // A data folder that takes no writes (modes do not stop root): a folder stands where the
+  // store writes its temporary file.
+  const fs::path blocker = prefs().path().string() + ".tmp";
+  fs::create_directories(blocker);
+  run(AppSessionLocalStorage(&prefs(), secure_.get()).clearAll());
+  EXPECT_EQ(seen, std::vector<StorageNotice>{StorageNotice::sessionWipeFailed});
+
+  // A wipe that reaches the disk says nothing.
+  fs::remove_all(blocker);
+  seen.clear();
+  run(AppSessionLocalStorage(&prefs(), secure_.get()).clearAll());
+  EXPECT_TRUE(seen.empty());
+  installStorageNoticePresenter({});
 }
 
 TEST_F(SessionWipeTest, WritesMadeWhileTheWipeRunsAreSweptAway) {

@@ -23,14 +23,17 @@ namespace {
 void dieWithParent(gpointer) { prctl(PR_SET_PDEATHSIG, SIGTERM); }
 }  // namespace
 
-DevBackend::DevBackend() {
+DevBackend::DevBackend(std::vector<std::string> extraArgs) {
   gchar* node = g_find_program_in_path("node");
   if (!node) throw std::runtime_error("node is not installed");
   const std::string script = devBackendScript();
   GSubprocessLauncher* launcher = g_subprocess_launcher_new(G_SUBPROCESS_FLAGS_STDOUT_PIPE);
   g_subprocess_launcher_set_child_setup(launcher, &dieWithParent, nullptr, nullptr);
   GError* error = nullptr;
-  process_ = g_subprocess_launcher_spawn(launcher, &error, node, script.c_str(), "--port", "0", nullptr);
+  std::vector<const char*> argv{node, script.c_str(), "--port", "0"};
+  for (const auto& a : extraArgs) argv.push_back(a.c_str());
+  argv.push_back(nullptr);
+  process_ = g_subprocess_launcher_spawnv(launcher, argv.data(), &error);
   g_object_unref(launcher);
   g_free(node);
   if (!process_) {

@@ -21,7 +21,8 @@ struct DevResponse {
 
 class DevBackend {
  public:
-  DevBackend();
+  // `extraArgs` go to server.js after "--port 0" (e.g. "--data-dir", dir).
+  explicit DevBackend(std::vector<std::string> extraArgs = {});
   ~DevBackend();
   DevBackend(const DevBackend&) = delete;
   DevBackend& operator=(const DevBackend&) = delete;

@@ -1,6 +1,7 @@
 #include "support/loopback_server.h"
 
 #include <gio/gio.h>
+#include <sys/socket.h>
 #include <libsoup/soup.h>
 
 #include <algorithm>
@@ -78,6 +79,71 @@ void Exchange::drop() {
     g_io_stream_close(io, nullptr, nullptr);
     g_object_unref(io);
   }
+}
+
+void Exchange::reset() {
+  if (answered_) return;
+  answered_ = true;
+  GIOStream* io = soup_server_message_steal_connection(msg_);
+  if (!io) return;
+  if (G_IS_SOCKET_CONNECTION(io)) {
+    GSocket* socket = g_socket_connection_get_socket(G_SOCKET_CONNECTION(io));
+    struct linger l{1, 0};
+    setsockopt(g_socket_get_fd(socket), SOL_SOCKET, SO_LINGER, &l, sizeof l);
+  }
+  g_io_stream_close(io, nullptr, nullptr);
+  g_object_unref(io);
+}
+
+namespace {
+struct Drip {
+  SoupServerMessage* msg;
+  std::string body;
+  std::size_t sent = 0;
+  bool finished = false;
+  gulong handler = 0;
+  ~Drip() {
+    if (handler) g_signal_handler_disconnect(msg, handler);
+    g_object_unref(msg);
+  }
+};
+}  // namespace
+
+void Exchange::drip(int status, const std::string& contentType, const std::string& body,
+                    std::chrono::milliseconds every) {
+  if (answered_) return;
+  answered_ = true;
+  soup_server_message_set_status(msg_, static_cast<guint>(status), nullptr);
+  SoupMessageHeaders* h = soup_server_message_get_response_headers(msg_);
+  soup_message_headers_set_encoding(h, SOUP_ENCODING_CHUNKED);
+  soup_message_headers_set_content_type(h, contentType.c_str(), nullptr);
+  if (!held_) {
+    held_ = true;
+    soup_server_message_pause(msg_);
+  }
+  auto* d = new Drip{SOUP_SERVER_MESSAGE(g_object_ref(msg_)), body};
+  d->handler = g_signal_connect(msg_, "finished", G_CALLBACK(+[](SoupServerMessage*, gpointer p) {
+                                  static_cast<Drip*>(p)->finished = true;
+                                }),
+                                d);
+  soup_server_message_unpause(msg_);  // the status line and headers go out now
+  g_timeout_add_full(
+      G_PRIORITY_DEFAULT, static_cast<guint>(every.count()),
+      [](gpointer p) -> gboolean {
+        auto* d = static_cast<Drip*>(p);
+        if (d->finished) return G_SOURCE_REMOVE;  // the client went away
+        SoupMessageBody* b = soup_server_message_get_response_body(d->msg);
+        if (d->sent < d->body.size()) {
+          soup_message_body_append(b, SOUP_MEMORY_COPY, d->body.data() + d->sent, 1);
+          ++d->sent;
+          soup_server_message_unpause(d->msg);
+          return G_SOURCE_CONTINUE;
+        }
+        soup_message_body_complete(b);
+        soup_server_message_unpause(d->msg);
+        return G_SOURCE_REMOVE;
+      },
+      d, [](gpointer p) { delete static_cast<Drip*>(p); });
 }
 
 Json RecordedCall::json() const {

@@ -3,6 +3,7 @@
 // same main loop as the code under test. Handlers answer at once or hold an exchange and
 // answer it later, which lets a test decide exactly when a client sees an answer.
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -43,6 +44,10 @@ class Exchange {
   std::shared_ptr<Exchange> hold();
   // Closes the connection without an answer.
   void drop();
+  // Closes the connection with a TCP reset (SO_LINGER 0), without an answer.
+  void reset();
+  // Answers with the headers at once and then the body one byte every `every`, chunked.
+  void drip(int status, const std::string& contentType, const std::string& body, std::chrono::milliseconds every);
   bool answered() const { return answered_; }
 
  private:

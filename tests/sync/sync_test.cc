@@ -11,6 +11,7 @@
 
 #include "app/core/network/api_client.h"
 #include "app/core/network/api_interceptor.h"
+#include "app/core/network/network_exceptions.h"
 #include "app/core/storage/app_session_local_storage.h"
 #include "app/core/sync/attempt_id.h"
 #include "app/core/sync/offline_submit_queue_replay.h"
@@ -171,6 +172,8 @@ TEST_F(SubmitTest, OnlyANetworkFailureIsQueued) {
          x.reply(409, {{"message", "DUPLICATE"}});
        },
        false},
+      // An answer came; a later replay would meet the same broken answer.
+      {"201 with a malformed body", [](Exchange& x) { x.replyRaw(201, "application/json", "{\"score\": "); }, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -187,7 +190,7 @@ TEST_F(SubmitTest, OnlyANetworkFailureIsQueued) {
     EXPECT_EQ(items[0].attemptId, "a1");
     EXPECT_EQ(items[0].module, "reading");
     EXPECT_EQ(items[0].endpoint, "/api/reading/submit");
-    EXPECT_EQ(items[0].body, (Json{{"attemptId", "a1"}, {"x", 1}}));
+    EXPECT_EQ(items[0].body, (decltype(items[0].body){{"attemptId", "a1"}, {"x", 1}}));
     EXPECT_EQ(items[0].teilId, "3");
     EXPECT_EQ(items[0].localScore, 64);
     EXPECT_TRUE(std::regex_match(items[0].queuedAtIso, std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}(\d{3})?Z)")))
@@ -222,6 +225,19 @@ TEST_F(SubmitTest, NetworkFailureKinds) {
                                                                             {http::ErrorKind::cancelled, false}}) {
     EXPECT_EQ(isNetworkFailure(http::HttpError(kind, request)), network) << http::toString(kind);
   }
+  // An unusable answer is never the network's fault, whatever kind it came with, also once
+  // the app's interceptor has put a ServerException in the place of the inner error.
+  for (auto kind : {http::ErrorKind::unknown, http::ErrorKind::badResponse}) {
+    http::HttpError unusable(kind, request, std::nullopt, "bad", std::make_exception_ptr(http::BadAnswer("bad")));
+    EXPECT_FALSE(isNetworkFailure(unusable)) << http::toString(kind);
+    EXPECT_FALSE(isNetworkFailure(std::make_exception_ptr(unusable)));
+  }
+  EXPECT_FALSE(isNetworkFailure(http::HttpError(http::ErrorKind::unknown, request, std::nullopt, "bad",
+                                                std::make_exception_ptr(ServerException("")))));
+  // Of any failure: only an HTTP client error can be the network's.
+  EXPECT_TRUE(isNetworkFailure(std::make_exception_ptr(http::HttpError(http::ErrorKind::connectionError, request))));
+  EXPECT_FALSE(isNetworkFailure(std::make_exception_ptr(std::runtime_error("disk full"))));
+  EXPECT_FALSE(isNetworkFailure(std::exception_ptr()));
 }
 
 // --- replay ---
@@ -306,6 +322,13 @@ TEST_F(ReplayTest, WhatStaysQueued) {
        true},
       {"HTML page with 403", [](Exchange& x) { x.replyRaw(403, "TEXT/HTML", "<html>portal</html>"); }, true},
       {"dropped connection", [](Exchange& x) { x.drop(); }, true},
+      {"401 while signed out",
+       [](Exchange& x) { x.reply(401, {{"statusCode", 401}, {"message", "Unauthorized"}}); }, true},
+      {"403", [](Exchange& x) { x.reply(403, {{"statusCode", 403}, {"message", "Forbidden"}}); }, true},
+      // An answer nested far deeper than any real one once crashed every start.
+      {"answer nested 400000 levels",
+       [](Exchange& x) { x.replyRaw(200, "application/json", std::string(400000, '[') + std::string(400000, ']')); },
+       true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -21,6 +21,7 @@
 #include "app/shared/widgets/zr_state_bodies.h"
 #include "app/shared/widgets/zr_text_field.h"
 #include "shell/ui_helpers.h"
+#include "support/time_scale.h"
 #include "sorvani/async/run.h"
 #include "sorvani/prefs/preference_store.h"
 #include "sorvani/router/router_view.h"
@@ -381,7 +382,7 @@ TEST_F(Ui, PasswordFieldStartsHiddenAndTheEyeFlipsIt) {
   EXPECT_TRUE(field->obscured());
   EXPECT_FALSE(field->entry().get_visibility());
   EXPECT_NE(findByName(&field->eyeButton(), "eye-closed"), nullptr);
-  EXPECT_TRUE(field->eyeButton().get_can_focus());
+  EXPECT_FALSE(field->eyeButton().get_can_focus());  // out of the Tab chain: Return stays with the field
   field->eyeButton().clicked();
   EXPECT_FALSE(field->obscured());
   EXPECT_TRUE(field->entry().get_visibility());
@@ -763,14 +764,17 @@ TEST_F(Ui, TopicRevealCompletesOncePerTopic) {
   s.bulletPoints = {"Wohin?", "Mit wem?"};
   s.spinningCaption = "Thema wird gezogen";
   s.skipLabel = "Überspringen";
-  s.revealDelay = std::chrono::milliseconds(300);
-  s.maxWait = std::chrono::milliseconds(600);
+  // Windows widen under the sanitizers, where showing the window alone can take longer.
+  const int scale = sorvani::testing::timeScale();
+  // Long enough that a loaded machine still shows the window before the reveal.
+  s.revealDelay = std::chrono::milliseconds(1500 * scale);
+  s.maxWait = std::chrono::milliseconds(3000 * scale);
   s.onComplete = [&] { ++completed; };
   auto* reveal = Gtk::make_managed<SpeakingTopicReveal>(s);
   show(*reveal, 800, 900);
   EXPECT_FALSE(reveal->done());
   ASSERT_TRUE(async::runUntil([&] { return reveal->done(); }));
-  waitFor(std::chrono::milliseconds(700));  // past the fallback timer
+  waitFor(std::chrono::milliseconds(1700 * scale));  // past the fallback timer
   EXPECT_EQ(completed, 1);
   auto* caption = findAs<Gtk::Label>(reveal, "speaking-topic-caption");
   EXPECT_EQ(caption->get_text(), "Reisen");

@@ -6,6 +6,8 @@
  *
  *   node server.js --port 0       a free port; prints "listening <port>" once it accepts
  *   node server.js --port 8787    what `make run` uses
+ *   --data-dir <dir>              keeps accounts, sessions and tokens in <dir>/accounts.json
+ *                                 across restarts (`make run` does; the tests run in memory)
  *
  * Demo learner (verified): e-mail "demo@sorvani.test", password "Demo1234!".
  *
@@ -48,12 +50,13 @@ function parseArgs(argv) {
   for (let i = 0; i < argv.length; i += 1) {
     if (argv[i] === '--port') args.port = Number(argv[++i]);
     else if (argv[i] === '--host') args.host = argv[++i];
+    else if (argv[i] === '--data-dir') args.dataDir = argv[++i];
   }
   if (!Number.isInteger(args.port) || args.port < 0 || args.port > 65535) throw new Error('--port needs a number');
   return args;
 }
 
-function createServer() {
+function createServer(options = {}) {
   const app = express();
   app.disable('x-powered-by');
   app.set('etag', false);
@@ -61,6 +64,7 @@ function createServer() {
   const io = new Server(server, { cors: { origin: true } });
 
   const accounts = new Accounts();
+  if (options.dataDir) accounts.attachFile(path.join(options.dataDir, 'accounts.json'));
   const faults = new Faults();
   const log = new RequestLog();
   const resetHooks = [];
@@ -74,6 +78,11 @@ function createServer() {
   app.get('/health', (_req, res) => res.json({ status: 'ok' }));
   app.use(express.json({ limit: '10mb' }));
   app.use(log.middleware());
+  // Whatever a request changed is on disk once it is answered.
+  app.use((req, res, next) => {
+    if (req.method !== 'GET') res.on('finish', () => accounts.save());
+    next();
+  });
   app.use(faults.middleware());
 
   const ctx = { app, io, server, accounts, faults, log, sendError, errorBody, onReset: (fn) => resetHooks.push(fn) };
@@ -97,11 +106,12 @@ function createServer() {
 
 if (require.main === module) {
   const args = parseArgs(process.argv.slice(2));
-  const { server } = createServer();
+  const { server, ctx } = createServer({ dataDir: args.dataDir });
   server.listen(args.port, args.host, () => {
     process.stdout.write(`listening ${server.address().port}\n`);
   });
   const stop = () => {
+    ctx.accounts.save();
     server.close();
     process.exit(0);
   };

@@ -8,6 +8,8 @@
 #include <map>
 
 #include "app/core/extensions/context_ext.h"
+#include "app/core/localization/locale_provider.h"
+#include "app/core/session/app_container.h"
 #include "app/core/router/app_router.h"
 #include "app/core/theme/app_theme.h"
 #include "app/core/theme/theme_controller.h"
@@ -407,9 +409,10 @@ int main(int argc, char** argv) {
   gtk_init(nullptr, nullptr);
   ensureZrStyles();
   AppThemeController::instance().apply(theme == "dark" ? AppTheme::dark() : AppTheme::light(), false);
-  AppScope::instance().setLanguage(lang);
-
   container::Container cont;
+  AppContainerBinding binding(cont);
+  cont.read(localeProvider.notifier()).changeLocale({lang});
+  AppScope::instance().languageMayHaveChanged();
   std::unique_ptr<router::Router> shellRouter;
   Gtk::Window window;
   window.set_title("Sorvani widget gallery");

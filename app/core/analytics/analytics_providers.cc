@@ -1,5 +1,6 @@
 #include "app/core/analytics/analytics_providers.h"
 
+#include "app/shared/providers/product_tour.h"
 #include "sorvani/async/timer.h"
 
 namespace sorvani::app {
@@ -40,19 +41,8 @@ const container::Provider<AnalyticsSessionType> analyticsSessionTypeProvider(
     [](container::Ref&) { return AnalyticsSessionType::registered; },
     container::Options{"analyticsSessionTypeProvider"});
 
-namespace {
-std::function<bool(const container::Ref&)>& tourSource() {
-  static std::function<bool(const container::Ref&)> source;
-  return source;
-}
-}  // namespace
-
-void installProductTourFlagSource(std::function<bool(const container::Ref&)> source) {
-  tourSource() = std::move(source);
-}
-
 const container::Provider<bool> isProductTourForAnalyticsProvider(
-    [](container::Ref& ref) { return tourSource() ? tourSource()(ref) : false; },
+    [](container::Ref& ref) { return ref.watch(isProductTourActiveProvider); },
     container::Options{"isProductTourForAnalyticsProvider"});
 
 const container::FutureProvider<bool> analyticsAttributionBootstrapProvider(

@@ -19,9 +19,8 @@ extern const container::Provider<std::shared_ptr<AttributionStorage>> attributio
 // Rebuilt when the adapter changes.
 extern const container::Provider<std::shared_ptr<AnalyticsService>> analyticsServiceProvider;
 extern const container::Provider<AnalyticsSessionType> analyticsSessionTypeProvider;
-// Mirrors the guided tour's flag (the root installs the source; false without one).
+// Mirrors the guided tour's flag (isProductTourActiveProvider).
 extern const container::Provider<bool> isProductTourForAnalyticsProvider;
-void installProductTourFlagSource(std::function<bool(const container::Ref&)> source);
 // Runs logFirstOpenIfNeeded once with the service of that moment.
 extern const container::FutureProvider<bool> analyticsAttributionBootstrapProvider;
 

@@ -9,6 +9,8 @@ namespace sorvani::app {
 struct ResponsiveBreakpoints {
   static constexpr double tablet = 600;   // mobile below
   static constexpr double desktop = 1024; // tablet below
+  // The settings, the account sub-pages and the app-purpose onboarding take their wide form.
+  static constexpr double wideForm = 900;
   static constexpr double mobilePadding = 16;
   static constexpr double widePadding = 24;
   static constexpr double onboardingCtaRowMinWidth = 520;

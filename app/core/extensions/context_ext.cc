@@ -1,6 +1,8 @@
 #include "app/core/extensions/context_ext.h"
 
 #include "app/core/constants/responsive_breakpoints.h"
+#include "app/core/localization/locale_provider.h"
+#include "app/core/session/app_container.h"
 #include "app/core/theme/theme_controller.h"
 
 namespace sorvani::app {
@@ -10,13 +12,16 @@ AppScope& AppScope::instance() {
   return *scope;
 }
 
-AppScope::AppScope() : l10n_(&lookupAppLocalizations("de")) {}
+std::string AppScope::languageCode() const {
+  return resolveLanguageCode(appContainer().read(localeProvider).languageCode);
+}
 
-void AppScope::setLanguage(const std::string& languageCode) {
-  auto code = resolveLanguageCode(languageCode);
-  if (code == language_) return;
-  language_ = code;
-  l10n_ = &lookupAppLocalizations(code);
+const AppLocalizations& AppScope::l10n() const { return lookupAppLocalizations(languageCode()); }
+
+void AppScope::languageMayHaveChanged() {
+  auto code = languageCode();
+  if (code == notified_) return;
+  notified_ = code;
   languageChanged_.add(0);
 }
 
@@ -48,10 +53,10 @@ ScreenSize ContextExt::screenSize(const Gtk::Widget& widget) {
   return {static_cast<double>(w), static_cast<double>(h)};
 }
 
-bool BuildContextResponsiveExt::isMobile(const Gtk::Widget& w) { return isMobileWidth(ContextExt::screenWidth(w)); }
-bool BuildContextResponsiveExt::isTablet(const Gtk::Widget& w) { return isTabletWidth(ContextExt::screenWidth(w)); }
-bool BuildContextResponsiveExt::isDesktop(const Gtk::Widget& w) { return isDesktopWidth(ContextExt::screenWidth(w)); }
-double BuildContextResponsiveExt::responsiveHorizontalPadding(const Gtk::Widget& w) {
+bool WindowResponsiveExt::isMobile(const Gtk::Widget& w) { return isMobileWidth(ContextExt::screenWidth(w)); }
+bool WindowResponsiveExt::isTablet(const Gtk::Widget& w) { return isTabletWidth(ContextExt::screenWidth(w)); }
+bool WindowResponsiveExt::isDesktop(const Gtk::Widget& w) { return isDesktopWidth(ContextExt::screenWidth(w)); }
+double WindowResponsiveExt::responsiveHorizontalPadding(const Gtk::Widget& w) {
   return responsiveHorizontalPaddingFor(ContextExt::screenWidth(w));
 }
 

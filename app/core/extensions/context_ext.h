@@ -1,7 +1,7 @@
 #pragma once
 // What a screen reads from where it sits: its texts, its text styles and the size of the
-// app window, plus the width classes built on that size. The root application sets the
-// language and the theme here; widgets that show texts or theme colours re-render through
+// app window, plus the width classes built on that size. The language is the app
+// container's localeProvider; widgets that show texts or theme colours re-render through
 // bindAppearance when either changes.
 
 #include <functional>
@@ -25,10 +25,12 @@ class AppScope {
  public:
   static AppScope& instance();
 
-  const std::string& languageCode() const { return language_; }
-  const AppLocalizations& l10n() const { return *l10n_; }
-  // Unsupported codes read as German.
-  void setLanguage(const std::string& languageCode);
+  // The app container's localeProvider, resolved ("de" for a code the app does not offer).
+  std::string languageCode() const;
+  const AppLocalizations& l10n() const;
+  // Fires the language listeners when the language differs from the one they last saw;
+  // the root calls it after each build that read the locale.
+  void languageMayHaveChanged();
 
   // The widget the app is built in; its window gives the screen size of widgets that are
   // not (yet) inside a window.
@@ -40,9 +42,8 @@ class AppScope {
   [[nodiscard]] async::Subscription onThemeChanged(std::function<void()> fn);
 
  private:
-  AppScope();
-  std::string language_ = "de";
-  const AppLocalizations* l10n_;
+  AppScope() = default;
+  std::string notified_ = "de";
   Gtk::Widget* root_ = nullptr;
   async::StreamController<int> languageChanged_;
 };
@@ -56,7 +57,7 @@ struct ContextExt {
   static double screenWidth(const Gtk::Widget& widget) { return screenSize(widget).width; }
 };
 
-struct BuildContextResponsiveExt {
+struct WindowResponsiveExt {
   static bool isMobile(const Gtk::Widget& widget);
   static bool isTablet(const Gtk::Widget& widget);
   static bool isDesktop(const Gtk::Widget& widget);

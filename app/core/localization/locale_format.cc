@@ -1,5 +1,7 @@
 #include "app/core/localization/locale_format.h"
 
+#include "app/core/time/iso8601.h"
+
 #include <glib.h>
 #include <unicode/datefmt.h>
 #include <unicode/dtptngen.h>
@@ -55,21 +57,9 @@ void setFormattingTimeZoneForTesting(std::string_view zoneId) {
 }
 
 std::optional<std::int64_t> parseIso8601(std::string_view text) {
-  std::string s(text);
-  GTimeZone* local = g_time_zone_new_local();
-  GDateTime* dt = g_date_time_new_from_iso8601(s.c_str(), local);
-  g_time_zone_unref(local);
-  if (!dt) {
-    // A bare date ("2026-03-01") is accepted too, as local midnight.
-    int y = 0, m = 0, d = 0;
-    char tail = 0;
-    if (std::sscanf(s.c_str(), "%4d-%2d-%2d%c", &y, &m, &d, &tail) != 3) return std::nullopt;
-    dt = g_date_time_new_local(y, m, d, 0, 0, 0);
-    if (!dt) return std::nullopt;
-  }
-  std::int64_t ms = g_date_time_to_unix(dt) * 1000 + g_date_time_get_microsecond(dt) / 1000;
-  g_date_time_unref(dt);
-  return ms;
+  auto us = iso8601::parseMicros(text);
+  if (!us) return std::nullopt;
+  return *us / 1000;
 }
 
 std::string formatDate(std::int64_t epochMs, std::string_view languageCode, DateStyle style) {

@@ -4,8 +4,13 @@
 #include <array>
 #include <cctype>
 
+#include "app/core/logging/log.h"
 #include "app/core/network/map_api_exception.h"
 #include "app/core/network/nest_api_error.h"
+#include "app/core/session/app_container.h"
+#include "app/core/session/session_events.h"
+#include "app/core/session/session_wipe.h"
+#include "app/core/network/network_exceptions.h"
 #include "sorvani/async/timer.h"
 
 namespace sorvani::app {
@@ -15,11 +20,6 @@ using http::Request;
 using http::Response;
 
 namespace {
-
-ApiSessionHooks& hooksSlot() {
-  static ApiSessionHooks hooks;
-  return hooks;
-}
 
 constexpr std::array<std::string_view, 7> kPublicAuthPaths{
     "/api/auth/login",           "/api/auth/register", "/api/auth/verify-email", "/api/auth/forgot-password",
@@ -40,9 +40,6 @@ std::string bearerOf(const Request& r) {
 }
 
 }  // namespace
-
-void installApiSessionHooks(ApiSessionHooks hooks) { hooksSlot() = std::move(hooks); }
-const ApiSessionHooks& apiSessionHooks() { return hooksSlot(); }
 
 ApiInterceptor::ApiInterceptor(std::shared_ptr<AuthTokenStore> store) : store_(std::move(store)) {}
 
@@ -138,6 +135,18 @@ async::Task<void> ApiInterceptor::onError(HttpError error, http::ErrorHandler ha
     outcome = co_await refresh_.run([this] { return performTokenRefresh(); });
   } catch (...) {
   }
+  if (outcome == RefreshOutcome::unavailable) {
+    // The tokens stay; the caller gets a network failure instead of the 401 (a submission
+    // is queued as for any other network failure). A server that answered but could not
+    // renew is named as such (BadAnswer maps to a server failure).
+    const auto kind = unavailableKind_.value_or(http::ErrorKind::connectionError);
+    const bool answered = kind == http::ErrorKind::badResponse || kind == http::ErrorKind::unknown;
+    const std::string why = "The session could not be renewed";
+    std::exception_ptr inner = answered ? std::make_exception_ptr(http::BadAnswer(why))
+                                        : std::make_exception_ptr(std::runtime_error(why));
+    handler.next(HttpError(answered ? http::ErrorKind::connectionError : kind, request, std::nullopt, why, inner));
+    co_return;
+  }
   if (outcome != RefreshOutcome::renewed) {
     handler.next(std::move(error));
     co_return;
@@ -185,6 +194,16 @@ async::Task<void> ApiInterceptor::onError(HttpError error, http::ErrorHandler ha
 
 // ---- refresh ----
 
+bool ApiInterceptor::refusedRefresh(const HttpError& error) {
+  // An unreadable answer (mapped to a server failure once it passed the error mapping) is no refusal.
+  if (error.kind != http::ErrorKind::badResponse || !error.response) return false;
+  if (error.errorIs<http::BadAnswer>() || error.errorIs<ServerException>()) return false;
+  const int status = error.response->status;
+  if (status < 400 || status >= 500 || status == 408 || status == 429) return false;
+  // A proxy's or maintenance page's 4xx is no word from the API.
+  return !isHtmlApiResponse("/api/", error.response->headers.get("Content-Type"));
+}
+
 async::Task<bool> ApiInterceptor::stillSession(std::string refreshToken) {
   try {
     auto stored = co_await store_->getRefreshToken();
@@ -215,16 +234,25 @@ async::Task<ApiInterceptor::RefreshOutcome> ApiInterceptor::performTokenRefresh(
   options.extras[kSkipTokenRefreshRetry] = true;
   std::optional<Response> answer;
   bool revoked = false;
+  bool refused = false;
+  http::ErrorKind failedKind = http::ErrorKind::unknown;
   try {
-    nlohmann::json body = nlohmann::json::object();
+    http::Json body = http::Json::object();
     body["refreshToken"] = *refreshToken;
     answer = co_await client->post(kRefreshPath, std::move(body), options);
   } catch (const HttpError& e) {
     revoked = NestApiError::isSessionRevoked(e);
+    refused = refusedRefresh(e);
+    failedKind = e.kind;
   } catch (...) {
   }
 
   if (!co_await stillSession(*refreshToken)) co_return RefreshOutcome::sessionChanged;
+  if (!answer && !refused) {
+    // A blip (no connection, time-out, 5xx, a maintenance page) must not end the session.
+    unavailableKind_ = failedKind;
+    co_return RefreshOutcome::unavailable;
+  }
   if (!answer) {
     co_await endSession(revoked);
     co_return RefreshOutcome::sessionEnded;
@@ -232,9 +260,9 @@ async::Task<ApiInterceptor::RefreshOutcome> ApiInterceptor::performTokenRefresh(
   const auto& data = answer->data;
   const std::string access = textField(data, "accessToken");
   const std::string refresh = textField(data, "refreshToken");
-  if (access.empty() || refresh.empty()) {  // "Invalid refresh response"
-    co_await endSession(false);
-    co_return RefreshOutcome::sessionEnded;
+  if (access.empty() || refresh.empty()) {  // "Invalid refresh response": unreadable, not a refusal
+    unavailableKind_ = http::ErrorKind::badResponse;
+    co_return RefreshOutcome::unavailable;
   }
   bool stored = true;
   try {
@@ -267,11 +295,13 @@ async::Task<void> ApiInterceptor::clearAuthSession() {
   try {
     co_await store_->clearUserData();
   } catch (...) {
+    log::swallowed("api", "clearing the tokens of an ended session");
   }
-  if (auto clearAll = apiSessionHooks().appSessionLocalStorageClearAll) {
+  if (auto wipe = appContainer().read(sessionLocalWipeProvider)) {
     try {
-      co_await clearAll();
+      co_await wipe();
     } catch (...) {
+      log::swallowed("api", "wiping the local stores of an ended session");
     }
   }
 }
@@ -280,12 +310,7 @@ async::Task<void> ApiInterceptor::endSession(bool revoked) {
   co_await ending_.run([this, revoked]() -> async::Task<void> {
     co_await async::yieldToLoop();
     co_await clearAuthSession();
-    const auto& hooks = apiSessionHooks();
-    if (revoked) {
-      if (hooks.authSessionNavigationHandleSessionRevoked) hooks.authSessionNavigationHandleSessionRevoked();
-    } else if (hooks.authSessionNavigationGoToLogin) {
-      hooks.authSessionNavigationGoToLogin();
-    }
+    appContainer().read(sessionEventsProvider)->ended(revoked ? SessionEndReason::revoked : SessionEndReason::expired);
   });
 }
 

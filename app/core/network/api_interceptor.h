@@ -51,7 +51,12 @@ class ApiInterceptor : public http::Interceptor {
   bool refreshRunning() const noexcept { return refresh_.running(); }
 
  private:
-  enum class RefreshOutcome { renewed, sessionEnded, sessionChanged };
+  // unavailable: the server could not be asked or gave no usable answer (no connection,
+  // time-out, 408, 429, 5xx, an unreadable or HTML answer). The session stays; the next
+  // request tries again.
+  enum class RefreshOutcome { renewed, sessionEnded, sessionChanged, unavailable };
+  // Whether a failed refresh call is the server's definite refusal of the refresh token.
+  static bool refusedRefresh(const http::HttpError& error);
   async::Task<RefreshOutcome> performTokenRefresh();
   async::Task<bool> stillSession(std::string refreshToken);
   async::Task<void> clearAuthSession();
@@ -64,6 +69,7 @@ class ApiInterceptor : public http::Interceptor {
   std::shared_ptr<AuthTokenStore> store_;
   std::weak_ptr<http::HttpClient> client_;
   async::SingleFlight<RefreshOutcome> refresh_;
+  std::optional<http::ErrorKind> unavailableKind_;  // of the last refresh that was unavailable
   async::SingleFlight<void> ending_;
 };
 

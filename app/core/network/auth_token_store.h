@@ -1,8 +1,6 @@
 #pragma once
-// What the HTTP client's authentication needs of the secure store, and the hooks the app
-// installs so that this layer can end a session without knowing the layers above it.
+// What the HTTP client's authentication needs of the secure store.
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,18 +31,5 @@ class AuthTokenStore {
 
 // The store over a VXSecureStorage (null: VXSecureStorage::instance() at each call).
 std::shared_ptr<AuthTokenStore> secureStorageTokenStore(VXSecureStorage* storage = nullptr);
-
-// Installed by the app's entry point; empty hooks are skipped.
-struct ApiSessionHooks {
-  // AppSessionLocalStorage.clearAll: wipes every per-user local store.
-  std::function<async::Task<void>()> appSessionLocalStorageClearAll;
-  // AuthSessionNavigation.goToLogin: the session ended.
-  std::function<void()> authSessionNavigationGoToLogin;
-  // AuthSessionNavigation.handleSessionRevoked: the server revoked the session.
-  std::function<void()> authSessionNavigationHandleSessionRevoked;
-};
-
-void installApiSessionHooks(ApiSessionHooks hooks);
-const ApiSessionHooks& apiSessionHooks();
 
 }  // namespace sorvani::app

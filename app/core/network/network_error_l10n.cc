@@ -7,7 +7,7 @@
 
 namespace sorvani::app {
 
-const std::array<std::string_view, 35> kAuthMessageKeys{
+const std::array<std::string_view, 37> kAuthMessageKeys{
     "writingDailyLimit",
     "writingContentRequired",
     "authInvalidCredentials",
@@ -43,6 +43,8 @@ const std::array<std::string_view, 35> kAuthMessageKeys{
     "settingsProfileSaveFailed",
     "settingsPasswordChangeFailed",
     "settingsInvalidCurrentPassword",
+    "authServerAnswerInvalid",
+    "authDeviceStorageFailed",
 };
 
 namespace {

@@ -293,7 +293,7 @@ std::vector<router::RouteBase> buildAppRoutes(container::Container* container) {
   shell.builder = [container](router::StatefulNavigationShell& nav, const RouteState&) -> Gtk::Widget* {
     auto* frame = Gtk::make_managed<ZrAppShell>(nav, container);
     // The product tour host wraps the whole shell once the tour feature installs it.
-    if (const auto& wrap = ZrAppShell::hooks().wrapInTourHost) {
+    if (const auto wrap = shellServicesOf(container).wrapInTourHost) {
       if (auto* host = wrap(nav, *frame)) return host;
     }
     return frame;

@@ -11,8 +11,16 @@
 namespace sorvani::app {
 
 Gtk::Widget* buildRoutePlaceholderPage(const std::string& routeName, const PageArgs& args) {
+  // The page fills its place and paints the page background: nothing of the window behind
+  // shows through under the text.
+  auto* page = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
+  page->set_name("route-placeholder-" + routeName);
+  zrAddClasses(*page, {"zr-page"});
+  page->set_hexpand(true);
+  page->set_vexpand(true);
   auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
-  box->set_name("route-placeholder-" + routeName);
+  box->set_name("route-placeholder-content");
+  page->pack_start(*box, true, true);
   box->get_style_context()->add_class("zr-route-placeholder");
   box->set_halign(Gtk::ALIGN_CENTER);
   box->set_valign(Gtk::ALIGN_CENTER);
@@ -37,9 +45,9 @@ Gtk::Widget* buildRoutePlaceholderPage(const std::string& routeName, const PageA
     d->set_selectable(true);
     box->pack_start(*d, Gtk::PACK_SHRINK);
   }
-  box->get_accessible()->set_name(routeName);
-  box->show_all();
-  return box;
+  page->get_accessible()->set_name(routeName);
+  page->show_all();
+  return page;
 }
 
 Gtk::Widget* buildRouteBackPage(const std::string& hubRouteName) {

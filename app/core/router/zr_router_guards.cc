@@ -1,7 +1,8 @@
 #include "app/core/router/zr_router_guards.h"
 
 #include <array>
-#include <iostream>
+
+#include "app/core/logging/log.h"
 
 #include "sorvani/router/uri.h"
 
@@ -16,11 +17,6 @@ constexpr std::array<std::string_view, 13> kProtectedPrefixes = {
     "/writing", "/sprachbausteine", "/reglages", "/exams",   "/exam-day",      "/prep-tips"};
 constexpr std::array<std::string_view, 4> kReturnRoots = {"/speaking-peer/join", "/speaking-peer/call",
                                                           "/speaking-peer/host", "/speaking-peer"};
-
-RouterSessionReaders& readers() {
-  static RouterSessionReaders r;
-  return r;
-}
 
 std::string_view trim(std::string_view s) {
   auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
@@ -46,9 +42,8 @@ bool pathIsUnder(std::string_view path, std::string_view root) {
   return path.size() > root.size() && path.substr(0, root.size()) == root && path[root.size()] == '/';
 }
 
-void ZrRouterGuards::installSessionReaders(RouterSessionReaders r) { readers() = std::move(r); }
-
-const RouterSessionReaders& ZrRouterGuards::sessionReaders() { return readers(); }
+const container::Provider<RouterSessionReaders> routerSessionReadersProvider(
+    [](container::Ref&) { return RouterSessionReaders{}; }, container::Options{"routerSessionReadersProvider"});
 
 bool ZrRouterGuards::isSettingsAccountRoute(std::string_view path) {
   return path == "/reglages/profile" || path == "/reglages/change-password";
@@ -101,14 +96,12 @@ async::Task<std::optional<std::string>> ZrRouterGuards::getAuthRedirect(containe
   if (auto r = legacyExamDayRedirect(path)) co_return r;
 
   bool signedIn = false;
-  const auto& r = readers();
+  RouterSessionReaders r = container ? container->read(routerSessionReadersProvider) : RouterSessionReaders{};
   if (r.isLoggedIn && container) {
     try {
       signedIn = co_await r.isLoggedIn(*container);
-    } catch (const std::exception& e) {
-      std::cerr << "Router guard: sign-in state unavailable: " << e.what() << "\n";
-      signedIn = false;
     } catch (...) {
+      log::swallowed("router", "reading the sign-in state for the guard");
       signedIn = false;
     }
   }
@@ -120,6 +113,7 @@ async::Task<std::optional<std::string>> ZrRouterGuards::getAuthRedirect(containe
     try {
       seen = co_await r.isOnboardingSeen(*container);
     } catch (...) {
+      log::swallowed("router", "reading whether the onboarding was seen");
       seen = false;
     }
   }

@@ -8,26 +8,24 @@
 #include <string_view>
 
 #include "sorvani/async/task.h"
+#include "sorvani/container/container.h"
 #include "sorvani/router/route.h"
-
-namespace sorvani::container {
-class Container;
-}
 
 namespace sorvani::app {
 
-// How the guard learns the session. The accounts feature installs these (the guard sits
-// below it); a reader that is missing or fails counts as "signed out" / "not seen".
+// How the guard learns the session. The guard sits below the accounts feature, so the root
+// overrides routerSessionReadersProvider with these; a reader that is missing or fails
+// counts as "signed out" / "not seen".
 struct RouterSessionReaders {
   std::function<async::Task<bool>(container::Container&)> isLoggedIn;
   std::function<async::Task<bool>(container::Container&)> isOnboardingSeen;
 };
 
+// Default: no readers (always signed out, onboarding not seen).
+extern const container::Provider<RouterSessionReaders> routerSessionReadersProvider;
+
 class ZrRouterGuards {
  public:
-  static void installSessionReaders(RouterSessionReaders readers);
-  static const RouterSessionReaders& sessionReaders();
-
   // The redirect for `state`'s path (its query is ignored), or none to stay.
   static async::Task<std::optional<std::string>> getAuthRedirect(container::Container* container,
                                                                  router::RouteState state);

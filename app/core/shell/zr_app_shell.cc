@@ -1,8 +1,10 @@
 #include "app/core/shell/zr_app_shell.h"
 
-#include <iostream>
-
 #include "app/core/analytics/analytics_providers.h"
+#include "app/core/logging/log.h"
+#include "app/core/session/app_container.h"
+#include "app/core/session/session_events.h"
+#include "app/core/extensions/context_ext.h"
 #include "app/core/localization/app_localizations.h"
 #include "app/shared/widgets/zr_brand.h"
 #include "app/shared/widgets/zr_icon.h"
@@ -13,11 +15,6 @@ namespace sorvani::app {
 
 namespace {
 
-ZrAppShellHooks& hookSlot() {
-  static ZrAppShellHooks h;
-  return h;
-}
-
 void detach(Gtk::Widget& w) {
   if (auto* p = w.get_parent()) {
     if (auto* c = dynamic_cast<Gtk::Container*>(p)) c->remove(w);
@@ -26,8 +23,12 @@ void detach(Gtk::Widget& w) {
 
 }  // namespace
 
-void ZrAppShell::installHooks(ZrAppShellHooks hooks) { hookSlot() = std::move(hooks); }
-const ZrAppShellHooks& ZrAppShell::hooks() { return hookSlot(); }
+const container::Provider<ShellServices> shellServicesProvider([](container::Ref&) { return ShellServices{}; },
+                                                               container::Options{"shellServicesProvider"});
+
+ShellServices shellServicesOf(container::Container* container) {
+  return (container ? *container : appContainer()).read(shellServicesProvider);
+}
 
 ZrAppShell::ZrAppShell(router::StatefulNavigationShell& nav, container::Container* container)
     : nav_(nav), container_(container) {
@@ -77,6 +78,11 @@ ZrAppShell::ZrAppShell(router::StatefulNavigationShell& nav, container::Containe
 
   rebuildItems();
   langSub_ = onZrLanguageChanged([this] { rebuildItems(); });
+  themeSub_ = AppScope::instance().onThemeChanged([this] {
+    zrForgetColors();
+    sidebarSynced_ = false;
+    updateHighlight();
+  });
   navSub_ = nav_.listen([this] { updateHighlight(); });
   // While the overlay sidebar is open the back action only closes it.
   backSub_ = nav_.router().addBackHandler([this] {
@@ -178,17 +184,17 @@ async::Task<void> ZrAppShell::onNavTap(int itemIndex) {
   if (itemIndex < 0 || itemIndex >= static_cast<int>(items_.size())) co_return;
   auto alive = liveness_.token();
   ShellNavItem item = items_[itemIndex];
-  auto log = hooks().logTabSelected;
+  auto logTab = shellServicesOf(container_).logTabSelected;
   container::Container* c = container_;
   try {
-    if (log) {
-      co_await log(c, item.label);
+    if (logTab) {
+      co_await logTab(c, item.label);
     } else if (c) {
       auto service = c->read(analyticsServiceProvider);
       if (service) co_await service->logTabSelected(item.label);
     }
-  } catch (const std::exception& e) {
-    std::cerr << "Tab event failed: " << e.what() << "\n";
+  } catch (...) {
+    log::swallowed("shell", "recording the tab event");
   }
   if (!alive) co_return;
   nav_.goBranch(item.branch);
@@ -312,7 +318,7 @@ ZrSidebar::ZrSidebar(router::StatefulNavigationShell& nav, container::Container*
   signOut_.signal_clicked().connect([this] { async::spawn(runSignOut(), "sidebar sign-out"); });
   pack_start(signOut_, Gtk::PACK_SHRINK);
 
-  const auto& h = ZrAppShell::hooks();
+  const auto h = shellServicesOf(container_);
   if (h.userProvider && container_) {
     userSub_ = container_->listen(
         *h.userProvider,
@@ -326,6 +332,10 @@ ZrSidebar::ZrSidebar(router::StatefulNavigationShell& nav, container::Container*
         true);
   }
   refreshLearner();
+  themeSub_ = AppScope::instance().onThemeChanged([this] {
+    zrForgetColors();
+    recolorIcons();
+  });
 }
 
 ZrSidebar::~ZrSidebar() { liveness_.kill(); }
@@ -333,12 +343,18 @@ ZrSidebar::~ZrSidebar() { liveness_.kill(); }
 void ZrSidebar::setHighlighted(int highlighted) {
   if (highlighted == highlighted_) return;
   highlighted_ = highlighted;
+  for (std::size_t i = 0; i < items_.size(); ++i) {
+    auto ctx = items_[i]->get_style_context();
+    if (static_cast<int>(i) == highlighted) ctx->add_class("zr-selected");
+    else ctx->remove_class("zr-selected");
+  }
+  recolorIcons();
+}
+
+void ZrSidebar::recolorIcons() {
   auto scheme = zrColorsOf(*this);
   for (std::size_t i = 0; i < items_.size(); ++i) {
-    bool on = static_cast<int>(i) == highlighted;
-    auto ctx = items_[i]->get_style_context();
-    if (on) ctx->add_class("zr-selected");
-    else ctx->remove_class("zr-selected");
+    bool on = static_cast<int>(i) == highlighted_;
     if (auto* row = dynamic_cast<Gtk::Box*>(items_[i]->get_child())) {
       auto children = row->get_children();
       if (!children.empty()) {
@@ -346,6 +362,7 @@ void ZrSidebar::setHighlighted(int highlighted) {
       }
     }
   }
+  if (signOutGlyph_) signOutGlyph_->setColor(scheme.onSurfaceVariant);
 }
 
 void ZrSidebar::setItems(const std::vector<ShellNavItem>& items, int highlighted) {
@@ -404,10 +421,12 @@ void ZrSidebar::setItems(const std::vector<ShellNavItem>& items, int highlighted
   if (auto* old = signOut_.get_child()) {
     signOut_.remove();
     delete old;
+    signOutGlyph_ = nullptr;
   }
   auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
   std::string out = l10n.text("shellSignOut");
   auto* glyph = Gtk::make_managed<ZrIconGlyph>("zr-logout-symbolic", 20, scheme.onSurfaceVariant);
+  signOutGlyph_ = glyph;
   glyph->set_tooltip_text(out);
   row->pack_start(*glyph, Gtk::PACK_SHRINK);
   auto* label = zrLabel(out);
@@ -461,21 +480,17 @@ void ZrSidebar::refreshLearner() {
 }
 
 async::Task<void> ZrSidebar::runSignOut() {
-  auto hooks = ZrAppShell::hooks();
   container::Container* c = container_;
-  if (hooks.logout && c) {
+  auto services = shellServicesOf(c);
+  if (services.logout && c) {
     try {
-      co_await hooks.logout(*c);
-    } catch (const std::exception& e) {
-      std::cerr << "Sign-out failed: " << e.what() << "\n";  // the session still ends locally
+      co_await services.logout(*c);
+    } catch (...) {
+      log::swallowed("shell", "signing out");  // the session still ends locally
     }
   }
-  // Leaving for "/" happens even when the shell is gone by now.
-  if (hooks.goToLogin) {
-    hooks.goToLogin();
-  } else if (auto* view = router::RouterView::root()) {
-    view->router().go("/");
-  }
+  // The end is published even when the shell is gone by now; its followers leave for "/".
+  (c ? *c : appContainer()).read(sessionEventsProvider)->ended(SessionEndReason::signedOut);
 }
 
 }  // namespace sorvani::app

@@ -22,28 +22,29 @@ namespace sorvani::app {
 
 class ZrSidebar;
 
-// What the shell needs from the layers above it; the accounts and tour features install
-// these at start-up. Missing entries: no learner, sign-out only navigates, no tour host.
-struct ZrAppShellHooks {
+// What the shell needs from the layers above it; the root overrides shellServicesProvider
+// with them. Missing entries: no learner, sign-out only ends the session, no tour host.
+// Sign-out ends with the signed-out event of the container's session stream.
+struct ShellServices {
   // The stored learner (watched: the sidebar follows its changes).
   const container::FutureProvider<std::optional<UserModel>>* userProvider = nullptr;
   // Ends the session (the sign-in state holder's sign-out); must not fail.
   std::function<async::Task<void>(container::Container&)> logout;
-  // Leaves the shell for "/" and resets the session state.
-  std::function<void()> goToLogin;
   // Wraps the shell in the product tour host, which may switch and reset branches.
   std::function<Gtk::Widget*(router::StatefulNavigationShell&, Gtk::Widget& shell)> wrapInTourHost;
   // Records the tab event before a bottom-bar switch (default: the analytics service).
   std::function<async::Task<void>(container::Container*, std::string label)> logTabSelected;
 };
 
+// Default: no services.
+extern const container::Provider<ShellServices> shellServicesProvider;
+// The services of `container`, or of the app's container when it is null.
+ShellServices shellServicesOf(container::Container* container);
+
 class ZrAppShell : public Gtk::Bin {
  public:
   ZrAppShell(router::StatefulNavigationShell& nav, container::Container* container);
   ~ZrAppShell() override;
-
-  static void installHooks(ZrAppShellHooks hooks);
-  static const ZrAppShellHooks& hooks();
 
   ShellForm form() const { return form_; }
   bool sidebarOpen() const { return open_; }
@@ -88,6 +89,7 @@ class ZrAppShell : public Gtk::Bin {
   async::Subscription navSub_;
   async::Subscription backSub_;
   async::Subscription langSub_;
+  async::Subscription themeSub_;  // icon colours follow the theme
   async::Liveness liveness_;
   std::unique_ptr<Gtk::Widget> sidebarOwner_;
 };
@@ -111,6 +113,8 @@ class ZrSidebar : public Gtk::Box {
 
  private:
   void refreshLearner();
+  // Icons are painted in colours of the theme: set again whenever it changes.
+  void recolorIcons();
   router::StatefulNavigationShell& nav_;
   container::Container* container_;
   std::function<void()> close_;
@@ -124,7 +128,9 @@ class ZrSidebar : public Gtk::Box {
   int highlighted_ = -1;
   Gtk::Box learner_{Gtk::ORIENTATION_HORIZONTAL, 12};
   Gtk::Button signOut_;
+  class ZrIconGlyph* signOutGlyph_ = nullptr;
   async::Subscription userSub_;
+  async::Subscription themeSub_;
   async::Liveness liveness_;
 };
 

@@ -1,4 +1,5 @@
 #include "app/core/storage/app_session_local_storage.h"
+#include "app/core/storage/storage_notices.h"
 
 #include <cstdio>
 #include <functional>
@@ -42,6 +43,7 @@ const std::vector<std::string>& bucketedBaseKeys() {
 const std::vector<std::string>& plainKeys() {
   static const std::vector<std::string> keys = {
       ListeningTeilsLocalStorage::kKey,
+      "zarn_listening_teils_v2",  // the listening part lists by model test
       ListeningExerciseLocalStorage<AnyJson>::kKey,
       WritingTeilsLocalStorage::kKey,
       SpeakingTeilsLocalStorage<AnyJson>::kKey,
@@ -158,12 +160,15 @@ async::Task<void> AppSessionLocalStorage::clearAll() {
       {"joined peer room", [p]() -> async::Task<void> { co_await clearActivePeerGuestSession(p); }},
   };
 
+  bool failed = false;
   for (const auto& [what, step] : steps) {
     try {
       co_await step();
     } catch (const std::exception& e) {
+      failed = true;
       std::fprintf(stderr, "Session wipe: %s failed: %s\n", what, e.what());
     } catch (...) {
+      failed = true;
       std::fprintf(stderr, "Session wipe: %s failed\n", what);
     }
   }
@@ -176,8 +181,11 @@ async::Task<void> AppSessionLocalStorage::clearAll() {
   try {
     co_await p->flush();
   } catch (const std::exception& e) {
+    failed = true;
     std::fprintf(stderr, "Session wipe: final write failed: %s\n", e.what());
   }
+  // The previous learner's data may still be on disk: the learner must know.
+  if (failed) reportStorageNotice(StorageNotice::sessionWipeFailed);
 }
 
 }  // namespace sorvani::app

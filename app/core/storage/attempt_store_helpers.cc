@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/core/utils/progress_utils.h"
+#include "app/core/storage/progress_utils.h"
 
 namespace sorvani::app {
 

@@ -1,4 +1,5 @@
 #include "app/core/storage/grammar_local_storage.h"
+#include "sorvani/json/bounded.h"
 
 #include <algorithm>
 #include <charconv>
@@ -148,7 +149,7 @@ StoreJson grammar_detail::readHistoryStrict(const prefs::PreferenceStore& store,
   if (!store.containsKey(key)) return StoreJson::object();
   auto text = store.getString(key);
   if (!text) throw StoredValueError("grammar history: stored value is not a text");
-  auto v = StoreJson::parse(*text);  // an empty or malformed text throws
+  auto v = sorvani::jsonread::parse<StoreJson>(*text);  // an empty, malformed or too deep text throws
   if (!v.is_object()) throw StoredValueError("grammar history: stored value is not an object");
   return v;
 }

@@ -22,7 +22,7 @@ OfflineSubmitQueueItem OfflineSubmitQueueItem::fromJson(const StoreJson& j) {
   item.attemptId = textField(j, "attemptId");
   item.module = textField(j, "module");
   item.endpoint = textField(j, "endpoint");
-  if (auto b = j.find("body"); b != j.end() && b->is_object()) item.body = nlohmann::json(*b);
+  if (auto b = j.find("body"); b != j.end() && b->is_object()) item.body = *b;
   item.queuedAtIso = textField(j, "queuedAtIso");
   if (auto t = j.find("teilId"); t != j.end() && !t->is_null()) {
     if (!t->is_string()) throw StoredValueError("queued item: teilId is not a text");

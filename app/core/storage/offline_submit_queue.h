@@ -16,7 +16,7 @@ struct OfflineSubmitQueueItem {
   std::string attemptId;
   std::string module;
   std::string endpoint;
-  nlohmann::json body = nlohmann::json::object();
+  StoreJson body = StoreJson::object();  // sent and stored with its keys as built
   std::string queuedAtIso;
   std::optional<std::string> teilId;
   std::optional<std::int64_t> localScore;

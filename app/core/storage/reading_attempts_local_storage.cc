@@ -1,5 +1,7 @@
 #include "app/core/storage/reading_attempts_local_storage.h"
 
+#include <algorithm>
+
 namespace sorvani::app {
 
 using attempt_store_detail::ElementRule;
@@ -60,6 +62,40 @@ std::optional<CorrectedAttemptRecord> CorrectedAttemptsLocalStorage::findRecord(
     return out;
   }
   return std::nullopt;
+}
+
+async::Task<void> CorrectedAttemptsLocalStorage::replaceAttemptsKeepingDetails(std::string teilId,
+                                                                              std::vector<ExerciseAttempt> attempts) {
+  auto value = readValue();
+  StoreJson stored = StoreJson::array();
+  if (auto it = value.find(teilId); it != value.end() && it->is_array()) stored = *it;
+  const char* detailKeys[] = {"answers", "corrections", "correctCount", totalKey_.c_str(), "timed"};
+  auto holdsDetail = [](const StoreJson& r) {
+    auto a = r.find("answers");
+    auto c = r.find("corrections");
+    return (a != r.end() && a->is_object() && !a->empty()) || (c != r.end() && c->is_array() && !c->empty());
+  };
+  StoreJson list = StoreJson::array();
+  std::vector<std::string> ids;
+  for (const auto& attempt : attempts) {
+    StoreJson record = recordFromAttempt(attempt);
+    for (const auto& old : stored) {
+      if (!old.is_object() || attempt_store_detail::recordId(old) != attempt.id) continue;
+      for (const char* k : detailKeys) {
+        if (auto f = old.find(k); f != old.end() && !record.contains(k)) record[k] = *f;
+      }
+      break;
+    }
+    ids.push_back(attempt.id);
+    list.push_back(std::move(record));
+  }
+  for (const auto& old : stored) {
+    if (!old.is_object() || !holdsDetail(old)) continue;
+    if (std::find(ids.begin(), ids.end(), attempt_store_detail::recordId(old)) != ids.end()) continue;
+    list.push_back(old);
+  }
+  value[teilId] = std::move(list);
+  co_await writeValue(std::move(value));
 }
 
 async::Task<void> CorrectedAttemptsLocalStorage::clearAll() { co_await removeStoredKeys(prefs(), key()); }

@@ -49,6 +49,10 @@ class CorrectedAttemptsLocalStorage : public AttemptsLocalStorageBase {
     return replacePlain(std::move(teilId), std::move(attempts));
   }
   async::Task<void> clearAll();
+  // The server's list replaces the part's list, but a record of the same id keeps its
+  // stored answers, corrections, counts and timed flag, and stored records the server does
+  // not list yet stay when they hold answers or corrections (a save still on its way).
+  async::Task<void> replaceAttemptsKeepingDetails(std::string teilId, std::vector<ExerciseAttempt> attempts);
 
   // Appends a record without looking for an attempt of the same id.
   template <class Item>

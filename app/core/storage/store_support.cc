@@ -1,5 +1,8 @@
 #include "app/core/storage/store_support.h"
 
+#include "app/core/time/iso8601.h"
+#include "sorvani/json/bounded.h"
+
 #include <glib.h>
 
 #include <cmath>
@@ -11,7 +14,7 @@ namespace sorvani::app {
 std::optional<StoreJson> decodeStoredText(const prefs::PreferenceStore& store, const std::string& key) {
   auto text = store.getString(key);
   if (!text || text->empty()) return std::nullopt;
-  return StoreJson::parse(*text);
+  return sorvani::jsonread::parse<StoreJson>(*text);  // bounded: the file is outside input
 }
 
 std::optional<StoreJson> readStoredJson(const prefs::PreferenceStore& store, const std::string& key) {
@@ -65,64 +68,14 @@ std::int64_t clampPercent(std::int64_t v) { return v < 0 ? 0 : (v > 100 ? 100 : 
 
 std::int64_t roundHalfAwayFromZero(double v) { return static_cast<std::int64_t>(std::llround(v)); }
 
-namespace {
+std::string formatIsoUtc(DateTime t) { return iso8601::formatUtc(t.time_since_epoch().count()); }
 
-std::string formatWith(const std::tm& tm, std::int64_t micros, bool utc) {
-  char head[40];
-  std::snprintf(head, sizeof head, "%04d-%02d-%02dT%02d:%02d:%02d.%03d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
-                tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(micros / 1000));
-  std::string out = head;
-  if (micros % 1000 != 0) {
-    char tail[8];
-    std::snprintf(tail, sizeof tail, "%03d", static_cast<int>(micros % 1000));
-    out += tail;
-  }
-  if (utc) out += 'Z';
-  return out;
-}
-
-void split(DateTime t, std::time_t& secs, std::int64_t& micros) {
-  auto us = t.time_since_epoch().count();
-  secs = static_cast<std::time_t>(us / 1'000'000);
-  micros = us % 1'000'000;
-  if (micros < 0) {
-    micros += 1'000'000;
-    secs -= 1;
-  }
-}
-
-}  // namespace
-
-std::string formatIsoUtc(DateTime t) {
-  std::time_t secs;
-  std::int64_t micros;
-  split(t, secs, micros);
-  std::tm tm{};
-  gmtime_r(&secs, &tm);
-  return formatWith(tm, micros, true);
-}
-
-std::string formatIsoLocal(DateTime t) {
-  std::time_t secs;
-  std::int64_t micros;
-  split(t, secs, micros);
-  std::tm tm{};
-  localtime_r(&secs, &tm);
-  return formatWith(tm, micros, false);
-}
+std::string formatIsoLocal(DateTime t) { return iso8601::formatLocal(t.time_since_epoch().count()); }
 
 std::optional<DateTime> parseIsoDateTime(std::string_view text) {
-  std::string s(text);
-  if (s.empty()) return std::nullopt;
-  // A plain date is midnight of that day.
-  if (s.size() == 10 && s[4] == '-' && s[7] == '-') s += "T00:00:00";
-  GTimeZone* local = g_time_zone_new_local();
-  GDateTime* dt = g_date_time_new_from_iso8601(s.c_str(), local);
-  g_time_zone_unref(local);
-  if (!dt) return std::nullopt;
-  gint64 us = g_date_time_to_unix(dt) * 1'000'000 + g_date_time_get_microsecond(dt);
-  g_date_time_unref(dt);
-  return DateTime(std::chrono::microseconds(us));
+  auto us = iso8601::parseMicros(text);
+  if (!us) return std::nullopt;
+  return DateTime(std::chrono::microseconds(*us));
 }
 
 DateTime nowMicros() {

@@ -43,7 +43,8 @@ class PreferenceHandle {
 template <class T>
 struct JsonCodec {
   static T read(const nlohmann::json& j) { return T::fromJson(j); }
-  static nlohmann::json write(const T& v) { return v.toJson(); }
+  // Ordered: a record is written with its keys in the order toJson built them.
+  static StoreJson write(const T& v) { return v.toJson(); }
 };
 
 // Raw JSON passes through unchanged (used where only a store's keys matter).

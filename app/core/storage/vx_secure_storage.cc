@@ -11,13 +11,13 @@ VXSecureStorage& VXSecureStorage::instance() {
   return storage;
 }
 
-engine::Messenger& VXSecureStorage::messenger() const {
-  return messenger_ ? *messenger_ : channels::defaultMessenger();
+engine::PluginBus& VXSecureStorage::messenger() const {
+  return messenger_ ? *messenger_ : channels::defaultPluginBus();
 }
 
 // Each call builds its channel up front, so nothing of `this` is used after a suspension.
 async::Task<std::optional<std::string>> VXSecureStorage::read(std::string key) {
-  channels::MethodChannel channel(messenger(), kChannel);
+  channels::PluginChannel channel(messenger(), kChannel);
   // Arguments are built outside co_await (GCC 12 mishandles literals inside it).
   auto call = channel.invoke(std::string("read"), channels::Json{{"key", key}});
   auto result = co_await std::move(call);
@@ -28,13 +28,13 @@ async::Task<std::optional<std::string>> VXSecureStorage::read(std::string key) {
 }
 
 async::Task<void> VXSecureStorage::write(std::string key, std::string value) {
-  channels::MethodChannel channel(messenger(), kChannel);
+  channels::PluginChannel channel(messenger(), kChannel);
   auto call = channel.invoke(std::string("write"), channels::Json{{"key", key}, {"value", value}});
   co_await std::move(call);
 }
 
 async::Task<void> VXSecureStorage::remove(std::string key) {
-  channels::MethodChannel channel(messenger(), kChannel);
+  channels::PluginChannel channel(messenger(), kChannel);
   auto call = channel.invoke(std::string("delete"), channels::Json{{"key", key}});
   co_await std::move(call);
 }

@@ -4,7 +4,7 @@
 // the channel "sorvani/secure_storage". Keeps no state of its own.
 //
 // Write sequences are not atomic: a failing step ends the sequence and its error reaches
-// the caller unchanged (channels::PlatformException / MissingPluginException); earlier
+// the caller unchanged (channels::PluginError / PluginUnavailable); earlier
 // keys keep their new values, later ones their old values.
 
 #include <optional>
@@ -14,7 +14,7 @@
 #include "sorvani/async/task.h"
 
 namespace sorvani::engine {
-class Messenger;
+class PluginBus;
 }
 
 namespace sorvani::app {
@@ -34,8 +34,8 @@ class VXSecureStorage {
 
   // The process-wide instance, on the default messenger.
   static VXSecureStorage& instance();
-  // `messenger` null: channels::defaultMessenger() at each call. Tests pass their own.
-  explicit VXSecureStorage(engine::Messenger* messenger = nullptr) : messenger_(messenger) {}
+  // `messenger` null: channels::defaultPluginBus() at each call. Tests pass their own.
+  explicit VXSecureStorage(engine::PluginBus* messenger = nullptr) : messenger_(messenger) {}
 
   async::Task<std::optional<std::string>> getAuthToken();
   async::Task<std::optional<std::string>> getRefreshToken();
@@ -60,12 +60,12 @@ class VXSecureStorage {
   async::Task<void> clearSpeakingPeerHostToken(std::string roomId);
 
  private:
-  engine::Messenger& messenger() const;
+  engine::PluginBus& messenger() const;
   async::Task<std::optional<std::string>> read(std::string key);
   async::Task<void> write(std::string key, std::string value);
   async::Task<void> remove(std::string key);
 
-  engine::Messenger* messenger_;
+  engine::PluginBus* messenger_;
   async::AsyncMutex session_;
 };
 

@@ -1,12 +1,25 @@
 #include "app/core/sync/post_submit_with_attempt_id.h"
 
 #include "app/core/network/nest_api_error.h"
+#include "app/core/network/network_exceptions.h"
 #include "app/core/storage/store_support.h"
 #include "app/core/sync/attempt_id.h"
 
 namespace sorvani::app {
 
 bool isNetworkFailure(const http::HttpError& error) {
+  // An answer came but could not be used (malformed, too large): the server's fault, and
+  // sending it again later would only meet the same answer. The app's error interceptor
+  // replaces that inner error by a ServerException.
+  if (error.errorAs<http::BadAnswer>()) return false;
+  if (error.error) {
+    try {
+      std::rethrow_exception(error.error);
+    } catch (const ServerException&) {
+      return false;
+    } catch (...) {
+    }
+  }
   switch (error.kind) {
     case http::ErrorKind::connectionTimeout:
     case http::ErrorKind::sendTimeout:
@@ -19,12 +32,23 @@ bool isNetworkFailure(const http::HttpError& error) {
   }
 }
 
+bool isNetworkFailure(const std::exception_ptr& error) {
+  if (!error) return false;
+  try {
+    std::rethrow_exception(error);
+  } catch (const http::HttpError& e) {
+    return isNetworkFailure(e);
+  } catch (...) {
+    return false;
+  }
+}
+
 bool isAttemptIdTaken(const http::HttpError& error) {
   return error.response && error.response->status == 409 &&
          NestApiError::businessCode(error.response->data) == std::optional<std::string>("ATTEMPT_ID_TAKEN");
 }
 
-async::Task<nlohmann::json> postSubmitWithAttemptId(nlohmann::json body, std::shared_ptr<http::HttpClient> client,
+async::Task<nlohmann::json> postSubmitWithAttemptId(nlohmann::ordered_json body, std::shared_ptr<http::HttpClient> client,
                                                     std::string endpoint, std::string module, OfflineSubmitQueue queue,
                                                     std::optional<std::string> teilId,
                                                     std::optional<std::int64_t> localScore) {
@@ -45,7 +69,7 @@ async::Task<nlohmann::json> postSubmitWithAttemptId(nlohmann::json body, std::sh
       // Temporaries with destructors stay out of co_await expressions (GCC 12).
       auto call = client->post(endpoint, body);
       auto response = co_await std::move(call);
-      nlohmann::json answer = response.data.is_object() ? response.data : nlohmann::json::object();
+      nlohmann::json answer = response.data.is_object() ? nlohmann::json(response.data) : nlohmann::json::object();
       answer["attemptId"] = attemptId;
       co_await queue.removeByAttemptId(attemptId);
       co_return answer;

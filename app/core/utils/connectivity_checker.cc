@@ -41,6 +41,11 @@ struct ProbeCall {
 
 }  // namespace
 
+std::string defaultProbeUrl() {
+  const char* v = g_getenv("SORVANI_PROBE_URL");
+  return v && *v ? std::string(v) : std::string(SORVANI_PROBE_URL);
+}
+
 std::shared_ptr<NetworkMonitorSource> gioNetworkMonitor() { return std::make_shared<GioNetworkMonitor>(); }
 
 async::Task<bool> probeReachability(std::string url, std::chrono::milliseconds timeout) {

@@ -36,10 +36,13 @@ std::shared_ptr<NetworkMonitorSource> gioNetworkMonitor();
 // One HEAD request outside the API client: true only for status 200 within the time-out.
 async::Task<bool> probeReachability(std::string url, std::chrono::milliseconds timeout);
 
+// SORVANI_PROBE_URL of the environment (the end-to-end tests), else the build setting.
+std::string defaultProbeUrl();
+
 class ConnectivityChecker {
  public:
   struct Options {
-    std::string probeUrl = SORVANI_PROBE_URL;
+    std::string probeUrl = defaultProbeUrl();
     std::chrono::milliseconds timeout{3000};
     std::chrono::milliseconds interval{10000};
   };

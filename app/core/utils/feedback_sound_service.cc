@@ -21,12 +21,12 @@ const char* feedbackSoundAsset(FeedbackSound sound) {
   return "assets/sounds/success.wav";
 }
 
-DeviceFeedbackPlayer::DeviceFeedbackPlayer(engine::Messenger* messenger)
-    : channel_(messenger ? *messenger : channels::defaultMessenger(), kChannel) {}
+DeviceFeedbackPlayer::DeviceFeedbackPlayer(engine::PluginBus* messenger)
+    : channel_(messenger ? *messenger : channels::defaultPluginBus(), kChannel) {}
 
 DeviceFeedbackPlayer::~DeviceFeedbackPlayer() = default;
 
-async::Task<void> DeviceFeedbackPlayer::load(channels::MethodChannel channel, std::string id, std::string asset,
+async::Task<void> DeviceFeedbackPlayer::load(channels::PluginChannel channel, std::string id, std::string asset,
                                              std::shared_ptr<async::Completer<void>> loaded) {
   try {
     co_await channel.invoke("create", playerArgs(id));

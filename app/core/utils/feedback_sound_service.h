@@ -24,7 +24,7 @@ class DeviceFeedbackPlayer {
   static constexpr double kVolume = 0.7;
 
   // null: the default messenger.
-  explicit DeviceFeedbackPlayer(engine::Messenger* messenger = nullptr);
+  explicit DeviceFeedbackPlayer(engine::PluginBus* messenger = nullptr);
   ~DeviceFeedbackPlayer();
 
   // Stops the asset's player (cutting a sound still playing), sets the volume, plays.
@@ -38,9 +38,9 @@ class DeviceFeedbackPlayer {
     std::string id;
     std::shared_ptr<async::Completer<void>> loaded;
   };
-  static async::Task<void> load(channels::MethodChannel channel, std::string id, std::string asset,
+  static async::Task<void> load(channels::PluginChannel channel, std::string id, std::string asset,
                                 std::shared_ptr<async::Completer<void>> loaded);
-  channels::MethodChannel channel_;
+  channels::PluginChannel channel_;
   std::map<std::string, Player> players_;
   int nextId_ = 1;
   std::shared_ptr<int> instance_ = std::make_shared<int>(0);

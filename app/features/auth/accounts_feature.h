@@ -1,7 +1,7 @@
 #pragma once
-// Start-up wiring of the accounts feature (sign-in pages, settings, onboarding): pages into
-// the route table's registry, the session readers of the router guard, the root navigator of
-// the session hooks. The root calls it once with its container, before the router starts.
+// Start-up wiring of the sign-in feature: its pages (sign-in, registration, the password
+// flows, e-mail verification) into the route table's registry. The root calls it once with
+// its container, before the router starts. Settings and onboarding register themselves.
 
 namespace sorvani::container {
 class Container;

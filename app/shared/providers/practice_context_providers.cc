@@ -27,18 +27,14 @@ PracticeContext practiceContextForLocation(const std::string& location) {
   return PracticeContext::module;
 }
 
-namespace {
-PracticeContextRouteBinderHooks& hooks() {
-  static PracticeContextRouteBinderHooks h;
-  return h;
-}
-}  // namespace
-
-void installPracticeContextRouteBinderHooks(PracticeContextRouteBinderHooks h) { hooks() = std::move(h); }
+const container::Provider<PracticeContextRouteSource> practiceContextRouteSourceProvider(
+    [](container::Ref&) { return PracticeContextRouteSource{}; },
+    container::Options{"practiceContextRouteSourceProvider"});
 
 const container::Provider<bool> practiceContextRouteBinderProvider(
     [](container::Ref& ref) {
-      std::shared_ptr<router::Router> router = hooks().watchRouter ? hooks().watchRouter(ref) : nullptr;
+      auto source = ref.read(practiceContextRouteSourceProvider);
+      std::shared_ptr<router::Router> router = source.watchRouter ? source.watchRouter(ref) : nullptr;
       auto& notifier = ref.read(practiceContextProvider.notifier());
       auto sync = [router, &notifier] {
         notifier.setContext(practiceContextForLocation(router ? router->location() : std::string()));
@@ -50,9 +46,10 @@ const container::Provider<bool> practiceContextRouteBinderProvider(
       }
       // Registered after the first setting, so start-up invalidates nothing.
       container::Ref copy = ref;
-      ref.listen(practiceContextProvider, [copy](const PracticeContext* previous, const PracticeContext& next) {
+      ref.listen(practiceContextProvider, [copy, onSwitched = source.onContextSwitched](
+                                              const PracticeContext* previous, const PracticeContext& next) {
         if (!previous || *previous == next || !copy.mounted()) return;
-        if (hooks().onContextSwitched) hooks().onContextSwitched(copy.container());
+        if (onSwitched) onSwitched(copy.container());
       });
       return true;
     },

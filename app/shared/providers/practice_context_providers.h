@@ -31,13 +31,14 @@ extern const container::Provider<PracticeStorageBucket> modulePracticeStorageBuc
 // an empty path reads as "/home".
 PracticeContext practiceContextForLocation(const std::string& location);
 
-// The binder lives below the router and the features, so the root hands it what it needs:
-// how to watch the app's router, and what to invalidate when the context switches.
-struct PracticeContextRouteBinderHooks {
+// The binder lives below the router and the features, so the root overrides
+// practiceContextRouteSourceProvider with what it needs: how to watch the app's router, and
+// what to invalidate when the context switches. Default: neither.
+struct PracticeContextRouteSource {
   std::function<std::shared_ptr<router::Router>(const container::Ref&)> watchRouter;
   std::function<void(container::Container&)> onContextSwitched;
 };
-void installPracticeContextRouteBinderHooks(PracticeContextRouteBinderHooks hooks);
+extern const container::Provider<PracticeContextRouteSource> practiceContextRouteSourceProvider;
 
 // No value; while built it keeps the context in step with the router's location and runs
 // onContextSwitched on every switch (not for the first setting at start-up).

@@ -1,7 +1,8 @@
 #include "app/shared/utils/exercise_progress_stats.h"
 
 #include <cmath>
-#include <regex>
+
+#include "app/core/time/iso8601.h"
 
 #include <glib.h>
 
@@ -15,25 +16,27 @@ std::string trim(const std::string& s) {
   return s.substr(b, e - b + 1);
 }
 
+// The instant of an ISO-8601 text, as a GDateTime for formatting (null when it does not parse).
 GDateTime* parseDateTime(const std::string& raw) {
-  std::string text = raw;
-  static const std::regex dateOnly(R"(^[+-]?\d{4,6}-\d{2}-\d{2}$)");
-  if (std::regex_match(text, dateOnly)) text += "T00:00:00";
-  if (text.size() > 10 && text[10] == ' ') text[10] = 'T';
-  GTimeZone* local = g_time_zone_new_local();
-  GDateTime* dt = g_date_time_new_from_iso8601(text.c_str(), local);
-  g_time_zone_unref(local);
+  auto us = iso8601::parseMicros(raw);
+  if (!us) return nullptr;
+  std::int64_t secs = *us / 1'000'000, rest = *us % 1'000'000;
+  if (rest < 0) {
+    rest += 1'000'000;
+    secs -= 1;
+  }
+  GDateTime* whole = g_date_time_new_from_unix_utc(secs);
+  if (!whole) return nullptr;
+  GDateTime* dt = g_date_time_add(whole, rest);
+  g_date_time_unref(whole);
   return dt;
 }
 }  // namespace
 
 std::optional<long long> ExerciseProgressStats::parseIso8601(const std::string& text) {
-  if (text.empty()) return std::nullopt;
-  GDateTime* dt = parseDateTime(text);
-  if (!dt) return std::nullopt;
-  long long us = static_cast<long long>(g_date_time_to_unix(dt)) * 1000000LL + g_date_time_get_microsecond(dt);
-  g_date_time_unref(dt);
-  return us;
+  auto us = iso8601::parseMicros(text);
+  if (!us) return std::nullopt;
+  return static_cast<long long>(*us);
 }
 
 void ExerciseProgressStats::sortAscending(std::vector<ExerciseProgressPoint>& points) {

@@ -7,6 +7,7 @@
 
 #include <glib.h>
 
+#include "app/shared/utils/byte_lru_cache.h"
 #include "app/shared/widgets/module_image_paths.h"
 #include "app/shared/widgets/zr_icon.h"
 #include "app/shared/widgets/zr_paint.h"
@@ -26,8 +27,9 @@ std::shared_ptr<http::HttpClient> pictureClient() {
   return client;
 }
 
-std::map<std::string, Glib::RefPtr<Gdk::Pixbuf>>& pictureCache() {
-  static std::map<std::string, Glib::RefPtr<Gdk::Pixbuf>> cache;
+// Decoded web pictures by address, least recently used dropped first.
+ByteLruCache<std::string, Glib::RefPtr<Gdk::Pixbuf>>& pictureCache() {
+  static ByteLruCache<std::string, Glib::RefPtr<Gdk::Pixbuf>> cache(kNetworkPictureCacheBytes, zrPixbufBytes);
   return cache;
 }
 
@@ -47,8 +49,7 @@ std::string trimmed(const std::string& s) {
 }  // namespace
 
 async::Task<Glib::RefPtr<Gdk::Pixbuf>> loadNetworkPixbuf(std::string url) {
-  auto& cache = pictureCache();
-  if (auto it = cache.find(url); it != cache.end()) co_return it->second;
+  if (auto hit = pictureCache().get(url)) co_return *hit;
   auto file = tempPictureFile();
   std::exception_ptr failure;
   Glib::RefPtr<Gdk::Pixbuf> pix;
@@ -62,8 +63,7 @@ async::Task<Glib::RefPtr<Gdk::Pixbuf>> loadNetworkPixbuf(std::string url) {
   std::filesystem::remove(file, ec);
   if (failure) std::rethrow_exception(failure);
   if (!pix) throw std::runtime_error("picture could not be decoded");
-  if (cache.size() > 64) cache.erase(cache.begin());
-  cache[url] = pix;
+  pictureCache().put(url, pix);
   co_return pix;
 }
 

@@ -1,5 +1,6 @@
 #include "app/shared/widgets/zr_brand.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/core/constants/responsive_breakpoints.h"
@@ -115,24 +116,43 @@ bool ZrAvatar::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
 }
 
 ZrGridBackground::ZrGridBackground(double cellSize) : cell_(cellSize) {
+  // Decoration: without a window of its own it takes no input from what lies under it.
+  set_has_window(false);
   set_hexpand(true);
   set_vexpand(true);
 }
 
+void ZrGridBackground::on_unrealize() {
+  lines_.clear();  // a surface of the window's kind
+  Gtk::DrawingArea::on_unrealize();
+}
+
 bool ZrGridBackground::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   auto s = zrColorsOf(*this);
-  double w = get_allocated_width(), h = get_allocated_height();
-  zrSetSource(cr, s.primary, 0.06);
-  cr->set_line_width(1);
-  for (double x : gridLinePositions(w, cell_)) {
-    cr->move_to(x + 0.5, 0);
-    cr->line_to(x + 0.5, h);
+  int w = get_allocated_width(), h = get_allocated_height();
+  if (w <= 0 || h <= 0) return true;
+  // Under moving pieces the grid is repainted many times a second: its lines are drawn once
+  // per size and colour into a surface of the window's kind, then copied.
+  if (!lines_ || linesW_ != w || linesH_ != h || linesArgb_ != s.primary.argb) {
+    lines_ = Cairo::Surface::create(cr->get_target(), Cairo::CONTENT_ALPHA, w, h);
+    linesW_ = w;
+    linesH_ = h;
+    linesArgb_ = s.primary.argb;
+    auto lc = Cairo::Context::create(lines_);
+    lc->set_source_rgba(0, 0, 0, 0.06);
+    lc->set_line_width(1);
+    for (double x : gridLinePositions(w, cell_)) {
+      lc->move_to(x + 0.5, 0);
+      lc->line_to(x + 0.5, h);
+    }
+    for (double y : gridLinePositions(h, cell_)) {
+      lc->move_to(0, y + 0.5);
+      lc->line_to(w, y + 0.5);
+    }
+    lc->stroke();
   }
-  for (double y : gridLinePositions(h, cell_)) {
-    cr->move_to(0, y + 0.5);
-    cr->line_to(w, y + 0.5);
-  }
-  cr->stroke();
+  zrSetSource(cr, s.primary);
+  cr->mask(lines_, 0, 0);
   return true;
 }
 
@@ -151,6 +171,9 @@ ZrScrollableContent::ZrScrollableContent(Gtk::Widget& child, int padding) {
 
 ZrAuthViewportSpotlight::ZrAuthViewportSpotlight() {
   set_name("zr-auth-spotlight");
+  // Laid over the page: a window of its own would take the pointer and the wheel from the
+  // form (an overlay's pass-through covers only the overlay's window, not one inside it).
+  set_has_window(false);
   set_hexpand(true);
   set_vexpand(true);
   anim_ = std::make_unique<ZrRepeatingAnimation>(*this, kSpotlightPeriodMs, [this](double v) { onFrame(v); });
@@ -158,43 +181,79 @@ ZrAuthViewportSpotlight::ZrAuthViewportSpotlight() {
 
 double ZrAuthViewportSpotlight::coreOpacity() const { return form_.contains(center_.x, center_.y) ? 0.62 : 1.0; }
 
+namespace {
+// The halo reaches 46 from the centre; the core's glow 7 + 20 / 2.
+constexpr int kSpotlightReach = 47;
+
+// The halo, the core's glow and the core around (reach, reach).
+void paintSpotlight(const Cairo::RefPtr<Cairo::Context>& cr, Color c, double alpha, bool inside, double cx,
+                    double cy) {
+  auto halo = Cairo::RadialGradient::create(cx, cy, 0, cx, cy, 46);
+  halo->add_color_stop_rgba(0, c.red() / 255.0, c.green() / 255.0, c.blue() / 255.0, alpha);
+  halo->add_color_stop_rgba(1, c.red() / 255.0, c.green() / 255.0, c.blue() / 255.0, 0);
+  cr->set_source(halo);
+  cr->arc(cx, cy, 46, 0, 2 * M_PI);
+  cr->fill();
+  // Glow of the core dot: blur 20, spread 1.
+  zrPaintCircleShadow(cr, cx, cy, 7, c.withOpacity(inside ? 0.5704 : 0.92), 0, 20);
+  zrSetSource(cr, c, inside ? 0.62 : 1.0);
+  cr->arc(cx, cy, 6, 0, 2 * M_PI);
+  cr->fill();
+}
+}  // namespace
+
+void ZrAuthViewportSpotlight::on_unrealize() {
+  for (auto& sprite : sprites_) sprite = {};
+  Gtk::DrawingArea::on_unrealize();
+}
+
 void ZrAuthViewportSpotlight::onFrame(double v) {
   double w = get_allocated_width(), h = get_allocated_height();
   if (w <= 0 || h <= 0) return;
   ZrPoint old = center_;
   center_ = authViewportSpotlightCenter(w, h, 2 * M_PI * v);
-  // Only the two circles change: repaint their boxes, old and new.
-  const int reach = 46 + 24;
-  queue_draw_area(static_cast<int>(old.x) - reach, static_cast<int>(old.y) - reach, 2 * reach, 2 * reach);
-  queue_draw_area(static_cast<int>(center_.x) - reach, static_cast<int>(center_.y) - reach, 2 * reach, 2 * reach);
+  // Drawn on whole pixels (see on_draw): nothing to repaint until it reaches the next one.
+  if (std::lround(old.x) == std::lround(center_.x) && std::lround(old.y) == std::lround(center_.y) &&
+      form_.contains(old.x, old.y) == form_.contains(center_.x, center_.y)) {
+    return;
+  }
+  // Only the spotlight changes: repaint its box, old and new.
+  const int reach = kSpotlightReach + 1;
+  for (const ZrPoint& p : {old, center_}) {
+    queue_draw_area(static_cast<int>(std::lround(p.x)) - reach, static_cast<int>(std::lround(p.y)) - reach, 2 * reach,
+                    2 * reach);
+  }
 }
 
 bool ZrAuthViewportSpotlight::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   double w = get_allocated_width(), h = get_allocated_height();
   if (!std::isfinite(w) || !std::isfinite(h) || w <= 0 || h <= 0) return false;
   if (center_.x < -500) center_ = authViewportSpotlightCenter(w, h, 2 * M_PI * anim_->value());
-  auto s = zrColorsOf(*this);
-  Color c = s.secondary;
-  double alpha = spotlightAlphaForForm(center_, form_, 0.52);
+  Color c = zrColorsOf(*this).secondary;
   bool inside = form_.contains(center_.x, center_.y);
-  auto halo = Cairo::RadialGradient::create(center_.x, center_.y, 0, center_.x, center_.y, 46);
-  halo->add_color_stop_rgba(0, c.red() / 255.0, c.green() / 255.0, c.blue() / 255.0, alpha);
-  halo->add_color_stop_rgba(1, c.red() / 255.0, c.green() / 255.0, c.blue() / 255.0, 0);
-  cr->set_source(halo);
-  cr->arc(center_.x, center_.y, 46, 0, 2 * M_PI);
-  cr->fill();
-  // Glow of the core dot: blur 20, spread 1.
-  zrPaintCircleShadow(cr, center_.x, center_.y, 7, c.withOpacity(inside ? 0.5704 : 0.92), 0, 20);
-  zrSetSource(cr, c, inside ? 0.62 : 1.0);
-  cr->arc(center_.x, center_.y, 6, 0, 2 * M_PI);
-  cr->fill();
+  // The spotlight is painted once per colour and place (over the form or not) into a surface
+  // of the window's kind, then only copied on each frame, on whole pixels.
+  auto& sprite = sprites_[inside ? 1 : 0];
+  if (!sprite.surface || sprite.argb != c.argb) {
+    int side = 2 * kSpotlightReach;
+    sprite.surface = Cairo::Surface::create(cr->get_target(), Cairo::CONTENT_COLOR_ALPHA, side, side);
+    sprite.argb = c.argb;
+    paintSpotlight(Cairo::Context::create(sprite.surface), c, spotlightAlphaForForm(center_, form_, 0.52), inside,
+                   kSpotlightReach, kSpotlightReach);
+  }
+  cr->set_source(sprite.surface, std::lround(center_.x) - kSpotlightReach, std::lround(center_.y) - kSpotlightReach);
+  cr->paint();
   return true;
 }
 
 // ---------------------------------------------------------------------------------------
 
 ZrOrbitalBrandHero::ZrOrbitalBrandHero(double logoScale, bool fillHeight)
-    : logoScale_(logoScale), fillHeight_(fillHeight) {
+    :  // At most (2 (r + 10)) x (2 (r + 10) + 4) each, with r below 30.
+      sprites_(4 * 1024 * 1024, [](const Cairo::RefPtr<Cairo::Surface>&) -> std::size_t { return 80 * 84 * 4; }),
+      logoScale_(logoScale),
+      fillHeight_(fillHeight) {
+  orbs_.signal_unrealize().connect([this] { sprites_.clear(); });
   set_name("zr-orbital-brand-hero");
   logoPix_ = zrAssetPixbuf(AppAssets::sorvaniLogo);
   add(logo_);
@@ -207,8 +266,10 @@ ZrOrbitalBrandHero::ZrOrbitalBrandHero(double logoScale, bool fillHeight)
   orbs_.signal_query_tooltip().connect(sigc::mem_fun(*this, &ZrOrbitalBrandHero::orbTooltip));
   orbs_.add_events(Gdk::POINTER_MOTION_MASK);
   if (fillHeight_) set_vexpand(true);
-  // Only the orb layer repaints per frame; the logo is painted on layout.
-  anim_ = std::make_unique<ZrRepeatingAnimation>(*this, kHeroPeriodMs, [this](double) { orbs_.queue_draw(); });
+  // Only the orbs repaint, each in its own box, and only once it has moved by a pixel or
+  // changed size: one turn takes 41.6 s, so most frames would repaint nothing new. The logo
+  // is painted on layout.
+  anim_ = std::make_unique<ZrRepeatingAnimation>(*this, kHeroPeriodMs, [this](double) { onOrbFrame(); });
   show_all_children();
 }
 
@@ -237,6 +298,8 @@ void ZrOrbitalBrandHero::on_size_allocate(Gtk::Allocation& a) {
   metrics_ = orbitalHeroMetrics(a.get_width(), bounded, S, logoScale_, fillHeight_);
   Gtk::Overlay::on_size_allocate(a);
   logo_.queue_draw();
+  for (auto& o : drawnOrbs_) o = OrbPlace{};  // a new size repaints everything
+  orbs_.queue_draw();
 }
 
 ZrPoint ZrOrbitalBrandHero::orbCenter(int index) const {
@@ -267,25 +330,76 @@ bool ZrOrbitalBrandHero::drawLogo(const Cairo::RefPtr<Cairo::Context>& cr) {
   return true;
 }
 
+ZrOrbitalBrandHero::OrbPlace ZrOrbitalBrandHero::orbPlace(int index) const {
+  double D = metrics_.orbDiameter;
+  // The box is centred vertically in the allocation (which may be taller when filling).
+  double dy = (get_allocated_height() - metrics_.height) / 2;
+  ZrPoint p = orbCenter(index);
+  double scale = orbPulseScale(anim_->value(), index, fillHeight_);
+  return {p.x, p.y + dy, D / 2 * scale, scale};
+}
+
+ZrOrbitalBrandHero::OrbPlace ZrOrbitalBrandHero::snapped(OrbPlace o) const {
+  // Orbs move on whole pixels and change size in quarter pixels: a frame changes nothing
+  // visible until one of them reaches its next step (about 30 a second at the usual speed).
+  o.x = std::round(o.x);
+  o.y = std::round(o.y);
+  o.r = std::round(o.r * 4) / 4;
+  return o;
+}
+
+void ZrOrbitalBrandHero::onOrbFrame() {
+  if (!orbs_.get_realized()) return;
+  for (int i = 0; i < 4; ++i) {
+    OrbPlace now = snapped(orbPlace(i));
+    OrbPlace& was = drawnOrbs_[i];
+    bool moved = now.x != was.x || now.y != was.y || now.r != was.r ||
+                 std::lround(metrics_.orbIconSize * now.scale) != std::lround(metrics_.orbIconSize * was.scale);
+    if (!moved) continue;
+    // Old and new place, with the shadow (blur 16 below by 4).
+    for (const OrbPlace& o : {was, now}) {
+      int ext = static_cast<int>(std::ceil(o.r + 10));
+      orbs_.queue_draw_area(static_cast<int>(o.x) - ext, static_cast<int>(o.y) - ext, 2 * ext, 2 * ext + 4);
+    }
+    was = now;
+  }
+}
+
 bool ZrOrbitalBrandHero::drawOrbs(const Cairo::RefPtr<Cairo::Context>& cr) {
   auto s = zrColorsOf(*this);
-  double D = metrics_.orbDiameter;
-  double H = get_allocated_height();
-  // The box is centred vertically in the allocation (which may be taller when filling).
-  double dy = (H - metrics_.height) / 2;
+  std::uint32_t colours[4] = {s.shadow.argb, s.surface.argb, s.outlineVariant.argb, s.primary.argb};
+  if (!std::equal(colours, colours + 4, spriteColours_)) {
+    std::copy(colours, colours + 4, spriteColours_);
+    sprites_.clear();
+  }
   for (int i = 0; i < 4; ++i) {
-    ZrPoint p = orbCenter(i);
-    double scale = orbPulseScale(anim_->value(), i, fillHeight_);
-    double r = D / 2 * scale;
-    double cx = p.x, cy = p.y + dy;
-    zrPaintCircleShadow(cr, cx, cy, r, s.shadow.withOpacity(0.16), 4, 16);
-    zrSetSource(cr, s.surface);
-    cr->arc(cx, cy, r, 0, 2 * M_PI);
-    cr->fill_preserve();
-    zrSetSource(cr, s.outlineVariant, 0.55);
-    cr->set_line_width(1);
-    cr->stroke();
-    zrPaintIcon(cr, kOrbIcons[i], metrics_.orbIconSize * scale, s.primary, cx, cy);
+    // Where the last queued repaint put the orb: a repaint of another orb's box must not
+    // move this one without repainting its old place.
+    if (drawnOrbs_[i].x < -500) drawnOrbs_[i] = snapped(orbPlace(i));
+    OrbPlace o = drawnOrbs_[i];
+    int iconPx = static_cast<int>(std::lround(metrics_.orbIconSize * o.scale));
+    int ext = static_cast<int>(std::ceil(o.r + 10));
+    // Each orb is painted once per size into a surface of the window's kind, then copied.
+    SpriteKey key{i, static_cast<int>(std::lround(o.r * 4)), iconPx};
+    Cairo::RefPtr<Cairo::Surface> sprite;
+    if (auto hit = sprites_.get(key)) {
+      sprite = *hit;
+    } else {
+      sprite = Cairo::Surface::create(cr->get_target(), Cairo::CONTENT_COLOR_ALPHA, 2 * ext, 2 * ext + 4);
+      auto sc = Cairo::Context::create(sprite);
+      double c = ext;
+      zrPaintCircleShadow(sc, c, c, o.r, s.shadow.withOpacity(0.16), 4, 16);
+      zrSetSource(sc, s.surface);
+      sc->arc(c, c, o.r, 0, 2 * M_PI);
+      sc->fill_preserve();
+      zrSetSource(sc, s.outlineVariant, 0.55);
+      sc->set_line_width(1);
+      sc->stroke();
+      zrPaintIcon(sc, kOrbIcons[i], iconPx, s.primary, c, c);
+      sprites_.put(key, sprite);
+    }
+    cr->set_source(sprite, o.x - ext, o.y - ext);
+    cr->paint();
   }
   return true;
 }

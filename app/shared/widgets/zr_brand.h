@@ -2,14 +2,17 @@
 // Sign-in layout and brand visuals: the split or stacked sign-in frame, the orbiting skill
 // orbs around the logo, the wandering spotlight, and the small brand controls.
 
-#include <utility>
+#include <cstdint>
 #include <memory>
+#include <utility>
 #include <optional>
 #include <string>
+#include <tuple>
 
 #include <gtkmm.h>
 
 #include "app/core/constants/app_assets.h"
+#include "app/shared/utils/byte_lru_cache.h"
 #include "app/shared/widgets/zr_brand_math.h"
 #include "app/shared/widgets/zr_style.h"
 #include "sorvani/async/stream.h"
@@ -56,9 +59,13 @@ class ZrGridBackground : public Gtk::DrawingArea {
 
  protected:
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+  void on_unrealize() override;
 
  private:
   double cell_;
+  Cairo::RefPtr<Cairo::Surface> lines_;
+  int linesW_ = 0, linesH_ = 0;
+  std::uint32_t linesArgb_ = 0;
 };
 
 // A vertical scroll area whose scroll bar is always shown.
@@ -78,12 +85,18 @@ class ZrAuthViewportSpotlight : public Gtk::DrawingArea {
 
  protected:
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+  void on_unrealize() override;
 
  private:
   void onFrame(double v);
   ZrRect form_;
   ZrPoint center_{-1000, -1000};
   std::unique_ptr<ZrRepeatingAnimation> anim_;
+  struct Sprite {
+    Cairo::RefPtr<Cairo::Surface> surface;
+    std::uint32_t argb = 0;
+  };
+  Sprite sprites_[2];  // away from the form, over it
 };
 
 // The logo with the four skill orbs drifting around it.
@@ -102,8 +115,23 @@ class ZrOrbitalBrandHero : public Gtk::Overlay {
   void on_size_allocate(Gtk::Allocation& a) override;
 
  private:
+  struct OrbPlace {
+    double x = -1000, y = -1000, r = 0, scale = 1;
+  };
+  OrbPlace orbPlace(int index) const;
+  OrbPlace snapped(OrbPlace o) const;
+  void onOrbFrame();
   bool drawLogo(const Cairo::RefPtr<Cairo::Context>& cr);
   bool drawOrbs(const Cairo::RefPtr<Cairo::Context>& cr);
+  OrbPlace drawnOrbs_[4];
+  struct SpriteKey {
+    int index, quarterRadius, iconPx;
+    bool operator<(const SpriteKey& o) const {
+      return std::tie(index, quarterRadius, iconPx) < std::tie(o.index, o.quarterRadius, o.iconPx);
+    }
+  };
+  ByteLruCache<SpriteKey, Cairo::RefPtr<Cairo::Surface>> sprites_;
+  std::uint32_t spriteColours_[4] = {0, 0, 0, 0};
   bool orbTooltip(int x, int y, bool keyboard, const Glib::RefPtr<Gtk::Tooltip>& tip);
   double logoScale_;
   bool fillHeight_;

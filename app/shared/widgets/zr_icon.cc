@@ -3,6 +3,9 @@
 #include <map>
 #include <tuple>
 
+#include "app/shared/utils/byte_lru_cache.h"
+#include "app/shared/widgets/zr_glyph_paths.h"
+#include "app/shared/widgets/zr_paint.h"
 #include "app/shared/widgets/zr_style.h"
 
 namespace sorvani::app {
@@ -54,6 +57,9 @@ const std::map<std::string, std::string>& ownGlyphs() {
       {"zr-wifi-off-symbolic",
        R"(<path d="M2.5 9a14 14 0 0 1 19 0M5.5 12.3a9.5 9.5 0 0 1 13 0M8.6 15.5a5 5 0 0 1 6.8 0" fill="none" stroke="COLOR" stroke-width="2" stroke-linecap="round"/>
           <circle cx="12" cy="19" r="1.5" fill="COLOR"/><path d="M3.5 3.5l17 17" stroke="COLOR" stroke-width="2" stroke-linecap="round"/>)"},
+      {"zr-lock-outline-symbolic",
+       R"(<rect x="5" y="10.5" width="14" height="10" rx="2" fill="none" stroke="COLOR" stroke-width="2"/>
+          <path d="M8 10.5V7.5a4 4 0 0 1 8 0v3" fill="none" stroke="COLOR" stroke-width="2"/>)"},
       {"zr-topic-symbolic",
        R"(<path d="M4 5h16v11H9l-5 4z" fill="none" stroke="COLOR" stroke-width="2" stroke-linejoin="round"/>
           <path d="M8 9h8M8 12.5h5" stroke="COLOR" stroke-width="2" stroke-linecap="round"/>)"},
@@ -73,6 +79,9 @@ const std::map<std::string, std::string>& ownGlyphs() {
       {"zr-pen-symbolic",
        R"(<path d="M4 20l1-4.5L15.5 5a2.1 2.1 0 0 1 3 3L8 18.5z" fill="none" stroke="COLOR" stroke-width="2" stroke-linejoin="round"/>
           <path d="M13.5 7l3 3" stroke="COLOR" stroke-width="2"/>)"},
+      {"zr-spellcheck-symbolic",
+       R"(<path d="M3 14 6.5 4h1L11 14M4.4 10.5h5.2" fill="none" stroke="COLOR" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"/>
+          <path d="M10 16.5l3.5 3.5L21 12.5" fill="none" stroke="COLOR" stroke-width="2.2" stroke-linecap="round" stroke-linejoin="round"/>)"},
       {"zr-image-symbolic",
        R"(<rect x="3" y="4" width="18" height="16" rx="2" fill="none" stroke="COLOR" stroke-width="2"/>
           <circle cx="8.5" cy="9.5" r="1.8" fill="COLOR"/><path d="M4 18l5-5 3.5 3.5L15 14l5 4" fill="none" stroke="COLOR" stroke-width="2" stroke-linejoin="round"/>)"},
@@ -105,72 +114,83 @@ const std::map<std::string, std::string>& ownGlyphs() {
   return g;
 }
 
-using Key = std::tuple<std::string, int, std::uint32_t>;
-std::map<Key, Glib::RefPtr<Gdk::Pixbuf>>& cache() {
-  static std::map<Key, Glib::RefPtr<Gdk::Pixbuf>> c;
-  return c;
+// Parsed once per glyph, on first use.
+const ZrGlyphPaths* ownGlyph(const std::string& icon) {
+  static std::map<std::string, ZrGlyphPaths> parsed;
+  if (auto it = parsed.find(icon); it != parsed.end()) return &it->second;
+  const auto& own = ownGlyphs();
+  auto it = own.find(icon);
+  if (it == own.end()) return nullptr;
+  return &parsed.emplace(icon, ZrGlyphPaths(it->second)).first->second;
 }
 
-std::string hexOf(Color c) {
-  char buf[8];
-  std::snprintf(buf, sizeof buf, "#%02X%02X%02X", c.red(), c.green(), c.blue());
-  return buf;
-}
-
-Glib::RefPtr<Gdk::Pixbuf> renderOwn(const std::string& body, int size, Color color) {
-  std::string svg = body;
-  std::string hex = hexOf(color);
-  for (auto pos = svg.find("COLOR"); pos != std::string::npos; pos = svg.find("COLOR", pos + hex.size())) {
-    svg.replace(pos, 5, hex);
-  }
-  std::string doc = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(size) + "\" height=\"" +
-                    std::to_string(size) + "\" viewBox=\"0 0 24 24\" opacity=\"" +
-                    std::to_string(color.opacity()) + "\">" + svg + "</svg>";
+// A theme icon, from the theme's pre-rendered pictures: the SVG loader (and the libraries it
+// brings, several MB resident) stays out of the process.
+Glib::RefPtr<Gdk::Pixbuf> themeIcon(const std::string& icon, int size, Color color) {
+  auto theme = Gtk::IconTheme::get_default();
+  if (!theme) return {};
+  auto info = theme->lookup_icon(icon, size, Gtk::ICON_LOOKUP_FORCE_SIZE | Gtk::ICON_LOOKUP_NO_SVG);
+  if (!info) return {};
   try {
-    auto loader = Gdk::PixbufLoader::create("svg");
-    loader->write(reinterpret_cast<const guint8*>(doc.data()), doc.size());
-    loader->close();
-    return loader->get_pixbuf();
+    bool wasSymbolic = false;
+    auto fg = zrRgba(color);
+    return info.load_symbolic(fg, fg, fg, fg, wasSymbolic);
   } catch (const Glib::Error&) {
     return {};
   }
 }
 
+using Key = std::tuple<std::string, int, std::uint32_t>;
+// Icons are painted on every frame of an animation: each is made once per size and colour.
+// An empty surface stands for an unknown name.
+ByteLruCache<Key, Cairo::RefPtr<Cairo::ImageSurface>>& surfaces() {
+  static ByteLruCache<Key, Cairo::RefPtr<Cairo::ImageSurface>> c(
+      2 * 1024 * 1024, [](const Cairo::RefPtr<Cairo::ImageSurface>& s) -> std::size_t {
+        return s ? static_cast<std::size_t>(s->get_stride()) * s->get_height() + 64 : 64;
+      });
+  return c;
+}
+
 }  // namespace
 
-Glib::RefPtr<Gdk::Pixbuf> zrIconPixbuf(const std::string& icon, int size, Color color) {
+const std::map<std::string, std::string>& zrOwnGlyphSources() { return ownGlyphs(); }
+
+Cairo::RefPtr<Cairo::ImageSurface> zrIconSurface(const std::string& icon, int size, Color color) {
   if (size <= 0) return {};
   Key key{icon, size, color.argb};
-  auto& c = cache();
-  if (auto it = c.find(key); it != c.end()) return it->second;
-  Glib::RefPtr<Gdk::Pixbuf> pix;
-  const auto& own = ownGlyphs();
-  if (auto it = own.find(icon); it != own.end()) {
-    pix = renderOwn(it->second, size, color);
-  } else if (auto theme = Gtk::IconTheme::get_default()) {
-    auto info = theme->lookup_icon(icon, size, Gtk::ICON_LOOKUP_FORCE_SIZE);
-    if (info) {
-      try {
-        bool wasSymbolic = false;
-        auto fg = zrRgba(color);
-        pix = info.load_symbolic(fg, fg, fg, fg, wasSymbolic);
-      } catch (const Glib::Error&) {
-        pix.reset();
-      }
-    }
+  auto& cache = surfaces();
+  if (auto hit = cache.get(key)) return *hit;
+  Cairo::RefPtr<Cairo::ImageSurface> surface;
+  if (const auto* glyph = ownGlyph(icon)) {
+    surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, size, size);
+    auto cr = Cairo::Context::create(surface);
+    glyph->draw(cr->cobj(), size, color.argb);
+    surface->flush();
+  } else if (auto pix = themeIcon(icon, size, color)) {
+    surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, pix->get_width(), pix->get_height());
+    auto cr = Cairo::Context::create(surface);
+    Gdk::Cairo::set_source_pixbuf(cr, pix, 0, 0);
+    cr->paint();
+    surface->flush();
   }
-  c[key] = pix;
-  return pix;
+  cache.put(key, surface);
+  return surface;
+}
+
+Glib::RefPtr<Gdk::Pixbuf> zrIconPixbuf(const std::string& icon, int size, Color color) {
+  auto surface = zrIconSurface(icon, size, color);
+  if (!surface) return {};
+  GdkPixbuf* pix = gdk_pixbuf_get_from_surface(surface->cobj(), 0, 0, surface->get_width(), surface->get_height());
+  return pix ? Glib::wrap(pix) : Glib::RefPtr<Gdk::Pixbuf>();
 }
 
 void zrPaintIcon(const Cairo::RefPtr<Cairo::Context>& cr, const std::string& icon, double size, Color color,
                  double cx, double cy) {
   int px = static_cast<int>(std::lround(size));
-  auto pix = zrIconPixbuf(icon, px, color);
-  if (!pix) return;
+  auto surface = zrIconSurface(icon, px, color);
+  if (!surface) return;
   cr->save();
-  Gdk::Cairo::set_source_pixbuf(cr, pix, cx - pix->get_width() / 2.0, cy - pix->get_height() / 2.0);
-  cr->paint();
+  zrPaintSurface(cr, surface, cx - surface->get_width() / 2.0, cy - surface->get_height() / 2.0);
   cr->restore();
 }
 

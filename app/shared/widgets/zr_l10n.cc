@@ -6,9 +6,7 @@
 namespace sorvani::app {
 
 // The kit follows the app's scope: one language for every screen.
-const std::string& zrLanguageCode() { return AppScope::instance().languageCode(); }
-
-void setZrLanguageCode(const std::string& code) { AppScope::instance().setLanguage(code); }
+std::string zrLanguageCode() { return AppScope::instance().languageCode(); }
 
 const AppLocalizations& zrL10n() { return AppScope::instance().l10n(); }
 

@@ -1,5 +1,5 @@
 #pragma once
-// The language of the kit's own texts: the app scope's language (AppScope), in short.
+// The language of the kit's own texts: the app's language (localeProvider through AppScope), in short.
 
 #include <functional>
 #include <string>
@@ -11,10 +11,7 @@
 
 namespace sorvani::app {
 
-
-
-const std::string& zrLanguageCode();
-void setZrLanguageCode(const std::string& code);  // "de", "en" or "fr" (others read as "de")
+std::string zrLanguageCode();  // "de", "en" or "fr"
 const AppLocalizations& zrL10n();
 std::string zrText(std::string_view key);
 [[nodiscard]] async::Subscription onZrLanguageChanged(std::function<void()> fn);

@@ -8,6 +8,7 @@
 #include "app/core/utils/time_format.h"
 #include "app/shared/utils/exercise_progress_stats.h"
 #include "app/shared/widgets/module_image_paths.h"
+#include "app/shared/widgets/product_tour_overlay.h"
 #include "app/shared/widgets/zr_app_image.h"
 #include "app/shared/widgets/zr_buttons.h"
 #include "app/shared/widgets/zr_icon.h"
@@ -280,6 +281,7 @@ Gtk::Widget* ZrModuleConfigPage::buildContent(const ExerciseType& type) {
     body->pack_start(*historyHolder_, Gtk::PACK_SHRINK);
   }
   scroll->add(*body);
+  markModuleConfigTourTarget(*scroll, props_.data.moduleKey);
   auto* page = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
   page->pack_start(*scroll, true, true);
   ZrPrimaryButtonProps start;
@@ -663,6 +665,7 @@ void ZrModuleExerciseTypePage::render() {
     body->pack_start(*grid, Gtk::PACK_SHRINK);
   }
   scroll->add(*body);
+  markModuleHubTourTargets(*scroll, d.moduleKey);
   pack_start(*scroll, true, true);
   show_all_children();
 }

@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include "app/core/localization/bundle_paths.h"
+#include "app/shared/utils/byte_lru_cache.h"
 #include "app/shared/widgets/zr_style.h"
 
 namespace sorvani::app {
@@ -48,9 +49,22 @@ void zrPaintCircleShadow(const Cairo::RefPtr<Cairo::Context>& cr, double cx, dou
   cr->restore();
 }
 
+std::size_t zrPixbufBytes(const Glib::RefPtr<Gdk::Pixbuf>& pix) {
+  if (!pix) return 64;  // a remembered miss
+  return static_cast<std::size_t>(pix->get_rowstride()) * pix->get_height() + 64;
+}
+
+namespace {
+// Decoded asset pictures by path, least recently used dropped first.
+ByteLruCache<std::string, Glib::RefPtr<Gdk::Pixbuf>>& assetCache() {
+  static ByteLruCache<std::string, Glib::RefPtr<Gdk::Pixbuf>> cache(kAssetPictureCacheBytes, zrPixbufBytes);
+  return cache;
+}
+}  // namespace
+
 Glib::RefPtr<Gdk::Pixbuf> zrAssetPixbuf(const std::string& assetPath) {
-  static std::map<std::string, Glib::RefPtr<Gdk::Pixbuf>> cache;
-  if (auto it = cache.find(assetPath); it != cache.end()) return it->second;
+  auto& cache = assetCache();
+  if (auto hit = cache.get(assetPath)) return *hit;
   Glib::RefPtr<Gdk::Pixbuf> pix;
   try {
     auto file = assetFilePath(assetPath);
@@ -58,32 +72,88 @@ Glib::RefPtr<Gdk::Pixbuf> zrAssetPixbuf(const std::string& assetPath) {
   } catch (const Glib::Error&) {
     pix.reset();
   }
-  cache[assetPath] = pix;
+  cache.put(assetPath, pix);
   return pix;
 }
 
 namespace {
-// Scaling with the best filter is costly: each picture is scaled once per drawn size.
+// Scaling with the best filter is costly: each picture is scaled once per drawn size, and
+// the scaled copies are dropped least recently used first.
 struct ScaledKey {
   const void* pix;
   int w, h;
   bool operator<(const ScaledKey& o) const { return std::tie(pix, w, h) < std::tie(o.pix, o.w, o.h); }
 };
+// The pixbuf is kept with its copies so that its address stays unique while they exist.
+using Scaled = std::pair<Glib::RefPtr<Gdk::Pixbuf>, Cairo::RefPtr<Cairo::ImageSurface>>;
+ByteLruCache<ScaledKey, Scaled>& scaledCache() {
+  static ByteLruCache<ScaledKey, Scaled> cache(kScaledPictureCacheBytes, [](const Scaled& s) -> std::size_t {
+    return s.second ? static_cast<std::size_t>(s.second->get_stride()) * s.second->get_height() + 64 : 64;
+  });
+  return cache;
+}
 Cairo::RefPtr<Cairo::ImageSurface> scaledSurface(const Glib::RefPtr<Gdk::Pixbuf>& pix, int w, int h) {
-  static std::map<ScaledKey, std::pair<Glib::RefPtr<Gdk::Pixbuf>, Cairo::RefPtr<Cairo::ImageSurface>>> cache;
   ScaledKey key{pix.get(), w, h};
-  if (auto it = cache.find(key); it != cache.end()) return it->second.second;
+  auto& cache = scaledCache();
+  if (auto hit = cache.get(key)) return hit->second;
   auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, w, h);
   auto cr = Cairo::Context::create(surface);
   cr->scale(static_cast<double>(w) / pix->get_width(), static_cast<double>(h) / pix->get_height());
   Gdk::Cairo::set_source_pixbuf(cr, pix, 0, 0);
   if (auto sp = Cairo::RefPtr<Cairo::SurfacePattern>::cast_dynamic(cr->get_source())) sp->set_filter(Cairo::FILTER_BEST);
   cr->paint();
-  if (cache.size() > 96) cache.erase(cache.begin());
-  cache[key] = {pix, surface};  // the pixbuf is kept so that its address stays unique
+  cache.put(key, {pix, surface});
   return surface;
 }
 }  // namespace
+
+namespace {
+// Copies of pictures on the server, by picture and device; the picture is kept with its copy
+// so that its address stays unique.
+struct ServerKey {
+  const void* picture;
+  const void* device;
+  bool operator<(const ServerKey& o) const { return std::tie(picture, device) < std::tie(o.picture, o.device); }
+};
+using ServerCopy = std::pair<Cairo::RefPtr<Cairo::ImageSurface>, Cairo::RefPtr<Cairo::Surface>>;
+ByteLruCache<ServerKey, ServerCopy>& serverCopies() {
+  static ByteLruCache<ServerKey, ServerCopy> cache(kServerPictureCacheBytes, [](const ServerCopy& c) -> std::size_t {
+    return static_cast<std::size_t>(c.first->get_stride()) * c.first->get_height() + 64;
+  });
+  return cache;
+}
+}  // namespace
+
+void zrPaintSurface(const Cairo::RefPtr<Cairo::Context>& cr, const Cairo::RefPtr<Cairo::ImageSurface>& picture,
+                    double x, double y) {
+  if (!picture) return;
+  auto target = cr->get_target();
+  cairo_surface_t* t = target->cobj();
+  if (cairo_surface_get_type(t) != CAIRO_SURFACE_TYPE_XLIB && cairo_surface_get_type(t) != CAIRO_SURFACE_TYPE_XCB) {
+    cr->set_source(picture, x, y);
+    cr->paint();
+    return;
+  }
+  ServerKey key{picture->cobj(), cairo_surface_get_device(t)};
+  auto& cache = serverCopies();
+  Cairo::RefPtr<Cairo::Surface> copy;
+  if (auto hit = cache.get(key)) {
+    copy = hit->second;
+  } else {
+    copy = Cairo::Surface::create(target, Cairo::CONTENT_COLOR_ALPHA, picture->get_width(), picture->get_height());
+    auto c = Cairo::Context::create(copy);
+    c->set_operator(Cairo::OPERATOR_SOURCE);
+    c->set_source(picture, 0, 0);
+    c->paint();
+    cache.put(key, {picture, copy});
+  }
+  cr->set_source(copy, x, y);
+  cr->paint();
+}
+
+ZrPictureCacheUse zrPictureCacheUse() {
+  return {assetCache().bytes(), assetCache().size(), scaledCache().bytes(), scaledCache().size()};
+}
 
 void zrPaintPixbuf(const Cairo::RefPtr<Cairo::Context>& cr, const Glib::RefPtr<Gdk::Pixbuf>& pix, double x, double y,
                    double w, double h, bool cover) {
@@ -96,8 +166,7 @@ void zrPaintPixbuf(const Cairo::RefPtr<Cairo::Context>& cr, const Glib::RefPtr<G
   cr->save();
   cr->rectangle(x, y, w, h);
   cr->clip();
-  cr->set_source(surface, x + (w - dw) / 2.0, y + (h - dh) / 2.0);
-  cr->paint();
+  zrPaintSurface(cr, surface, x + (w - dw) / 2.0, y + (h - dh) / 2.0);
   cr->restore();
 }
 

@@ -184,6 +184,7 @@ entry.zr-entry.zr-invalid { border-color: @zr_error; }
 button.zr-sidebar-item { border-radius: 12px; padding: 10px 12px; }
 .zr-sidebar-item label { font-weight: 500; color: @zr_on_surface; }
 .zr-sidebar-item.zr-selected { background-color: @zr_primary; }
+button.zr-sidebar-item.zr-selected:hover { background-color: shade(@zr_primary, 1.1); }
 .zr-sidebar-item.zr-selected label { font-weight: 700; color: @zr_on_primary; }
 .zr-scrim { background-color: alpha(@zr_scrim, 0.32); }
 
@@ -359,17 +360,19 @@ gboolean ZrTween::tick(GtkWidget*, GdkFrameClock* clock, gpointer data) {
 }
 
 ZrRepeatingAnimation::ZrRepeatingAnimation(Gtk::Widget& widget, double periodMs, std::function<void(double)> onFrame)
-    : widget_(widget), period_(periodMs), onFrame_(std::move(onFrame)) {
+    : widget_(widget), period_(periodMs), onFrame_(std::move(onFrame)), guard_(widget, [this] {
+        map_.disconnect();
+        unmap_.disconnect();
+        shown_.reset();
+        stopTicking();
+      }) {
+  shown_ = std::make_unique<ZrWindowShownWatch>(widget_, [this] { stopTicking(); }, [this] { startTicking(); });
   map_ = widget_.signal_map().connect([this] { startTicking(); });
   unmap_ = widget_.signal_unmap().connect([this] { stopTicking(); });
   if (widget_.get_mapped()) startTicking();
 }
 
-ZrRepeatingAnimation::~ZrRepeatingAnimation() {
-  map_.disconnect();
-  unmap_.disconnect();
-  stopTicking();
-}
+ZrRepeatingAnimation::~ZrRepeatingAnimation() = default;
 
 void ZrRepeatingAnimation::setPeriod(double periodMs) {
   if (periodMs == period_) return;
@@ -378,12 +381,12 @@ void ZrRepeatingAnimation::setPeriod(double periodMs) {
 }
 
 void ZrRepeatingAnimation::startTicking() {
-  if (id_) return;
+  if (id_ || !guard_.widgetAlive() || !shown_ || !shown_->shown()) return;
   id_ = gtk_widget_add_tick_callback(widget_.gobj(), &ZrRepeatingAnimation::tick, this, nullptr);
 }
 
 void ZrRepeatingAnimation::stopTicking() {
-  if (id_) gtk_widget_remove_tick_callback(widget_.gobj(), id_);
+  if (id_ && guard_.widgetAlive()) gtk_widget_remove_tick_callback(widget_.gobj(), id_);
   id_ = 0;
 }
 
@@ -397,9 +400,23 @@ gboolean ZrRepeatingAnimation::tick(GtkWidget*, GdkFrameClock* clock, gpointer d
   return G_SOURCE_CONTINUE;
 }
 
+namespace {
+// A window that has not been shown yet will open at its default size: pages built before it
+// appears (the first page) lay out for that size, not the screen's, and so need no second
+// layout in the first frames.
+bool unshownWindowSize(Gtk::Widget* top, int& width, int& height) {
+  auto* window = dynamic_cast<Gtk::Window*>(top);
+  if (!window || window->get_visible()) return false;
+  window->get_size(width, height);
+  return width > 1 && height > 1;
+}
+}  // namespace
+
 double zrWindowWidth(Gtk::Widget& w) {
   auto* top = w.get_toplevel();
   if (top && top->get_is_toplevel() && top->get_allocated_width() > 1) return top->get_allocated_width();
+  int width, height;
+  if (top && top->get_is_toplevel() && unshownWindowSize(top, width, height)) return width;
   if (auto screen = Gdk::Screen::get_default()) return screen->get_width();
   return 0;
 }
@@ -407,6 +424,8 @@ double zrWindowWidth(Gtk::Widget& w) {
 double zrWindowHeight(Gtk::Widget& w) {
   auto* top = w.get_toplevel();
   if (top && top->get_is_toplevel() && top->get_allocated_height() > 1) return top->get_allocated_height();
+  int width, height;
+  if (top && top->get_is_toplevel() && unshownWindowSize(top, width, height)) return height;
   if (auto screen = Gdk::Screen::get_default()) return screen->get_height();
   return 0;
 }

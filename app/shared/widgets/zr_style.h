@@ -3,11 +3,14 @@
 // stylesheet, easing curves, frame-clock tweens and the window width a control lays out by.
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include <gtkmm.h>
 
+#include "app/shared/widgets/gtk_resource_guard.h"
 #include "app/core/theme/color_scheme.h"
+#include "app/shared/widgets/zr_window_shown.h"
 
 namespace sorvani::app {
 
@@ -72,7 +75,8 @@ class ZrTween {
 };
 
 // A repeating animation value 0..1 with a period, driven by the frame clock only while the
-// widget is mapped (an unmapped or hidden control costs nothing).
+// widget is mapped and its window can be seen (an unmapped control, or one in a minimised or
+// covered window, costs nothing).
 class ZrRepeatingAnimation {
  public:
   explicit ZrRepeatingAnimation(Gtk::Widget& widget, double periodMs, std::function<void(double)> onFrame);
@@ -93,6 +97,8 @@ class ZrRepeatingAnimation {
   gint64 origin_ = -1;
   double value_ = 0;
   sigc::connection map_, unmap_;
+  std::unique_ptr<ZrWindowShownWatch> shown_;
+  GtkResourceGuard guard_;  // last: released first
 };
 
 // The width of the app window that `w` is in (its toplevel), or the screen width when it is

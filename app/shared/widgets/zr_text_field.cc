@@ -123,6 +123,9 @@ ZrPasswordField::ZrPasswordField(ZrPasswordFieldProps props)
   entry_.property_margin_end() = 0;
   zrAddClasses(eye_, {"zr-flat", "zr-icon-button"});
   eye_.set_name("zr-password-eye");
+  // Out of the Tab chain and never taking the focus on a click: typing and Return stay with
+  // the entry (Return sends the form).
+  eye_.set_can_focus(false);
   eye_.set_halign(Gtk::ALIGN_END);
   eye_.set_valign(Gtk::ALIGN_CENTER);
   eye_.set_margin_end(6);

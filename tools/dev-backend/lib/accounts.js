@@ -1,9 +1,12 @@
 'use strict';
-// Accounts, sessions and tokens, all in memory. Access tokens expire after accessTtlMs;
+// Accounts, sessions and tokens, in memory and, with a state file (--data-dir), also on disk
+// so that a restart keeps accounts and sessions as a real server does. Access tokens expire after accessTtlMs;
 // a refresh rotates both tokens of a session; a new sign-in revokes the account's other
 // sessions (their tokens then answer 401 "SESSION_REVOKED"), as does /__dev/sessions/revoke.
 
 const crypto = require('crypto');
+const fs = require('fs');
+const path = require('path');
 const { sendError } = require('./errors');
 
 const DEMO = {
@@ -13,6 +16,8 @@ const DEMO = {
   lastName: 'Demo',
 };
 
+const STORED_MAPS = ['users', 'sessions', 'accessTokens', 'refreshTokens', 'verificationTokens', 'resetTokens'];
+
 function token(prefix) {
   return `${prefix}_${crypto.randomBytes(24).toString('base64url')}`;
 }
@@ -21,6 +26,32 @@ class Accounts {
   constructor() {
     this.config = { accessTtlMs: 15 * 60 * 1000, refreshTtlMs: 30 * 24 * 3600 * 1000, singleSession: true };
     this.reset();
+  }
+
+  // Keeps the state in `file`: loads it now if it exists, and save() writes it back.
+  attachFile(file) {
+    this.file = file;
+    let saved = null;
+    try {
+      saved = JSON.parse(fs.readFileSync(file, 'utf8'));
+    } catch (e) {
+      if (e.code !== 'ENOENT') process.stderr.write(`dev back end: ignoring unreadable ${file}: ${e.message}\n`);
+    }
+    if (!saved || saved.version !== 1) return;
+    for (const key of STORED_MAPS) this[key] = new Map(saved[key] || []);
+    this.counters = saved.counters || { refresh: 0 };
+    this.nextId = saved.nextId || this.users.size + 1;
+  }
+
+  // Written to a temporary file and renamed over the old one, so a kill never leaves half a file.
+  save() {
+    if (!this.file) return;
+    const state = { version: 1, nextId: this.nextId, counters: this.counters };
+    for (const key of STORED_MAPS) state[key] = [...this[key]];
+    fs.mkdirSync(path.dirname(this.file), { recursive: true });
+    const tmp = `${this.file}.tmp`;
+    fs.writeFileSync(tmp, JSON.stringify(state), { mode: 0o600 });
+    fs.renameSync(tmp, this.file);
   }
 
   reset() {
@@ -33,6 +64,7 @@ class Accounts {
     this.counters = { refresh: 0 };
     this.nextId = 1;
     this.createUser({ ...DEMO, emailVerified: true });
+    this.save();
   }
 
   createUser({ email, password, firstName = '', lastName = '', level = 'B1', emailVerified = false, role = 'student' }) {

@@ -1,9 +1,9 @@
 #include "app/features/auth/presentation/auth_notifier.h"
 
 #include "app/core/localization/app_localizations.h"
-#include "app/features/auth/domain/auth_providers.h"
-#include "app/features/auth/presentation/auth_session_navigation.h"
-#include "app/features/auth/utils/account_text.h"
+#include "app/shared/account/auth_providers.h"
+#include "app/shared/account/auth_session_navigation.h"
+#include "app/shared/account/account_text.h"
 
 namespace sorvani::app {
 
@@ -17,7 +17,7 @@ std::string withoutExceptionPrefix(std::string text) {
 
 // The sign-in rows, applied to an error or to the inner error of a transport error.
 AuthFormFailureOutcome signInOutcome(const AuthFailure& f, const AppLocalizations& l10n,
-                                     bool viaTransport) {
+                                     bool /*viaTransport*/) {
   auto loginFailed = l10n.text("authFormLoginFailed");
   switch (f.cls) {
     case NetErrorClass::rateLimit: {
@@ -40,7 +40,8 @@ AuthFormFailureOutcome signInOutcome(const AuthFailure& f, const AppLocalization
     }
     case NetErrorClass::other: {
       auto t = f.message;
-      if (viaTransport && t.empty()) t = l10n.text("authFormNetworkError");
+      // A failure without a text of its own still shows one.
+      if (t.empty()) t = l10n.text("authFormNetworkError");
       return {t, t};
     }
     case NetErrorClass::notNetwork:
@@ -180,8 +181,9 @@ async::Task<bool> AuthNotifier::submitLogin(AuthScreenContextPtr context) {
   }
 
   std::exception_ptr error;
+  std::string userId;
   try {
-    co_await service->login(identifier, password);
+    userId = (co_await service->login(identifier, password)).id;
   } catch (...) {
     error = std::current_exception();
   }
@@ -191,7 +193,7 @@ async::Task<bool> AuthNotifier::submitLogin(AuthScreenContextPtr context) {
   if (!error) {
     reset();
     if (!context->mounted()) co_return true;
-    co_await AuthSessionNavigation::goPostAuthDestination(context);
+    co_await AuthSessionNavigation::goPostAuthDestination(context, userId);
     co_return true;
   }
 
@@ -282,8 +284,9 @@ async::Task<bool> AuthNotifier::submitResetPassword(AuthScreenContextPtr context
   }
 
   std::exception_ptr error;
+  std::string userId;
   try {
-    co_await service->resetPassword(start.token, start.newPassword);
+    userId = (co_await service->resetPassword(start.token, start.newPassword)).id;
   } catch (...) {
     error = std::current_exception();
   }
@@ -295,7 +298,7 @@ async::Task<bool> AuthNotifier::submitResetPassword(AuthScreenContextPtr context
     setState(ResetPasswordState{});
     if (!context->mounted()) co_return true;
     context->showSuccess(context->l10n().text("authFormResetSuccess"));
-    co_await AuthSessionNavigation::goPostAuthDestination(context);
+    co_await AuthSessionNavigation::goPostAuthDestination(context, userId);
     co_return true;
   }
 

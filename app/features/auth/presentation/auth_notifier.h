@@ -8,9 +8,9 @@
 #include <string>
 #include <variant>
 
-#include "app/features/auth/domain/auth_failure.h"
-#include "app/features/auth/domain/auth_service.h"
-#include "app/features/auth/presentation/auth_screen_context.h"
+#include "app/shared/account/auth_failure.h"
+#include "app/shared/account/auth_service.h"
+#include "app/shared/account/auth_screen_context.h"
 #include "app/features/auth/presentation/auth_states.h"
 #include "sorvani/container/container.h"
 

@@ -1,11 +1,12 @@
 #include "app/features/onboarding/presentation/app_purpose_onboarding_page.h"
 
+#include "app/core/constants/responsive_breakpoints.h"
 #include "app/core/localization/app_localizations.h"
 #include "app/core/theme/app_theme.h"
-#include "app/features/auth/presentation/accounts_environment.h"
+#include "app/shared/account/accounts_environment.h"
 #include "app/shared/widgets/zr_brand.h"
 #include "app/shared/widgets/zr_layout.h"
-#include "app/features/auth/presentation/widgets/max_width_bin.h"
+#include "app/shared/widgets/max_width_bin.h"
 #include "app/features/onboarding/domain/app_purpose_onboarding_providers.h"
 
 namespace sorvani::app {
@@ -232,7 +233,7 @@ AppPurposeOnboardingPage::~AppPurposeOnboardingPage() {
 
 void AppPurposeOnboardingPage::on_size_allocate(Gtk::Allocation& a) {
   Gtk::Overlay::on_size_allocate(a);
-  int wide = a.get_width() >= 900 ? 1 : 0;
+  int wide = a.get_width() >= ResponsiveBreakpoints::wideForm ? 1 : 0;
   if (wide == wide_) return;
   wide_ = wide;
   Glib::signal_idle().connect_once([this, wide, alive = alive_.token()] {

@@ -6,7 +6,8 @@
 #include <random>
 
 #include "app/core/localization/app_localizations.h"
-#include "app/features/auth/presentation/widgets/auth_form_parts.h"
+#include "app/shared/widgets/auth_form_parts.h"
+#include "app/shared/widgets/zr_icon.h"
 
 namespace sorvani::app {
 
@@ -52,21 +53,9 @@ Glib::RefPtr<Pango::Layout> textLayout(Gtk::Widget& w, const std::string& text, 
   return layout;
 }
 
-void drawIcon(Gtk::Widget& w, const Cairo::RefPtr<Cairo::Context>& cr, const std::string& name, double x, double y,
+void drawIcon(Gtk::Widget&, const Cairo::RefPtr<Cairo::Context>& cr, const std::string& name, double x, double y,
               int size, Rgba color) {
-  try {
-    auto theme = Gtk::IconTheme::get_for_screen(w.get_screen());
-    auto info = theme->lookup_icon(name, size, Gtk::ICON_LOOKUP_FORCE_SIZE);
-    if (!info) return;
-    Gdk::RGBA fg;
-    fg.set_rgba(color.r, color.g, color.b, color.a);
-    bool symbolic = false;
-    auto pix = info.load_symbolic(fg, fg, fg, fg, symbolic);
-    if (!pix) return;
-    Gdk::Cairo::set_source_pixbuf(cr, pix, x, y);
-    cr->paint();
-  } catch (...) {
-  }
+  zrPaintIcon(cr, name, size, Color::fromRgb(color.r, color.g, color.b, color.a), x + size / 2.0, y + size / 2.0);
 }
 
 }  // namespace
@@ -91,6 +80,27 @@ void AppPurposeVisual::setActive(bool active) {
 }
 
 bool AppPurposeVisual::reducedMotion() const { return !animationsEnabled(); }
+
+// Overrides, not signal handlers: they never run once this part of the object is gone.
+void AppPurposeVisual::on_style_updated() {
+  layouts_.clear();
+  Gtk::DrawingArea::on_style_updated();
+}
+
+void AppPurposeVisual::on_screen_changed(const Glib::RefPtr<Gdk::Screen>& previous) {
+  layouts_.clear();
+  Gtk::DrawingArea::on_screen_changed(previous);
+}
+
+Glib::RefPtr<Pango::Layout> AppPurposeVisual::layout(const std::string& text, double px, int weight,
+                                                     int wrapWidth) const {
+  auto key = std::make_tuple(text, px, weight, wrapWidth);
+  if (auto it = layouts_.find(key); it != layouts_.end()) return it->second;
+  if (layouts_.size() > 64) layouts_.clear();  // widths change with the window
+  auto l = textLayout(*const_cast<AppPurposeVisual*>(this), text, px, weight, wrapWidth);
+  layouts_.emplace(key, l);
+  return l;
+}
 
 // --- modules ---------------------------------------------------------------------------
 
@@ -173,15 +183,15 @@ bool AppPurposeModulesVisual::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     cr->stroke();
     Rgba fg = hi ? kOnSecondary : kOnSurface;
     drawIcon(*this, cr, tiles_[i].first, -12, -tile / 2 + 12, 24, fg);
-    auto layout = textLayout(*this, tiles_[i].second, 10, 700);
-    layout->set_width(static_cast<int>((tile - 16) * PANGO_SCALE));
-    layout->set_ellipsize(Pango::ELLIPSIZE_END);
-    layout->set_alignment(Pango::ALIGN_CENTER);
+    auto label = layout(tiles_[i].second, 10, 700);
+    label->set_width(static_cast<int>((tile - 16) * PANGO_SCALE));
+    label->set_ellipsize(Pango::ELLIPSIZE_END);
+    label->set_alignment(Pango::ALIGN_CENTER);
     int lw, lh;
-    layout->get_pixel_size(lw, lh);
+    label->get_pixel_size(lw, lh);
     setColor(cr, fg);
     cr->move_to(-tile / 2 + 8, -tile / 2 + 12 + 24 + 4);
-    layout->show_in_cairo_context(cr);
+    label->show_in_cairo_context(cr);
     cr->pop_group_to_source();
     cr->paint_with_alpha(p);
     cr->restore();
@@ -196,14 +206,15 @@ AppPurposeTimerVisual::AppPurposeTimerVisual(const AppLocalizations& t, bool act
       part_(t.text("appIntroTimerPart")),
       listen_(t.text("appIntroListenCounter")),
       noBack_(t.text("appIntroNoGoingBack")),
-      intro_(*this, 1200, FrameAnim::Mode::once, [this] { queue_draw(); },
+      intro_(*this, 1200, FrameAnim::Mode::once, [this] { onMotion(); },
              [this] {
                if (this->active()) syncActiveMotion();
              }),
-      loop_(*this, 3200, FrameAnim::Mode::pingPong, [this] { queue_draw(); }),
-      clock_(*this, 6000, FrameAnim::Mode::repeat, [this] { queue_draw(); }) {
+      loop_(*this, 3200, FrameAnim::Mode::pingPong, [this] { onMotion(); }),
+      clock_(*this, 6000, FrameAnim::Mode::repeat, [this] { onMotion(); }) {
   set_name("app-purpose-timer");
   set_size_request(300, 165 + 16 + 3 + 16 + 40);
+  drawnLabel_ = clockLabel();
 }
 
 double AppPurposeTimerVisual::ringFraction() const {
@@ -218,10 +229,65 @@ std::string AppPurposeTimerVisual::clockLabel() const {
   return buf;
 }
 
+namespace {
+constexpr double kRing = 165, kRingStroke = 8;
+
+// The box of the ring's arc between two fractions, with room for the stroke and its caps.
+Gdk::Rectangle arcBox(double cx, double cy, double radius, double f0, double f1) {
+  double a0 = -M_PI / 2 + std::min(f0, f1) * 2 * M_PI, a1 = -M_PI / 2 + std::max(f0, f1) * 2 * M_PI;
+  double x0 = 1e9, y0 = 1e9, x1 = -1e9, y1 = -1e9;
+  int steps = std::max(1, static_cast<int>(std::ceil((a1 - a0) / 0.05)));
+  for (int i = 0; i <= steps; ++i) {
+    double a = a0 + (a1 - a0) * i / steps;
+    double x = cx + radius * std::cos(a), y = cy + radius * std::sin(a);
+    x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+  }
+  double pad = kRingStroke / 2 + 2;
+  return Gdk::Rectangle(static_cast<int>(std::floor(x0 - pad)), static_cast<int>(std::floor(y0 - pad)),
+                        static_cast<int>(std::ceil(x1 - x0 + 2 * pad)) + 1,
+                        static_cast<int>(std::ceil(y1 - y0 + 2 * pad)) + 1);
+}
+}  // namespace
+
+Gdk::Rectangle AppPurposeTimerVisual::clockBox(const std::string& label) const {
+  const double cx = get_allocated_width() / 2.0, cy = kRing / 2;
+  int lw, lh, pw, ph;
+  layout(label, 32, 700)->get_pixel_size(lw, lh);
+  layout(part_, 14, 500)->get_pixel_size(pw, ph);
+  return Gdk::Rectangle(static_cast<int>(std::floor(cx - lw / 2.0)) - 2,
+                        static_cast<int>(std::floor(cy - (lh + ph) / 2.0)) - 2, lw + 5, lh + 4);
+}
+
+void AppPurposeTimerVisual::onMotion() {
+  // Only what moved is repainted: the stretch of arc between the painted and the new end,
+  // and the clock when its text changes (once a second).
+  if (!get_realized()) {
+    drawnFraction_ = ringFraction();
+    drawnLabel_ = clockLabel();
+    return;
+  }
+  const double cx = get_allocated_width() / 2.0, cy = kRing / 2, radius = kRing / 2 - 8;
+  double f = ringFraction();
+  if (std::fabs(f - drawnFraction_) * 2 * M_PI * radius >= 0.5) {
+    auto box = arcBox(cx, cy, radius, drawnFraction_, f);
+    queue_draw_area(box.get_x(), box.get_y(), box.get_width(), box.get_height());
+    drawnFraction_ = f;
+  }
+  auto label = clockLabel();
+  if (label != drawnLabel_) {
+    for (const auto& l : {drawnLabel_, label}) {
+      if (l.empty()) continue;
+      auto box = clockBox(l);
+      queue_draw_area(box.get_x(), box.get_y(), box.get_width(), box.get_height());
+    }
+    drawnLabel_ = label;
+  }
+}
+
 void AppPurposeTimerVisual::onFirstFrame() {
   if (reducedMotion()) {
     intro_.complete();
-    queue_draw();
+    onMotion();
     return;
   }
   syncActiveMotion();
@@ -244,7 +310,7 @@ void AppPurposeTimerVisual::syncActiveMotion() {
 
 bool AppPurposeTimerVisual::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   const double w = get_allocated_width();
-  const double ring = 165, stroke = 8;
+  const double ring = kRing, stroke = kRingStroke;
   const double cx = w / 2, cy = ring / 2;
   const double radius = ring / 2 - 8;
   cr->set_line_width(stroke);
@@ -252,16 +318,18 @@ bool AppPurposeTimerVisual::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   setColor(cr, kOnSurface, 0.12);
   cr->arc(cx, cy, radius, 0, 2 * M_PI);
   cr->stroke();
-  double f = ringFraction();
+  // What the last queued repaint committed to (see onMotion), so that a repaint of one box
+  // never changes what another box shows.
+  double f = drawnFraction_;
   if (f > 0) {
     setColor(cr, kSecondary);
     cr->arc(cx, cy, radius, -M_PI / 2, -M_PI / 2 + f * 2 * M_PI);
     cr->stroke();
   }
-  auto clock = textLayout(*this, clockLabel(), 32, 700);
+  auto clock = layout(drawnLabel_, 32, 700);
   int lw, lh;
   clock->get_pixel_size(lw, lh);
-  auto part = textLayout(*this, part_, 14, 500);
+  auto part = layout(part_, 14, 500);
   int pw, ph;
   part->get_pixel_size(pw, ph);
   setColor(cr, kOnSurface);
@@ -281,8 +349,8 @@ bool AppPurposeTimerVisual::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     cr->fill();
   }
   // Two pills.
-  auto a = textLayout(*this, listen_, 14, 700);
-  auto b = textLayout(*this, noBack_, 14, 700);
+  auto a = layout(listen_, 14, 700);
+  auto b = layout(noBack_, 14, 700);
   int aw, ah, bw, bh;
   a->get_pixel_size(aw, ah);
   b->get_pixel_size(bw, bh);
@@ -333,7 +401,7 @@ void AppPurposeCorrectionVisual::get_preferred_height_for_width_vfunc(int width,
   double cw = std::min(width, 400);
   int total = 0;
   for (const auto& [ok, text] : cards_) {
-    auto l = textLayout(*self, text, 12, 400, static_cast<int>(cw - 16 - 20 - 8 - 16));
+    auto l = self->layout(text, 12, 400, static_cast<int>(cw - 16 - 20 - 8 - 16));
     int lw, lh;
     l->get_pixel_size(lw, lh);
     total += std::max(lh, 20) + 16 + 8;
@@ -371,9 +439,9 @@ bool AppPurposeCorrectionVisual::on_draw(const Cairo::RefPtr<Cairo::Context>& cr
   double y = 0;
   for (int i = 0; i < n; ++i) {
     auto& [ok, text] = cards_[i];
-    auto layout = textLayout(*this, text, 12, 400, static_cast<int>(cw - 16 - 20 - 8 - 16));
+    auto remark = layout(text, 12, 400, static_cast<int>(cw - 16 - 20 - 8 - 16));
     int lw, lh;
-    layout->get_pixel_size(lw, lh);
+    remark->get_pixel_size(lw, lh);
     double ch = std::max(lh, 20) + 16;
     double begin = i / (n + 0.5);
     double p = onbInterval(stagger_.value(), begin, std::min(0.5 + begin, 1.0));
@@ -411,7 +479,7 @@ bool AppPurposeCorrectionVisual::on_draw(const Cairo::RefPtr<Cairo::Context>& cr
       cr->stroke();
       setColor(cr, kOnSurface);
       cr->move_to(x0 + dx + 16 + 20 + 8, y + 8);
-      layout->show_in_cairo_context(cr);
+      remark->show_in_cairo_context(cr);
       cr->pop_group_to_source();
       cr->paint_with_alpha(opacity);
       cr->restore();
@@ -428,7 +496,16 @@ AppPurposeLiveSessionVisual::AppPurposeLiveSessionVisual(const AppLocalizations&
       you_(t.text("appIntroRoleYou")),
       partner_(t.text("appIntroRolePartner")),
       live_(t.text("appIntroLiveBadge")),
-      pulse_(*this, 1400, FrameAnim::Mode::pingPong, [this] { queue_draw(); }) {
+      pulse_(*this, 1400, FrameAnim::Mode::pingPong, [this] {
+        // Only the live dot moves: its box, at most as it is at full scale.
+        if (!get_realized()) return;
+        const double total = 144 * 2 + 8 + 20 + 8, x0 = (get_allocated_width() - total) / 2;
+        int bw, bh;
+        layout(live_, 11, 600)->get_pixel_size(bw, bh);
+        double dx = x0 + 8 + 8 + 2.5, dy = 8 + (bh + 8) / 2.0, reach = 2.5 * 1.15 + 2;
+        queue_draw_area(static_cast<int>(std::floor(dx - reach)), static_cast<int>(std::floor(dy - reach)),
+                        static_cast<int>(std::ceil(2 * reach)) + 2, static_cast<int>(std::ceil(2 * reach)) + 2);
+      }) {
   set_name("app-purpose-live");
   set_size_request(144 * 2 + 20 + 16, 180);
 }
@@ -455,8 +532,8 @@ bool AppPurposeLiveSessionVisual::on_draw(const Cairo::RefPtr<Cairo::Context>& c
     setColor(cr, kOnSurface, 0.14);
     cr->set_line_width(1);
     cr->stroke();
-    auto il = textLayout(*this, initials, 14, 600);
-    auto rl = textLayout(*this, role, 12, 600);
+    auto il = layout(initials, 14, 600);
+    auto rl = layout(role, 12, 600);
     int iw, ih, rw, rh;
     il->get_pixel_size(iw, ih);
     rl->get_pixel_size(rw, rh);
@@ -479,7 +556,7 @@ bool AppPurposeLiveSessionVisual::on_draw(const Cairo::RefPtr<Cairo::Context>& c
     cr->move_to(cx - rw / 2.0, top + 56);
     rl->show_in_cairo_context(cr);
     if (learner) {
-      auto bl = textLayout(*this, live_, 11, 600);
+      auto bl = layout(live_, 11, 600);
       int bw, bh;
       bl->get_pixel_size(bw, bh);
       double chipW = 8 + 5 + 4 + bw + 8, chipH = bh + 8;
@@ -505,20 +582,51 @@ bool AppPurposeLiveSessionVisual::on_draw(const Cairo::RefPtr<Cairo::Context>& c
 // --- background --------------------------------------------------------------------------
 
 AppPurposeGridBackground::AppPurposeGridBackground()
-    : breathe_(*this, 5600, FrameAnim::Mode::pingPong, [this] { queue_draw(); }) {
+    : breathe_(*this, 5600, FrameAnim::Mode::pingPong, [this] {
+        // The glow is a full-window layer: a frame is worth painting only once its
+        // brightest point (the centre, which changes most) moves by a colour step.
+        double e = onbEaseInOut(breathe_.value());
+        int level = glowLevel(e);
+        if (level == drawnLevel_) return;
+        drawnLevel_ = level;
+        drawnEase_ = e;
+        queue_draw();
+      }) {
   set_name("app-purpose-background");
+  set_has_window(false);  // decoration: takes no input
   signal_map().connect_notify([this] {
     if (animationsEnabled()) breathe_.start();
   });
   signal_unmap().connect_notify([this] { breathe_.stop(); });
 }
 
+void AppPurposeGridBackground::on_size_allocate(Gtk::Allocation& a) {
+  dropLayers();
+  Gtk::DrawingArea::on_size_allocate(a);
+}
+
+void AppPurposeGridBackground::on_unrealize() {
+  dropLayers();  // surfaces of the window's kind
+  Gtk::DrawingArea::on_unrealize();
+}
+
 int AppPurposeGridBackground::grainDotCount(double width, double height) {
   return static_cast<int>(std::clamp(width * height / 2800.0, 80.0, 220.0));
 }
 
-bool AppPurposeGridBackground::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
-  const double w = get_allocated_width(), h = get_allocated_height();
+int AppPurposeGridBackground::glowLevel(double e) { return static_cast<int>(std::lround(255 * (0.18 + 0.12 * e))); }
+
+void AppPurposeGridBackground::dropLayers() {
+  base_.clear();
+  grain_.clear();
+  glow_.clear();
+  drawnLevel_ = -1;
+}
+
+void AppPurposeGridBackground::makeLayers(const Cairo::RefPtr<Cairo::Context>& target, int w, int h) {
+  // Surfaces of the target's kind (on X11 they live on the server), painted once per size.
+  base_ = Cairo::Surface::create(target->get_target(), Cairo::CONTENT_COLOR, w, h);
+  auto cr = Cairo::Context::create(base_);
   setColor(cr, kSurface);
   cr->paint();
   setColor(cr, kOnSurface, 0.05);
@@ -532,25 +640,63 @@ bool AppPurposeGridBackground::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) 
     cr->line_to(w, y + 0.5);
   }
   cr->stroke();
-  double e = onbEaseInOut(breathe_.value());
-  double r = (0.82 + 0.12 * e) * std::min(w, h);
-  double cx = w / 2, cy = h / 2 - 0.08 * h / 2;
-  auto g = Cairo::RadialGradient::create(cx, cy, 0, cx, cy, r);
-  g->add_color_stop_rgba(0, kSecondary.r, kSecondary.g, kSecondary.b, 0.18 + 0.12 * e);
-  g->add_color_stop_rgba(1, kSecondary.r, kSecondary.g, kSecondary.b, 0);
-  cr->set_source(g);
-  cr->paint();
-  // The grain is the same on every paint: the generator starts from 42 each time.
+
+  grain_ = Cairo::Surface::create(target->get_target(), Cairo::CONTENT_COLOR_ALPHA, w, h);
+  auto gr = Cairo::Context::create(grain_);
+  // The generator starts from 42 for every size, so the grain never moves.
   std::mt19937 rng(42);
   std::uniform_real_distribution<double> unit(0, 1);
   int n = grainDotCount(w, h);
-  setColor(cr, kOnSurface, 0.08);
+  setColor(gr, kOnSurface, 0.08);
   for (int i = 0; i < n; ++i) {
     double x = unit(rng) * w;
     double y = unit(rng) * h;
-    cr->arc(x, y, 0.6, 0, 2 * M_PI);
-    cr->fill();
+    gr->arc(x, y, 0.6, 0, 2 * M_PI);
+    gr->fill();
   }
+}
+
+bool AppPurposeGridBackground::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+  const int w = get_allocated_width(), h = get_allocated_height();
+  if (w <= 0 || h <= 0) return true;
+  if (!base_) makeLayers(cr, w, h);
+  cr->set_source(base_, 0, 0);
+  cr->paint();
+  // The glow as last committed: a partial repaint (another picture's box) matches the rest.
+  if (drawnLevel_ < 0) {
+    drawnEase_ = onbEaseInOut(breathe_.value());
+    drawnLevel_ = glowLevel(drawnEase_);
+  }
+  double e = drawnEase_;
+  // The glow is a smooth ramp over hundreds of pixels: it is worked out at a quarter of the
+  // size (a sixteenth of the pixels) and stretched, which stays within a colour step of the
+  // full-size gradient and costs the X server a fraction of it.
+  constexpr int kShrink = 4;
+  int gw = (w + kShrink - 1) / kShrink + 1, gh = (h + kShrink - 1) / kShrink + 1;
+  if (!glow_ || glowLevel_ != drawnLevel_) {
+    if (!glow_) glow_ = Cairo::Surface::create(cr->get_target(), Cairo::CONTENT_COLOR_ALPHA, gw, gh);
+    auto gc = Cairo::Context::create(glow_);
+    gc->set_operator(Cairo::OPERATOR_SOURCE);
+    gc->scale(1.0 / kShrink, 1.0 / kShrink);
+    double r = (0.82 + 0.12 * e) * std::min(w, h);
+    double cx = w / 2.0, cy = h / 2.0 - 0.08 * h / 2.0;
+    auto g = Cairo::RadialGradient::create(cx, cy, 0, cx, cy, r);
+    g->add_color_stop_rgba(0, kSecondary.r, kSecondary.g, kSecondary.b, 0.18 + 0.12 * e);
+    g->add_color_stop_rgba(1, kSecondary.r, kSecondary.g, kSecondary.b, 0);
+    gc->set_source(g);
+    gc->paint();
+    glowLevel_ = drawnLevel_;
+  }
+  cr->save();
+  cr->scale(kShrink, kShrink);
+  auto stretched = Cairo::SurfacePattern::create(glow_);
+  stretched->set_filter(Cairo::FILTER_BILINEAR);
+  stretched->set_extend(Cairo::EXTEND_PAD);
+  cr->set_source(stretched);
+  cr->paint();
+  cr->restore();
+  cr->set_source(grain_, 0, 0);
+  cr->paint();
   return true;
 }
 

@@ -4,7 +4,9 @@
 // their slide is the current one; with animations off, entrances show completed and nothing
 // repeats.
 
+#include <map>
 #include <memory>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -28,11 +30,17 @@ class AppPurposeVisual : public Gtk::DrawingArea {
   virtual void onFirstFrame() = 0;
   virtual void syncActiveMotion() = 0;
   bool reducedMotion() const;
+  // Text layouts of the picture, made once per text, size, weight and wrap width: pictures
+  // with a loop are drawn many times a second.
+  Glib::RefPtr<Pango::Layout> layout(const std::string& text, double px, int weight, int wrapWidth = -1) const;
+  void on_style_updated() override;
+  void on_screen_changed(const Glib::RefPtr<Gdk::Screen>& previous) override;
   bool started_ = false;
   async::Liveness alive_;
 
  private:
   bool active_;
+  mutable std::map<std::tuple<std::string, double, int, int>, Glib::RefPtr<Pango::Layout>> layouts_;
 };
 
 class AppPurposeModulesVisual : public AppPurposeVisual {
@@ -72,7 +80,11 @@ class AppPurposeTimerVisual : public AppPurposeVisual {
   void syncActiveMotion() override;
 
  private:
+  void onMotion();
+  Gdk::Rectangle clockBox(const std::string& label) const;
   std::string part_, listen_, noBack_;
+  double drawnFraction_ = 0;
+  std::string drawnLabel_;
   FrameAnim intro_;
   FrameAnim loop_;
   FrameAnim clock_;
@@ -117,12 +129,25 @@ class AppPurposeGridBackground : public Gtk::DrawingArea {
   AppPurposeGridBackground();
   // Dots the grain layer draws for a size.
   static int grainDotCount(double width, double height);
+  // The glow's opacity at its centre in colour steps (0..255) for an eased value e.
+  static int glowLevel(double e);
 
  protected:
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+  void on_size_allocate(Gtk::Allocation& a) override;
+  void on_unrealize() override;
 
  private:
+  void makeLayers(const Cairo::RefPtr<Cairo::Context>& target, int w, int h);
+  void dropLayers();
   FrameAnim breathe_;
+  // The still layers, painted once per size: colour and grid under the glow, grain over it.
+  Cairo::RefPtr<Cairo::Surface> base_, grain_;
+  // The glow at a quarter of the size, for the level it was made for.
+  Cairo::RefPtr<Cairo::Surface> glow_;
+  int glowLevel_ = -1;
+  int drawnLevel_ = -1;
+  double drawnEase_ = 0;
 };
 
 }  // namespace sorvani::app

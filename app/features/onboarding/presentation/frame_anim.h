@@ -1,11 +1,15 @@
 #pragma once
 // A value driven by a widget's frame clock: once forward, repeating, or back and forth.
-// Stopping keeps the value; starting again continues from it.
+// Stopping keeps the value; starting again continues from it. While the widget's window is
+// minimised or covered a running animation pauses, and goes on when it is seen again.
 
 #include <cmath>
 #include <functional>
 
 #include <gtkmm.h>
+
+#include "app/shared/widgets/gtk_resource_guard.h"
+#include "app/shared/widgets/zr_window_shown.h"
 
 namespace sorvani::app {
 
@@ -14,13 +18,22 @@ class FrameAnim {
   enum class Mode { once, repeat, pingPong };
   FrameAnim(Gtk::Widget& widget, double durationMs, Mode mode, std::function<void()> onTick = {},
             std::function<void()> onDone = {})
-      : widget_(widget), duration_(durationMs), mode_(mode), onTick_(std::move(onTick)), onDone_(std::move(onDone)) {}
-  ~FrameAnim() { stop(); }
+      : widget_(widget),
+        duration_(durationMs),
+        mode_(mode),
+        onTick_(std::move(onTick)),
+        onDone_(std::move(onDone)),
+        shown_(widget, [this] { pause(); }, [this] {
+          if (wanted_) start();
+        }),
+        guard_(widget, [this] { stop(); }) {}
   FrameAnim(const FrameAnim&) = delete;
   FrameAnim& operator=(const FrameAnim&) = delete;
 
   void start() {
-    if (id_ || (mode_ == Mode::once && progress_ >= 1)) return;
+    if (id_ || (mode_ == Mode::once && progress_ >= 1) || !guard_.widgetAlive()) return;
+    wanted_ = true;
+    if (!shown_.shown()) return;
     last_ = -1;
     id_ = widget_.add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>& clock) {
       auto now = clock->get_frame_time();
@@ -31,6 +44,7 @@ class FrameAnim {
       if (onTick_) onTick_();
       if (done) {
         id_ = 0;
+        wanted_ = false;
         if (onDone_) onDone_();
         return false;
       }
@@ -38,8 +52,8 @@ class FrameAnim {
     });
   }
   void stop() {
-    if (id_) widget_.remove_tick_callback(id_);
-    id_ = 0;
+    wanted_ = false;
+    pause();
   }
   // Jumps to the end (once) or keeps the loop where it is; no callback.
   void complete() {
@@ -50,7 +64,7 @@ class FrameAnim {
     stop();
     progress_ = 0;
   }
-  bool running() const { return id_ != 0; }
+  bool running() const { return wanted_; }
   bool completed() const { return mode_ == Mode::once && progress_ >= 1; }
   double value() const {
     switch (mode_) {
@@ -67,13 +81,21 @@ class FrameAnim {
   }
 
  private:
+  // A widget GTK has destroyed has already dropped its tick callbacks.
+  void pause() {
+    if (id_ && guard_.widgetAlive()) widget_.remove_tick_callback(id_);
+    id_ = 0;
+  }
   Gtk::Widget& widget_;
   double duration_;
   Mode mode_;
   std::function<void()> onTick_, onDone_;
+  ZrWindowShownWatch shown_;
+  bool wanted_ = false;
   guint id_ = 0;
   gint64 last_ = -1;
   double progress_ = 0;
+  GtkResourceGuard guard_;  // last: released first
 };
 
 inline double onbEaseOutCubic(double t) {

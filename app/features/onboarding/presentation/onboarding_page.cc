@@ -2,8 +2,8 @@
 
 #include "app/core/constants/responsive_breakpoints.h"
 #include "app/core/localization/app_localizations.h"
-#include "app/features/auth/presentation/accounts_environment.h"
-#include "app/features/auth/presentation/pages/auth_form_page.h"
+#include "app/shared/account/accounts_environment.h"
+#include "app/shared/account/auth_form_page.h"
 
 namespace sorvani::app {
 
@@ -92,6 +92,18 @@ OnboardingPage::OnboardingPage() {
   }
   add(*framed);
   show_all_children();
+}
+
+void OnboardingPage::on_hierarchy_changed(Gtk::Widget* previousToplevel) {
+  Gtk::Bin::on_hierarchy_changed(previousToplevel);
+  // Aligned for the window's width as soon as the page is in it, so that its first frame
+  // (before the window has an allocation) is already the right one.
+  auto* top = get_toplevel();
+  if (!top || !top->get_is_toplevel()) return;
+  bool w = windowIsWide(*this);
+  if (w == wide_) return;
+  wide_ = w;
+  section_->setWide(w);
 }
 
 void OnboardingPage::on_size_allocate(Gtk::Allocation& a) {

@@ -4,7 +4,7 @@
 
 #include <gtkmm.h>
 
-#include "app/features/auth/presentation/widgets/auth_form_parts.h"
+#include "app/shared/widgets/auth_form_parts.h"
 #include "sorvani/async/liveness.h"
 
 namespace sorvani::app {
@@ -37,6 +37,7 @@ class OnboardingPage : public Gtk::Bin {
 
  protected:
   void on_size_allocate(Gtk::Allocation& a) override;
+  void on_hierarchy_changed(Gtk::Widget* previousToplevel) override;
 
  private:
   OnboardingCopySection* section_ = nullptr;

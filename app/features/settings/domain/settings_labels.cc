@@ -1,7 +1,7 @@
 #include "app/features/settings/domain/settings_labels.h"
 
 #include "app/core/localization/app_localizations.h"
-#include "app/features/auth/utils/account_text.h"
+#include "app/shared/account/account_text.h"
 
 namespace sorvani::app {
 

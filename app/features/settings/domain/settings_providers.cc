@@ -1,9 +1,9 @@
 #include "app/features/settings/domain/settings_providers.h"
 
 #include "app/core/localization/app_localizations.h"
-#include "app/features/auth/domain/auth_failure.h"
-#include "app/features/auth/domain/auth_providers.h"
-#include "app/features/auth/utils/account_text.h"
+#include "app/shared/account/auth_failure.h"
+#include "app/shared/account/auth_providers.h"
+#include "app/shared/account/account_text.h"
 
 namespace sorvani::app {
 

@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "app/features/auth/domain/auth_service.h"
-#include "app/features/auth/presentation/auth_screen_context.h"
+#include "app/shared/account/auth_service.h"
+#include "app/shared/account/auth_screen_context.h"
 #include "app/features/settings/data/settings_preferences_repository.h"
 #include "sorvani/container/container.h"
 

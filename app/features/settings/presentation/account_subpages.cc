@@ -1,7 +1,7 @@
 #include "app/features/settings/presentation/account_subpages.h"
 
 #include "app/core/localization/app_localizations.h"
-#include "app/features/auth/domain/auth_providers.h"
+#include "app/shared/account/auth_providers.h"
 #include "app/features/settings/domain/settings_providers.h"
 #include "sorvani/container/gtk.h"
 

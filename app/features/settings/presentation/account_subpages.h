@@ -3,8 +3,8 @@
 
 #include <gtkmm.h>
 
-#include "app/features/auth/presentation/accounts_environment.h"
-#include "app/features/auth/presentation/widgets/auth_form_kit.h"
+#include "app/shared/account/accounts_environment.h"
+#include "app/shared/widgets/auth_form_kit.h"
 #include "app/features/settings/presentation/settings_controls.h"
 
 namespace sorvani::app {

@@ -1,14 +1,15 @@
 #include "app/features/settings/presentation/reglages_page.h"
 
+#include "app/core/constants/responsive_breakpoints.h"
 #include "app/core/localization/app_localizations.h"
 #include "app/core/localization/locale_provider.h"
 #include "app/core/theme/theme_mode.h"
-#include "app/features/auth/domain/auth_providers.h"
-#include "app/features/auth/presentation/accounts_environment.h"
-#include "app/features/auth/presentation/accounts_hooks.h"
-#include "app/features/auth/presentation/auth_session_navigation.h"
-#include "app/features/auth/presentation/auth_state_providers.h"
-#include "app/features/auth/presentation/widgets/max_width_bin.h"
+#include "app/shared/account/auth_providers.h"
+#include "app/shared/account/accounts_environment.h"
+#include "app/shared/providers/account_actions.h"
+#include "app/shared/account/auth_session_navigation.h"
+#include "app/core/logging/log.h"
+#include "app/shared/widgets/max_width_bin.h"
 #include "app/features/settings/domain/settings_labels.h"
 #include "app/features/settings/domain/settings_providers.h"
 #include "app/features/settings/presentation/settings_controls.h"
@@ -44,7 +45,7 @@ void ReglagesPage::on_size_allocate(Gtk::Allocation& a) {
   Gtk::Bin::on_size_allocate(a);
   auto* top = get_toplevel();
   int width = top ? top->get_allocated_width() : a.get_width();
-  int wide = width >= 900 ? 1 : 0;
+  int wide = width >= ResponsiveBreakpoints::wideForm ? 1 : 0;
   if (wide == wideState_) return;
   wideState_ = wide;
   Glib::signal_idle().connect_once([this, wide, alive = alive_.token()] {
@@ -154,7 +155,7 @@ Gtk::Widget* ReglagesPage::build(container::Watcher& w) {
       }));
   auto* tour = Gtk::manage(new SettingsNavigationTile("reglages-tour", "help-about-symbolic", t.text("settingsTourTitle"),
                                                       t.text("settingsTourSubtitle"), t.text("settingsTourTrailing"), [] {
-                                                        AccountsHooks::tourReplay();
+                                                        runTourReplay(AccountsEnvironment::get().c());
                                                         AccountsEnvironment::get().goNamed("home");
                                                       }));
   column->pack_start(*settingsGroup({language, notify, soundTile, theme, tour}), Gtk::PACK_SHRINK);
@@ -213,7 +214,13 @@ async::Task<void> ReglagesPage::setNotifications(async::LivenessToken alive, boo
 
 async::Task<void> ReglagesPage::signOut(async::LivenessToken) {
   auto& c = AccountsEnvironment::get().c();
-  co_await c.read(loginStateProvider.notifier()).logout();
+  // The sign-out of the sign-in state holder: the service's, which does not fail.
+  auto service = c.read(authServiceProvider);
+  try {
+    co_await service->logout();
+  } catch (...) {
+    log::swallowed("settings", "signing out");
+  }
   AuthSessionNavigation::goToLogin();
 }
 

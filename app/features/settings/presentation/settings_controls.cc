@@ -2,8 +2,9 @@
 
 #include <atkmm.h>
 
-#include "app/features/auth/presentation/accounts_environment.h"
-#include "app/features/auth/utils/account_text.h"
+#include "app/core/constants/responsive_breakpoints.h"
+#include "app/shared/account/accounts_environment.h"
+#include "app/shared/account/account_text.h"
 #include "sorvani/router/router.h"
 #include "sorvani/router/router_view.h"
 
@@ -234,7 +235,7 @@ void SettingsSubpageScaffold::on_size_allocate(Gtk::Allocation& a) {
   Gtk::Box::on_size_allocate(a);
   auto* top = get_toplevel();
   int width = top ? top->get_allocated_width() : a.get_width();
-  int wide = width >= 900 ? 1 : 0;
+  int wide = width >= ResponsiveBreakpoints::wideForm ? 1 : 0;
   if (wide == wideState_) return;
   wideState_ = wide;
   Glib::signal_idle().connect_once([this, wide, alive = alive_.token()] {

@@ -8,7 +8,7 @@
 
 #include <gtkmm.h>
 
-#include "app/features/auth/presentation/widgets/max_width_bin.h"
+#include "app/shared/widgets/max_width_bin.h"
 #include "sorvani/async/liveness.h"
 
 namespace sorvani::app {
@@ -53,7 +53,7 @@ void showSettingsChoiceSheet(Gtk::Widget& from, const std::string& name,
                              const std::vector<std::string>& labels, int current,
                              std::function<void(int)> onPick);
 
-// The frame of the account sub-pages: an app bar below 900 wide, a back row from 900 on.
+// The frame of the account sub-pages: an app bar below the wide form, a back row from it on.
 class SettingsSubpageScaffold : public Gtk::Box {
  public:
   SettingsSubpageScaffold(const std::string& name, const std::string& title);

@@ -9,7 +9,7 @@
 #include <gtk/gtk.h>
 
 namespace sorvani::engine {
-class Messenger;
+class PluginBus;
 class TextureRegistry;
 }  // namespace sorvani::engine
 
@@ -17,11 +17,11 @@ class TextureRegistry;
 
 extern "C" {
 typedef void (*SorvaniAppMainFunc)(int argc, const char* const* argv, GtkContainer* root,
-                                   sorvani::engine::Messenger* messenger,
+                                   sorvani::engine::PluginBus* messenger,
                                    sorvani::engine::TextureRegistry* textures);
 
 // Defined by the application library.
 void sorvani_app_main(int argc, const char* const* argv, GtkContainer* root,
-                      sorvani::engine::Messenger* messenger,
+                      sorvani::engine::PluginBus* messenger,
                       sorvani::engine::TextureRegistry* textures);
 }

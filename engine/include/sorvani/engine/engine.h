@@ -3,7 +3,7 @@
 
 #include "sorvani/engine/app_entry.h"
 #include "sorvani/engine/bundle.h"
-#include "sorvani/engine/messenger.h"
+#include "sorvani/engine/plugin_bus.h"
 #include "sorvani/engine/plugin_registrar.h"
 #include "sorvani/engine/plugin_registry.h"
 #include "sorvani/engine/project.h"

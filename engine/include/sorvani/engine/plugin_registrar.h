@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "sorvani/engine/messenger.h"
+#include "sorvani/engine/plugin_bus.h"
 #include "sorvani/engine/texture_registry.h"
 
 typedef struct _SorvaniView SorvaniView;
@@ -21,11 +21,11 @@ G_END_DECLS
 
 // `view` may be NULL (tests, tools); the registrar does not keep it alive.
 SorvaniPluginRegistrar* sorvani_plugin_registrar_new(
-    const gchar* name, std::shared_ptr<sorvani::engine::Messenger> messenger,
+    const gchar* name, std::shared_ptr<sorvani::engine::PluginBus> messenger,
     std::shared_ptr<sorvani::engine::TextureRegistry> textures, SorvaniView* view);
 
 const gchar* sorvani_plugin_registrar_get_name(SorvaniPluginRegistrar* self);
-sorvani::engine::Messenger* sorvani_plugin_registrar_get_messenger(SorvaniPluginRegistrar* self);
+sorvani::engine::PluginBus* sorvani_plugin_registrar_get_messenger(SorvaniPluginRegistrar* self);
 sorvani::engine::TextureRegistry* sorvani_plugin_registrar_get_texture_registry(
     SorvaniPluginRegistrar* self);
 // NULL when the registrar has no view or the view is gone.

@@ -56,8 +56,14 @@ ForgotPasswordPage::ForgotPasswordPage() : AuthFormPage("forgot-password-page") 
   assemble(header, body, actions, prompt);
   state_ = c().listen(
       forgotPasswordStateProvider,
-      [this](const AuthFormState*, const AuthFormState& s) {
-        if (auto* f = std::get_if<ForgotPasswordState>(&s)) send_->setLoading(f->isLoading);
+      [this, haveCode](const AuthFormState* before, const AuthFormState& s) {
+        auto* f = std::get_if<ForgotPasswordState>(&s);
+        if (!f) return;
+        send_->setLoading(f->isLoading);
+        // The code is on its way: the keyboard moves on to the link that leads to entering
+        // it, so Return continues there (the page itself stays).
+        auto* was = before ? std::get_if<ForgotPasswordState>(before) : nullptr;
+        if (f->isEmailSent && was && !was->isEmailSent) haveCode->button().button().grab_focus();
       },
       true);
 }

@@ -1,7 +1,7 @@
 #include "app/features/auth/presentation/pages/login_page.h"
 
 #include "app/core/localization/app_localizations.h"
-#include "app/features/auth/presentation/accounts_hooks.h"
+#include "app/shared/providers/account_actions.h"
 #include "app/features/auth/presentation/auth_state_providers.h"
 
 namespace sorvani::app {
@@ -82,7 +82,7 @@ async::Task<void> LoginPage::runSubmit(async::LivenessToken alive) {
   } catch (...) {
     // Already shown by the holder; nothing more to do here.
   }
-  if (signedIn) AccountsHooks::signedIn();
+  if (signedIn) runSignedInActions(AccountsEnvironment::get().c());
   (void)alive;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The sign-in screen at "/login".
 
-#include "app/features/auth/presentation/pages/auth_form_page.h"
+#include "app/shared/account/auth_form_page.h"
 
 namespace sorvani::app {
 

@@ -2,7 +2,7 @@
 
 #include "app/core/localization/app_localizations.h"
 #include "app/features/auth/presentation/auth_state_providers.h"
-#include "app/features/auth/utils/account_text.h"
+#include "app/shared/account/account_text.h"
 
 namespace sorvani::app {
 

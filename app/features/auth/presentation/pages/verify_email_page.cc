@@ -2,9 +2,9 @@
 
 #include "app/core/localization/app_localizations.h"
 #include "sorvani/router/router.h"
-#include "app/features/auth/domain/auth_providers.h"
-#include "app/features/auth/presentation/accounts_hooks.h"
-#include "app/features/auth/presentation/auth_session_navigation.h"
+#include "app/shared/account/auth_providers.h"
+#include "app/shared/providers/account_actions.h"
+#include "app/shared/account/auth_session_navigation.h"
 
 namespace sorvani::app {
 
@@ -75,10 +75,10 @@ async::Task<void> VerifyEmailPage::verify(async::LivenessToken alive, std::strin
   auto ctx = context();
   try {
     auto service = AccountsEnvironment::get().c().read(authServiceProvider);
-    co_await service->verifyEmailWithToken(token);
-    AccountsHooks::signedIn();
+    auto user = co_await service->verifyEmailWithToken(token);
+    runSignedInActions(AccountsEnvironment::get().c());
     if (!alive) co_return;
-    co_await AuthSessionNavigation::goPostAuthDestination(ctx);
+    co_await AuthSessionNavigation::goPostAuthDestination(ctx, user.id);
     co_return;
   } catch (...) {
   }

@@ -9,23 +9,23 @@
 
 #include "sorvani/async/stream.h"
 #include "sorvani/async/task.h"
-#include "sorvani/engine/messenger.h"
+#include "sorvani/engine/plugin_bus.h"
 
 namespace sorvani::channels {
 
 using Json = nlohmann::json;
 
 // A plugin answered with an error.
-struct PlatformException : std::runtime_error {
-  PlatformException(std::string code, const std::string& message, Json details = nullptr)
+struct PluginError : std::runtime_error {
+  PluginError(std::string code, const std::string& message, Json details = nullptr)
       : std::runtime_error(message), code(std::move(code)), details(std::move(details)) {}
   std::string code;
   Json details;
 };
 
 // No plugin serves the channel, or it does not know the method.
-struct MissingPluginException : std::runtime_error {
-  MissingPluginException(std::string channel, std::string method)
+struct PluginUnavailable : std::runtime_error {
+  PluginUnavailable(std::string channel, std::string method)
       : std::runtime_error("No implementation found for method " + method + " on channel " + channel),
         channel(std::move(channel)),
         method(std::move(method)) {}
@@ -33,36 +33,36 @@ struct MissingPluginException : std::runtime_error {
   std::string method;
 };
 
-class MethodChannel {
+class PluginChannel {
  public:
-  MethodChannel(engine::Messenger& messenger, std::string name)
+  PluginChannel(engine::PluginBus& messenger, std::string name)
       : messenger_(&messenger), name_(std::move(name)) {}
   const std::string& name() const noexcept { return name_; }
-  // Throws PlatformException or MissingPluginException through co_await.
+  // Throws PluginError or PluginUnavailable through co_await.
   async::Task<Json> invoke(std::string method, Json arguments = nullptr) const;
 
  private:
-  engine::Messenger* messenger_;
+  engine::PluginBus* messenger_;
   std::string name_;
 };
 
-class EventChannel {
+class PluginEvents {
  public:
-  EventChannel(engine::Messenger& messenger, std::string name)
+  PluginEvents(engine::PluginBus& messenger, std::string name)
       : messenger_(&messenger), name_(std::move(name)) {}
   [[nodiscard]] async::Subscription listen(std::function<void(const Json&)> onEvent,
-                                           std::function<void(const PlatformException&)> onError = {},
+                                           std::function<void(const PluginError&)> onError = {},
                                            std::function<void()> onDone = {},
                                            Json arguments = nullptr) const;
 
  private:
-  engine::Messenger* messenger_;
+  engine::PluginBus* messenger_;
   std::string name_;
 };
 
 // The messenger the app's services use by default; the entry point installs the view's
 // messenger, tests install their own.
-engine::Messenger& defaultMessenger();
-void setDefaultMessenger(engine::Messenger* messenger);
+engine::PluginBus& defaultPluginBus();
+void setDefaultPluginBus(engine::PluginBus* messenger);
 
 }  // namespace sorvani::channels

@@ -13,6 +13,7 @@
 #include "sorvani/async/task.h"
 #include "sorvani/http/interceptor.h"
 #include "sorvani/http/types.h"
+#include "sorvani/json/bounded.h"
 
 namespace sorvani::http {
 
@@ -25,6 +26,15 @@ struct ClientOptions {
   // Which statuses are a success; every other status fails with the kind bad response.
   std::function<bool(int)> validateStatus = [](int s) { return s >= 200 && s <= 299; };
   int maxRedirects = 5;
+  // A redirect to another scheme, host or port fails the call (the request may carry
+  // credentials in its body) unless this is set.
+  bool followRedirectsOffOrigin = false;
+  // The whole call, on top of the per-phase limits (a server that drips its answer).
+  std::chrono::milliseconds totalTimeout{90000};
+  // Downloads to a file: their whole call may take longer.
+  std::chrono::milliseconds downloadTotalTimeout{std::chrono::minutes(15)};
+  // Largest answer body read into memory (after content decoding).
+  std::size_t maxAnswerBytes = jsonread::kMaxAnswerBytes;
   // Concurrent connections of the session.
   int maxConnections = 32;
   int maxConnectionsPerHost = 16;
@@ -38,6 +48,7 @@ struct Options {
   std::optional<std::chrono::milliseconds> connectTimeout;
   std::optional<std::chrono::milliseconds> sendTimeout;
   std::optional<std::chrono::milliseconds> receiveTimeout;
+  std::optional<std::chrono::milliseconds> totalTimeout;
   std::optional<CancelToken> cancelToken;
 };
 

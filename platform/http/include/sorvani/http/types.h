@@ -18,7 +18,9 @@
 
 namespace sorvani::http {
 
-using Json = nlohmann::json;
+// Ordered: a body goes out with its keys in the order the caller built it, and an answer
+// keeps the server's order.
+using Json = nlohmann::ordered_json;
 
 // How a call failed. Derived from the GError domain and code, or from the answer's status.
 enum class ErrorKind {
@@ -80,6 +82,8 @@ struct Request {
   std::chrono::milliseconds connectTimeout{30000};
   std::chrono::milliseconds sendTimeout{30000};
   std::chrono::milliseconds receiveTimeout{30000};
+  // The whole call, however the server paces its bytes; zero or less: none.
+  std::chrono::milliseconds totalTimeout{90000};
   std::optional<CancelToken> cancelToken;
   std::optional<std::filesystem::path> saveTo;  // download: the body goes to this file
 
@@ -110,6 +114,13 @@ struct GlibError : std::runtime_error {
       : std::runtime_error(message), domain(std::move(domain)), code(code) {}
   std::string domain;
   int code;
+};
+
+// The inner error of a failure whose answer could not be used: malformed or too deeply
+// nested JSON, a body over the size limit, a redirect off the origin, to another scheme or
+// in a loop. The server is at fault, not the connection.
+struct BadAnswer : std::runtime_error {
+  using std::runtime_error::runtime_error;
 };
 
 // The client's error: every failed call ends in one.

@@ -5,7 +5,10 @@
 // between never loses an update) and schedules a write. Writes go out in order, several
 // pending changes coalesced into one: a temporary file beside the store, flushed with
 // fsync, renamed over the store (mode 0600). A missing file reads as empty; a file that
-// cannot be decoded is moved aside to "<name>.corrupt-<time>" and the store starts empty.
+// cannot be decoded (malformed, not an object, nested too deeply) is moved aside to
+// "<name>.corrupt-<time>" and the store starts empty. A file that exists but cannot be read
+// (no permission) is left alone: the store starts empty and keeps changes in memory only,
+// never writing over it. loadProblem() tells the app so it can tell the learner.
 
 #include <cstdint>
 #include <filesystem>
@@ -51,6 +54,11 @@ class PreferenceStore {
   async::Task<void> flush();
 
   const std::filesystem::path& path() const noexcept;
+
+  enum class LoadProblem { none, unreadable, undecodable };
+  LoadProblem loadProblem() const noexcept;
+  // Where an undecodable file was moved; empty otherwise.
+  const std::filesystem::path& setAsidePath() const noexcept;
 
  private:
   struct Impl;

@@ -1,0 +1,88 @@
+#include "app/exams_module_loaders.h"
+
+#include "app/core/network/api_client.h"
+#include "app/core/storage/speaking_attempts_local_storage.h"
+#include "app/features/exams/domain/exams_service.h"
+#include "app/features/exams/domain/exams_speaking_parts.h"
+#include "app/features/listening/domain/listening_providers.h"
+#include "app/features/reading/domain/reading_providers.h"
+#include "app/features/sprachbausteine/domain/sprachbausteine_exercise_payload.h"
+#include "app/features/sprachbausteine/domain/sprachbausteine_providers.h"
+#include "app/features/writing/writing_feature.h"
+#include "app/shared/providers/practice_context_providers.h"
+
+namespace sorvani::app {
+
+namespace {
+
+// The training model test the module screens work on. The model test of the week will
+// choose it; until it does, model test 1, as the module screens use.
+async::Task<int> activeTrainingModelltestNumber(container::Container&) { co_return 1; }
+
+ExamsLoaderTable loaderTable(container::Container* c) {
+  ExamsLoaderTable t;
+  t["horen"] = {
+      [c]() -> async::Task<std::vector<ExerciseType>> {
+        int mt = co_await activeTrainingModelltestNumber(*c);
+        auto service = c->read(listeningServiceProvider);
+        co_return (co_await service->getExerciseTypes(mt)).types;
+      },
+      [c](std::string teil) -> async::Task<std::vector<ExerciseAttempt>> {
+        auto service = c->read(listeningServiceProvider);
+        co_return co_await service->getAttempts(std::move(teil));
+      }};
+  t["lesen"] = {
+      [c]() -> async::Task<std::vector<ExerciseType>> {
+        auto service = c->read(readingServiceProvider);
+        auto r = co_await service->getExerciseTypes();
+        if (r.error && r.types.empty()) std::rethrow_exception(r.error);
+        co_return r.types;
+      },
+      [c](std::string teil) -> async::Task<std::vector<ExerciseAttempt>> {
+        auto service = c->read(readingServiceProvider);
+        co_return co_await service->getAttempts(std::move(teil));
+      }};
+  t["sprachbausteine"] = {
+      [c]() -> async::Task<std::vector<ExerciseType>> {
+        int mt = co_await activeTrainingModelltestNumber(*c);
+        auto service = c->read(sprachbausteineServiceProvider);
+        auto payload = co_await service->getExercise(mt);
+        int p1 = co_await service->getLatestProgressPercent("1");
+        int p2 = co_await service->getLatestProgressPercent("2");
+        co_return exerciseTypesFromPayload(payload, p1, p2);
+      },
+      [c](std::string teil) -> async::Task<std::vector<ExerciseAttempt>> {
+        auto service = c->read(sprachbausteineServiceProvider);
+        co_return co_await service->getAttempts(std::move(teil));
+      }};
+  t["schreiben"] = {
+      [c]() -> async::Task<std::vector<ExerciseType>> {
+        int mt = co_await activeTrainingModelltestNumber(*c);
+        auto service = c->read(writingServiceProvider);
+        co_return (co_await service->getExerciseTypes(mt)).types;
+      },
+      [c](std::string teil) -> async::Task<std::vector<ExerciseAttempt>> {
+        auto service = c->read(writingServiceProvider);
+        co_return co_await service->getAttempts(std::move(teil));
+      }};
+  // Speaking: read here until the speaking module hands over its service.
+  t["sprechen_teile"] = {
+      [c]() -> async::Task<std::vector<ExerciseType>> {
+        auto client = c->read(apiClientProvider);
+        auto answer = co_await client->get("/api/speaking/teils");
+        co_return examsSpeakingPartsFromJson(answer.data);
+      },
+      [c](std::string teil) -> async::Task<std::vector<ExerciseAttempt>> {
+        SpeakingAttemptsLocalStorage store(c->read(activePracticeStorageBucketProvider));
+        co_return co_await store.getAttempts(std::move(teil));
+      }};
+  return t;
+}
+
+}  // namespace
+
+container::Override examsLoaderTableOverride() {
+  return examsLoaderTableProvider.overrideWith([](container::Ref& ref) { return loaderTable(&ref.container()); });
+}
+
+}  // namespace sorvani::app

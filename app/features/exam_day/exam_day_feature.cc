@@ -1,0 +1,60 @@
+#include "app/features/exam_day/exam_day_feature.h"
+
+#include "app/core/logging/log.h"
+#include "app/core/router/page_registry.h"
+#include "app/core/session/session_events.h"
+#include "app/features/exam_day/domain/exam_day_providers.h"
+#include "app/features/exam_day/presentation/exam_day_block_page.h"
+#include "app/features/exam_day/presentation/exam_day_pages.h"
+
+namespace sorvani::app {
+
+void registerExamDayFeature(container::Container& container) {
+  ExamDayEnvironment::get().container = &container;
+  auto& reg = PageRegistry::instance();
+  reg.add("examDay", {[](const PageArgs&) -> Gtk::Widget* { return Gtk::manage(new ExamDayPage()); }, {}, {}});
+  reg.add("examDayNotifications",
+          {[](const PageArgs&) -> Gtk::Widget* { return Gtk::manage(new ExamDayNotificationsPage()); }, {}, {}});
+  reg.add("examDayAttempt", {[](const PageArgs& a) -> Gtk::Widget* {
+                               return Gtk::manage(new ExamDayAttemptPage(a.text("attemptId")));
+                             },
+                             {},
+                             {}});
+  reg.add("examDayBlock", {[](const PageArgs& a) -> Gtk::Widget* {
+                             auto block = examBlockTryParse(a.text("block"));
+                             if (!block) return Gtk::manage(new ExamDayPage());
+                             return Gtk::manage(new ExamDayBlockPage(a.text("attemptId"), *block));
+                           },
+                           {},
+                           [](const PageArgs& a) { return examBlockTryParse(a.text("block")).has_value(); }});
+  reg.add("examDaySpeaking", {[](const PageArgs& a) -> Gtk::Widget* {
+                                return Gtk::manage(new ExamDaySpeakingPage(a.text("attemptId")));
+                              },
+                              {},
+                              {}});
+  reg.add("examDayResult", {[](const PageArgs& a) -> Gtk::Widget* {
+                              return Gtk::manage(new ExamDayResultPage(a.text("attemptId")));
+                            },
+                            {},
+                            {}});
+
+  // The answers kept on this device belong to the learner who wrote them.
+  static async::Subscription wipe;
+  container::Container* c = &container;
+  wipe = container.read(sessionEventsProvider)->subscribe([c](const SessionEvent& e) {
+    const bool signedOut = e.kind == SessionEventKind::ended && e.reason != SessionEndReason::expired;
+    if (!signedOut && e.kind != SessionEventKind::userChanged) return;
+    auto store = c->read(examAnswersStorageProvider);
+    async::spawn(
+        [](std::shared_ptr<ExamAnswersLocalStorage> s) -> async::Task<void> {
+          try {
+            co_await s->clearAll();
+          } catch (...) {
+            log::swallowed("exam day", "removing the answers kept on this device");
+          }
+        }(store),
+        "exam answers wipe");
+  });
+}
+
+}  // namespace sorvani::app

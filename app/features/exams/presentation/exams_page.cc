@@ -1,0 +1,765 @@
+#include "app/features/exams/presentation/exams_page.h"
+
+#include <algorithm>
+#include <ctime>
+
+#include "app/core/router/app_router.h"
+#include "app/features/exams/domain/exams_service.h"
+#include "app/shared/widgets/zr_app_image.h"
+#include "app/shared/widgets/zr_icon.h"
+#include "app/shared/widgets/zr_l10n.h"
+#include "app/shared/widgets/zr_layout.h"
+#include "app/shared/widgets/zr_style.h"
+
+namespace sorvani::app {
+
+namespace {
+
+constexpr double kWideWidth = 1024;
+constexpr int kToolbarRowWidth = 520;
+constexpr int kNarrowRows = 2;
+
+std::string T(const char* key) { return zrL10n().text(key); }
+
+std::string upper(const std::string& s) { return Glib::ustring(s).uppercase(); }
+
+void clearBox(Gtk::Container& c) {
+  for (auto* child : c.get_children()) {
+    c.remove(*child);
+    delete child;
+  }
+}
+
+void ensureExamsStyles() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  ensureZrStyles();
+  auto css = Gtk::CssProvider::create();
+  css->load_from_data(R"CSS(
+.exams-overline { color: @zr_primary; letter-spacing: 1px; }
+.exams-chip { border-radius: 999px; padding: 4px 12px; background-image: none; box-shadow: none;
+  border: 1px solid @zr_outline_variant; background-color: @zr_surface_container_low; }
+.exams-chip label { color: @zr_on_surface; }
+.exams-chip.exams-chip-selected { background-color: @zr_primary; border-color: @zr_primary; }
+.exams-chip.exams-chip-selected label { color: @zr_on_primary; }
+.exams-chip-title { color: @zr_on_surface_variant; letter-spacing: 1px; }
+.exams-group { border: 1px solid @zr_outline_variant; border-radius: 16px; background-color: @zr_card; }
+.exams-group-header { padding: 12px 16px; }
+.exams-row { padding: 10px 16px; }
+.exams-tag { border-radius: 6px; padding: 1px 6px; background-color: @zr_surface_container_high; }
+.exams-tag label { color: @zr_on_surface_variant; }
+.exams-tag.exams-tag-active { background-color: alpha(@zr_primary, 0.14); }
+.exams-tag.exams-tag-active label { color: @zr_primary; }
+.exams-tag.exams-tag-low { background-color: alpha(@zr_error, 0.14); }
+.exams-tag.exams-tag-low label { color: @zr_error; }
+.exams-tile { border-radius: 12px; background-color: @zr_primary; }
+.exams-tile image { color: @zr_on_primary; }
+.exams-bar trough { min-height: 6px; border-radius: 3px; background-color: @zr_surface_container_high; border: none; }
+.exams-bar progress { min-height: 6px; border-radius: 3px; background-color: @zr_secondary; border: none; }
+.exams-bar.exams-bar-pass progress { background-color: @zr_primary; }
+.exams-cta { border-radius: 999px; padding: 6px 16px; background-image: none; box-shadow: none;
+  background-color: @zr_primary; border: none; }
+.exams-cta label { color: @zr_on_primary; font-weight: 600; }
+.exams-filter-button { border-radius: 12px; padding: 8px 12px; background-image: none; box-shadow: none;
+  border: 1px solid @zr_outline; background-color: transparent; }
+.exams-text-button { background-image: none; box-shadow: none; border: none; background-color: transparent; }
+.exams-text-button label { color: @zr_primary; font-weight: 600; }
+.exams-search-clear { background-image: none; box-shadow: none; border: none; background-color: transparent;
+  padding: 4px; margin: 4px 6px; }
+)CSS");
+  Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), css,
+                                             GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 2);
+}
+
+Gtk::Widget* icon(const std::string& name, double size) {
+  ZrIconProps p;
+  p.icon = name;
+  p.size = size;
+  return Gtk::make_managed<ZrIcon>(p);
+}
+
+Gtk::Widget* tag(const std::string& text, const char* extraClass, const std::string& name) {
+  auto* box = Gtk::make_managed<Gtk::Box>();
+  box->set_name(name);
+  zrAddClasses(*box, {"exams-tag"});
+  if (extraClass) zrAddClasses(*box, {extraClass});
+  box->set_valign(Gtk::ALIGN_CENTER);
+  box->pack_start(*zrLabel(text, {"zr-label-small", "zr-semibold"}), Gtk::PACK_SHRINK);
+  return box;
+}
+
+Gtk::Button* textButton(const std::string& label, const std::string& name) {
+  auto* b = Gtk::make_managed<Gtk::Button>();
+  b->set_name(name);
+  zrAddClasses(*b, {"exams-text-button"});
+  b->add(*zrLabel(label));
+  b->set_relief(Gtk::RELIEF_NONE);
+  return b;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// Labels.
+
+std::string ExamsUiLabels::moduleName(const std::string& moduleId) {
+  if (moduleId == "horen") return T("examsModuleHoren");
+  if (moduleId == "lesen") return T("examsModuleLesen");
+  if (moduleId == "sprachbausteine") return T("examsModuleSprachbausteine");
+  if (moduleId == "schreiben") return T("examsModuleSchreiben");
+  if (moduleId == "sprechen_teile") return T("examsModuleSprechen");
+  return moduleId;
+}
+
+std::string ExamsUiLabels::moduleIcon(const std::string& moduleId) {
+  if (moduleId == "horen") return "zr-headphones-symbolic";
+  if (moduleId == "lesen") return "zr-book-open-symbolic";
+  if (moduleId == "sprachbausteine") return "tools-check-spelling-symbolic";
+  if (moduleId == "schreiben") return "zr-pen-symbolic";
+  if (moduleId == "sprechen_teile") return "zr-mic-symbolic";
+  return "zr-clipboard-symbolic";
+}
+
+std::string ExamsUiLabels::statusLabel(ExamItemStatus status) {
+  switch (status) {
+    case ExamItemStatus::neverOpened: return T("examsStatusNeverOpened");
+    case ExamItemStatus::inProgress: return T("examsStatusInProgress");
+    case ExamItemStatus::completed: return T("examsStatusCompleted");
+  }
+  return {};
+}
+
+std::string ExamsUiLabels::sourceLabel(ExamItemSource source) {
+  return T(source == ExamItemSource::officialZarn ? "examsSourceOfficialZarn" : "examsSourceSorvani");
+}
+
+std::string ExamsUiLabels::sortLabel(ExamSort sort) {
+  switch (sort) {
+    case ExamSort::recent: return T("examsSortRecent");
+    case ExamSort::name: return T("examsSortName");
+    case ExamSort::score: return T("examsSortScore");
+    case ExamSort::todo: return T("examsSortTodo");
+  }
+  return {};
+}
+
+std::string ExamsUiLabels::ctaLabel(const ExamCatalogItem& item) {
+  if (ExamsComposeRules::isViewOnly(item.moduleId)) return T("examsCtaView");
+  switch (item.status) {
+    case ExamItemStatus::completed: return T("examsCtaRetry");
+    case ExamItemStatus::inProgress: return T("examsCtaResume");
+    case ExamItemStatus::neverOpened: return T("examsCtaStart");
+  }
+  return {};
+}
+
+std::string examsLastAttemptLabel(const std::optional<std::int64_t>& epochMicros, const std::string& todoWord) {
+  if (!epochMicros) return todoWord;
+  std::int64_t secs = *epochMicros / 1000000;
+  if (*epochMicros < 0 && *epochMicros % 1000000 != 0) --secs;
+  std::time_t t = static_cast<std::time_t>(secs);
+  std::tm local{};
+  if (!localtime_r(&t, &local)) return todoWord;
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%02d.%02d", local.tm_mday, local.tm_mon + 1);
+  return buf;
+}
+
+// ---------------------------------------------------------------------------------------
+// Filter state.
+
+bool ExamsFilterState::active() const {
+  const std::string q = Glib::ustring(query).raw();
+  bool blank = q.find_first_not_of(" \t\n\r\f\v") == std::string::npos;
+  return !blank || module || status || source || sort != ExamSort::recent;
+}
+
+void ExamsFilterState::reset() { *this = ExamsFilterState{}; }
+
+std::string ExamsFilterState::summary() const {
+  std::vector<std::string> set;
+  if (module) set.push_back(ExamsUiLabels::moduleName(*module));
+  if (status) set.push_back(ExamsUiLabels::statusLabel(*status));
+  if (source) set.push_back(ExamsUiLabels::sourceLabel(*source));
+  std::string s = T("examsFilterWord");
+  if (set.empty()) return s;
+  s += " \u00b7 ";
+  for (std::size_t i = 0; i < set.size(); ++i) s += (i ? ", " : "") + set[i];
+  return s;
+}
+
+std::vector<ExamCatalogItem> ExamsFilterState::apply(const std::vector<ExamCatalogItem>& items) const {
+  return filterExamItems(items, module, query, sort, source, status);
+}
+
+// ---------------------------------------------------------------------------------------
+// Page.
+
+ExamsPage::ExamsPage(container::Container& container) : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), c_(container) {
+  set_name("exams-page");
+  ensureExamsStyles();
+  zrAddClasses(*this, {"zr-page"});
+  set_hexpand(true);
+  set_vexpand(true);
+  get_accessible()->set_name(T("examsTitle"));
+  sub_ = c_.listen(
+      examsCatalogProvider,
+      [this](const container::AsyncValue<std::vector<ExamCatalogItem>>*,
+             const container::AsyncValue<std::vector<ExamCatalogItem>>& v) { onCatalog(v); },
+      true);
+  zrOnWindowWidthChanged(*this, [this](double w) { applyWidth(w); });
+}
+
+ExamsPage::~ExamsPage() {
+  alive_.kill();
+  sub_.cancel();
+}
+
+void ExamsPage::setBody(Gtk::Widget* body) {
+  for (auto* child : get_children()) {
+    remove(*child);
+    if (child != content_) delete child;
+  }
+  pack_start(*body, true, true);
+  body->show_all();
+}
+
+void ExamsPage::onCatalog(const container::AsyncValue<std::vector<ExamCatalogItem>>& v) {
+  // A reload keeps the list on screen; the new list replaces it when it arrives.
+  if (v.isLoading() && items_ && !v.hasError()) return;
+  if (const auto* items = v.valueOrNull(); items && !v.hasError()) {
+    items_ = *items;
+    if (!content_) buildContent();
+    renderList();
+    return;
+  }
+  if (v.hasError()) {
+    items_.reset();
+    if (content_) {
+      remove(*content_);
+      delete content_;
+      content_ = nullptr;
+    }
+    auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 12);
+    box->set_name("exams-error");
+    box->set_halign(Gtk::ALIGN_CENTER);
+    box->set_valign(Gtk::ALIGN_CENTER);
+    box->set_vexpand(true);
+    box->pack_start(*zrLabel(T("examsErrorText"), {"zr-title-medium"}), Gtk::PACK_SHRINK);
+    auto* retry = Gtk::make_managed<Gtk::Button>();
+    retry->set_name("exams-retry");
+    zrAddClasses(*retry, {"exams-cta"});
+    retry->add(*zrLabel(T("examsErrorRetry")));
+    retry->set_halign(Gtk::ALIGN_CENTER);
+    retry->signal_clicked().connect([this] { c_.invalidate(examsCatalogProvider); });
+    box->pack_start(*retry, Gtk::PACK_SHRINK);
+    setBody(box);
+    return;
+  }
+  auto* spinner = Gtk::make_managed<Gtk::Spinner>();
+  spinner->set_name("exams-loading");
+  spinner->set_size_request(32, 32);
+  spinner->set_halign(Gtk::ALIGN_CENTER);
+  spinner->set_valign(Gtk::ALIGN_CENTER);
+  spinner->set_vexpand(true);
+  spinner->start();
+  if (content_) {
+    remove(*content_);
+    delete content_;
+    content_ = nullptr;
+  }
+  setBody(spinner);
+}
+
+void ExamsPage::buildContent() {
+  wide_ = zrWindowWidth(*this) >= kWideWidth;
+  auto* scroll = Gtk::make_managed<Gtk::ScrolledWindow>();
+  scroll->set_name("exams-scroll");
+  scroll->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+  auto* box = Gtk::make_managed<ZrConstrainedBox>(1000, Gtk::ALIGN_CENTER);
+  auto* col = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 16);
+  col->set_name("exams-column");
+  col->set_margin_start(16);
+  col->set_margin_end(16);
+  col->set_margin_top(20);
+  col->set_margin_bottom(32);
+  col->pack_start(*buildHeading(), Gtk::PACK_SHRINK);
+  col->pack_start(*buildToolbar(), Gtk::PACK_SHRINK);
+
+  filterButton_ = Gtk::make_managed<Gtk::Button>();
+  filterButton_->set_name("exams-filter-toggle");
+  zrAddClasses(*filterButton_, {"exams-filter-button"});
+  auto* fb = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
+  fb->pack_start(*icon("view-list-symbolic", 18), Gtk::PACK_SHRINK);
+  filterButtonLabel_ = zrLabel("", {"zr-semibold"});
+  filterButtonLabel_->set_xalign(0);
+  filterButtonLabel_->set_ellipsize(Pango::ELLIPSIZE_END);
+  fb->pack_start(*filterButtonLabel_, Gtk::PACK_EXPAND_WIDGET);
+  filterArrow_ = Gtk::make_managed<Gtk::Image>();
+  fb->pack_end(*filterArrow_, Gtk::PACK_SHRINK);
+  filterButton_->add(*fb);
+  filterButton_->signal_clicked().connect([this] {
+    panelOpen_ = !panelOpen_;
+    refreshFilterButton();
+  });
+  col->pack_start(*filterButton_, Gtk::PACK_SHRINK);
+
+  panel_ = buildFilterPanel();
+  col->pack_start(*panel_, Gtk::PACK_SHRINK);
+
+  list_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 16);
+  list_->set_name("exams-list");
+  col->pack_start(*list_, Gtk::PACK_SHRINK);
+
+  box->add(*col);
+  scroll->add(*box);
+  content_ = scroll;
+  setBody(scroll);
+  refreshChips();
+  refreshFilterButton();
+  refreshClear();
+}
+
+Gtk::Widget* ExamsPage::buildHeading() {
+  auto* head = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
+  head->set_name("exams-heading");
+  auto* over = zrLabel(upper(T("examsOverline")), {"zr-label-medium", "zr-bold", "exams-overline"});
+  over->set_xalign(0);
+  auto* title = zrLabel(T("examsTitle"), {"zr-headline-medium", "zr-bold"});
+  title->set_name("exams-title");
+  title->set_xalign(0);
+  auto* desc = zrLabel(T("examsDescription"), {"zr-body-medium", "zr-muted"});
+  desc->set_xalign(0);
+  desc->set_line_wrap(true);
+  head->pack_start(*over, Gtk::PACK_SHRINK);
+  head->pack_start(*title, Gtk::PACK_SHRINK);
+  head->pack_start(*desc, Gtk::PACK_SHRINK);
+  return head;
+}
+
+Gtk::Widget* ExamsPage::buildToolbar() {
+  toolbar_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
+  toolbar_->set_name("exams-toolbar");
+
+  auto* field = Gtk::make_managed<Gtk::Overlay>();
+  field->set_name("exams-search-field");
+  search_ = Gtk::make_managed<Gtk::Entry>();
+  search_->set_name("exams-search");
+  search_->set_placeholder_text(T("examsSearchHint"));
+  search_->get_accessible()->set_name(T("examsSearchHint"));
+  search_->set_icon_from_icon_name("edit-find-symbolic", Gtk::ENTRY_ICON_PRIMARY);
+
+  search_->signal_changed().connect([this] {
+    if (settingText_) return;
+    filter_.query = search_->get_text();
+    refreshClear();
+    renderList();
+  });
+  field->add(*search_);
+  clear_ = Gtk::make_managed<Gtk::Button>();
+  clear_->set_name("exams-search-clear");
+  zrAddClasses(*clear_, {"exams-search-clear"});
+  clear_->add(*icon("zr-close-symbolic", 16));
+  clear_->get_accessible()->set_name(T("examsSearchClear"));
+  clear_->set_halign(Gtk::ALIGN_END);
+  clear_->set_valign(Gtk::ALIGN_CENTER);
+  clear_->signal_clicked().connect([this] {
+    settingText_ = true;
+    search_->set_text("");
+    settingText_ = false;
+    filter_.query.clear();
+    refreshClear();
+    renderList();
+  });
+  field->add_overlay(*clear_);
+
+  sortBox_ = Gtk::make_managed<Gtk::ComboBoxText>();
+  sortBox_->set_name("exams-sort");
+  for (ExamSort s : {ExamSort::recent, ExamSort::name, ExamSort::score, ExamSort::todo}) {
+    sortBox_->append(examSortName(s), ExamsUiLabels::sortLabel(s));
+  }
+  sortBox_->set_active_id(examSortName(filter_.sort));
+  sortBox_->get_accessible()->set_name(ExamsUiLabels::sortLabel(filter_.sort));
+  // Its own button (an internal child) gets a name, so that tests and tools can tell it.
+  gtk_container_forall(
+      GTK_CONTAINER(sortBox_->gobj()),
+      [](GtkWidget* w, gpointer) {
+        if (GTK_IS_TOGGLE_BUTTON(w)) gtk_widget_set_name(w, "exams-sort-button");
+      },
+      nullptr);
+  sortBox_->signal_changed().connect([this] {
+    if (settingText_) return;
+    const std::string id = sortBox_->get_active_id();
+    for (ExamSort s : {ExamSort::recent, ExamSort::name, ExamSort::score, ExamSort::todo}) {
+      if (id == examSortName(s)) filter_.sort = s;
+    }
+    sortBox_->get_accessible()->set_name(ExamsUiLabels::sortLabel(filter_.sort));
+    renderList();
+  });
+
+  toolbar_->pack_start(*field, Gtk::PACK_EXPAND_WIDGET);
+  toolbar_->pack_start(*sortBox_, Gtk::PACK_SHRINK);
+  // The toolbar stands in one row from 520 wide; the switch waits for an idle turn so that
+  // it never changes the layout inside an allocation.
+  toolbar_->signal_size_allocate().connect([this](Gtk::Allocation& a) {
+    int width = a.get_width();
+    bool row = width >= kToolbarRowWidth;
+    if (row == toolbarRow_) return;
+    Glib::signal_idle().connect_once([this, width, t = alive_.token()] {
+      if (t) layoutToolbar(width);
+    });
+  });
+  layoutToolbar(static_cast<int>(std::max(0.0, std::min(1000.0, zrWindowWidth(*this)) - 32)));
+  return toolbar_;
+}
+
+void ExamsPage::layoutToolbar(int width) {
+  if (!toolbar_) return;
+  toolbarRow_ = width >= kToolbarRowWidth;
+  auto* field = search_->get_parent();
+  if (toolbarRow_) {
+    toolbar_->set_orientation(Gtk::ORIENTATION_HORIZONTAL);
+    int sortWidth = std::clamp(width / 4, 200, 280);
+    sortBox_->set_size_request(sortWidth, -1);
+    // The field takes the free space up to 480; the drop-down follows it.
+    field->set_size_request(std::min(480, std::max(0, width - sortWidth - 12)), -1);
+    gtk_box_set_child_packing(toolbar_->gobj(), GTK_WIDGET(field->gobj()), FALSE, TRUE, 0, GTK_PACK_START);
+    sortBox_->set_halign(Gtk::ALIGN_START);
+  } else {
+    toolbar_->set_orientation(Gtk::ORIENTATION_VERTICAL);
+    sortBox_->set_size_request(-1, -1);
+    field->set_size_request(-1, -1);
+    gtk_box_set_child_packing(toolbar_->gobj(), GTK_WIDGET(field->gobj()), FALSE, TRUE, 0, GTK_PACK_START);
+    sortBox_->set_halign(Gtk::ALIGN_FILL);
+  }
+}
+
+Gtk::Widget* ExamsPage::buildFilterPanel() {
+  auto* panel = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 12);
+  panel->set_name("exams-filter-panel");
+  chips_.clear();
+  auto group = [&](const std::string& title, const std::string& key) {
+    auto* g = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 6);
+    g->set_name("exams-chips-" + key);
+    auto* t = zrLabel(upper(title), {"zr-label-small", "zr-bold", "exams-chip-title"});
+    t->set_xalign(0);
+    g->pack_start(*t, Gtk::PACK_SHRINK);
+    auto* flow = Gtk::make_managed<Gtk::FlowBox>();
+    flow->set_selection_mode(Gtk::SELECTION_NONE);
+    flow->set_homogeneous(false);
+    flow->set_column_spacing(8);
+    flow->set_row_spacing(8);
+    flow->set_max_children_per_line(12);
+    flow->set_can_focus(false);
+    g->pack_start(*flow, Gtk::PACK_SHRINK);
+    panel->pack_start(*g, Gtk::PACK_SHRINK);
+    return flow;
+  };
+  auto chip = [&](Gtk::FlowBox* flow, const std::string& name, const std::string& label, std::function<void()> set,
+                  std::function<bool()> selected) {
+    auto* b = Gtk::make_managed<Gtk::Button>();
+    b->set_name(name);
+    zrAddClasses(*b, {"exams-chip"});
+    b->add(*zrLabel(label));
+    b->signal_clicked().connect([this, set] {
+      set();
+      refreshChips();
+      refreshFilterButton();
+      renderList();
+    });
+    flow->add(*b);
+    // The flow box's own child must not take the focus: the chip button does.
+    if (auto* child = b->get_parent()) child->set_can_focus(false);
+    chips_.emplace_back(b, std::move(selected));
+  };
+
+  auto* modules = group(T("examsGroupModule"), "module");
+  chip(modules, "exams-chip-module-all", T("examsChipAll"), [this] { filter_.module.reset(); },
+       [this] { return !filter_.module; });
+  for (const auto& id : examCatalogModuleIds()) {
+    chip(modules, "exams-chip-module-" + id, ExamsUiLabels::moduleName(id), [this, id] { filter_.module = id; },
+         [this, id] { return filter_.module == id; });
+  }
+  auto* statuses = group(T("examsGroupStatus"), "status");
+  chip(statuses, "exams-chip-status-all", T("examsChipAll"), [this] { filter_.status.reset(); },
+       [this] { return !filter_.status; });
+  for (ExamItemStatus s : {ExamItemStatus::neverOpened, ExamItemStatus::inProgress, ExamItemStatus::completed}) {
+    chip(statuses, std::string("exams-chip-status-") + examItemStatusName(s), ExamsUiLabels::statusLabel(s),
+         [this, s] { filter_.status = s; }, [this, s] { return filter_.status == s; });
+  }
+  auto* sources = group(T("examsGroupSource"), "source");
+  chip(sources, "exams-chip-source-all", T("examsChipAll"), [this] { filter_.source.reset(); },
+       [this] { return !filter_.source; });
+  for (ExamItemSource s : {ExamItemSource::officialZarn, ExamItemSource::sorvani}) {
+    chip(sources, std::string("exams-chip-source-") + examItemSourceName(s), ExamsUiLabels::sourceLabel(s),
+         [this, s] { filter_.source = s; }, [this, s] { return filter_.source == s; });
+  }
+  return panel;
+}
+
+void ExamsPage::refreshChips() {
+  for (auto& [button, selected] : chips_) {
+    auto ctx = button->get_style_context();
+    if (selected()) ctx->add_class("exams-chip-selected");
+    else ctx->remove_class("exams-chip-selected");
+  }
+}
+
+void ExamsPage::refreshFilterButton() {
+  if (!filterButton_ || !panel_) return;
+  filterButtonLabel_->set_text(filter_.summary());
+  filterButton_->get_accessible()->set_name(filter_.summary());
+  filterArrow_->set_from_icon_name(panelOpen_ ? "pan-up-symbolic" : "pan-down-symbolic", Gtk::ICON_SIZE_BUTTON);
+  filterButton_->set_visible(!wide_);
+  bool showPanel = wide_ || panelOpen_;
+  if (showPanel) panel_->show_all();
+  else panel_->hide();
+}
+
+void ExamsPage::refreshClear() {
+  if (!clear_) return;
+  bool show = !filter_.query.empty();
+  if (show) clear_->show_all();
+  else clear_->hide();
+}
+
+void ExamsPage::applyWidth(double width) {
+  bool wide = width >= kWideWidth;
+  if (wide == wide_ || !content_) {
+    wide_ = wide;
+    return;
+  }
+  wide_ = wide;
+  refreshFilterButton();
+  renderList();
+}
+
+void ExamsPage::resetFilters() {
+  filter_.reset();
+  settingText_ = true;
+  search_->set_text("");
+  sortBox_->set_active_id(examSortName(filter_.sort));
+  sortBox_->get_accessible()->set_name(ExamsUiLabels::sortLabel(filter_.sort));
+  settingText_ = false;
+  refreshClear();
+  refreshChips();
+  refreshFilterButton();
+  renderList();
+}
+
+void ExamsPage::renderList() {
+  if (!list_ || !items_) return;
+  // Rebuilt on idle when asked from a button of the list itself: a button is never deleted
+  // inside its own click.
+  clearBox(*list_);
+  const auto& all = *items_;
+  const auto filtered = filter_.apply(all);
+
+  auto* countRow = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
+  countRow->set_name("exams-count-row");
+  std::string count = filtered.size() == all.size()
+                          ? zrL10n().format("examsCountAll", {{"count", std::to_string(all.size())}})
+                          : zrL10n().format("examsCountFiltered", {{"count", std::to_string(filtered.size())},
+                                                                   {"total", std::to_string(all.size())}});
+  auto* countLabel = zrLabel(count, {"zr-body-medium", "zr-muted"});
+  countLabel->set_name("exams-count");
+  countLabel->set_xalign(0);
+  countRow->pack_start(*countLabel, Gtk::PACK_EXPAND_WIDGET);
+  if (filter_.active()) {
+    auto* reset = textButton(T("examsReset"), "exams-reset");
+    reset->signal_clicked().connect([this] {
+      Glib::signal_idle().connect_once([this, t = alive_.token()] {
+        if (t) resetFilters();
+      });
+    });
+    countRow->pack_end(*reset, Gtk::PACK_SHRINK);
+  }
+  list_->pack_start(*countRow, Gtk::PACK_SHRINK);
+
+  const auto groups = groupExamItemsByModule(filtered);
+  if (groups.empty()) {
+    list_->pack_start(*buildEmptyView(), Gtk::PACK_SHRINK);
+  } else {
+    for (const auto& g : groups) list_->pack_start(*buildGroup(g), Gtk::PACK_SHRINK);
+  }
+  list_->show_all();
+}
+
+Gtk::Widget* ExamsPage::buildEmptyView() {
+  auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
+  box->set_name("exams-empty");
+  box->set_margin_top(32);
+  box->set_halign(Gtk::ALIGN_CENTER);
+  box->pack_start(*icon("zr-inbox-symbolic", 40), Gtk::PACK_SHRINK);
+  auto* title = zrLabel(T("examsEmptyTitle"), {"zr-title-medium", "zr-bold"});
+  box->pack_start(*title, Gtk::PACK_SHRINK);
+  auto* text = zrLabel(T("examsEmptyText"), {"zr-body-medium", "zr-muted"});
+  text->set_line_wrap(true);
+  text->set_justify(Gtk::JUSTIFY_CENTER);
+  box->pack_start(*text, Gtk::PACK_SHRINK);
+  auto* reset = textButton(T("examsReset"), "exams-empty-reset");
+  reset->set_halign(Gtk::ALIGN_CENTER);
+  reset->signal_clicked().connect([this] {
+    Glib::signal_idle().connect_once([this, t = alive_.token()] {
+      if (t) resetFilters();
+    });
+  });
+  box->pack_start(*reset, Gtk::PACK_SHRINK);
+  return box;
+}
+
+Gtk::Widget* ExamsPage::buildGroup(const ExamModuleGroup& group) {
+  auto* section = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
+  section->set_name("exams-group-" + group.moduleId);
+  zrAddClasses(*section, {"exams-group"});
+
+  auto* header = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 10);
+  zrAddClasses(*header, {"exams-group-header"});
+  header->pack_start(*icon(ExamsUiLabels::moduleIcon(group.moduleId), 22), Gtk::PACK_SHRINK);
+  auto* name = zrLabel(ExamsUiLabels::moduleName(group.moduleId), {"zr-title-medium", "zr-bold"});
+  name->set_xalign(0);
+  header->pack_start(*name, Gtk::PACK_EXPAND_WIDGET);
+  int done = static_cast<int>(std::count_if(group.items.begin(), group.items.end(), [](const ExamCatalogItem& i) {
+    return i.status == ExamItemStatus::completed;
+  }));
+  auto* progress = zrLabel(zrL10n().format("examsGroupProgress", {{"done", std::to_string(done)},
+                                                                  {"total", std::to_string(group.items.size())}}),
+                           {"zr-label-medium", "zr-muted"});
+  progress->set_name("exams-group-progress-" + group.moduleId);
+  header->pack_end(*progress, Gtk::PACK_SHRINK);
+  section->pack_start(*header, Gtk::PACK_SHRINK);
+  section->pack_start(*Gtk::make_managed<Gtk::Separator>(), Gtk::PACK_SHRINK);
+
+  const bool expanded = expanded_.count(group.moduleId) > 0;
+  std::size_t shown = group.items.size();
+  if (!wide_ && !expanded) shown = std::min<std::size_t>(shown, kNarrowRows);
+  for (std::size_t i = 0; i < shown; ++i) {
+    section->pack_start(*buildRow(group.items[i]), Gtk::PACK_SHRINK);
+    section->pack_start(*Gtk::make_managed<Gtk::Separator>(), Gtk::PACK_SHRINK);
+  }
+  if (!wide_ && group.items.size() > static_cast<std::size_t>(kNarrowRows)) {
+    std::string label = expanded ? T("examsCollapse")
+                                 : zrL10n().format("examsShowAll", {{"count", std::to_string(group.items.size())}});
+    auto* more = textButton(label, "exams-group-toggle-" + group.moduleId);
+    more->set_halign(Gtk::ALIGN_CENTER);
+    more->set_margin_top(4);
+    more->set_margin_bottom(4);
+    const std::string id = group.moduleId;
+    more->signal_clicked().connect([this, id] {
+      if (expanded_.count(id)) expanded_.erase(id);
+      else expanded_.insert(id);
+      Glib::signal_idle().connect_once([this, t = alive_.token()] {
+        if (t) renderList();
+      });
+    });
+    section->pack_start(*more, Gtk::PACK_SHRINK);
+  }
+  return section;
+}
+
+Gtk::Widget* ExamsPage::buildRow(const ExamCatalogItem& item) {
+  auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
+  row->set_name("exams-row-" + item.id);
+  zrAddClasses(*row, {"exams-row"});
+
+  // Picture: the part's image, or a tile in the accent colour with the module icon.
+  const bool blank = item.imagePath.find_first_not_of(" \t\n\r") == std::string::npos;
+  if (!blank) {
+    ZrModuleThumbnailProps p;
+    p.imagePath = item.imagePath;
+    p.moduleKey = item.moduleId;
+    p.width = 64;
+    p.height = 64;
+    p.radius = 12;
+    auto* thumb = Gtk::make_managed<ZrModuleThumbnail>(p);
+    thumb->set_valign(Gtk::ALIGN_CENTER);
+    row->pack_start(*thumb, Gtk::PACK_SHRINK);
+  } else {
+    auto* tile = Gtk::make_managed<Gtk::Box>();
+    zrAddClasses(*tile, {"exams-tile"});
+    tile->set_size_request(64, 64);
+    tile->set_valign(Gtk::ALIGN_CENTER);
+    auto* glyph = Gtk::make_managed<Gtk::Image>();
+    glyph->set_from_icon_name(ExamsUiLabels::moduleIcon(item.moduleId), Gtk::ICON_SIZE_DND);
+    tile->pack_start(*glyph, true, true);
+    row->pack_start(*tile, Gtk::PACK_SHRINK);
+  }
+
+  auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
+  texts->set_valign(Gtk::ALIGN_CENTER);
+  auto* line = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
+  auto* title = zrLabel(item.title, {"zr-title-small", "zr-semibold"});
+  title->set_xalign(0);
+  title->set_line_wrap(true);
+  title->set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
+  title->set_name("exams-title-" + item.id);
+  line->pack_start(*title, Gtk::PACK_SHRINK);
+  auto* tags = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
+  tags->pack_start(*tag(ExamsUiLabels::statusLabel(item.status),
+                        item.status == ExamItemStatus::inProgress ? "exams-tag-active" : nullptr,
+                        "exams-status-" + item.id),
+                   Gtk::PACK_SHRINK);
+  if (item.scorePercent) {
+    tags->pack_start(*tag(std::to_string(*item.scorePercent) + " %", *item.scorePercent < 60 ? "exams-tag-low" : nullptr,
+                          "exams-score-" + item.id),
+                     Gtk::PACK_SHRINK);
+  }
+  if (wide_) {
+    line->pack_start(*tags, Gtk::PACK_SHRINK);
+    texts->pack_start(*line, Gtk::PACK_SHRINK);
+  } else {
+    // Narrow rows put the labels under the title so that it keeps its width.
+    texts->pack_start(*line, Gtk::PACK_SHRINK);
+    texts->pack_start(*tags, Gtk::PACK_SHRINK);
+  }
+  std::string meta;
+  if (item.durationMinutes > 0) {
+    meta = zrL10n().format("examsDuration", {{"minutes", std::to_string(item.durationMinutes)}}) + " \u00b7 ";
+  }
+  meta += ExamsUiLabels::sourceLabel(item.source);
+  auto* metaLabel = zrLabel(meta, {"zr-body-small", "zr-muted"});
+  metaLabel->set_xalign(0);
+  texts->pack_start(*metaLabel, Gtk::PACK_SHRINK);
+  row->pack_start(*texts, Gtk::PACK_EXPAND_WIDGET);
+
+  if (wide_) {
+    auto* col = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 6);
+    col->set_size_request(110, -1);
+    col->set_valign(Gtk::ALIGN_CENTER);
+    auto* bar = Gtk::make_managed<Gtk::ProgressBar>();
+    bar->set_name("exams-bar-" + item.id);
+    zrAddClasses(*bar, {"exams-bar"});
+    int score = std::clamp(item.scorePercent.value_or(0), 0, 100);
+    if (score >= 60) zrAddClasses(*bar, {"exams-bar-pass"});
+    bar->set_fraction(score / 100.0);
+    col->pack_start(*bar, Gtk::PACK_SHRINK);
+    auto* when = zrLabel(examsLastAttemptLabel(item.lastAttemptAt, T("examsNoLastAttempt")), {"zr-label-small", "zr-muted"});
+    when->set_name("exams-last-" + item.id);
+    when->set_xalign(0);
+    col->pack_start(*when, Gtk::PACK_SHRINK);
+    row->pack_start(*col, Gtk::PACK_SHRINK);
+  }
+
+  auto* cta = Gtk::make_managed<Gtk::Button>();
+  cta->set_name("exams-open-" + item.id);
+  zrAddClasses(*cta, {"exams-cta"});
+  cta->add(*zrLabel(ExamsUiLabels::ctaLabel(item)));
+  cta->set_valign(Gtk::ALIGN_CENTER);
+  cta->get_accessible()->set_name(ExamsUiLabels::ctaLabel(item) + ": " + item.title);
+  cta->signal_clicked().connect([this, item] { open(item); });
+  row->pack_end(*cta, Gtk::PACK_SHRINK);
+  return row;
+}
+
+void ExamsPage::open(const ExamCatalogItem& item) {
+  auto* r = rootRouter();
+  if (!r) return;
+  router::Params path{{"module", item.moduleId}, {"teilId", item.teilId}};
+  router::Params query{{"modelltest", std::to_string(item.modelltestId)}};
+  async::spawn([](async::Task<router::PopResult> push) -> async::Task<void> { co_await std::move(push); }(
+                   r->pushNamed("examsModuleConfig", path, query)),
+               "open exam part");
+}
+
+}  // namespace sorvani::app

@@ -1,0 +1,97 @@
+#pragma once
+// The exams catalogue ("/exams"): every exam part of the practice modules over model tests
+// 1 and 2, grouped by module, with search, sort and filters; a row opens the part's
+// configuration screen inside the catalogue's branch.
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtkmm.h>
+
+#include "app/features/exams/domain/exam_catalog.h"
+#include "sorvani/async/liveness.h"
+#include "sorvani/async/stream.h"
+#include "sorvani/container/container.h"
+
+namespace sorvani::app {
+
+struct ExamsUiLabels {
+  static std::string moduleName(const std::string& moduleId);
+  static std::string moduleIcon(const std::string& moduleId);
+  static std::string statusLabel(ExamItemStatus status);
+  static std::string sourceLabel(ExamItemSource source);
+  static std::string sortLabel(ExamSort sort);
+  static std::string ctaLabel(const ExamCatalogItem& item);
+};
+
+// "dd.MM" of the instant in the learner's local time zone, or the to-do word without one.
+std::string examsLastAttemptLabel(const std::optional<std::int64_t>& epochMicros, const std::string& todoWord);
+
+// The screen's filter state and what follows from it, kept apart from the widgets.
+struct ExamsFilterState {
+  std::string query;
+  ExamSort sort = ExamSort::recent;
+  std::optional<std::string> module;
+  std::optional<ExamItemStatus> status;
+  std::optional<ExamItemSource> source;
+
+  bool active() const;
+  void reset();
+  // "Filtern", or "Filtern · " and the labels of the set filters (module, status, source).
+  std::string summary() const;
+  std::vector<ExamCatalogItem> apply(const std::vector<ExamCatalogItem>& items) const;
+};
+
+class ExamsPage : public Gtk::Box {
+ public:
+  explicit ExamsPage(container::Container& container);
+  ~ExamsPage() override;
+
+ private:
+  void onCatalog(const container::AsyncValue<std::vector<ExamCatalogItem>>& value);
+  void setBody(Gtk::Widget* body);
+  void buildContent();
+  void applyWidth(double width);
+  void layoutToolbar(int width);
+  void renderList();
+  void refreshChips();
+  void refreshFilterButton();
+  void refreshClear();
+  void resetFilters();
+  Gtk::Widget* buildHeading();
+  Gtk::Widget* buildToolbar();
+  Gtk::Widget* buildFilterPanel();
+  Gtk::Widget* buildGroup(const ExamModuleGroup& group);
+  Gtk::Widget* buildRow(const ExamCatalogItem& item);
+  Gtk::Widget* buildEmptyView();
+  void open(const ExamCatalogItem& item);
+
+  container::Container& c_;
+  async::Subscription sub_;
+  async::Liveness alive_;
+  std::optional<std::vector<ExamCatalogItem>> items_;
+  ExamsFilterState filter_;
+  bool panelOpen_ = false;
+  std::set<std::string> expanded_;
+  bool wide_ = false;
+  bool toolbarRow_ = true;
+
+  Gtk::Widget* content_ = nullptr;
+  Gtk::Box* toolbar_ = nullptr;
+  Gtk::Entry* search_ = nullptr;
+  Gtk::Button* clear_ = nullptr;
+  Gtk::ComboBoxText* sortBox_ = nullptr;
+  Gtk::Button* filterButton_ = nullptr;
+  Gtk::Label* filterButtonLabel_ = nullptr;
+  Gtk::Image* filterArrow_ = nullptr;
+  Gtk::Widget* panel_ = nullptr;
+  Gtk::Box* list_ = nullptr;
+  std::vector<std::pair<Gtk::Button*, std::function<bool()>>> chips_;
+  bool settingText_ = false;
+};
+
+}  // namespace sorvani::app

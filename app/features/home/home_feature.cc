@@ -1,0 +1,27 @@
+#include "app/features/home/home_feature.h"
+
+#include <gtkmm.h>
+
+#include "app/core/router/page_registry.h"
+#include "app/features/home/presentation/home_page.h"
+#include "app/features/home/presentation/prep_tips_pages.h"
+#include "app/features/home/presentation/ueben_hub_page.h"
+
+namespace sorvani::app {
+
+void registerHomeFeature(container::Container& container) {
+  auto* c = &container;
+  auto& reg = PageRegistry::instance();
+  reg.add("home", {[c](const PageArgs&) -> Gtk::Widget* { return Gtk::manage(new HomePage(*c)); }, {}, {}});
+  reg.add("prepTipsList",
+          {[c](const PageArgs&) -> Gtk::Widget* { return Gtk::manage(new PrepTipsListPage(*c)); }, {}, {}});
+  reg.add("prepTips", {[c](const PageArgs& a) -> Gtk::Widget* {
+                         long long teil = a.number("teil");
+                         int part = teil > 0 && teil <= 1000000 ? static_cast<int>(teil) : 0;
+                         return Gtk::manage(new PrepTipDetailPage(*c, a.text("skill"), part));
+                       },
+                       {}, {}});
+  reg.add("ueben", {[c](const PageArgs&) -> Gtk::Widget* { return Gtk::manage(new UebenHubPage(*c)); }, {}, {}});
+}
+
+}  // namespace sorvani::app

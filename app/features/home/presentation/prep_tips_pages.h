@@ -1,0 +1,41 @@
+#pragma once
+// The tip sheets: the list of every sheet ("/prep-tips") and one sheet (":skill/:teil").
+
+#include <string>
+
+#include <gtkmm.h>
+
+#include "sorvani/container/container.h"
+
+namespace sorvani::app {
+
+class PrepTipsListPage : public Gtk::Box {
+ public:
+  explicit PrepTipsListPage(container::Container& c);
+  enum class View { loading, failed, empty, list, grid };
+  View view() const { return view_; }
+
+ private:
+  void render();
+  container::Container& c_;
+  Gtk::Box* body_ = nullptr;
+  View view_ = View::loading;
+  int columns_ = -1;
+};
+
+class PrepTipDetailPage : public Gtk::Box {
+ public:
+  PrepTipDetailPage(container::Container& c, std::string skill, int teil);
+  enum class View { loading, notFound, failed, sheet };
+  View view() const { return view_; }
+
+ private:
+  void render();
+  container::Container& c_;
+  std::string skill_;
+  int teil_;
+  Gtk::Box* body_ = nullptr;
+  View view_ = View::loading;
+};
+
+}  // namespace sorvani::app

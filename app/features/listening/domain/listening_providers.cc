@@ -1,0 +1,110 @@
+#include "app/features/listening/domain/listening_providers.h"
+
+#include "app/core/network/api_client.h"
+#include "app/core/session/session_end.h"
+#include "app/core/sync/offline_submit_providers.h"
+#include "app/features/listening/data/listening_mock_data.h"
+#include "app/features/listening/data/listening_repository_impl.h"
+#include "app/shared/providers/product_tour.h"
+#include "app/shared/providers/connectivity_providers.h"
+#include "app/shared/providers/practice_context_providers.h"
+
+namespace sorvani::app {
+
+ListeningExercisePayload listeningTourExercise(const std::string& teil) {
+  auto p = ListeningMockData::exercisePayloadFor(teil);
+  p.contentRevision = "product-tour-horen-" + teil;
+  p.durationMinutes = 0;
+  return p;
+}
+
+const container::Slot<std::shared_ptr<ListeningRepository>> listeningRepositoryProvider(
+    "listeningRepositoryProvider",
+    "the listening repository must be overridden in the root dependency container of the entry point");
+
+const container::Provider<std::shared_ptr<ListeningService>> listeningServiceProvider(
+    [](container::Ref& ref) { return std::make_shared<ListeningService>(ref.watch(listeningRepositoryProvider)); },
+    container::Options{"listeningServiceProvider"});
+
+const container::FutureProvider<int> listeningModelltestNumberProvider(
+    [](container::Ref&) -> async::Task<int> { co_return 1; }, container::Options{"listeningModelltestNumberProvider"});
+
+const container::FutureProvider<ListeningExerciseTypesResult> listeningExerciseTypesProvider(
+    [](container::Ref ref) -> async::Task<ListeningExerciseTypesResult> {
+      if (ref.watch(isProductTourActiveProvider)) co_return ListeningExerciseTypesResult{ListeningMockData::exerciseTypes()};
+      auto service = ref.read(listeningServiceProvider);
+      // Read once: a new model test reloads the list through an invalidation.
+      int modelltest = co_await ref.container().future(listeningModelltestNumberProvider);
+      co_return co_await service->getExerciseTypes(modelltest);
+    },
+    container::Options{"listeningExerciseTypesProvider"});
+
+const container::FutureProviderFamily<std::vector<ExerciseAttempt>, std::string> listeningAttemptsProvider(
+    [](container::Ref& ref, const std::string& teilId) -> async::Task<std::vector<ExerciseAttempt>> {
+      if (ref.watch(isProductTourActiveProvider)) return container::detail::readyTask(ListeningMockData::attemptsFor(teilId));
+      return ref.read(listeningServiceProvider)->getAttempts(teilId);
+    },
+    container::Options{"listeningAttemptsProvider"});
+
+const container::FutureProviderFamily<ListeningExercisePayload, std::string> listeningExerciseProvider(
+    [](container::Ref ref, const std::string& teilId) -> async::Task<ListeningExercisePayload> {
+      if (ref.watch(isProductTourActiveProvider)) co_return listeningTourExercise(teilId);
+      auto service = ref.read(listeningServiceProvider);
+      std::string id = teilId;
+      int modelltest = co_await ref.future(listeningModelltestNumberProvider);
+      co_return co_await service->getExercise(id, modelltest);
+    },
+    container::Options{"listeningExerciseProvider", true});
+
+const container::FutureProviderFamily<ListeningExercisePayload, std::string> listeningExerciseSessionProvider(
+    [](container::Ref ref, const std::string& teilId) -> async::Task<ListeningExercisePayload> {
+      co_return co_await ref.future(listeningExerciseProvider(teilId));
+    },
+    container::Options{"listeningExerciseSessionProvider", true});
+
+const container::Provider<std::shared_ptr<ListeningAudioCache>> listeningAudioCacheProvider(
+    [](container::Ref& ref) {
+      auto cache = std::make_shared<ListeningAudioCache>(nullptr, ref.read(apiClientProvider));
+      ref.onDispose([cache] { cache->cancelDownloads(); });
+      return cache;
+    },
+    container::Options{"listeningAudioCacheProvider"});
+
+const container::Provider<bool> listeningRefreshOnReconnectProvider(
+    [](container::Ref& ref) {
+      auto* c = &ref.container();
+      ref.listen(isOnlineProvider,
+                 [c](const container::AsyncValue<bool>* prev, const container::AsyncValue<bool>& next) {
+                   if (!prev || !prev->valueOrNull() || !next.valueOrNull()) return;
+                   if (!*prev->valueOrNull() && *next.valueOrNull()) c->invalidate(listeningExerciseTypesProvider);
+                 });
+      return true;
+    },
+    container::Options{"listeningRefreshOnReconnectProvider"});
+
+const container::Provider<std::shared_ptr<async::Subscription>> listeningSessionEndBinderProvider(
+    [](container::Ref& ref) {
+      return sessionEndBinder(ref, [](container::Container& c) {
+        if (c.exists(listeningAudioCacheProvider)) c.read(listeningAudioCacheProvider)->cancelDownloads();
+        if (c.exists(listeningRepositoryProvider)) c.read(listeningRepositoryProvider)->endSession();
+      });
+    },
+    container::Options{"listeningSessionEndBinderProvider"});
+
+container::Override listeningRepositoryOverride() {
+  return listeningRepositoryProvider.overrideWith([](container::Ref& ref) -> std::shared_ptr<ListeningRepository> {
+    auto* c = &ref.container();
+    return std::make_shared<ListeningRepositoryImpl>(
+        ref.read(apiClientProvider), ref.read(offlineSubmitQueueProvider),
+        [c] { return std::make_shared<ListeningAttemptsLocalStorage>(c->read(activePracticeStorageBucketProvider)); },
+        [c] { return c->read(accountRemoteSyncEnabledProvider); });
+  });
+}
+
+void invalidateListeningSessionProviders(container::Container& c) {
+  c.invalidate(listeningExerciseTypesProvider);
+  c.invalidate(listeningAttemptsProvider);
+  c.invalidate(listeningAudioCacheProvider);
+}
+
+}  // namespace sorvani::app

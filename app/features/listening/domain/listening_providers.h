@@ -1,0 +1,41 @@
+#pragma once
+// What the listening screens read from the dependency container.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/features/listening/domain/listening_repository.h"
+#include "app/features/listening/services/listening_audio_cache.h"
+#include "sorvani/container/container.h"
+
+namespace sorvani::app {
+
+// The tour's sample exercise of a part: the sample payload with its own content revision.
+ListeningExercisePayload listeningTourExercise(const std::string& teil);
+
+// Reading it without the entry point's override fails loudly.
+extern const container::Slot<std::shared_ptr<ListeningRepository>> listeningRepositoryProvider;
+extern const container::Provider<std::shared_ptr<ListeningService>> listeningServiceProvider;
+// The training model test whose parts the module loads (1 until the model test of the
+// week is available to the module).
+extern const container::FutureProvider<int> listeningModelltestNumberProvider;
+extern const container::FutureProvider<ListeningExerciseTypesResult> listeningExerciseTypesProvider;
+extern const container::FutureProviderFamily<std::vector<ExerciseAttempt>, std::string> listeningAttemptsProvider;
+extern const container::FutureProviderFamily<ListeningExercisePayload, std::string> listeningExerciseProvider;
+extern const container::FutureProviderFamily<ListeningExercisePayload, std::string> listeningExerciseSessionProvider;
+// Its downloads stop when it is disposed (the session-scoped invalidation does that).
+extern const container::Provider<std::shared_ptr<ListeningAudioCache>> listeningAudioCacheProvider;
+// Stops the downloads and history refreshes on the session's end, for as long as it lives
+// (the feature's registration reads it once).
+extern const container::Provider<std::shared_ptr<async::Subscription>> listeningSessionEndBinderProvider;
+// No value; reloads the part list when the device comes back online.
+extern const container::Provider<bool> listeningRefreshOnReconnectProvider;
+
+// The override of listeningRepositoryProvider that the entry point installs.
+container::Override listeningRepositoryOverride();
+
+// The listening providers that belong to one learner.
+void invalidateListeningSessionProviders(container::Container& container);
+
+}  // namespace sorvani::app

@@ -1,0 +1,121 @@
+#pragma once
+// The data side of the reading module: the cached model test, the parts' attempt
+// histories (stored, queued and refreshed from the server) and the submission of a part.
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/core/storage/exercise_content_caches.h"
+#include "app/core/storage/offline_submit_queue.h"
+#include "app/core/storage/reading_attempts_local_storage.h"
+#include "app/features/reading/domain/reading_corrections.h"
+#include "app/features/reading/domain/reading_exercise_payload.h"
+#include "sorvani/async/task.h"
+#include "sorvani/http/client.h"
+
+namespace sorvani::app {
+
+struct ReadingLesenSubmitPayload {
+  std::string id;
+  std::string exerciseTypeId;
+  std::string teilId;
+  int scorePercent = 0;
+  std::string remark;
+  std::string testedAt;
+  int durationSeconds = 0;
+  int modelltestNumber = 1;
+  ReadingAnswers answers;
+  std::vector<ReadingCorrectionItem> corrections;
+  int correctCount = 0;
+  int totalQuestions = 0;
+  bool timed = false;
+  nlohmann::ordered_json toJson() const;
+};
+
+struct ReadingSubmitResult {
+  int score = 0;
+  std::string attemptId;  // the identifier the attempt was stored under; not read from JSON
+  // "score": a number cut toward zero; absent or null 0; anything else fails.
+  static ReadingSubmitResult fromJson(const nlohmann::json& j);
+  nlohmann::ordered_json toJson() const { return {{"score", score}}; }
+  std::string toString() const { return "ReadingSubmitResult(score: " + std::to_string(score) + ")"; }
+  bool operator==(const ReadingSubmitResult& o) const { return score == o.score; }
+};
+
+using ReadingAttemptDetail = CorrectedAttemptDetail<ReadingCorrectionItem>;
+
+struct ReadingExerciseTypesResult {
+  std::vector<ExerciseType> types;
+  std::exception_ptr error;
+  bool operator==(const ReadingExerciseTypesResult& o) const { return types == o.types && error == o.error; }
+};
+
+struct ReadingResultArgs {
+  std::string type;
+  bool timed = false;
+  int scorePercent = 0;
+  int correctCount = 0;
+  int total = 0;
+  int durationSeconds = 0;
+  std::string remark;
+  std::vector<ReadingCorrectionItem> corrections;
+};
+
+class ReadingRepository {
+ public:
+  virtual ~ReadingRepository() = default;
+  virtual async::Task<ReadingExercisePayload> getExercise(int modelltestNumber = 1) = 0;
+  virtual async::Task<ReadingExerciseTypesResult> getExerciseTypes() = 0;
+  virtual async::Task<std::vector<ExerciseAttempt>> getAttempts(std::string teilId) = 0;
+  virtual async::Task<void> syncAttemptsFromRemote(std::string teilId) = 0;
+  virtual async::Task<int> getLatestProgressPercent(std::string teilId) = 0;
+  virtual async::Task<std::optional<ReadingAttemptDetail>> getAttemptDetail(std::string teilId,
+                                                                            std::string attemptId) = 0;
+  virtual async::Task<ReadingSubmitResult> submitLesenAttempt(ReadingLesenSubmitPayload payload) = 0;
+  // The session ended: history refreshes still on their way are cancelled.
+  virtual void endSession() {}
+};
+
+class ReadingRepositoryImpl : public ReadingRepository,
+                              public std::enable_shared_from_this<ReadingRepositoryImpl> {
+ public:
+  using StoreFactory = std::function<std::shared_ptr<ReadingAttemptsLocalStorage>()>;
+  ReadingRepositoryImpl(std::shared_ptr<http::HttpClient> client, std::shared_ptr<OfflineSubmitQueue> queue,
+                        StoreFactory attemptsStore, std::function<bool()> remoteSyncEnabled,
+                        prefs::PreferenceStore* prefs = nullptr);
+
+  async::Task<ReadingExercisePayload> getExercise(int modelltestNumber = 1) override;
+  async::Task<ReadingExerciseTypesResult> getExerciseTypes() override;
+  async::Task<std::vector<ExerciseAttempt>> getAttempts(std::string teilId) override;
+  async::Task<void> syncAttemptsFromRemote(std::string teilId) override;
+  async::Task<int> getLatestProgressPercent(std::string teilId) override;
+  async::Task<std::optional<ReadingAttemptDetail>> getAttemptDetail(std::string teilId, std::string attemptId) override;
+  async::Task<ReadingSubmitResult> submitLesenAttempt(ReadingLesenSubmitPayload payload) override;
+  void endSession() override;
+
+  // The body the submission sends, in its key order.
+  static nlohmann::ordered_json submitBody(const ReadingLesenSubmitPayload& payload);
+  // Background refreshes started by getAttempts that have not finished yet.
+  int backgroundSyncsRunning() const { return *running_; }
+
+ private:
+  static async::Task<void> backgroundSync(std::shared_ptr<ReadingRepositoryImpl> self, std::string teilId);
+  async::Task<void> appendLocal(const ReadingLesenSubmitPayload& payload, std::string attemptId);
+
+  std::shared_ptr<http::HttpClient> client_;
+  std::shared_ptr<OfflineSubmitQueue> queue_;
+  StoreFactory attemptsStore_;
+  std::function<bool()> remoteSyncEnabled_;
+  ReadingExerciseLocalStorage<ReadingExercisePayload> payloadCache_;
+  std::shared_ptr<int> running_ = std::make_shared<int>(0);
+  http::CancelToken syncs_;  // the history refreshes of this session
+};
+
+// The "teilNumber" query value: the id as a number when it reads as one.
+std::string readingTeilNumberQuery(const std::string& teilId);
+
+}  // namespace sorvani::app

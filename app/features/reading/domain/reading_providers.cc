@@ -1,0 +1,115 @@
+#include "app/features/reading/domain/reading_providers.h"
+
+#include "app/core/analytics/analytics_providers.h"
+#include "app/core/session/session_end.h"
+#include "app/shared/providers/connectivity_providers.h"
+
+namespace sorvani::app {
+
+namespace {
+
+bool tourActive(container::Ref& ref) { return ref.watch(isProductTourForAnalyticsProvider); }
+
+async::Task<ReadingExercisePayload> loadPayload(container::Ref ref) {
+  if (tourActive(ref)) co_return readingTourSamplePayload();
+  auto service = ref.read(readingServiceProvider);
+  co_return co_await service->getExercise(readingTrainingModelltestNumber(ref.container()));
+}
+
+}  // namespace
+
+int readingTrainingModelltestNumber(container::Container&) { return 1; }
+
+ReadingExercisePayload readingTourSamplePayload() {
+  ReadingTeil1 t1;
+  t1.label = "Teil 1";
+  t1.instruction = "Lesen Sie die Texte und die Überschriften. Welche Überschrift passt zu welchem Text?";
+  t1.texts = {{"1", "", "", "Die Stadtbibliothek bleibt wegen Renovierung zwei Wochen geschlossen.", ""},
+              {"2", "", "", "Der neue Radweg am Fluss ist ab Montag für alle freigegeben.", ""}};
+  t1.titles = {{"a", "Bibliothek vorübergehend zu"}, {"b", "Neue Strecke für Radfahrer"}, {"c", "Konzert im Park"}};
+  t1.correctMatches = {{"1", "a"}, {"2", "b"}};
+  ReadingTeil2 t2;
+  t2.label = "Teil 2";
+  t2.instruction = "Lesen Sie die E-Mail und beantworten Sie die Fragen.";
+  t2.sender = "Jana Keller";
+  t2.receiver = "Tom Berger";
+  t2.date = "12. März";
+  t2.subject = "Treffen am Samstag";
+  t2.content = "Hallo Tom, können wir uns am Samstag um zehn Uhr am Bahnhof treffen? Viele Grüße, Jana";
+  t2.questions = {{"q1", "Wo treffen sich Jana und Tom?", {{"a", "Am Bahnhof"}, {"b", "Im Café"}}, "a"}};
+  ReadingTeil3 t3;
+  t3.label = "Teil 3";
+  t3.instruction = "Lesen Sie die Situationen und die Anzeigen. Welche Anzeige passt?";
+  t3.situations = {{"1", "Sie suchen einen Sprachkurs am Abend."}};
+  t3.announcements = {{"a", "Deutsch am Abend", "Kurse montags und mittwochs ab 18 Uhr."},
+                      {"b", "Kochkurs", "Italienisch kochen am Wochenende."}};
+  t3.correctMatches = {{"1", "a"}};
+  return ReadingExercisePayload::classic(std::move(t1), std::move(t2), std::move(t3));
+}
+
+const container::Slot<std::shared_ptr<ReadingRepository>> readingRepositoryProvider(
+    "readingRepositoryProvider",
+    "readingRepositoryProvider must be overridden in the root provider scope of the entry point");
+
+const container::Provider<std::shared_ptr<async::Subscription>> readingSessionEndBinderProvider(
+    [](container::Ref& ref) {
+      return sessionEndBinder(ref, [](container::Container& c) {
+        if (c.exists(readingRepositoryProvider)) c.read(readingRepositoryProvider)->endSession();
+      });
+    },
+    container::Options{"readingSessionEndBinderProvider"});
+
+const container::Provider<std::shared_ptr<ReadingService>> readingServiceProvider(
+    [](container::Ref& ref) { return std::make_shared<ReadingService>(ref.watch(readingRepositoryProvider)); },
+    container::Options{"readingServiceProvider"});
+
+const container::FutureProvider<ReadingExercisePayload> readingExercisePayloadProvider(
+    [](container::Ref& ref) { return loadPayload(ref); }, container::Options{"readingExercisePayloadProvider"});
+
+const container::FutureProvider<ReadingExercisePayload> readingExerciseProvider(
+    [](container::Ref& ref) { return loadPayload(ref); },
+    container::Options{"readingExerciseProvider", /*autoDispose=*/true});
+
+const container::FutureProvider<ReadingExerciseTypesResult> readingExerciseTypesProvider(
+    [](container::Ref ref) -> async::Task<ReadingExerciseTypesResult> {
+      if (tourActive(ref)) co_return ReadingExerciseTypesResult{exerciseTypesFromPayload(readingTourSamplePayload()), nullptr};
+      try {
+        auto payload = co_await ref.future(readingExercisePayloadProvider);
+        if (!ref.mounted()) co_return ReadingExerciseTypesResult{};
+        auto service = ref.read(readingServiceProvider);
+        std::map<std::string, int> progress;
+        for (const auto& slot : payload.teile) {
+          const std::string id = readingSlotId(slot);
+          progress[id] = co_await service->getLatestProgressPercent(id);
+        }
+        co_return ReadingExerciseTypesResult{exerciseTypesFromPayload(payload, progress), nullptr};
+      } catch (...) {
+        co_return ReadingExerciseTypesResult{{}, std::current_exception()};
+      }
+    },
+    container::Options{"readingExerciseTypesProvider"});
+
+const container::FutureProviderFamily<std::vector<ExerciseAttempt>, std::string> readingAttemptsProvider(
+    [](container::Ref ref, std::string teilId) -> async::Task<std::vector<ExerciseAttempt>> {
+      if (tourActive(ref)) co_return std::vector<ExerciseAttempt>{};
+      auto service = ref.read(readingServiceProvider);
+      co_return co_await service->getAttempts(teilId);
+    },
+    container::Options{"readingAttemptsProvider"});
+
+const container::Provider<bool> readingRefreshOnReconnectProvider(
+    [](container::Ref& ref) {
+      ref.listen(isOnlineProvider, [ref](const container::AsyncValue<bool>* previous,
+                                         const container::AsyncValue<bool>& next) {
+        if (!previous) return;
+        const bool* was = previous->valueOrNull();
+        const bool* now = next.valueOrNull();
+        if (!was || !now || *was || !*now) return;
+        ref.invalidate(readingExercisePayloadProvider);
+        ref.invalidate(readingExerciseTypesProvider);
+      });
+      return true;
+    },
+    container::Options{"readingRefreshOnReconnectProvider"});
+
+}  // namespace sorvani::app

@@ -1,0 +1,10 @@
+#pragma once
+// The reading parts as exam day shows them (review off), handed over through the container.
+
+#include "app/shared/providers/exam_paper_views.h"
+
+namespace sorvani::app {
+
+container::Override readingExamViewsOverride();
+
+}  // namespace sorvani::app

@@ -1,0 +1,441 @@
+#include "app/features/reading/presentation/reading_exercise_page.h"
+
+#include <algorithm>
+#include <iostream>
+
+#include "app/core/analytics/analytics_providers.h"
+#include "app/core/analytics/analytics_service.h"
+#include "app/core/extensions/context_ext.h"
+#include "app/core/network/network_error_l10n.h"
+#include "app/core/router/app_router.h"
+#include "app/core/session/session_end.h"
+#include "app/core/storage/store_support.h"
+#include "app/core/sync/attempt_id.h"
+#include "app/core/sync/post_submit_with_attempt_id.h"
+#include "app/core/utils/time_format.h"
+#include "app/features/reading/presentation/reading_navigation.h"
+#include "app/shared/widgets/zr_buttons.h"
+#include "app/shared/widgets/zr_icon.h"
+#include "app/shared/widgets/zr_snack_bar.h"
+#include "app/shared/widgets/zr_style.h"
+#include "app/shared/widgets/product_tour_overlay.h"
+#include "sorvani/container/gtk.h"
+
+namespace sorvani::app {
+
+namespace {
+const AppLocalizations& l10n() { return AppScope::instance().l10n(); }
+
+int partNumber(const std::string& type) {
+  try {
+    std::size_t used = 0;
+    int n = std::stoi(type, &used);
+    return used == type.size() ? n : 1;
+  } catch (...) {
+    return 1;
+  }
+}
+
+}  // namespace
+
+int readingDurationSeconds(bool timed, bool countdownStarted, int remaining, int allowed, double secondsSinceOpen) {
+  if (timed && countdownStarted && remaining >= 0 && allowed > 0) return std::clamp(allowed - remaining, 0, allowed);
+  return static_cast<int>(std::clamp(secondsSinceOpen, 0.0, 86400.0));
+}
+
+ReadingExercisePage::ReadingExercisePage(container::Container& c, std::string type, bool timed)
+    : c_(c), type_(std::move(type)), timed_(timed) {
+  sessionEnd_ = onSessionEnded(c_, [this] {
+    timer_.cancel();
+    liveness_.kill();
+  });
+  ensureReadingStyles();
+  set_name("reading-exercise-page");
+  zrAddClasses(*this, {"zr-page"});
+  add(root_);
+
+  auto* bar = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
+  zrAddClasses(*bar, {"zr-top-bar"});
+  bar->set_size_request(-1, 56);
+  ZrTertiaryButtonProps leave;
+  leave.label = l10n().text("readingLeave");
+  leave.width = 110;
+  leave.onPressed = [] {
+    if (auto* r = rootRouter()) r->pop();
+  };
+  auto* leaveButton = Gtk::manage(new ZrTertiaryButton(leave));
+  leaveButton->set_name("reading-leave");
+  leaveButton->set_valign(Gtk::ALIGN_CENTER);
+  bar->pack_start(*leaveButton, false, false);
+  title_ = zrLabel(l10n().format(timed_ ? "readingExerciseTitleTimed" : "readingExerciseTitleTraining",
+                                 {{"n", partNumber(type_)}}),
+                   {"zr-title-large"});
+  title_->set_xalign(0);
+  title_->set_ellipsize(Pango::ELLIPSIZE_END);
+  bar->pack_start(*title_, true, true);
+  if (timed_) {
+    countdown_ = zrLabel("", {"reading-countdown"});
+    countdown_->set_margin_end(16);
+    bar->pack_start(*countdown_, false, false);
+  }
+  root_.pack_start(*bar, false, false);
+  auto* holder = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
+  root_.pack_start(*holder, true, true);
+  holderBox_ = holder;
+
+  fab_ = Gtk::manage(new Gtk::Button());
+  fab_->set_name("reading-fab");
+  productTourFabShowcaseTarget(*fab_, product_tour_keys::lesenExercise);
+  zrAddClasses(*fab_, {"reading-fab"});
+  fab_->set_halign(Gtk::ALIGN_END);
+  fab_->set_valign(Gtk::ALIGN_END);
+  fab_->set_margin_end(16);
+  fab_->set_margin_bottom(16);
+  fab_->signal_clicked().connect([this] { onFabPressed(); });
+  fab_->set_no_show_all(true);
+  add_overlay(*fab_);
+
+  container::gtk::listenWhileAlive(
+      *this, c_, readingExerciseProvider,
+      [this](const container::AsyncValue<ReadingExercisePayload>*, const container::AsyncValue<ReadingExercisePayload>& v) {
+        onPayload(v);
+      },
+      true);
+  container::gtk::listenWhileAlive(
+      *this, c_, readingExerciseTypesProvider,
+      [this](const container::AsyncValue<ReadingExerciseTypesResult>*,
+             const container::AsyncValue<ReadingExerciseTypesResult>&) {
+        maybeStartCountdown();
+        refreshChrome();
+      },
+      true);
+  signal_size_allocate().connect([this](Gtk::Allocation&) {
+    bool tabs = ContextExt::screenWidth(*this) < 1024;
+    if (tabs != useTabs_ && payload_) {
+      useTabs_ = tabs;
+      Glib::signal_idle().connect_once([alive = liveness_.token(), this] {
+        if (alive) renderBody();
+      });
+    }
+  });
+  signal_map().connect([this] {
+    Glib::signal_idle().connect_once([alive = liveness_.token(), this] {
+      if (alive) maybeStartCountdown();
+    });
+  });
+  refreshChrome();
+  show_all();
+}
+
+ReadingExercisePage::~ReadingExercisePage() {
+  liveness_.kill();
+  timer_.cancel();
+}
+
+const ReadingAnswerMap& ReadingExercisePage::answersOf(const std::string& teilId) const {
+  static const ReadingAnswerMap empty;
+  auto it = answersByPart_.find(teilId);
+  return it == answersByPart_.end() ? empty : it->second;
+}
+
+std::string ReadingExercisePage::countdownText() const { return countdown_ ? std::string(countdown_->get_text()) : ""; }
+
+void ReadingExercisePage::onPayload(const container::AsyncValue<ReadingExercisePayload>& value) {
+  payloadValue_ = value;
+  if (const auto* p = value.valueOrNull(); p && !value.hasError()) {
+    payload_ = *p;
+  } else {
+    payload_.reset();
+  }
+  useTabs_ = ContextExt::screenWidth(*this) < 1024;
+  renderBody();
+  refreshChrome();
+}
+
+void ReadingExercisePage::renderBody() {
+  for (auto* child : holderBox_->get_children()) {
+    holderBox_->remove(*child);
+    delete child;
+  }
+  t1Source_ = nullptr;
+  t1Answers_ = nullptr;
+  t2Answers_ = nullptr;
+  t3Source_ = nullptr;
+  t3Answers_ = nullptr;
+  Gtk::Widget* body = nullptr;
+  if (payloadValue_.hasError()) {
+    auto* box = new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 16);
+    box->set_valign(Gtk::ALIGN_CENTER);
+    box->set_halign(Gtk::ALIGN_CENTER);
+    box->set_margin_start(24);
+    box->set_margin_end(24);
+    auto* msg = zrLabel(networkErrorToL10n(payloadValue_.error(), l10n()), {"zr-error-text", "reading-instruction"});
+    msg->set_line_wrap(true);
+    msg->set_justify(Gtk::JUSTIFY_CENTER);
+    box->pack_start(*msg, false, false);
+    ZrSecondaryButtonProps retry;
+    retry.label = l10n().text("readingRetry");
+    retry.shrinkWrap = true;
+    retry.onPressed = [this] { c_.invalidate(readingExerciseProvider); };
+    auto* b = Gtk::manage(new ZrSecondaryButton(retry));
+    b->set_name("reading-retry");
+    b->set_halign(Gtk::ALIGN_CENTER);
+    box->pack_start(*b, false, false);
+    body = box;
+  } else if (!payload_) {
+    auto* spinner = new Gtk::Spinner();
+    spinner->set_size_request(32, 32);
+    spinner->set_halign(Gtk::ALIGN_CENTER);
+    spinner->set_valign(Gtk::ALIGN_CENTER);
+    spinner->start();
+    body = spinner;
+  } else if (const ReadingTeilSlot* slot = payload_->slotById(type_)) {
+    buildPartView(*slot);
+    return;
+  } else {
+    auto* msg = zrLabel(l10n().text("readingMissingPart"));
+    msg->set_margin_start(24);
+    msg->set_margin_end(24);
+    msg->set_line_wrap(true);
+    msg->set_halign(Gtk::ALIGN_CENTER);
+    msg->set_valign(Gtk::ALIGN_CENTER);
+    body = msg;
+  }
+  holderBox_->pack_start(*Gtk::manage(body), true, true);
+  holderBox_->show_all();
+}
+
+void ReadingExercisePage::buildPartView(const ReadingTeilSlot& slot) {
+  const auto& t = l10n();
+  const std::string placeholder = "\u2014";
+  Gtk::Widget* source = nullptr;
+  Gtk::Widget* answersPane = nullptr;
+  Gtk::Widget* header = nullptr;
+  const std::string id = readingSlotId(slot);
+  if (auto* s = std::get_if<ReadingTeilSlotTextTitle>(&slot)) {
+    header = readingInstructionHeader(s->data.instruction, s->data.label);
+    t1Source_ = Gtk::manage(new ReadingTeil1SourcePane(s->data, {answers(id), pendingText_, review_}, placeholder,
+                                                       [this](const std::string& x) { tapLeft(x); }));
+    t1Answers_ = Gtk::manage(new ReadingTeil1AnswerPane(s->data, {answers(id), pendingHeading_, review_},
+                                                        [this](const std::string& x) { tapRight(x); }));
+    source = t1Source_;
+    answersPane = t1Answers_;
+  } else if (auto* s = std::get_if<ReadingTeilSlotEmailMcq>(&slot)) {
+    header = readingInstructionHeader(s->data.instruction, s->data.label, s->data.cautionNote);
+    source = Gtk::manage(new ReadingTeil2SourcePane(s->data));
+    t2Answers_ = Gtk::manage(new ReadingTeil2AnswerPane(
+        s->data, answers(id), review_, saving_ || review_,
+        [this](const std::string& q, const std::string& o) { choose(q, o); }));
+    answersPane = t2Answers_;
+  } else {
+    const auto& d = std::get<ReadingTeilSlotSituationAnnouncement>(slot).data;
+    header = readingInstructionHeader(d.instruction, d.label);
+    t3Source_ = Gtk::manage(new ReadingTeil3SourcePane(d, {answers(id), pendingSituation_, review_}, placeholder,
+                                                       [this](const std::string& x) { tapLeft(x); }));
+    t3Answers_ = Gtk::manage(new ReadingTeil3AnswerPane(d, {answers(id), pendingNotice_, review_},
+                                                        [this](const std::string& x) { tapRight(x); }));
+    source = t3Source_;
+    answersPane = t3Answers_;
+  }
+  auto* layout = Gtk::manage(new ReadingTeilLayout(useTabs_, t.text("readingTabSource"), t.text("readingTabAnswers"),
+                                                   header, *source, *answersPane));
+  layout->set_name("reading-teil-layout");
+  holderBox_->pack_start(*layout, true, true);
+  holderBox_->show_all();
+}
+
+void ReadingExercisePage::refreshPanes() {
+  if (!payload_) return;
+  const std::string id = type_;
+  if (t1Source_) t1Source_->update({answers(id), pendingText_, review_});
+  if (t1Answers_) t1Answers_->update({answers(id), pendingHeading_, review_});
+  if (t2Answers_) t2Answers_->update(answers(id), review_, saving_ || review_);
+  if (t3Source_) t3Source_->update({answers(id), pendingSituation_, review_});
+  if (t3Answers_) t3Answers_->update({answers(id), pendingNotice_, review_});
+}
+
+void ReadingExercisePage::refreshChrome() {
+  const auto& t = l10n();
+  if (countdown_) {
+    countdown_->set_text(formatTimerDisplay(countdownStarted_ ? remaining_ : allowedSeconds()));
+  }
+  bool loaded = payload_.has_value();
+  fab_->set_visible(loaded);
+  if (auto* old = fab_->get_child()) {
+    fab_->remove();
+    delete old;
+  }
+  if (saving_) {
+    auto* spinner = new Gtk::Spinner();
+    spinner->set_size_request(20, 20);
+    spinner->start();
+    fab_->add(*Gtk::manage(spinner));
+  } else {
+    fab_->add(*Gtk::manage(new ZrIconGlyph("object-select-symbolic", 24, zrColorsOf(*fab_).onPrimary)));
+  }
+  fab_->get_child()->show();
+  const std::string tip = t.text(review_ ? "readingSaveAndFinish" : "readingCheckAnswers");
+  fab_->set_tooltip_text(tip);
+  zrAccessible(fab_, tip);
+  fab_->set_sensitive(!saving_);
+}
+
+int ReadingExercisePage::allowedSeconds() {
+  const auto& v = c_.read(readingExerciseTypesProvider);
+  const auto* result = v.valueOrNull();
+  if (!result || v.hasError()) return 0;
+  for (const auto& type : result->types) {
+    if (type.id == type_) return type.durationMinutes * 60;
+  }
+  return 0;
+}
+
+void ReadingExercisePage::maybeStartCountdown() {
+  if (!timed_ || countdownStarted_ || review_ || !get_mapped()) return;
+  int allowed = allowedSeconds();
+  if (allowed <= 0) return;
+  countdownStarted_ = true;
+  remaining_ = allowed;
+  timer_.periodic(std::chrono::seconds(1), [this] { tick(); });
+  refreshChrome();
+}
+
+void ReadingExercisePage::tick() {
+  remaining_ -= 1;
+  if (remaining_ < 1) {
+    timer_.cancel();
+    if (payload_) checkAnswers();
+  }
+  refreshChrome();
+}
+
+void ReadingExercisePage::checkAnswers() {
+  if (review_ || saving_) return;
+  timer_.cancel();
+  review_ = true;
+  refreshPanes();
+  refreshChrome();
+}
+
+void ReadingExercisePage::onFabPressed() {
+  if (review_) {
+    async::spawn(save(this, liveness_.token()), "reading save");
+  } else {
+    checkAnswers();
+  }
+}
+
+void ReadingExercisePage::tapLeft(const std::string& id) {
+  if (saving_ || review_) return;
+  bool part1 = t1Source_ != nullptr;
+  auto& left = part1 ? pendingText_ : pendingSituation_;
+  auto& right = part1 ? pendingHeading_ : pendingNotice_;
+  left = id;
+  if (right) {
+    answers(type_)[*left] = *right;
+    left.reset();
+    right.reset();
+  }
+  refreshPanes();
+}
+
+void ReadingExercisePage::tapRight(const std::string& id) {
+  if (saving_ || review_) return;
+  bool part1 = t1Source_ != nullptr;
+  auto& left = part1 ? pendingText_ : pendingSituation_;
+  auto& right = part1 ? pendingHeading_ : pendingNotice_;
+  right = id;
+  if (left) {
+    answers(type_)[*left] = *right;
+    left.reset();
+    right.reset();
+  }
+  refreshPanes();
+}
+
+void ReadingExercisePage::choose(const std::string& questionId, const std::string& optionId) {
+  if (saving_ || review_) return;
+  answers(type_)[questionId] = optionId;
+  refreshPanes();
+}
+
+async::Task<void> ReadingExercisePage::save(ReadingExercisePage* self, async::LivenessToken alive) {
+  auto& c = self->c_;
+  if (c.read(isProductTourForAnalyticsProvider)) co_return;
+  if (!self->payload_) co_return;
+  const ReadingTeilSlot* slot = self->payload_->slotById(self->type_);
+  if (!slot) co_return;
+  self->pendingText_.reset();
+  self->pendingHeading_.reset();
+  self->pendingSituation_.reset();
+  self->pendingNotice_.reset();
+  const std::string teilId = readingSlotId(*slot);
+  const ReadingScore score = scoreReadingSlot(*slot, self->answers(teilId));
+  if (self->saving_) co_return;
+  self->saving_ = true;
+  self->refreshChrome();
+  self->refreshPanes();
+  const auto& t = l10n();
+  ReadingAnswerMap answersCopy = self->answers(teilId);
+  try {
+    if (self->queuedAnswers_ && *self->queuedAnswers_ == answersCopy) {
+      // Already queued with these answers: nothing new to send.
+      ZrSnackBar::showInfo(self, t.text("readingSavedOffline"));
+    } else {
+      ReadingLesenSubmitPayload p;
+      p.scorePercent = readingScorePercent(score.correct, score.total);
+      p.remark = lesenSyntheticScoreRemark(t, score.correct, score.total);
+      double since = std::chrono::duration<double>(std::chrono::steady_clock::now() - self->openedAt_).count();
+      p.durationSeconds = readingDurationSeconds(self->timed_, self->countdownStarted_, self->remaining_,
+                                                 self->allowedSeconds(), since);
+      p.answers = answersCopy;
+      p.corrections = buildReadingCorrections(answersCopy, t, *self->payload_, teilId);
+      p.testedAt = formatIsoUtc(nowMicros());
+      p.id = newAttemptId();
+      p.modelltestNumber = readingTrainingModelltestNumber(c);
+      p.exerciseTypeId = self->type_;
+      p.teilId = teilId;
+      p.correctCount = score.correct;
+      p.totalQuestions = score.total;
+      p.timed = self->timed_;
+      auto service = c.read(readingServiceProvider);
+      bool timed = self->timed_;
+      std::string type = self->type_;
+      auto result = co_await service->submitLesenAttempt(p);
+      if (!alive) co_return;
+      async::spawn(c.read(analyticsServiceProvider)
+                       ->logExerciseCompleted(c.read(isProductTourForAnalyticsProvider), AnalyticsModule::reading,
+                                              c.read(analyticsSessionTypeProvider), timed, p.scorePercent),
+                   "analytics");
+      c.invalidate(readingAttemptsProvider(type));
+      c.invalidate(readingExerciseTypesProvider);
+      if (!alive) co_return;
+      ReadingResultArgs args{type, timed, p.scorePercent, p.correctCount, p.totalQuestions,
+                             p.durationSeconds, p.remark, p.corrections};
+      openReadingResultAfterSave(type, result.attemptId, std::move(args));
+    }
+  } catch (...) {
+    auto error = std::current_exception();
+    std::string what;
+    try {
+      std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+      what = e.what();
+    } catch (...) {
+      what = "unknown error";
+    }
+    std::cerr << "Lesen submit failed: " << what << "\n";
+    std::cerr << "Lesen submit failed: " << what << "\n";
+    if (alive) {
+      if (isNetworkFailure(error)) self->queuedAnswers_ = answersCopy;
+      ZrSnackBar::showError(self, networkErrorToL10n(error, t), std::chrono::seconds(10));
+    }
+  }
+  if (alive) {
+    self->saving_ = false;
+    self->refreshChrome();
+    self->refreshPanes();
+  }
+}
+
+}  // namespace sorvani::app

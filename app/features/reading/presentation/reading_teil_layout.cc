@@ -1,0 +1,574 @@
+#include "app/features/reading/presentation/reading_teil_layout.h"
+
+#include <algorithm>
+#include <iostream>
+
+#include "app/core/extensions/context_ext.h"
+#include "app/shared/widgets/zr_icon.h"
+#include "app/shared/widgets/zr_style.h"
+
+namespace sorvani::app {
+
+namespace {
+
+constexpr const char* kCss = R"CSS(
+.reading-pane { background-color: transparent; }
+.reading-pane-right { border-left: 1px solid @zr_outline; }
+.reading-card { border-radius: 16px; border: 1px solid @zr_outline; background-color: @zr_card; }
+.reading-card.reading-selected { border: 2.5px solid @zr_primary; background-color: mix(@zr_card, @zr_primary, 0.22);
+  box-shadow: 0 1px 3px alpha(black, 0.18); }
+.reading-card button.reading-card-main { background-image: none; background-color: transparent; border: none;
+  box-shadow: none; padding: 12px 12px 12px 16px; border-radius: 16px; }
+.reading-card button.reading-card-main:focus { outline: 2px solid @zr_primary; outline-offset: -4px; }
+.reading-card button.reading-expand { background-image: none; background-color: transparent; border: none;
+  box-shadow: none; border-radius: 16px; min-width: 32px; min-height: 32px; padding: 4px; }
+.reading-card-title { font-weight: 600; }
+.reading-card.reading-selected label { color: @zr_on_surface; }
+.reading-chosen { color: @zr_primary; }
+.reading-links { color: @zr_primary; }
+.reading-links.wrong { color: @zr_error; }
+.reading-review-chosen { color: @zr_primary; font-weight: 600; }
+.reading-review-wrong { color: @zr_error; }
+.reading-review-correct { color: @zr_primary; font-weight: 700; }
+.reading-instruction { font-size: 16px; font-weight: 500; letter-spacing: -0.1px; }
+.reading-caution { font-style: italic; color: @zr_on_surface_variant; }
+.reading-question { font-size: 16px; font-weight: 600; }
+.reading-option-correct { color: @zr_primary; font-weight: 600; }
+.reading-option-wrong { color: @zr_error; }
+.reading-mail-subject { font-size: 16px; font-weight: 600; }
+.reading-tabs header { background-color: @zr_page_background; border-bottom: 1px solid @zr_outline; }
+.reading-tabs tab { padding: 8px 24px; background-color: transparent; }
+.reading-tabs tab label { color: @zr_on_surface_variant; font-weight: 500; }
+.reading-tabs tab:checked { border-bottom: 3px solid @zr_primary; }
+.reading-tabs tab:checked label { color: @zr_primary; font-weight: 700; }
+.reading-countdown { font-size: 16px; font-weight: 700; color: @zr_primary; }
+button.reading-fab { background-image: none; background-color: @zr_primary; color: @zr_on_primary; border: none;
+  border-radius: 16px; min-width: 56px; min-height: 56px; box-shadow: 0 2px 6px alpha(black, 0.3); }
+button.reading-fab:focus { outline: 3px solid @zr_secondary; }
+button.reading-fab:disabled { opacity: 0.7; }
+)CSS";
+
+const AppLocalizations& l10n() { return AppScope::instance().l10n(); }
+
+bool blank(const std::string& s) { return readingTrim(s).empty(); }
+
+// Pango limits the lines of each paragraph on its own, so a collapsed text keeps only its
+// first `maxLines` paragraphs as well.
+std::string firstParagraphs(const std::string& text, int maxLines) {
+  std::size_t pos = 0;
+  for (int i = 0; i < maxLines; ++i) {
+    pos = text.find('\n', pos);
+    if (pos == std::string::npos) return text;
+    ++pos;
+  }
+  std::string head = text.substr(0, pos);
+  while (!head.empty() && (head.back() == '\n' || head.back() == ' ')) head.pop_back();
+  return head + "\u2026";
+}
+
+Gtk::Label* wrapLabel(const std::string& text, std::initializer_list<const char*> classes = {}, int maxLines = 0) {
+  auto* l = zrLabel(maxLines > 0 ? firstParagraphs(text, maxLines) : text, classes);
+  l->set_line_wrap(true);
+  l->set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
+  l->set_xalign(0);
+  l->set_halign(Gtk::ALIGN_FILL);
+  if (maxLines > 0) {
+    l->set_lines(maxLines);
+    l->set_ellipsize(Pango::ELLIPSIZE_END);
+  }
+  return l;
+}
+
+Gtk::Widget* glyph(const std::string& icon, double size = 20) {
+  auto* g = Gtk::manage(new ZrIconGlyph(icon, size));
+  g->set_valign(Gtk::ALIGN_CENTER);
+  return g;
+}
+
+Gtk::Widget* reviewMark(bool wrong) {
+  auto* g = Gtk::manage(new ZrIconGlyph(wrong ? "zr-error-outline-symbolic" : "zr-check-circle-symbolic", 22));
+  g->set_valign(Gtk::ALIGN_CENTER);
+  g->set_margin_end(12);
+  zrAddClasses(*g, {wrong ? "reading-review-wrong" : "reading-review-correct"});
+  auto* w = Gtk::manage(new Gtk::Box());
+  w->pack_start(*g, false, false);
+  w->set_valign(Gtk::ALIGN_CENTER);
+  zrAccessible(w, wrong ? "falsch" : "richtig");
+  return w;
+}
+
+template <class Item, class Get>
+std::string letterOf(const std::vector<Item>& items, const std::string& id, Get) {
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (items[i].id == id) return readingLesenLetterLabel(static_cast<int>(i));
+  }
+  return id;
+}
+
+std::string joined(const std::vector<std::string>& v) {
+  std::string out;
+  for (std::size_t i = 0; i < v.size(); ++i) out += (i ? ", " : "") + v[i];
+  return out;
+}
+
+}  // namespace
+
+void ensureReadingStyles() {
+  static bool done = false;
+  if (done) return;
+  auto screen = Gdk::Screen::get_default();
+  if (!screen) return;
+  done = true;
+  auto provider = Gtk::CssProvider::create();
+  try {
+    provider->load_from_data(kCss);
+  } catch (const Glib::Error& e) {
+    std::cerr << "reading stylesheet: " << e.what() << "\n";
+    return;
+  }
+  Gtk::StyleContext::add_provider_for_screen(screen, provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 3);
+}
+
+std::string readingLesenLetterLabel(int index) {
+  if (index >= 0 && index < 26) return std::string(1, static_cast<char>('A' + index));
+  return std::to_string(index + 1);
+}
+
+std::string readingLesenTeil1TitleIdToLetter(const std::vector<ReadingTitleItem>& titles, const std::string& id) {
+  return letterOf(titles, id, 0);
+}
+std::string readingLesenTeil1TitleRowLabel(const std::vector<ReadingTitleItem>& titles, const ReadingTitleItem& title) {
+  return letterOf(titles, title.id, 0);
+}
+std::string readingLesenTeil3AnnouncementIdToLetter(const std::vector<ReadingAnnouncementItem>& notices,
+                                                    const std::string& id) {
+  return letterOf(notices, id, 0);
+}
+std::string readingLesenTeil3AnnouncementRowLabel(const std::vector<ReadingAnnouncementItem>& notices,
+                                                  const ReadingAnnouncementItem& notice) {
+  return letterOf(notices, notice.id, 0);
+}
+
+std::string readingLesenDisplayInstruction(const std::string& instruction, const std::string& label) {
+  std::string t = readingTrim(instruction);
+  return t.empty() ? readingTrim(label) : t;
+}
+
+std::vector<std::string> readingLinksOf(const ReadingAnswerMap& answers, const std::string& rightId) {
+  std::vector<std::string> out;
+  for (const auto& [left, right] : answers) {
+    if (right == rightId) out.push_back(left);
+  }
+  return out;
+}
+
+bool readingRightItemWrong(const ReadingAnswerMap& answers, const std::map<std::string, std::string>& correctMatches,
+                           const std::string& rightId, bool review) {
+  if (!review) return false;
+  for (const auto& left : readingLinksOf(answers, rightId)) {
+    auto it = correctMatches.find(left);
+    if (it == correctMatches.end() || it->second != rightId) return true;
+  }
+  return false;
+}
+
+ReadingExerciseInstructionHeader::ReadingExerciseInstructionHeader(const std::string& instruction,
+                                                                   const std::string& cautionNote)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8) {
+  ensureReadingStyles();
+  if (!blank(instruction)) pack_start(*wrapLabel(instruction, {"reading-instruction"}), false, false);
+  if (!blank(cautionNote)) pack_start(*wrapLabel(cautionNote, {"reading-caution"}), false, false);
+}
+
+ReadingExerciseInstructionHeader* readingInstructionHeader(const std::string& instruction, const std::string& label,
+                                                           const std::string& cautionNote) {
+  std::string text = readingLesenDisplayInstruction(instruction, label);
+  if (text.empty() && blank(cautionNote)) return nullptr;
+  return Gtk::manage(new ReadingExerciseInstructionHeader(text, cautionNote));
+}
+
+LesenMatchReviewLine::LesenMatchReviewLine(bool correct, const std::optional<std::string>& chosen,
+                                           const std::string& correctLabel, const std::string& placeholder)
+    : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 6) {
+  ensureReadingStyles();
+  auto add = [&](const std::string& text, const char* cls, bool struck = false) {
+    auto* l = zrLabel(text, {cls});
+    if (struck) {
+      auto attrs = Pango::AttrList();
+      auto strike = Pango::Attribute::create_attr_strikethrough(true);
+      attrs.insert(strike);
+      l->set_attributes(attrs);
+    }
+    pack_start(*l, false, false);
+    text_ += (text_.empty() ? "" : " ") + text;
+  };
+  bool hasChosen = chosen && !chosen->empty();
+  if (correct && hasChosen) {
+    add(*chosen, "reading-review-chosen");
+  } else if (!correct && hasChosen && !correctLabel.empty()) {
+    add(*chosen, "reading-review-wrong", true);
+    add(correctLabel, "reading-review-correct");
+  } else {
+    add(placeholder, "reading-review-wrong");
+    if (!correctLabel.empty()) add(correctLabel, "reading-review-correct");
+  }
+}
+
+ReadingTeilLayout::ReadingTeilLayout(bool useTabs, const std::string& sourceLabel, const std::string& answersLabel,
+                                     Gtk::Widget* header, Gtk::Widget& sourcePane, Gtk::Widget& answerPane)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0) {
+  ensureReadingStyles();
+  if (header) {
+    header->set_margin_start(16);
+    header->set_margin_end(16);
+    header->set_margin_top(16);
+    pack_start(*header, false, false);
+  }
+  if (useTabs) {
+    notebook_ = Gtk::manage(new Gtk::Notebook());
+    zrAddClasses(*notebook_, {"reading-tabs"});
+    notebook_->set_show_border(false);
+    notebook_->append_page(sourcePane, *zrLabel(sourceLabel));
+    notebook_->append_page(answerPane, *zrLabel(answersLabel));
+    notebook_->set_current_page(0);
+    pack_start(*notebook_, true, true);
+  } else {
+    auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 0));
+    row->set_homogeneous(true);
+    row->pack_start(sourcePane, true, true);
+    zrAddClasses(answerPane, {"reading-pane-right"});
+    row->pack_start(answerPane, true, true);
+    pack_start(*row, true, true);
+  }
+}
+
+ReadingPaneBase::ReadingPaneBase() {
+  ensureReadingStyles();
+  zrAddClasses(*this, {"reading-pane"});
+  set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+  set_hexpand(true);
+  set_vexpand(true);
+}
+
+void ReadingPaneBase::rerender() {
+  std::string focused;
+  if (auto* win = dynamic_cast<Gtk::Window*>(get_toplevel())) {
+    if (auto* f = win->get_focus(); f && f->is_ancestor(*this)) focused = f->get_name();
+  }
+  auto* old = column_;
+  if (old) {
+    remove();
+    delete old;
+  }
+  column_ = new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8);
+  column_->set_margin_start(16);
+  column_->set_margin_end(16);
+  column_->set_margin_top(16);
+  column_->set_margin_bottom(16);
+  fill(*column_);
+  add(*Gtk::manage(column_));
+  show_all();
+  if (!focused.empty()) {
+    std::function<bool(Gtk::Widget&)> find = [&](Gtk::Widget& w) -> bool {
+      if (w.get_name() == focused && w.get_can_focus()) {
+        w.grab_focus();
+        return true;
+      }
+      if (auto* c = dynamic_cast<Gtk::Container*>(&w)) {
+        for (auto* ch : c->get_children()) {
+          if (find(*ch)) return true;
+        }
+      }
+      return false;
+    };
+    find(*column_);
+  }
+}
+
+Gtk::Widget* ReadingPaneBase::card(const std::string& itemId, Gtk::Widget* body, std::function<void()> onTap,
+                                   bool selected, std::vector<Gtk::Widget*> trailing) {
+  auto* frame = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 0));
+  zrAddClasses(*frame, {"reading-card"});
+  if (selected) zrAddClasses(*frame, {"reading-selected"});
+  if (onTap) {
+    auto* main = Gtk::manage(new Gtk::Button());
+    zrAddClasses(*main, {"reading-card-main"});
+    main->set_name("card-" + itemId);
+    main->add(*body);
+    main->set_relief(Gtk::RELIEF_NONE);
+    main->signal_clicked().connect(std::move(onTap));
+    frame->pack_start(*main, true, true);
+  } else {
+    body->set_margin_start(16);
+    body->set_margin_top(12);
+    body->set_margin_bottom(12);
+    body->set_margin_end(12);
+    frame->pack_start(*body, true, true);
+  }
+  for (auto* t : trailing) frame->pack_start(*t, false, false);
+  return frame;
+}
+
+Gtk::Button* ReadingPaneBase::expandButton(const std::string& itemId, bool expanded, std::function<void()> onToggle) {
+  auto* b = Gtk::manage(new Gtk::Button());
+  zrAddClasses(*b, {"reading-expand"});
+  b->set_name("expand-" + itemId);
+  b->set_valign(Gtk::ALIGN_CENTER);
+  b->set_margin_end(8);
+  b->add(*glyph(expanded ? "pan-up-symbolic" : "pan-down-symbolic"));
+  zrAccessible(b, l10n().text(expanded ? "readingCollapse" : "readingExpand"));
+  b->set_tooltip_text(l10n().text(expanded ? "readingCollapse" : "readingExpand"));
+  b->signal_clicked().connect(std::move(onToggle));
+  return b;
+}
+
+// --- part 1 ---
+
+ReadingTeil1SourcePane::ReadingTeil1SourcePane(ReadingTeil1 teil, ReadingMatchPaneState state, std::string placeholder,
+                                               std::function<void(const std::string&)> onTextTap)
+    : teil_(std::move(teil)), state_(std::move(state)), placeholder_(std::move(placeholder)), onTap_(std::move(onTextTap)) {
+  rerender();
+}
+
+void ReadingTeil1SourcePane::update(ReadingMatchPaneState state) {
+  state_ = std::move(state);
+  rerender();
+}
+
+void ReadingTeil1SourcePane::fill(Gtk::Box& column) {
+  const auto& t = l10n();
+  for (const auto& text : teil_.texts) {
+    const std::string id = text.id;
+    auto* body = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
+    body->pack_start(*wrapLabel(id + ".", {"reading-card-title"}), false, false);
+    bool lines = false;
+    if (!blank(text.von)) {
+      body->pack_start(*wrapLabel(t.text("readingSenderPrefix") + ": " + text.von), false, false);
+      lines = true;
+    }
+    if (!blank(text.an)) {
+      body->pack_start(*wrapLabel(t.text("readingReceiverPrefix") + ": " + text.an), false, false);
+      lines = true;
+    }
+    auto* bodyText = wrapLabel(text.displayBody(), {}, expanded_.count(id) ? 0 : 4);
+    if (lines) bodyText->set_margin_top(4);
+    body->pack_start(*bodyText, false, false);
+    auto chosen = state_.answers.find(id);
+    auto correct = teil_.correctMatches.find(id);
+    if (state_.review && correct != teil_.correctMatches.end()) {
+      std::optional<std::string> chosenLabel;
+      if (chosen != state_.answers.end()) chosenLabel = readingLesenTeil1TitleIdToLetter(teil_.titles, chosen->second);
+      auto* line = Gtk::manage(new LesenMatchReviewLine(
+          chosen != state_.answers.end() && chosen->second == correct->second, chosenLabel,
+          readingLesenTeil1TitleIdToLetter(teil_.titles, correct->second), placeholder_));
+      line->set_margin_top(4);
+      body->pack_start(*line, false, false);
+    } else if (chosen != state_.answers.end()) {
+      auto* l = wrapLabel(t.text("readingChosenPrefix") + readingLesenTeil1TitleIdToLetter(teil_.titles, chosen->second),
+                          {"reading-chosen"});
+      l->set_margin_top(4);
+      body->pack_start(*l, false, false);
+    }
+    bool selected = !state_.review && state_.pendingId == id;
+    std::function<void()> tap;
+    if (!state_.review) tap = [this, id] { if (onTap_) onTap_(id); };
+    auto* expand = expandButton(id, expanded_.count(id) > 0, [this, id] {
+      if (!expanded_.erase(id)) expanded_.insert(id);
+      rerender();
+    });
+    column.pack_start(*card(id, body, tap, selected, {expand}), false, false);
+  }
+}
+
+ReadingTeil1AnswerPane::ReadingTeil1AnswerPane(ReadingTeil1 teil, ReadingMatchPaneState state,
+                                               std::function<void(const std::string&)> onHeadingTap)
+    : teil_(std::move(teil)), state_(std::move(state)), onTap_(std::move(onHeadingTap)) {
+  rerender();
+}
+
+void ReadingTeil1AnswerPane::update(ReadingMatchPaneState state) {
+  state_ = std::move(state);
+  rerender();
+}
+
+void ReadingTeil1AnswerPane::fill(Gtk::Box& column) {
+  for (const auto& title : teil_.titles) {
+    const std::string id = title.id;
+    auto* body = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4));
+    body->pack_start(*wrapLabel(readingLesenTeil1TitleRowLabel(teil_.titles, title) + ". " + title.content,
+                                {"reading-card-title"}),
+                     false, false);
+    auto links = readingLinksOf(state_.answers, id);
+    bool wrong = readingRightItemWrong(state_.answers, teil_.correctMatches, id, state_.review);
+    if (!links.empty()) {
+      auto* l = wrapLabel(l10n().text("readingLinkedPrefix") + joined(links), {"reading-links"});
+      if (wrong) zrAddClasses(*l, {"wrong"});
+      body->pack_start(*l, false, false);
+    }
+    Gtk::Widget* trailing = state_.review ? reviewMark(wrong) : glyph("go-next-symbolic");
+    if (!state_.review) trailing->set_margin_end(12);
+    std::function<void()> tap;
+    if (!state_.review) tap = [this, id] { if (onTap_) onTap_(id); };
+    column.pack_start(*card(id, body, tap, !state_.review && state_.pendingId == id, {trailing}), false, false);
+  }
+}
+
+// --- part 2 ---
+
+ReadingTeil2SourcePane::ReadingTeil2SourcePane(ReadingTeil2 teil) : teil_(std::move(teil)) { rerender(); }
+
+void ReadingTeil2SourcePane::fill(Gtk::Box& column) {
+  const auto& t = l10n();
+  auto* body = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
+  body->pack_start(*wrapLabel(teil_.subject, {"reading-mail-subject"}), false, false);
+  auto* from = wrapLabel(t.text("readingSenderPrefix") + ": " + teil_.sender);
+  from->set_margin_top(8);
+  body->pack_start(*from, false, false);
+  body->pack_start(*wrapLabel(t.text("readingReceiverPrefix") + ": " + teil_.receiver), false, false);
+  body->pack_start(*wrapLabel(t.text("readingDatePrefix") + ": " + teil_.date), false, false);
+  auto* text = wrapLabel(teil_.displayEmailBody(), {}, expanded_ ? 0 : 4);
+  text->set_margin_top(8);
+  body->pack_start(*text, false, false);
+  body->set_margin_top(4);
+  body->set_margin_bottom(4);
+  auto* expand = expandButton("mail", expanded_, [this] {
+    expanded_ = !expanded_;
+    rerender();
+  });
+  expand->set_valign(Gtk::ALIGN_START);
+  expand->set_margin_top(8);
+  column.pack_start(*card("mail", body, {}, false, {expand}), false, false);
+}
+
+ReadingTeil2AnswerPane::ReadingTeil2AnswerPane(ReadingTeil2 teil, ReadingAnswerMap answers, bool review, bool locked,
+                                               std::function<void(const std::string&, const std::string&)> onChoice)
+    : teil_(std::move(teil)), answers_(std::move(answers)), review_(review), locked_(locked), onChoice_(std::move(onChoice)) {
+  rerender();
+}
+
+void ReadingTeil2AnswerPane::update(ReadingAnswerMap answers, bool review, bool locked) {
+  answers_ = std::move(answers);
+  review_ = review;
+  locked_ = locked;
+  rerender();
+}
+
+void ReadingTeil2AnswerPane::fill(Gtk::Box& column) {
+  filling_ = true;
+  int n = 0;
+  for (const auto& q : teil_.questions) {
+    ++n;
+    auto* body = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4));
+    body->pack_start(*wrapLabel(std::to_string(n) + ". " + q.content, {"reading-question"}), false, false);
+    auto chosen = answers_.find(q.id);
+    Gtk::RadioButton::Group group;
+    // An invisible member keeps the group without a selection while nothing is chosen.
+    auto* none = Gtk::manage(new Gtk::RadioButton(group));
+    none->set_no_show_all(true);
+    none->set_active(true);
+    body->pack_start(*none, false, false);
+    int i = 0;
+    for (const auto& o : q.options) {
+      auto* r = Gtk::manage(new Gtk::RadioButton(group));
+      r->set_name("option-" + q.id + "-" + o.id);
+      auto* label = wrapLabel(readingLesenLetterLabel(i) + ". " + o.content);
+      if (review_ && o.id == q.correctOptionId) zrAddClasses(*label, {"reading-option-correct"});
+      else if (review_ && chosen != answers_.end() && chosen->second == o.id) zrAddClasses(*label, {"reading-option-wrong"});
+      r->add(*label);
+      if (chosen != answers_.end() && chosen->second == o.id) r->set_active(true);
+      const std::string qid = q.id, oid = o.id;
+      r->signal_toggled().connect([this, r, qid, oid] {
+        if (filling_ || !r->get_active()) return;
+        if (locked_ || review_) {
+          rerender();  // show the stored answer again
+          return;
+        }
+        if (onChoice_) onChoice_(qid, oid);
+      });
+      body->pack_start(*r, false, false);
+      ++i;
+    }
+    column.pack_start(*card("q-" + q.id, body, {}, false), false, false);
+  }
+  filling_ = false;
+}
+
+// --- part 3 ---
+
+ReadingTeil3SourcePane::ReadingTeil3SourcePane(ReadingTeil3 teil, ReadingMatchPaneState state, std::string placeholder,
+                                               std::function<void(const std::string&)> onSituationTap)
+    : teil_(std::move(teil)), state_(std::move(state)), placeholder_(std::move(placeholder)), onTap_(std::move(onSituationTap)) {
+  rerender();
+}
+
+void ReadingTeil3SourcePane::update(ReadingMatchPaneState state) {
+  state_ = std::move(state);
+  rerender();
+}
+
+void ReadingTeil3SourcePane::fill(Gtk::Box& column) {
+  for (const auto& s : teil_.situations) {
+    const std::string id = s.id;
+    auto* body = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4));
+    body->pack_start(*wrapLabel(id + ". " + s.content, {"reading-card-title"}), false, false);
+    auto chosen = state_.answers.find(id);
+    auto correct = teil_.correctMatches.find(id);
+    if (state_.review && correct != teil_.correctMatches.end()) {
+      std::optional<std::string> chosenLabel;
+      if (chosen != state_.answers.end()) {
+        chosenLabel = readingLesenTeil3AnnouncementIdToLetter(teil_.announcements, chosen->second);
+      }
+      body->pack_start(*Gtk::manage(new LesenMatchReviewLine(
+                           chosen != state_.answers.end() && chosen->second == correct->second, chosenLabel,
+                           readingLesenTeil3AnnouncementIdToLetter(teil_.announcements, correct->second), placeholder_)),
+                       false, false);
+    } else if (chosen != state_.answers.end()) {
+      body->pack_start(*wrapLabel(l10n().text("readingChosenPrefix") +
+                                      readingLesenTeil3AnnouncementIdToLetter(teil_.announcements, chosen->second),
+                                  {"reading-chosen"}),
+                       false, false);
+    }
+    std::function<void()> tap;
+    if (!state_.review) tap = [this, id] { if (onTap_) onTap_(id); };
+    column.pack_start(*card(id, body, tap, !state_.review && state_.pendingId == id), false, false);
+  }
+}
+
+ReadingTeil3AnswerPane::ReadingTeil3AnswerPane(ReadingTeil3 teil, ReadingMatchPaneState state,
+                                               std::function<void(const std::string&)> onNoticeTap)
+    : teil_(std::move(teil)), state_(std::move(state)), onTap_(std::move(onNoticeTap)) {
+  rerender();
+}
+
+void ReadingTeil3AnswerPane::update(ReadingMatchPaneState state) {
+  state_ = std::move(state);
+  rerender();
+}
+
+void ReadingTeil3AnswerPane::fill(Gtk::Box& column) {
+  for (const auto& a : teil_.announcements) {
+    const std::string id = a.id;
+    auto* body = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4));
+    body->pack_start(*wrapLabel(readingLesenTeil3AnnouncementRowLabel(teil_.announcements, a) + ". " + a.title,
+                                {"reading-card-title"}),
+                     false, false);
+    std::string text = a.content;
+    auto links = readingLinksOf(state_.answers, id);
+    bool wrong = readingRightItemWrong(state_.answers, teil_.correctMatches, id, state_.review);
+    if (!links.empty()) text += "\n" + l10n().text("readingLinkedPrefix") + joined(links);
+    auto* content = wrapLabel(text, {}, expanded_.count(id) ? 0 : 4);
+    if (!links.empty()) zrAddClasses(*content, {"reading-links", wrong ? "wrong" : "linked"});
+    body->pack_start(*content, false, false);
+    auto* expand = expandButton(id, expanded_.count(id) > 0, [this, id] {
+      if (!expanded_.erase(id)) expanded_.insert(id);
+      rerender();
+    });
+    Gtk::Widget* mark = state_.review ? reviewMark(wrong) : glyph("go-next-symbolic");
+    if (!state_.review) mark->set_margin_end(12);
+    std::function<void()> tap;
+    if (!state_.review) tap = [this, id] { if (onTap_) onTap_(id); };
+    column.pack_start(*card(id, body, tap, !state_.review && state_.pendingId == id, {expand, mark}), false, false);
+  }
+}
+
+}  // namespace sorvani::app

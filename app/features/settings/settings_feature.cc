@@ -1,0 +1,15 @@
+#include "app/features/settings/settings_feature.h"
+
+#include "app/features/settings/presentation/account_subpages.h"
+#include "app/features/settings/presentation/reglages_page.h"
+#include "app/shared/account/account_pages.h"
+
+namespace sorvani::app {
+
+void registerSettingsFeature(container::Container&) {
+  addAccountPage<ReglagesPage>("reglages");
+  addAccountPage<ProfileEditPage>("settingsProfile");
+  addAccountPage<ChangePasswordPage>("settingsChangePassword");
+}
+
+}  // namespace sorvani::app

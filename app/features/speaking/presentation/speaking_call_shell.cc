@@ -1,0 +1,232 @@
+#include "app/core/extensions/context_ext.h"
+#include "app/core/theme/theme_controller.h"
+#include "app/features/speaking/presentation/speaking_pages.h"
+#include "app/features/speaking/presentation/speaking_style.h"
+#include "app/shared/widgets/zr_icon.h"
+#include "app/shared/widgets/zr_style.h"
+
+namespace sorvani::app {
+
+namespace {
+const AppLocalizations& L() { return AppScope::instance().l10n(); }
+
+Gtk::Label* wrapLabel(const std::string& t, std::initializer_list<const char*> classes) {
+  auto* l = zrLabel(t, classes);
+  l->set_xalign(0);
+  l->set_line_wrap(true);
+  l->set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
+  return l;
+}
+
+void setSource(const Cairo::RefPtr<Cairo::Context>& cr, Color c, double opacity = 1.0) {
+  cr->set_source_rgba(c.red() / 255.0, ((c.argb >> 8) & 0xFF) / 255.0, (c.argb & 0xFF) / 255.0, c.opacity() * opacity);
+}
+
+Gtk::Button* roundIconButton(const std::string& icon, const std::string& tooltip, bool enabled, bool danger,
+                             std::function<void()> onTap, const char* name) {
+  auto* b = Gtk::make_managed<Gtk::Button>();
+  b->set_name(name);
+  b->set_image_from_icon_name(icon, Gtk::ICON_SIZE_BUTTON);
+  b->set_tooltip_text(tooltip);
+  b->set_sensitive(enabled);
+  zrAddClasses(*b, {"zr-speaking-round", danger ? "zr-speaking-danger" : "zr-speaking-neutral"});
+  if (onTap) b->signal_clicked().connect(std::move(onTap));
+  return b;
+}
+}  // namespace
+
+SpeakingWaveform::SpeakingWaveform(bool active) : active_(active) {
+  set_name("speaking-waveform");
+  set_size_request(24 * 4 + 23 * 2, 28);
+}
+
+void SpeakingWaveform::setActive(bool active) {
+  if (active_ == active) return;
+  active_ = active;
+  queue_draw();
+}
+
+bool SpeakingWaveform::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+  const auto& s = AppThemeController::instance().current().colorScheme;
+  double w = get_allocated_width(), h = get_allocated_height();
+  double barW = std::max(2.0, (w - 23 * 2) / 24.0);
+  for (int i = 0; i < 24; ++i) {
+    double bh = barHeight(i, active_);
+    if (active_) setSource(cr, s.secondary, barOpacity(i));
+    else setSource(cr, s.outline);
+    cr->rectangle(i * (barW + 2), h - bh, barW, bh);
+    cr->fill();
+  }
+  return true;
+}
+
+Gtk::Widget* buildSpeakingLocalCameraPanel(bool cameraReady, const std::string& cameraOffText, int width, int height) {
+  ensureSpeakingStyles();
+  auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
+  box->set_name("speaking-camera-panel");
+  box->set_size_request(width, height);
+  zrAddClasses(*box, {"zr-speaking-camera"});
+  box->set_valign(Gtk::ALIGN_END);
+  box->set_halign(Gtk::ALIGN_END);
+  // No camera service on this desktop: the picture is never ready, the placeholder shows.
+  (void)cameraReady;
+  auto* inner = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
+  // In the upper part: the self panel lays its controls over the lower one.
+  inner->set_valign(height >= 150 ? Gtk::ALIGN_START : Gtk::ALIGN_CENTER);
+  inner->set_margin_top(height >= 150 ? 16 : 0);
+  inner->set_vexpand(true);
+  ZrIconProps ip;
+  ip.icon = "camera-disabled-symbolic";
+  ip.size = height >= 36 ? 40 : 20;
+  inner->pack_start(*Gtk::make_managed<ZrIcon>(ip), Gtk::PACK_SHRINK);
+  if (height >= 36) {
+    auto* t = zrLabel(cameraOffText, {"zr-body-small", "zr-muted"});
+    t->set_line_wrap(true);
+    t->set_lines(2);
+    t->set_ellipsize(Pango::ELLIPSIZE_END);
+    t->set_justify(Gtk::JUSTIFY_CENTER);
+    t->set_max_width_chars(std::clamp(width, 60, 220) / 7);
+    inner->pack_start(*t, Gtk::PACK_SHRINK);
+  }
+  box->pack_start(*inner, Gtk::PACK_EXPAND_WIDGET);
+  return box;
+}
+
+Gtk::Widget* buildSpeakingThreadBubble(const std::string& initials, const std::string& text, bool partner) {
+  ensureSpeakingStyles();
+  auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
+  row->set_name(partner ? "speaking-bubble-partner" : "speaking-bubble-you");
+  auto* avatar = zrLabel(initials, {"zr-speaking-avatar", partner ? "zr-speaking-avatar-partner" : "zr-speaking-avatar-you"});
+  avatar->set_size_request(32, 32);
+  avatar->set_valign(Gtk::ALIGN_START);
+  row->pack_start(*avatar, Gtk::PACK_SHRINK);
+  auto* bubble = wrapLabel(text, {"zr-speaking-bubble", partner ? "zr-speaking-bubble-partner" : "zr-speaking-bubble-you"});
+  bubble->set_halign(Gtk::ALIGN_START);
+  bubble->set_max_width_chars(48);
+  row->pack_start(*bubble, Gtk::PACK_SHRINK);
+  return row;
+}
+
+Gtk::Widget* buildSpeakingThreadList(const std::vector<SpeakingVessaThreadMessage>& thread) {
+  auto* list = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 12);
+  list->set_name("speaking-thread");
+  if (thread.empty()) {
+    list->pack_start(*buildSpeakingThreadBubble("V", L().text("speakingPlaceholderPartner"), true), Gtk::PACK_SHRINK);
+    list->pack_start(*buildSpeakingThreadBubble("YO", L().text("speakingPlaceholderYou"), false), Gtk::PACK_SHRINK);
+  } else {
+    for (const auto& m : thread)
+      list->pack_start(*buildSpeakingThreadBubble(m.partner ? "V" : "YO", m.text, m.partner), Gtk::PACK_SHRINK);
+  }
+  return list;
+}
+
+SpeakingStandardCallShell::SpeakingStandardCallShell(SpeakingStandardCallShellProps props)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 12), props_(std::move(props)) {
+  ensureSpeakingStyles();
+  set_name("speaking-call-shell");
+  const auto& p = props_;
+  // Header: back, eyebrow and title, the clock.
+  auto* header = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
+  auto* back = Gtk::make_managed<Gtk::Button>(L().text("speakingBack"));
+  back->set_name("speaking-shell-back");
+  back->set_sensitive(p.controlsEnabled);
+  zrAddClasses(*back, {"zr-speaking-secondary"});
+  if (p.onBack) back->signal_clicked().connect(p.onBack);
+  header->pack_start(*back, Gtk::PACK_SHRINK);
+  auto* titles = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
+  titles->pack_start(*wrapLabel(L().text("speakingEyebrow"), {"zr-label-small", "zr-muted"}), Gtk::PACK_SHRINK);
+  titles->pack_start(*wrapLabel(L().text("speakingExaminer"), {"zr-title-medium", "zr-bold"}), Gtk::PACK_SHRINK);
+  header->pack_start(*titles, Gtk::PACK_EXPAND_WIDGET);
+  auto* clock = zrLabel(p.timerLabel, {"zr-title-large", "zr-speaking-clock"});
+  clock->set_name("speaking-shell-clock");
+  header->pack_end(*clock, Gtk::PACK_SHRINK);
+  pack_start(*header, Gtk::PACK_SHRINK);
+
+  if (!speakingTrimView(p.topicTitle.value_or("")).empty()) {
+    auto* topic = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
+    topic->set_name("speaking-shell-topic");
+    zrAddClasses(*topic, {"zr-speaking-topic"});
+    topic->pack_start(*zrLabel("“", {"zr-title-large", "zr-speaking-quote"}), Gtk::PACK_SHRINK);
+    auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
+    texts->pack_start(*wrapLabel(*p.topicTitle, {"zr-title-small", "zr-bold"}), Gtk::PACK_SHRINK);
+    if (!speakingTrimView(p.topicDescription.value_or("")).empty())
+      texts->pack_start(*wrapLabel(*p.topicDescription, {"zr-body-medium"}), Gtk::PACK_SHRINK);
+    topic->pack_start(*texts, Gtk::PACK_EXPAND_WIDGET);
+    pack_start(*topic, Gtk::PACK_SHRINK);
+  }
+
+  // The thread with the self panel over its bottom-right corner.
+  auto* overlay = Gtk::make_managed<Gtk::Overlay>();
+  auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
+  scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+  zrAddClasses(*scroller, {"zr-speaking-thread-panel"});
+  auto* list = buildSpeakingThreadList(p.thread);
+  list->set_margin_start(12);
+  list->set_margin_top(12);
+  list->set_margin_end(12);
+  list->set_margin_bottom(190);
+  scroller->add(*list);
+  overlay->add(*scroller);
+  overlay->set_vexpand(true);
+
+  auto* self = Gtk::make_managed<Gtk::Overlay>();
+  self->set_name("speaking-self-panel");
+  self->set_size_request(192, 170);
+  self->set_halign(Gtk::ALIGN_END);
+  self->set_valign(Gtk::ALIGN_END);
+  self->set_margin_end(12);
+  self->set_margin_bottom(12);
+  self->add(*buildSpeakingLocalCameraPanel(false, L().text("speakingCameraDisabled"), 192, 170));
+  auto* controls = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
+  controls->set_valign(Gtk::ALIGN_END);
+  controls->set_halign(Gtk::ALIGN_CENTER);
+  controls->set_margin_bottom(8);
+  auto* pill = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 4);
+  zrAddClasses(*pill, {"zr-speaking-pill"});
+  auto* micIcon = Gtk::make_managed<Gtk::Image>();
+  micIcon->set_from_icon_name(p.micOn ? "audio-input-microphone-symbolic" : "microphone-disabled-symbolic",
+                              Gtk::ICON_SIZE_MENU);
+  pill->pack_start(*micIcon, Gtk::PACK_SHRINK);
+  pill->pack_start(*zrLabel(L().text("speakingYou"), {"zr-label-small"}), Gtk::PACK_SHRINK);
+  pill->set_halign(Gtk::ALIGN_CENTER);
+  controls->pack_start(*pill, Gtk::PACK_SHRINK);
+  auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
+  row->pack_start(*roundIconButton(p.micOn ? "audio-input-microphone-symbolic" : "microphone-disabled-symbolic",
+                                   L().text(p.micOn ? "speakingMute" : "speakingUnmute"),
+                                   p.controlsEnabled && p.liveConnected, p.micOn, p.onToggleMic, "speaking-self-mic"),
+                  Gtk::PACK_SHRINK);
+  row->pack_start(*roundIconButton(p.cameraOn ? "camera-web-symbolic" : "camera-disabled-symbolic",
+                                   L().text(p.cameraOn ? "speakingVideoOff" : "speakingVideoOn"), p.controlsEnabled,
+                                   false, p.onToggleCamera, "speaking-self-camera"),
+                  Gtk::PACK_SHRINK);
+  row->pack_start(*roundIconButton("call-stop-symbolic", L().text("speakingBack"), p.controlsEnabled, true, p.onBack,
+                                   "speaking-self-end"),
+                  Gtk::PACK_SHRINK);
+  controls->pack_start(*row, Gtk::PACK_SHRINK);
+  self->add_overlay(*controls);
+  overlay->add_overlay(*self);
+  pack_start(*overlay, Gtk::PACK_EXPAND_WIDGET);
+
+  // Status bar.
+  bool listening = p.micOn && p.liveConnected;
+  auto* status = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
+  status->set_name("speaking-status-bar");
+  auto* badge = Gtk::make_managed<Gtk::Image>();
+  badge->set_from_icon_name("audio-input-microphone-symbolic", Gtk::ICON_SIZE_LARGE_TOOLBAR);
+  badge->set_size_request(56, 56);
+  zrAddClasses(*badge, {"zr-speaking-badge", listening ? "zr-speaking-badge-on" : "zr-speaking-badge-off"});
+  status->pack_start(*badge, Gtk::PACK_SHRINK);
+  auto* col = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
+  auto* st = zrLabel(L().text(listening ? "speakingListening" : "speakingUnmute"), {"zr-body-medium"});
+  st->set_name("speaking-status-text");
+  st->set_xalign(0);
+  col->pack_start(*st, Gtk::PACK_SHRINK);
+  auto* wave = Gtk::make_managed<SpeakingWaveform>(listening);
+  wave->set_halign(Gtk::ALIGN_START);
+  col->pack_start(*wave, Gtk::PACK_SHRINK);
+  status->pack_start(*col, Gtk::PACK_EXPAND_WIDGET);
+  pack_start(*status, Gtk::PACK_SHRINK);
+  show_all();
+}
+
+}  // namespace sorvani::app

@@ -1,0 +1,116 @@
+#pragma once
+// The speaking pages that hold state of their own, and the navigation helpers they share.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtkmm.h>
+
+#include "app/features/speaking/domain/speaking_live.h"
+#include "app/features/speaking/domain/speaking_models.h"
+#include "app/features/speaking/domain/speaking_speech.h"
+#include "sorvani/async/liveness.h"
+#include "sorvani/async/stream.h"
+#include "sorvani/async/timer.h"
+#include "sorvani/container/container.h"
+#include "sorvani/router/router.h"
+
+namespace sorvani::app {
+
+bool speakingUnderExams();
+void speakingPushNamed(const std::string& name, router::Params query);
+void speakingClosePage();
+void speakingOpenTips(const std::string& typeId);
+// The configuration page's first mode: the stored one when it belongs to this part, else timed.
+bool speakingInitialTimed(const std::optional<SpeakingSessionConfig>& stored, const std::string& typeId);
+// The exercise page's mode: timed only by a stored configuration of this very part.
+bool speakingExerciseTimed(const std::optional<SpeakingSessionConfig>& stored, const std::string& typeId);
+// The text shown when a live start fails.
+std::string speakingLiveStartErrorText(const AppLocalizations& l10n, std::exception_ptr error);
+
+struct SpeakingEvaluationCoordinator {
+  // False (and nothing shown) without a root navigator.
+  static bool showReadySnackBar(const SpeakingPendingEvaluation& pending);
+  static void openResultPage(const std::string& typeId);
+};
+
+// The device camera; this desktop has none, so opening it fails.
+async::Task<void> speakingOpenCamera();
+
+Gtk::Widget* buildSpeakingHub(container::Container& c);
+Gtk::Widget* buildSpeakingVessaLivePage(container::Container& c);
+Gtk::Widget* buildSpeakingSttSandboxPage(container::Container& c);
+
+class SpeakingExercisePage : public Gtk::Box {
+ public:
+  enum class Phase { prep, speaking };
+  enum class Stage { none, reading, countdown };
+  SpeakingExercisePage(container::Container& c, std::string typeId, bool previewOnly);
+  ~SpeakingExercisePage() override;
+
+  Phase phase() const { return phase_; }
+  Stage stage() const { return stage_; }
+  int counter() const { return counter_; }
+  int elapsed() const { return elapsed_; }
+  bool timed() const { return timed_; }
+  bool finishing() const { return finishing_; }
+
+  void pressReady();
+  void finish();
+  void quit();
+
+ private:
+  const SpeakingExerciseType* part() const;
+  void render();
+  void renderNow();
+  Gtk::Widget* buildHeader(const SpeakingExerciseType& t);
+  Gtk::Widget* buildPrep(const SpeakingExerciseType& t);
+  Gtk::Widget* buildSpeaking(const SpeakingExerciseType& t);
+  void maybeStartReading();
+  void startCountdown();
+  void startElapsed();
+  void startLive();
+  void leaveWith(const std::string& text);
+  void toggleMic();
+  void toggleCamera(std::function<void(bool ok)> done = {});
+  void maybeShowCameraDialog();
+  void stopEverything();
+  static async::Task<void> runLive(SpeakingExercisePage* self, async::LivenessToken alive);
+  static async::Task<void> runFinish(SpeakingExercisePage* self, async::LivenessToken alive);
+
+  container::Container& c_;
+  std::string typeId_;
+  bool previewOnly_;
+  Phase phase_ = Phase::prep;
+  Stage stage_ = Stage::none;
+  int counter_ = 0;
+  bool ready_ = false;
+  bool readingStarted_ = false;
+  int elapsed_ = 0;
+  int speakingLimit_ = 0;
+  bool timed_ = false;
+  bool sessionCaptured_ = false;
+  async::Timer timer_;
+  std::shared_ptr<SpeakingVessaLiveController> controller_;
+  int threadListener_ = 0;
+  bool live_ = false;
+  bool starting_ = false;
+  bool liveStarted_ = false;
+  bool micOn_ = true;
+  std::vector<SpeakingVessaThreadMessage> messages_;
+  bool cameraOn_ = false;
+  bool cameraDialogShown_ = false;
+  bool cameraDialogDismissed_ = false;
+  Gtk::Dialog* cameraDialog_ = nullptr;
+  bool finishing_ = false;
+  // A transcript already handed to the server (or its queue): not sent a second time.
+  std::optional<std::string> sentTranscript_;
+  Gtk::Box* body_ = nullptr;
+  bool renderQueued_ = false;
+  async::Subscription sessionSub_;
+  async::Liveness alive_;
+};
+
+}  // namespace sorvani::app

@@ -1,0 +1,117 @@
+#include "app/features/speaking/speaking_feature.h"
+
+#include "app/core/logging/log.h"
+#include "app/core/network/api_client.h"
+#include "app/core/session/session_events.h"
+#include "app/core/sync/offline_submit_providers.h"
+#include "app/features/speaking/presentation/speaking_pages.h"
+#include "app/shared/providers/practice_context_providers.h"
+
+namespace sorvani::app {
+
+const container::Slot<std::shared_ptr<SpeakingRepository>> speakingRepositoryProvider(
+    "speakingRepositoryProvider",
+    "the speaking repository must be overridden in the root dependency container of the entry point");
+
+const container::Provider<std::shared_ptr<SpeakingService>> speakingServiceProvider(
+    [](container::Ref& ref) { return std::make_shared<SpeakingService>(ref.watch(speakingRepositoryProvider)); },
+    container::Options{"speakingServiceProvider"});
+
+const container::FutureProvider<std::vector<SpeakingExerciseType>> speakingExerciseTypesProvider(
+    [](container::Ref& ref) -> async::Task<std::vector<SpeakingExerciseType>> {
+      auto service = ref.read(speakingServiceProvider);
+      auto list = co_await service->getExerciseTypes();
+      for (auto& t : list) t = speakingTypeWithImageFallback(std::move(t));
+      co_return list;
+    },
+    container::Options{"speakingExerciseTypesProvider"});
+
+const container::FutureProviderFamily<std::vector<ExerciseAttempt>, std::string> speakingAttemptsProvider(
+    [](container::Ref& ref, const std::string& typeId) -> async::Task<std::vector<ExerciseAttempt>> {
+      auto service = ref.read(speakingServiceProvider);
+      co_return co_await service->getAttempts(typeId);
+    });
+
+const container::StateProvider<std::optional<SpeakingSessionConfig>> speakingSessionConfigProvider(
+    [](const container::Ref&) { return std::optional<SpeakingSessionConfig>(); },
+    container::Options{"speakingSessionConfigProvider"});
+
+const container::StateProvider<std::optional<SpeakingPendingEvaluation>> speakingPendingEvaluationProvider(
+    [](const container::Ref&) { return std::optional<SpeakingPendingEvaluation>(); },
+    container::Options{"speakingPendingEvaluationProvider"});
+
+const container::Provider<std::shared_ptr<SpeakingLiveApi>> speakingLiveApiProvider(
+    [](container::Ref& ref) -> std::shared_ptr<SpeakingLiveApi> {
+      return std::make_shared<SpeakingLiveApiClient>(ref.read(apiClientProvider));
+    },
+    container::Options{"speakingLiveApiProvider"});
+
+const container::Provider<std::shared_ptr<SpeakingLiveSessionService>> speakingLiveSessionServiceProvider(
+    [](container::Ref& ref) {
+      return std::make_shared<SpeakingLiveSessionService>(ref.read(speakingLiveApiProvider));
+    },
+    container::Options{"speakingLiveSessionServiceProvider"});
+
+const container::FutureProvider<std::vector<VessaTopic>> speakingVessaTopicsProvider(
+    [](container::Ref& ref) -> async::Task<std::vector<VessaTopic>> {
+      auto api = ref.read(speakingLiveApiProvider);
+      co_return co_await api->listVessaTopics();
+    },
+    container::Options{"speakingVessaTopicsProvider"});
+
+const container::Provider<std::shared_ptr<SpeakingVessaLivePlatform>> speakingVessaLivePlatformProvider(
+    [](container::Ref&) { return createSpeakingVessaLivePlatform(); },
+    container::Options{"speakingVessaLivePlatformProvider"});
+
+const container::Provider<std::shared_ptr<SpeakingVessaLiveController>> speakingVessaLiveControllerProvider(
+    [](container::Ref& ref) {
+      auto platform = ref.read(speakingVessaLivePlatformProvider);
+      auto c = std::make_shared<SpeakingVessaLiveController>(ref.read(speakingLiveSessionServiceProvider), platform,
+                                                             platform, platform);
+      ref.onDispose([c] {
+        async::spawn([](std::shared_ptr<SpeakingVessaLiveController> c) -> async::Task<void> {
+          co_await c->stop();
+          c->dispose();
+        }(c), "speaking controller dispose");
+      });
+      return c;
+    },
+    container::Options{"speakingVessaLiveControllerProvider"});
+
+const container::Provider<bool> speakingSessionEndBinderProvider(
+    [](container::Ref& ref) {
+      auto* c = &ref.container();
+      auto sub = std::make_shared<async::Subscription>(
+          ref.read(sessionEventsProvider)->subscribe([c](const SessionEvent& e) {
+            if (e.kind != SessionEventKind::ended) return;
+            auto controller = c->read(speakingVessaLiveControllerProvider);
+            async::spawn([](std::shared_ptr<SpeakingVessaLiveController> ctl) -> async::Task<void> {
+              co_await ctl->stop();
+            }(controller), "speaking session end");
+          }));
+      ref.onDispose([sub] { sub->cancel(); });
+      return true;
+    },
+    container::Options{"speakingSessionEndBinderProvider"});
+
+container::Override speakingRepositoryOverride() {
+  return speakingRepositoryProvider.overrideWith([](container::Ref& ref) -> std::shared_ptr<SpeakingRepository> {
+    auto* c = &ref.container();
+    return std::make_shared<SpeakingRepositoryImpl>(
+        ref.read(apiClientProvider), ref.read(offlineSubmitQueueProvider),
+        [c] { return std::make_shared<SpeakingAttemptsLocalStorage>(c->read(activePracticeStorageBucketProvider)); },
+        [c] { return c->read(accountRemoteSyncEnabledProvider); });
+  });
+}
+
+void invalidateSpeakingSessionProviders(container::Container& c) {
+  c.invalidate(speakingExerciseTypesProvider);
+  c.invalidate(speakingAttemptsProvider);
+}
+
+void registerSpeakingFeature(container::Container& c) {
+  c.read(speakingSessionEndBinderProvider);
+  registerSpeakingPages(c);
+}
+
+}  // namespace sorvani::app

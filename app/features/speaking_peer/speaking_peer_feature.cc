@@ -1,0 +1,64 @@
+#include "app/features/speaking_peer/speaking_peer_feature.h"
+
+#include "app/config/environment.h"
+#include "app/core/network/api_client.h"
+#include "app/core/router/app_router.h"
+#include "app/core/router/page_registry.h"
+#include "app/core/session/session_events.h"
+#include "app/core/storage/vx_secure_storage.h"
+#include "app/features/speaking_peer/presentation/peer_pages.h"
+#include "sorvani/channels/channels.h"
+
+namespace sorvani::app {
+
+const container::Provider<std::shared_ptr<peer::SpeakingPeerServices>> speakingPeerServicesProvider(
+    [](container::Ref& ref) {
+      peer::SpeakingPeerServicesConfig c;
+      c.apiBaseUrl = Environment::apiBaseUrl();
+      c.http = ref.read(apiClientProvider);
+      // Read at each call: a sign-in after the services were built is seen.
+      c.token = []() -> async::Task<std::optional<std::string>> { co_return co_await VXSecureStorage::instance().getAuthToken(); };
+      auto services = std::make_shared<peer::SpeakingPeerServices>(c);
+      services->bindSession(*ref.read(sessionEventsProvider));
+      return services;
+    },
+    container::Options{"speakingPeerServicesProvider"});
+
+namespace {
+
+// Join links that arrive while the app runs open the join page with the room filled in.
+const container::Provider<std::shared_ptr<async::Subscription>> speakingPeerLinkListenerProvider([](container::Ref&) {
+  return std::make_shared<async::Subscription>(
+      channels::PluginEvents(channels::defaultPluginBus(), "sorvani/app_links/events").listen([](const nlohmann::json& link) {
+        if (!link.is_string()) return;
+        if (auto location = peer::toJoinLocation(link.get<std::string>())) {
+          if (auto* r = rootRouter()) r->go(*location);
+        }
+      }));
+});
+
+}  // namespace
+
+void registerSpeakingPeerFeature(container::Container& container) {
+  auto& registry = PageRegistry::instance();
+  registry.add("speakingPeer", {[](const PageArgs&) -> Gtk::Widget* { return Gtk::make_managed<peer::SpeakingPeerHubPage>(); }, {}, {}});
+  registry.add("speakingPeerLobby",
+               {[](const PageArgs&) -> Gtk::Widget* { return Gtk::make_managed<peer::SpeakingPeerLobbyPage>(); }, {}, {}});
+  registry.add("speakingPeerHost",
+               {[](const PageArgs&) -> Gtk::Widget* { return Gtk::make_managed<peer::SpeakingPeerHostPage>(); }, {}, {}});
+  registry.add("speakingPeerJoin", {[](const PageArgs& a) -> Gtk::Widget* {
+                                      return Gtk::make_managed<peer::SpeakingPeerJoinPage>(a.optional("roomId"));
+                                    },
+                                    {},
+                                    {}});
+  registry.add("speakingPeerCall", {[](const PageArgs& a) -> Gtk::Widget* {
+                                      // The role comes from the room's own flow; an outside link never reaches here.
+                                      return Gtk::make_managed<peer::SpeakingPeerCallPage>(
+                                          a.optional("room").value_or(""), a.flag("hostRole"), a.optional("partnerName"));
+                                    },
+                                    {},
+                                    {}});
+  container.read(speakingPeerLinkListenerProvider);
+}
+
+}  // namespace sorvani::app

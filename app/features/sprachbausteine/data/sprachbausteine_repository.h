@@ -1,0 +1,109 @@
+#pragma once
+// The data side of the Sprachbausteine module: the cached gap-fill content, the parts'
+// attempt histories and the submission of a part.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/core/storage/exercise_content_caches.h"
+#include "app/core/storage/offline_submit_queue.h"
+#include "app/core/storage/sprachbausteine_attempts_local_storage.h"
+#include "app/features/sprachbausteine/domain/sprachbausteine_corrections.h"
+#include "app/features/sprachbausteine/domain/sprachbausteine_exercise_payload.h"
+#include "sorvani/async/task.h"
+#include "sorvani/http/client.h"
+
+namespace sorvani::app {
+
+struct SprachbausteineSubmitPayload {
+  std::string attemptId;
+  std::string exerciseTypeId;
+  std::string teilId;
+  int scorePercent = 0;
+  std::string remark;
+  std::string testedAt;
+  int durationSeconds = 0;
+  std::optional<std::string> contentRevision;
+  int modelltestNumber = 1;
+  SprachbausteineAnswers answers;
+  std::vector<SprachbausteineCorrectionItem> corrections;
+  int correctCount = 0;
+  int totalGaps = 0;
+  bool timed = false;
+  nlohmann::ordered_json toJson() const;
+};
+
+struct SprachbausteineSubmitResult {
+  int score = 0;
+  std::string attemptId;
+  static SprachbausteineSubmitResult fromJson(const nlohmann::json& j);
+  nlohmann::ordered_json toJson() const { return {{"score", score}}; }
+  bool operator==(const SprachbausteineSubmitResult& o) const { return score == o.score; }
+};
+
+using SprachbausteineAttemptDetail = CorrectedAttemptDetail<SprachbausteineCorrectionItem>;
+
+struct SprachbausteineExerciseTypesResult {
+  std::vector<ExerciseType> types;
+  std::exception_ptr error;
+  bool operator==(const SprachbausteineExerciseTypesResult& o) const {
+    return types == o.types && error == o.error;
+  }
+};
+
+// A submission refused before anything was sent; `name` is the offending argument.
+struct SprachbausteineArgumentError : std::invalid_argument {
+  SprachbausteineArgumentError(std::string name, const std::string& message)
+      : std::invalid_argument(message), name(std::move(name)) {}
+  std::string name;
+};
+
+class SprachbausteineRepository {
+ public:
+  virtual ~SprachbausteineRepository() = default;
+  virtual async::Task<SprachbausteineExercisePayload> getExercise(int modelltestNumber) = 0;
+  virtual async::Task<std::vector<ExerciseAttempt>> getAttempts(std::string teilId) = 0;
+  virtual async::Task<int> getLatestProgressPercent(std::string teilId) = 0;
+  virtual async::Task<std::optional<SprachbausteineAttemptDetail>> getAttemptDetail(std::string teilId,
+                                                                                    std::string attemptId) = 0;
+  virtual async::Task<SprachbausteineSubmitResult> submitAttempt(SprachbausteineSubmitPayload payload) = 0;
+  virtual async::Task<void> syncAttemptsFromRemote(std::string teilId) = 0;
+  // The session ended: history refreshes still on their way are cancelled.
+  virtual void endSession() {}
+};
+
+class SprachbausteineRepositoryImpl : public SprachbausteineRepository,
+                                      public std::enable_shared_from_this<SprachbausteineRepositoryImpl> {
+ public:
+  using StoreFactory = std::function<std::shared_ptr<SprachbausteineAttemptsLocalStorage>()>;
+  SprachbausteineRepositoryImpl(std::shared_ptr<http::HttpClient> client, std::shared_ptr<OfflineSubmitQueue> queue,
+                                StoreFactory attemptsStore, std::function<bool()> remoteSyncEnabled,
+                                prefs::PreferenceStore* prefs = nullptr);
+
+  async::Task<SprachbausteineExercisePayload> getExercise(int modelltestNumber) override;
+  async::Task<std::vector<ExerciseAttempt>> getAttempts(std::string teilId) override;
+  async::Task<int> getLatestProgressPercent(std::string teilId) override;
+  async::Task<std::optional<SprachbausteineAttemptDetail>> getAttemptDetail(std::string teilId,
+                                                                            std::string attemptId) override;
+  async::Task<SprachbausteineSubmitResult> submitAttempt(SprachbausteineSubmitPayload payload) override;
+  async::Task<void> syncAttemptsFromRemote(std::string teilId) override;
+  void endSession() override;
+
+  static nlohmann::ordered_json submitBody(const SprachbausteineSubmitPayload& payload);
+
+ private:
+  static async::Task<void> backgroundSync(std::shared_ptr<SprachbausteineRepositoryImpl> self, std::string teilId);
+  async::Task<void> appendLocal(const SprachbausteineSubmitPayload& payload, std::string attemptId);
+
+  std::shared_ptr<http::HttpClient> client_;
+  std::shared_ptr<OfflineSubmitQueue> queue_;
+  StoreFactory attemptsStore_;
+  std::function<bool()> remoteSyncEnabled_;
+  SprachbausteineExerciseLocalStorage<SprachbausteineExercisePayload> payloadCache_;
+  http::CancelToken syncs_;  // the history refreshes of this session
+};
+
+}  // namespace sorvani::app

@@ -1,0 +1,37 @@
+#pragma once
+// Sprachbausteine attempts are corrected on the device: one row per gap, the score and the
+// remark, and the arguments of the result page.
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/core/localization/app_localizations.h"
+#include "app/features/sprachbausteine/domain/sprachbausteine_exercise_payload.h"
+#include "app/shared/models/correction_item.h"
+
+namespace sorvani::app {
+
+using SprachbausteineAnswers = std::map<std::string, std::string>;  // gap id -> chosen id
+
+std::vector<SprachbausteineCorrectionItem> buildSprachbausteineCorrections(const SprachbausteineAnswers& answers,
+                                                                           const AppLocalizations& l10n,
+                                                                           const LuckentextTeil& teil);
+
+// Gaps whose answer is present, not empty and the gap's correct answer id.
+int sprachbausteineScoreForTeil(const LuckentextTeil& teil, const SprachbausteineAnswers& answers);
+int sprachbausteineScorePercent(int correct, int total);
+std::string sprachbausteineSyntheticScoreRemark(const AppLocalizations& l10n, int correct, int total);
+
+struct SprachbausteineResultArgs {
+  std::string type;
+  bool timed = false;
+  int scorePercent = 0;
+  int correctCount = 0;
+  int total = 0;
+  int durationSeconds = 0;
+  std::string remark;
+  std::vector<SprachbausteineCorrectionItem> corrections;
+};
+
+}  // namespace sorvani::app

@@ -1,0 +1,311 @@
+#include "app/features/sprachbausteine/presentation/sprachbausteine_exercise_page.h"
+
+#include <algorithm>
+#include <iostream>
+
+#include "app/core/analytics/analytics_providers.h"
+#include "app/core/analytics/analytics_service.h"
+#include "app/core/extensions/context_ext.h"
+#include "app/core/network/network_error_l10n.h"
+#include "app/core/router/app_router.h"
+#include "app/core/session/session_end.h"
+#include "app/core/storage/store_support.h"
+#include "app/core/sync/attempt_id.h"
+#include "app/core/sync/post_submit_with_attempt_id.h"
+#include "app/core/utils/time_format.h"
+#include "app/features/sprachbausteine/presentation/sprachbausteine_navigation.h"
+#include "app/shared/widgets/zr_buttons.h"
+#include "app/shared/widgets/zr_icon.h"
+#include "app/shared/widgets/zr_snack_bar.h"
+#include "app/shared/widgets/zr_style.h"
+#include "app/shared/widgets/product_tour_overlay.h"
+#include "sorvani/container/gtk.h"
+
+namespace sorvani::app {
+
+namespace {
+const AppLocalizations& l10n() { return AppScope::instance().l10n(); }
+
+}  // namespace
+
+int sprachbausteineDurationSeconds(bool timed, bool countdownStarted, int remaining, double secondsSinceOpen) {
+  if (timed && countdownStarted && remaining >= 0) {
+    return std::clamp(kSprachbausteineCountdownSeconds - remaining, 0, kSprachbausteineCountdownSeconds);
+  }
+  return static_cast<int>(std::clamp(secondsSinceOpen, 0.0, 86400.0));
+}
+
+SprachbausteineExercisePage::SprachbausteineExercisePage(container::Container& c, std::string type, bool timed)
+    : c_(c), type_(std::move(type)), timed_(timed) {
+  sessionEnd_ = onSessionEnded(c_, [this] {
+    timer_.cancel();
+    liveness_.kill();
+  });
+  ensureLuckentextStyles();
+  set_name("sprachbausteine-exercise-page");
+  zrAddClasses(*this, {"zr-page"});
+  add(root_);
+  auto* bar = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
+  zrAddClasses(*bar, {"zr-top-bar"});
+  bar->set_size_request(-1, 56);
+  ZrIconProps back;
+  back.icon = "zr-arrow-back-symbolic";
+  back.size = 24;
+  back.interactive = true;
+  back.tooltip = l10n().text("sprachbausteineBack");
+  back.onTap = [] {
+    if (auto* r = rootRouter()) r->pop();
+  };
+  auto* backIcon = Gtk::manage(new ZrIcon(back));
+  backIcon->set_name("sprachbausteine-back");
+  backIcon->set_margin_start(8);
+  bar->pack_start(*backIcon, false, false);
+  auto* title = zrLabel(type_ == "2" ? "Teil 2" : "Teil 1", {"zr-title-large"});
+  title->set_ellipsize(Pango::ELLIPSIZE_END);
+  title->set_xalign(0);
+  bar->pack_start(*title, !timed_, !timed_);
+  if (timed_) {
+    time_ = zrLabel("", {"zr-title-large"});
+    time_->set_xalign(0);
+    bar->pack_start(*time_, true, true);
+  }
+  root_.pack_start(*bar, false, false);
+  auto* scroller = Gtk::manage(new Gtk::ScrolledWindow());
+  scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+  holder_ = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
+  scroller->add(*holder_);
+  root_.pack_start(*scroller, true, true);
+
+  fab_ = Gtk::manage(new Gtk::Button());
+  fab_->set_name("sprachbausteine-fab");
+  productTourFabShowcaseTarget(*fab_, product_tour_keys::sprachbausteineExercise);
+  zrAddClasses(*fab_, {"sprachbausteine-fab"});
+  fab_->set_halign(Gtk::ALIGN_END);
+  fab_->set_valign(Gtk::ALIGN_END);
+  fab_->set_margin_end(16);
+  fab_->set_margin_bottom(16);
+  fab_->signal_clicked().connect([this] { onFabPressed(); });
+  fab_->set_no_show_all(true);
+  add_overlay(*fab_);
+
+  container::gtk::listenWhileAlive(
+      *this, c_, sprachbausteineExerciseProvider,
+      [this](const container::AsyncValue<SprachbausteineExercisePayload>*,
+             const container::AsyncValue<SprachbausteineExercisePayload>& v) { onPayload(v); },
+      true);
+  refreshChrome();
+  show_all();
+}
+
+SprachbausteineExercisePage::~SprachbausteineExercisePage() {
+  liveness_.kill();
+  timer_.cancel();
+}
+
+const LuckentextTeil* SprachbausteineExercisePage::teil() const {
+  if (!payload_) return nullptr;
+  return type_ == "2" ? &payload_->teil2 : &payload_->teil1;
+}
+
+std::string SprachbausteineExercisePage::shownTime() const { return time_ ? std::string(time_->get_text()) : ""; }
+
+void SprachbausteineExercisePage::onPayload(const container::AsyncValue<SprachbausteineExercisePayload>& value) {
+  value_ = value;
+  if (const auto* p = value.valueOrNull(); p && !value.hasError()) {
+    payload_ = *p;
+  } else {
+    payload_.reset();
+  }
+  renderBody();
+  refreshChrome();
+  // The clock runs only for content the learner can see.
+  if (timed_ && payload_ && !countdownStarted_) {
+    Glib::signal_idle().connect_once([alive = liveness_.token(), this] {
+      if (alive) startCountdown(kSprachbausteineCountdownSeconds);
+    });
+  }
+}
+
+void SprachbausteineExercisePage::renderBody() {
+  for (auto* child : holder_->get_children()) {
+    holder_->remove(*child);
+    delete child;
+  }
+  body_ = nullptr;
+  const double pad = WindowResponsiveExt::responsiveHorizontalPadding(*this);
+  if (value_.hasError()) {
+    auto* box = new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 16);
+    box->set_valign(Gtk::ALIGN_CENTER);
+    box->set_halign(Gtk::ALIGN_CENTER);
+    box->set_margin_top(48);
+    box->set_margin_start(16);
+    box->set_margin_end(16);
+    auto* msg = zrLabel(networkErrorToL10n(value_.error(), l10n()));
+    msg->set_line_wrap(true);
+    msg->set_justify(Gtk::JUSTIFY_CENTER);
+    box->pack_start(*msg, false, false);
+    ZrPrimaryButtonProps retry;
+    retry.label = l10n().text("sprachbausteineRetry");
+    retry.shrinkWrap = true;
+    retry.onPressed = [this] { c_.invalidate(sprachbausteineExerciseProvider); };
+    auto* b = Gtk::manage(new ZrPrimaryButton(retry));
+    b->set_name("sprachbausteine-retry");
+    b->set_halign(Gtk::ALIGN_CENTER);
+    box->pack_start(*b, false, false);
+    holder_->pack_start(*Gtk::manage(box), true, true);
+  } else if (!payload_) {
+    auto* spinner = Gtk::manage(new Gtk::Spinner());
+    spinner->set_size_request(32, 32);
+    spinner->set_margin_top(64);
+    spinner->start();
+    holder_->pack_start(*spinner, true, true);
+  } else {
+    LuckentextChangeHandler handler;
+    if (!reviewing_) {
+      handler = [this](const std::string& gapId, const std::string& chosenId) { chooseGap(gapId, chosenId); };
+    }
+    body_ = Gtk::manage(new LuckentextBody(*teil(), answers_, reviewing_, handler));
+    body_->set_margin_start(static_cast<int>(pad));
+    body_->set_margin_end(static_cast<int>(pad));
+    body_->set_margin_top(16);
+    body_->set_margin_bottom(16 + 88);
+    holder_->pack_start(*body_, false, false);
+  }
+  holder_->show_all();
+}
+
+void SprachbausteineExercisePage::refreshChrome() {
+  if (time_) {
+    time_->set_text(formatTimerDisplay(remaining_ < 0 ? kSprachbausteineCountdownSeconds : remaining_));
+  }
+  fab_->set_visible(payload_.has_value());
+  if (auto* old = fab_->get_child()) {
+    fab_->remove();
+    delete old;
+  }
+  if (submitting_) {
+    auto* spinner = new Gtk::Spinner();
+    spinner->set_size_request(20, 20);
+    spinner->start();
+    fab_->add(*Gtk::manage(spinner));
+  } else {
+    fab_->add(*Gtk::manage(new ZrIconGlyph("object-select-symbolic", 24, zrColorsOf(*fab_).onPrimary)));
+  }
+  fab_->get_child()->show();
+  const std::string tip = l10n().text(reviewing_ ? "sprachbausteineSaveAndFinish" : "sprachbausteineCheckAnswers");
+  fab_->set_tooltip_text(tip);
+  zrAccessible(fab_, tip);
+  fab_->set_sensitive(!submitting_);
+}
+
+void SprachbausteineExercisePage::chooseGap(const std::string& gapId, const std::string& chosenId) {
+  if (reviewing_ || submitting_ || chosenId.empty()) return;
+  answers_[gapId] = chosenId;
+}
+
+void SprachbausteineExercisePage::startCountdown(int seconds) {
+  if (countdownStarted_ || seconds <= 0 || reviewing_) return;
+  countdownStarted_ = true;
+  remaining_ = seconds;
+  refreshChrome();
+  timer_.periodic(std::chrono::seconds(1), [this] {
+    remaining_ -= 1;
+    refreshChrome();
+    if (remaining_ < 1) {
+      timer_.cancel();
+      onTimerFinished();
+    }
+  });
+}
+
+void SprachbausteineExercisePage::onTimerFinished() {
+  if (payload_) validateForReview();
+}
+
+void SprachbausteineExercisePage::validateForReview() {
+  if (reviewing_ || submitting_) return;
+  timer_.cancel();
+  if (c_.read(isProductTourForAnalyticsProvider) && answers_.empty() && teil()) {
+    std::map<std::string, std::string> seeded;
+    for (const auto& g : teil()->gaps) {
+      if (g.id.empty()) continue;
+      if (!g.options.empty()) seeded[g.id] = g.options.front().id;
+      else if (!g.correctAnswerId().empty()) seeded[g.id] = g.correctAnswerId();
+    }
+    answers_ = std::move(seeded);
+  }
+  reviewing_ = true;
+  renderBody();
+  refreshChrome();
+}
+
+void SprachbausteineExercisePage::onFabPressed() {
+  if (reviewing_) {
+    async::spawn(submit(this, liveness_.token()), "Sprachbausteine save");
+  } else {
+    validateForReview();
+  }
+}
+
+async::Task<void> SprachbausteineExercisePage::submit(SprachbausteineExercisePage* self, async::LivenessToken alive) {
+  auto& c = self->c_;
+  if (c.read(isProductTourForAnalyticsProvider) || self->submitting_) co_return;
+  const LuckentextTeil* teil = self->teil();
+  if (!teil) co_return;
+  const int total = static_cast<int>(teil->gaps.size());
+  const int correct = sprachbausteineScoreForTeil(*teil, self->answers_);
+  const std::string teilId = self->type_ == "2" ? "2" : "1";
+  self->submitting_ = true;
+  self->refreshChrome();
+  const auto& t = l10n();
+  auto answersCopy = self->answers_;
+  try {
+    if (self->queuedAnswers_ && *self->queuedAnswers_ == answersCopy) {
+      ZrSnackBar::showInfo(self, t.text("sprachbausteineSavedOffline"));
+    } else {
+      SprachbausteineSubmitPayload p;
+      p.scorePercent = sprachbausteineScorePercent(correct, total);
+      p.remark = sprachbausteineSyntheticScoreRemark(t, correct, total);
+      p.testedAt = formatIsoUtc(nowMicros());
+      p.attemptId = newAttemptId();
+      double since = std::chrono::duration<double>(std::chrono::steady_clock::now() - self->startedAt_).count();
+      p.durationSeconds = sprachbausteineDurationSeconds(self->timed_, self->countdownStarted_, self->remaining_, since);
+      p.answers = answersCopy;
+      p.corrections = buildSprachbausteineCorrections(answersCopy, t, *teil);
+      p.modelltestNumber = sprachbausteineTrainingModelltestNumber(c);
+      if (!teil->contentRevision.empty()) p.contentRevision = teil->contentRevision;
+      else if (!self->payload_->contentRevision.empty()) p.contentRevision = self->payload_->contentRevision;
+      p.exerciseTypeId = self->type_;
+      p.teilId = teilId;
+      p.correctCount = correct;
+      p.totalGaps = total;
+      p.timed = self->timed_;
+      const std::string type = self->type_;
+      const bool timed = self->timed_;
+      auto result = co_await c.read(sprachbausteineServiceProvider)->submitAttempt(p);
+      if (!alive) co_return;
+      async::spawn(c.read(analyticsServiceProvider)
+                       ->logExerciseCompleted(c.read(isProductTourForAnalyticsProvider),
+                                              AnalyticsModule::sprachbausteine, c.read(analyticsSessionTypeProvider),
+                                              timed, p.scorePercent),
+                   "analytics");
+      c.invalidate(sprachbausteineAttemptsProvider(type));
+      c.invalidate(sprachbausteineExerciseTypesProvider);
+      SprachbausteineResultArgs args{type, timed, p.scorePercent, correct, total, p.durationSeconds, p.remark,
+                                     p.corrections};
+      openSprachbausteineResultAfterSave(type, result.attemptId, std::move(args));
+    }
+  } catch (...) {
+    auto error = std::current_exception();
+    if (alive) {
+      if (isNetworkFailure(error)) self->queuedAnswers_ = answersCopy;
+      ZrSnackBar::showError(self, networkErrorToL10n(error, t));
+    }
+  }
+  if (alive) {
+    self->submitting_ = false;
+    self->refreshChrome();
+  }
+}
+
+}  // namespace sorvani::app

@@ -1,0 +1,51 @@
+#pragma once
+// The outcome of one quiz round in the shared reading result view: verdict against the
+// pass line, the corrections and the history of rounds. The page answers true for
+// "10 new questions", nothing otherwise.
+
+#include <string>
+#include <vector>
+
+#include <gtkmm.h>
+
+#include "app/shared/models/correction_item.h"
+#include "app/shared/models/exercise_attempt.h"
+#include "app/shared/widgets/reading_result_view.h"
+#include "sorvani/async/stream.h"
+
+namespace sorvani::app {
+
+struct VocabQuizCorrection {
+  std::string summary;
+  std::string userAnswer;
+  std::string correctAnswer;
+  bool isCorrect = false;
+  bool operator==(const VocabQuizCorrection&) const = default;
+};
+
+struct VocabQuizResultArgs {
+  int scorePercent = 0;
+  int correct = 0;
+  int total = 0;
+  int durationSeconds = 0;
+  std::string remark;
+  std::vector<VocabQuizCorrection> corrections;
+  bool operator==(const VocabQuizResultArgs&) const = default;
+};
+
+// The round's corrections as the rows of the shared result view, in the order asked.
+std::vector<ReadingCorrectionItem> vocabQuizCorrectionItems(const std::vector<VocabQuizCorrection>& corrections);
+
+class VocabQuizResultPage : public Gtk::Bin {
+ public:
+  explicit VocabQuizResultPage(VocabQuizResultArgs args);
+  ~VocabQuizResultPage() override;
+  ReadingResultView& view() { return *view_; }
+
+ private:
+  VocabQuizResultArgs args_;
+  ReadingResultView* view_ = nullptr;
+  async::Subscription sub_;
+};
+
+}  // namespace sorvani::app

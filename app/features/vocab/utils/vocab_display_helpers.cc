@@ -1,0 +1,203 @@
+#include "app/features/vocab/utils/vocab_display_helpers.h"
+
+#include <cmath>
+#include <memory>
+
+#include <unicode/regex.h>
+#include <unicode/unistr.h>
+
+#include "app/features/vocab/utils/vocab_text.h"
+
+namespace sorvani::app {
+
+namespace {
+
+icu::UnicodeString u(const std::string& s) { return icu::UnicodeString::fromUTF8(s); }
+std::string utf8(const icu::UnicodeString& s) {
+  std::string out;
+  s.toUTF8String(out);
+  return out;
+}
+
+// The stem, every character with a meaning in a pattern escaped.
+icu::UnicodeString quoted(const icu::UnicodeString& stem) {
+  static const icu::UnicodeString kMeta(u"\\^$.|?*+()[]{}-#&~");
+  icu::UnicodeString out;
+  for (int32_t i = 0; i < stem.length();) {
+    UChar32 c = stem.char32At(i);
+    i += U16_LENGTH(c);
+    if (c < 0x80 && kMeta.indexOf(static_cast<UChar>(c)) >= 0) out.append(static_cast<UChar>(u'\\'));
+    out.append(c);
+  }
+  return out;
+}
+
+std::unique_ptr<icu::RegexPattern> lemmaPattern(const std::string& lemma) {
+  auto stem = vocabLemmaStem(lemma);
+  if (!stem) return nullptr;
+  icu::UnicodeString pattern(u"(?<!\\p{L})");
+  pattern.append(quoted(u(*stem)));
+  pattern.append(u"\\p{L}*");
+  UErrorCode status = U_ZERO_ERROR;
+  UParseError pe;
+  std::unique_ptr<icu::RegexPattern> p(icu::RegexPattern::compile(pattern, UREGEX_CASE_INSENSITIVE, pe, status));
+  if (U_FAILURE(status)) return nullptr;
+  return p;
+}
+
+double channel(int v) {
+  double c = v / 255.0;
+  return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+}  // namespace
+
+std::optional<std::string> vocabLemmaStem(const std::string& lemma) {
+  auto t = u(VocabText::trim(lemma));
+  int32_t len = t.length();
+  if (len < 3) return std::nullopt;
+  int32_t n = std::min(std::max(len - 2, 3), len);
+  return utf8(t.tempSubString(0, n));
+}
+
+std::vector<VocabLemmaMatch> vocabFindLemmaTokens(const std::string& text, const std::string& lemma) {
+  std::vector<VocabLemmaMatch> out;
+  auto p = lemmaPattern(lemma);
+  if (!p || text.empty()) return out;
+  auto input = u(text);
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<icu::RegexMatcher> m(p->matcher(input, status));
+  if (U_FAILURE(status)) return out;
+  while (m->find(status) && U_SUCCESS(status)) {
+    int32_t s = m->start(status), e = m->end(status);
+    if (U_FAILURE(status)) break;
+    out.push_back({s, e, utf8(input.tempSubStringBetween(s, e))});
+  }
+  return out;
+}
+
+std::optional<VocabLemmaMatch> vocabFindLemmaToken(const std::string& text, const std::string& lemma) {
+  auto all = vocabFindLemmaTokens(text, lemma);
+  if (all.empty()) return std::nullopt;
+  return all.front();
+}
+
+std::vector<VocabTextRun> vocabHighlightLemma(const std::string& lemma, const std::string& text) {
+  std::vector<VocabTextRun> runs;
+  if (!text.empty()) {
+    auto input = u(text);
+    int32_t at = 0;
+    for (const auto& m : vocabFindLemmaTokens(text, lemma)) {
+      if (m.start > at) runs.push_back({utf8(input.tempSubStringBetween(at, m.start)), false});
+      runs.push_back({m.text, true});
+      at = m.end;
+    }
+    if (!runs.empty() && at < input.length()) runs.push_back({utf8(input.tempSubString(at)), false});
+  }
+  if (runs.empty()) runs.push_back({text, false});
+  return runs;
+}
+
+std::string vocabReplaceRange(const std::string& text, int start, int end, const std::string& replacement) {
+  auto s = u(text);
+  s.replaceBetween(start, end, u(replacement));
+  return utf8(s);
+}
+
+Color VocabStyle::genderAccent(std::optional<VocabGender> gender) {
+  if (gender == VocabGender::feminine) return Color(0xFFE0457B);
+  if (gender == VocabGender::neuter) return Color(0xFF2FAE6B);
+  return Color(0xFF2F6FED);
+}
+
+Color VocabStyle::posColor(VocabPos pos) {
+  switch (pos) {
+    case VocabPos::verb: return Color(0xFF7A4DE8);
+    case VocabPos::adj: return Color(0xFFFF8A3D);
+    case VocabPos::adv: return Color(0xFF17A2B8);
+    case VocabPos::prep: return Color(0xFFE0A100);
+    case VocabPos::noun:
+    case VocabPos::other: break;
+  }
+  return Color(0xFF2F6FED);
+}
+
+Color VocabStyle::entryAccent(const VocabEntry& entry) {
+  if (entry.pos == VocabPos::noun) return genderAccent(entry.nounGender());
+  return posColor(entry.pos);
+}
+
+bool VocabStyle::isDark(Color c) {
+  // Relative luminance against the toolkit's usual threshold.
+  double l = 0.2126 * channel(c.red()) + 0.7152 * channel(c.green()) + 0.0722 * channel(c.blue());
+  return (l + 0.05) * (l + 0.05) <= 0.15;
+}
+
+Color VocabStyle::onAccent(Color c) { return isDark(c) ? Color::white() : Color(0xFF002A42); }
+
+std::string VocabStyle::posLabel(const AppLocalizations& l10n, VocabPos pos) {
+  switch (pos) {
+    case VocabPos::noun: return l10n.text("vocabPosNoun");
+    case VocabPos::verb: return l10n.text("vocabPosVerb");
+    case VocabPos::adj: return l10n.text("vocabPosAdj");
+    case VocabPos::adv: return l10n.text("vocabPosAdv");
+    case VocabPos::prep: return l10n.text("vocabPosPrep");
+    case VocabPos::other: break;
+  }
+  return "";
+}
+
+const char* VocabStyle::posIcon(VocabPos pos) {
+  switch (pos) {
+    case VocabPos::verb: return "bolt";
+    case VocabPos::adj: return "palette";
+    case VocabPos::adv: return "speed";
+    case VocabPos::prep: return "fork";
+    case VocabPos::noun:
+    case VocabPos::other: break;
+  }
+  return "tag";
+}
+
+std::string vocabCaseLabel(const AppLocalizations& l10n, const std::string& caseCode) {
+  auto code = VocabText::lower(VocabText::trim(caseCode));
+  if (code == "akk") return l10n.text("vocabCaseAkk");
+  if (code == "dat") return l10n.text("vocabCaseDat");
+  if (code == "gen") return l10n.text("vocabCaseGen");
+  if (code == "wechsel") return l10n.text("vocabCaseWechsel");
+  return caseCode;
+}
+
+bool vocabHasConjugation(const VocabEntry& entry) {
+  return entry.pos == VocabPos::verb && entry.conjugation && !entry.conjugation->isEmpty();
+}
+
+std::vector<VocabFact> vocabFactsFor(const AppLocalizations& l10n, const VocabEntry& e) {
+  std::vector<VocabFact> out;
+  auto add = [&](const char* key, const std::optional<std::string>& value) {
+    if (value) out.push_back({l10n.text(key), value});
+  };
+  switch (e.pos) {
+    case VocabPos::noun:
+      add("vocabFactPlural", e.plural);
+      break;
+    case VocabPos::verb:
+      add("vocabFactAuxiliary", e.auxiliary);
+      if (e.separable == true) out.push_back({l10n.text("vocabFactSeparable"), std::nullopt});
+      add("vocabFactPartizip", e.partizipIi);
+      break;
+    case VocabPos::adj:
+      add("vocabFactComparative", e.comparative);
+      add("vocabFactSuperlative", e.superlative);
+      break;
+    case VocabPos::prep:
+      if (e.governsCase) out.push_back({l10n.text("vocabFactGoverns"), vocabCaseLabel(l10n, *e.governsCase)});
+      break;
+    case VocabPos::adv:
+    case VocabPos::other:
+      break;
+  }
+  return out;
+}
+
+}  // namespace sorvani::app

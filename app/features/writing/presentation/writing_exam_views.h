@@ -1,0 +1,10 @@
+#pragma once
+// The writing task and text field as exam day shows them, handed over through the container.
+
+#include "app/shared/providers/exam_paper_views.h"
+
+namespace sorvani::app {
+
+container::Override writingExamViewsOverride();
+
+}  // namespace sorvani::app

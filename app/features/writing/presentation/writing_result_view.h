@@ -1,0 +1,80 @@
+#pragma once
+// One corrected writing attempt in three tabs: the verdict, the correction (corrected text
+// with copy, track changes, errors in detail) and the progress of the part's attempts.
+// Also shown by the speaking evaluation with its own heading for the correction. It is the
+// shared practice result view with the writing variations (feedback, "Points covered",
+// its correction tab, the verdict-only mode).
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtkmm.h>
+
+#include "app/core/localization/app_localizations.h"
+#include "app/features/writing/domain/writing_correction.h"
+#include "app/shared/models/exercise_attempt.h"
+#include "app/shared/widgets/zr_practice_result_view.h"
+#include "sorvani/async/liveness.h"
+
+namespace sorvani::app {
+
+enum class WritingResultTab { verdict, correction, progress };
+std::string writingResultTabName(WritingResultTab t);  // "WritingResultTab.verdict"
+
+struct WritingResultViewProps {
+  WritingCorrectionResult result;
+  std::vector<ExerciseAttempt> attempts;
+  int passMark = 60;
+  std::function<void()> onLeave;
+  std::function<void()> onRetry;  // none: no "Retry" button
+  std::function<void()> onOpenTips;
+  bool verdictOnly = false;
+  WritingResultTab initialTab = WritingResultTab::verdict;
+  std::optional<std::string> correctionTitle;
+};
+
+// The view's rules, free of widgets.
+namespace writing_result {
+// 45 -> "45s", 120 -> "2 min", 125 -> "2 min 05 s" (the shared result views' duration text)
+std::string formatDuration(int seconds);
+int clampedScore(const std::optional<int>& score);
+std::string thresholdText(const AppLocalizations& l, int score, int passMark);
+bool acquired(int score, int passMark);
+// "Attempts N · D"
+std::string attemptLine(const AppLocalizations& l, std::size_t attempts, const std::optional<int>& durationSeconds);
+struct Fact {
+  std::string label;  // already upper case
+  std::string value;
+  bool operator==(const Fact&) const = default;
+};
+std::vector<Fact> factCards(const AppLocalizations& l, const WritingCorrectionResult& r, std::size_t attempts);
+int factColumns(double width);
+// Pango markup of the track changes; colours as "#rrggbb".
+std::string trackChangesMarkup(const std::vector<WritingCorrectionDiffPart>& diff, const std::string& primary,
+                               const std::string& error, const std::string& errorContainer);
+// "Same as previous", "+5 vs previous", "-3 vs previous"
+std::string changeLine(const AppLocalizations& l, int delta);
+}  // namespace writing_result
+
+class WritingResultView : public Gtk::Box {
+ public:
+  explicit WritingResultView(WritingResultViewProps props);
+  ~WritingResultView() override;
+
+  void select(WritingResultTab tab);
+  WritingResultTab selectedTab() const;
+  void setAttempts(std::vector<ExerciseAttempt> attempts);
+  // The copy button's action (the clipboard, then the notice while the view is shown).
+  void copyCorrectedText();
+
+ private:
+  Gtk::Widget* buildCorrection();
+
+  WritingResultViewProps props_;
+  PracticeResultView* view_ = nullptr;
+  async::Liveness alive_;
+};
+
+}  // namespace sorvani::app

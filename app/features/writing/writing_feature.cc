@@ -1,0 +1,178 @@
+#include "app/features/writing/writing_feature.h"
+
+#include "app/config/environment.h"
+#include "app/core/extensions/context_ext.h"
+#include "app/core/network/api_client.h"
+#include "app/core/router/app_router.h"
+#include "app/core/router/page_registry.h"
+#include "app/core/session/session_events.h"
+#include "app/core/storage/vx_secure_storage.h"
+#include "app/core/sync/offline_submit_providers.h"
+#include "app/features/writing/domain/writing_tour_samples.h"
+#include "app/features/writing/presentation/writing_pages.h"
+#include "app/shared/providers/product_tour.h"
+#include "app/shared/providers/practice_context_providers.h"
+#include "app/shared/widgets/zr_snack_bar.h"
+
+namespace sorvani::app {
+
+namespace {
+// The model test the practice parts are taken from (the catalogue's choice is not wired yet).
+constexpr int kTrainingModelltest = 1;
+
+const AppLocalizations& L() { return AppScope::instance().l10n(); }
+
+void openCorrection(const std::string& attemptId, const std::string& teilId) {
+  ZrSnackBar::dismissCurrent();
+  auto* r = rootRouter();
+  if (!r) return;
+  router::Params q{{"type", teilId}, {"attemptId", attemptId}};
+  const std::string& path = r->currentState().path;
+  if (path == "/exams" || path.rfind("/exams/", 0) == 0) {
+    router::Params p{{"module", "schreiben"}, {"teilId", teilId}};
+    async::spawn([](async::Task<router::PopResult> t) -> async::Task<void> { co_await std::move(t); }(
+                     r->pushNamed("examsModuleResult", p, q)),
+                 "open correction");
+    return;
+  }
+  async::spawn([](async::Task<router::PopResult> t) -> async::Task<void> { co_await std::move(t); }(
+                   r->pushNamed("writingCorrectionResult", {}, q)),
+               "open correction");
+}
+}  // namespace
+
+const container::Provider<std::shared_ptr<WritingRepository>> writingRepositoryProvider(
+    [](container::Ref& ref) -> std::shared_ptr<WritingRepository> {
+      auto* c = &ref.container();
+      return std::make_shared<WritingRepositoryImpl>(
+          ref.read(apiClientProvider), ref.read(offlineSubmitQueueProvider),
+          [c] { return std::make_shared<WritingAttemptsLocalStorage>(c->read(activePracticeStorageBucketProvider)); },
+          [c] { return c->read(accountRemoteSyncEnabledProvider); });
+    },
+    container::Options{"writingRepositoryProvider"});
+
+const container::Provider<std::shared_ptr<WritingService>> writingServiceProvider(
+    [](container::Ref& ref) { return std::make_shared<WritingService>(ref.watch(writingRepositoryProvider)); });
+
+const container::FutureProvider<std::vector<ExerciseType>> writingExerciseTypesProvider(
+    [](container::Ref& ref) -> async::Task<std::vector<ExerciseType>> {
+      if (ref.watch(isProductTourActiveProvider)) co_return WritingMockData::exerciseTypes();
+      auto service = ref.read(writingServiceProvider);
+      auto r = co_await service->getExerciseTypes(kTrainingModelltest);
+      co_return r.types;
+    });
+
+const container::FutureProviderFamily<std::vector<ExerciseAttempt>, std::string> writingAttemptsProvider(
+    [](container::Ref& ref, const std::string& teil) -> async::Task<std::vector<ExerciseAttempt>> {
+      if (ref.watch(isProductTourActiveProvider)) co_return WritingMockData::attemptsFor(teil);
+      auto service = ref.read(writingServiceProvider);
+      co_return co_await service->getAttempts(teil);
+    });
+
+const container::FutureProviderFamily<WritingExercisePayload, std::string> writingExercisePayloadProvider(
+    [](container::Ref& ref, const std::string& teil) -> async::Task<WritingExercisePayload> {
+      if (ref.watch(isProductTourActiveProvider)) co_return writingTourExerciseFor(teil);
+      auto service = ref.read(writingServiceProvider);
+      co_return co_await service->getExercise(teil, kTrainingModelltest);
+    });
+
+const container::Provider<std::shared_ptr<WritingCorrectionStore>> writingCorrectionLocalStorageProvider(
+    [](container::Ref&) { return std::make_shared<WritingCorrectionStore>(); });
+
+const container::FutureProviderFamily<std::optional<WritingCorrectionResult>, WritingCorrectionKey>
+    writingCorrectionResultProvider(
+        [](container::Ref& ref, const WritingCorrectionKey& key) -> async::Task<std::optional<WritingCorrectionResult>> {
+          // The tour's result preview never reads the learner's stored corrections.
+          if (key == WritingCorrectionKey{kWritingTourAttemptId, kWritingTourTeilId}) {
+            co_return writingTourSampleCorrection();
+          }
+          auto store = ref.read(writingCorrectionLocalStorageProvider);
+          co_return co_await store->getCorrection(key.first, key.second);
+        });
+
+const container::Provider<std::shared_ptr<WritingSocketClient>> writingSocketClientProvider([](container::Ref&) {
+  return std::make_shared<WritingSocketClient>(
+      Environment::apiBaseUrl(), []() -> async::Task<std::optional<std::string>> {
+        co_return co_await VXSecureStorage::instance().getAuthToken();
+      });
+});
+
+const container::Provider<std::shared_ptr<WritingCorrectionCoordinator>> writingCorrectionCoordinatorProvider(
+    [](container::Ref& ref) {
+      auto* c = &ref.container();
+      WritingCoordinatorUi ui;
+      ui.correctionReady = [](const std::string& attemptId, const std::string& teilId, int score) {
+        ZrSnackBar::showSuccess(
+            nullptr, L().format("writingScoreLine", {{"score", score}}) + "\n" + L().text("writingTapToView"),
+            L().text("writingCorrectionReady"), [attemptId, teilId] { openCorrection(attemptId, teilId); }, true);
+      };
+      ui.polledCorrection = [](const std::string& attemptId, const std::string& teilId, int score,
+                               const std::string& feedback) {
+        ZrSnackBar::showSuccess(nullptr, feedback, L().format("writingScoreLine", {{"score", score}}),
+                                [attemptId, teilId] { openCorrection(attemptId, teilId); }, false);
+      };
+      ui.pollingStopped = [] { ZrSnackBar::showInfo(nullptr, L().text("writingPollingStopped")); };
+      ui.storeFailed = [](const std::string&) { ZrSnackBar::showError(nullptr, L().text("writingStoreFailed")); };
+      ui.refresh = [c](const std::string& teilId, const std::string& attemptId) {
+        c->invalidate(writingAttemptsProvider(teilId));
+        c->invalidate(writingExerciseTypesProvider);
+        // A result page already shown for this attempt reads the cache again.
+        c->invalidate(writingCorrectionResultProvider(WritingCorrectionKey{attemptId, teilId}));
+      };
+      return std::make_shared<WritingCorrectionCoordinator>([c] { return c->read(writingServiceProvider); },
+                                                            ref.read(writingCorrectionLocalStorageProvider),
+                                                            mainLoopWritingScheduler(), ui);
+    });
+
+const container::StateProvider<std::shared_ptr<WritingPrepSession>> writingPrepSessionProvider(
+    [](const container::Ref&) { return std::shared_ptr<WritingPrepSession>(); }, container::Options{"writingPrep"});
+
+const container::Provider<bool> writingCorrectionWsBinderProvider([](container::Ref& ref) {
+  auto coordinator = ref.read(writingCorrectionCoordinatorProvider);
+  auto sockets = ref.read(writingSocketClientProvider);
+  std::weak_ptr<WritingCorrectionCoordinator> weak = coordinator;
+  sockets->setCorrectionReadyCallback([weak](const nlohmann::json& payload) {
+    auto c = weak.lock();
+    if (!c) return;
+    async::spawn([](std::shared_ptr<WritingCorrectionCoordinator> c, nlohmann::json p) -> async::Task<void> {
+      co_await c->onCorrectionReady(std::move(p));
+    }(c, payload), "correction ready");
+  });
+  std::weak_ptr<WritingSocketClient> weakSockets = sockets;
+  ref.onDispose([weakSockets] {
+    if (auto s = weakSockets.lock()) s->clearCorrectionReadyCallback();
+  });
+  return true;
+});
+
+void writingSessionChanged(container::Container& c) {
+  c.read(writingCorrectionCoordinatorProvider)->clearSessionState();
+  c.read(writingSocketClientProvider)->disconnect();
+  c.invalidate(writingExerciseTypesProvider);
+  c.invalidate(writingExercisePayloadProvider);
+  c.invalidate(writingAttemptsProvider);
+  c.invalidate(writingCorrectionResultProvider);
+}
+
+const container::Provider<std::shared_ptr<async::Subscription>> writingSessionBinderProvider(
+    [](container::Ref& ref) {
+      auto* c = &ref.container();
+      // A sign-out, a server-ended session and a new sign-in each close the old session's
+      // socket and stop its polling.
+      auto sub = std::make_shared<async::Subscription>(
+          c->read(sessionEventsProvider)->subscribe([c](const SessionEvent& e) {
+            if (e.kind == SessionEventKind::ended || e.kind == SessionEventKind::established) writingSessionChanged(*c);
+          }));
+      ref.onDispose([sub] { sub->cancel(); });
+      return sub;
+    },
+    container::Options{"writingSessionBinderProvider"});
+
+void registerWritingFeature(container::Container& c) {
+  // The callback is installed before any socket exists, for the life of the app.
+  c.read(writingCorrectionWsBinderProvider);
+  c.read(writingSessionBinderProvider);
+  registerWritingPages(c);
+}
+
+}  // namespace sorvani::app

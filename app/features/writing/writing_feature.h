@@ -1,0 +1,43 @@
+#pragma once
+// The writing module's wiring: its providers, its pages in the route table and the
+// correction channel's binder. The root calls registerWritingFeature once at start-up; the
+// module follows the session stream itself (writingSessionBinderProvider).
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "app/features/writing/data/writing_repository.h"
+#include "app/features/writing/domain/writing_prep_session.h"
+#include "app/features/writing/services/writing_correction_coordinator.h"
+#include "app/features/writing/services/writing_socket_client.h"
+#include "sorvani/container/container.h"
+
+namespace sorvani::app {
+
+using WritingCorrectionKey = std::pair<std::string, std::string>;  // attempt id, part id
+
+extern const container::Provider<std::shared_ptr<WritingRepository>> writingRepositoryProvider;
+extern const container::Provider<std::shared_ptr<WritingService>> writingServiceProvider;
+extern const container::FutureProvider<std::vector<ExerciseType>> writingExerciseTypesProvider;
+extern const container::FutureProviderFamily<std::vector<ExerciseAttempt>, std::string> writingAttemptsProvider;
+extern const container::FutureProviderFamily<WritingExercisePayload, std::string> writingExercisePayloadProvider;
+extern const container::Provider<std::shared_ptr<WritingCorrectionStore>> writingCorrectionLocalStorageProvider;
+extern const container::FutureProviderFamily<std::optional<WritingCorrectionResult>, WritingCorrectionKey>
+    writingCorrectionResultProvider;
+extern const container::Provider<std::shared_ptr<WritingCorrectionCoordinator>> writingCorrectionCoordinatorProvider;
+extern const container::Provider<std::shared_ptr<WritingSocketClient>> writingSocketClientProvider;
+extern const container::StateProvider<std::shared_ptr<WritingPrepSession>> writingPrepSessionProvider;
+// Building it installs the correction-ready callback; disposing it removes it.
+extern const container::Provider<bool> writingCorrectionWsBinderProvider;
+// Runs writingSessionChanged on every `ended` and `established` event while it lives (the
+// registration reads it once).
+extern const container::Provider<std::shared_ptr<async::Subscription>> writingSessionBinderProvider;
+
+void registerWritingFeature(container::Container& container);
+// Stops everything the module runs for a session (polling, the socket) and drops its
+// session-scoped values; the session binder calls it.
+void writingSessionChanged(container::Container& container);
+
+}  // namespace sorvani::app

@@ -1,0 +1,416 @@
+#include "app/state_probe.h"
+
+#include <gio/gio.h>
+#include <gio/gunixsocketaddress.h>
+#include <gtk/gtk.h>
+
+#include <cstdio>
+#include <deque>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "app/shared/widgets/zr_snack_bar.h"
+#include "app/shared/widgets/zr_snack_bar_card.h"
+#include "sorvani/router/router_view.h"
+
+// Last: Xlib's macros (None, Success, ...) would clash with names in the headers above.
+#ifdef GDK_WINDOWING_X11
+#include <gdk/gdkx.h>
+#endif
+
+namespace sorvani::app {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// Input barrier: the driver changes this property on the app's window after its input; the
+// X server delivers that change after the input, so once the app has counted it and its
+// event queue is empty, the input has been handled.
+unsigned long gSyncs = 0;
+
+GdkFilterReturn syncFilter(GdkXEvent* xevent, GdkEvent*, gpointer) {
+#ifdef GDK_WINDOWING_X11
+  auto* xev = static_cast<XEvent*>(xevent);
+  if (xev->type == PropertyNotify && xev->xproperty.state == PropertyNewValue &&
+      xev->xproperty.atom == gdk_x11_get_xatom_by_name("_SORVANI_INPUT_SYNC"))
+    ++gSyncs;
+#else
+  (void)xevent;
+#endif
+  return GDK_FILTER_CONTINUE;
+}
+
+// What reached which widget, newest last: presses, clicks, switches, link activations.
+std::deque<Json> gEvents;
+unsigned long gSeq = 0;
+
+std::string refOf(GtkWidget* w) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%p", static_cast<void*>(w));
+  return buf;
+}
+
+std::string accessibleName(GtkWidget* w) {
+  AtkObject* a = gtk_widget_get_accessible(w);
+  const char* n = a ? atk_object_get_name(a) : nullptr;
+  return n ? n : "";
+}
+
+std::string roleName(GtkWidget* w) {
+  AtkObject* a = gtk_widget_get_accessible(w);
+  return a ? atk_role_get_name(atk_object_get_role(a)) : "";
+}
+
+void record(const char* signal, GtkWidget* w) {
+  Json e;
+  e["seq"] = ++gSeq;
+  e["signal"] = signal;
+  e["ref"] = refOf(w);
+  e["id"] = gtk_widget_get_name(w);
+  e["name"] = accessibleName(w);
+  e["type"] = G_OBJECT_TYPE_NAME(w);
+  gEvents.push_back(std::move(e));
+  while (gEvents.size() > 400) gEvents.pop_front();
+}
+
+gboolean eventHook(GSignalInvocationHint* hint, guint n, const GValue* values, gpointer) {
+  if (n == 0 || !G_VALUE_HOLDS_OBJECT(&values[0])) return TRUE;
+  auto* w = GTK_WIDGET(g_value_get_object(&values[0]));
+  GSignalQuery q;
+  g_signal_query(hint->signal_id, &q);
+  if (q.signal_name) record(q.signal_name, w);
+  return TRUE;
+}
+
+void hook(GType type, const char* signal) {
+  g_type_class_unref(g_type_class_ref(type));
+  guint id = g_signal_lookup(signal, type);
+  if (id) g_signal_add_emission_hook(id, 0, eventHook, nullptr, nullptr);
+}
+
+GtkWidget* appToplevel() {
+  auto* view = router::RouterView::root();
+  if (!view) return nullptr;
+  GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(view->gobj()));
+  return gtk_widget_is_toplevel(top) ? top : nullptr;
+}
+
+struct Origin {
+  int x = 0, y = 0;
+};
+
+Origin originOf(GtkWidget* top) {
+  Origin o;
+  if (GdkWindow* win = gtk_widget_get_window(top)) gdk_window_get_origin(win, &o.x, &o.y);
+  return o;
+}
+
+Json rectJson(const GdkRectangle& r) { return Json{{"x", r.x}, {"y", r.y}, {"w", r.width}, {"h", r.height}}; }
+
+// The widget's rectangle in root coordinates, and the part of it that its ancestors
+// (viewports, scrolled windows, the window) leave visible.
+bool geometry(GtkWidget* w, GtkWidget* top, Origin o, GdkRectangle& full, GdkRectangle& visible) {
+  int x = 0, y = 0;
+  if (!gtk_widget_translate_coordinates(w, top, 0, 0, &x, &y)) return false;
+  full = {o.x + x, o.y + y, gtk_widget_get_allocated_width(w), gtk_widget_get_allocated_height(w)};
+  visible = full;
+  for (GtkWidget* p = gtk_widget_get_parent(w); p; p = gtk_widget_get_parent(p)) {
+    int px = 0, py = 0;
+    if (!gtk_widget_translate_coordinates(p, top, 0, 0, &px, &py)) continue;
+    GdkRectangle pr{o.x + px, o.y + py, gtk_widget_get_allocated_width(p), gtk_widget_get_allocated_height(p)};
+    if (!gdk_rectangle_intersect(&visible, &pr, &visible)) {
+      visible = {full.x, full.y, 0, 0};
+      break;
+    }
+  }
+  return true;
+}
+
+GtkWidget* scrollerOf(GtkWidget* w) {
+  for (GtkWidget* p = gtk_widget_get_parent(w); p; p = gtk_widget_get_parent(p))
+    if (GTK_IS_SCROLLED_WINDOW(p)) return p;
+  return nullptr;
+}
+
+// Where a control lives: "page" (the routed page), "chrome" (the shell's sidebar and bars
+// around it), "overlay" (snack bars and other cards above everything) or "frame" (banners
+// of the app frame).
+std::string areaOf(GtkWidget* w) {
+  bool inShell = false;
+  for (GtkWidget* p = w; p; p = gtk_widget_get_parent(p)) {
+    const std::string name = gtk_widget_get_name(p);
+    if (name == "shell-branches") return "page";
+    if (name == "zr-app-shell") inShell = true;
+    if (name == "zr-snack-bar") return "overlay";
+  }
+  if (inShell) return "chrome";
+  auto* view = router::RouterView::root();
+  Gtk::Widget* page = view ? view->visiblePage() : nullptr;
+  if (page && (w == GTK_WIDGET(page->gobj()) || gtk_widget_is_ancestor(w, GTK_WIDGET(page->gobj())))) return "page";
+  return "frame";
+}
+
+bool isControl(GtkWidget* w) {
+  // Scroll bars are left out: the tests scroll with the wheel.
+  if (GTK_IS_SCROLLBAR(w)) return false;
+  return GTK_IS_BUTTON(w) || GTK_IS_ENTRY(w) || GTK_IS_SWITCH(w) || GTK_IS_RANGE(w) || GTK_IS_COMBO_BOX(w) ||
+         GTK_IS_TEXT_VIEW(w) || GTK_IS_MENU_ITEM(w) ||
+         // Scrolled windows and viewports only pass the focus on; labels are texts.
+         (gtk_widget_get_can_focus(w) && !GTK_IS_WINDOW(w) && !GTK_IS_LABEL(w) && !GTK_IS_SCROLLED_WINDOW(w) &&
+          !GTK_IS_VIEWPORT(w));
+}
+
+std::string hex(const GdkRGBA& c) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "#%02x%02x%02x", int(c.red * 255 + 0.5), int(c.green * 255 + 0.5),
+                int(c.blue * 255 + 0.5));
+  return buf;
+}
+
+struct Walk {
+  GtkWidget* top;
+  Origin origin;
+  Json controls = Json::array();
+  Json texts = Json::array();
+  const char* area = nullptr;  // set for the walk of an open pop-up menu: "popup"
+};
+
+Json describe(GtkWidget* w, Walk& walk, const GdkRectangle& full, const GdkRectangle& visible) {
+  Json c;
+  c["ref"] = refOf(w);
+  c["id"] = gtk_widget_get_name(w);
+  c["name"] = accessibleName(w);
+  c["role"] = roleName(w);
+  c["type"] = G_OBJECT_TYPE_NAME(w);
+  c["rect"] = rectJson(full);
+  c["visible"] = rectJson(visible);
+  c["sensitive"] = static_cast<bool>(gtk_widget_is_sensitive(w));
+  c["focusable"] = static_cast<bool>(gtk_widget_get_can_focus(w));
+  c["focused"] = static_cast<bool>(gtk_widget_has_focus(w));
+  if (GTK_IS_ENTRY(w)) {
+    c["text"] = gtk_entry_get_text(GTK_ENTRY(w));
+  } else if (GTK_IS_BUTTON(w)) {
+    const char* l = gtk_button_get_label(GTK_BUTTON(w));
+    c["text"] = l ? l : "";
+  }
+  if (GTK_IS_TOGGLE_BUTTON(w)) c["active"] = static_cast<bool>(gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(w)));
+  if (GTK_IS_SWITCH(w)) c["active"] = static_cast<bool>(gtk_switch_get_active(GTK_SWITCH(w)));
+  c["area"] = walk.area ? walk.area : areaOf(w);
+  if (GtkWidget* s = scrollerOf(w)) {
+    GdkRectangle sf, sv;
+    if (geometry(s, walk.top, walk.origin, sf, sv)) c["scroller"] = rectJson(sv);
+  }
+  return c;
+}
+
+void walkTree(GtkWidget* w, Walk& walk) {
+  if (!gtk_widget_is_drawable(w)) return;
+  GdkRectangle full, visible;
+  if (gtk_widget_get_allocated_width(w) > 1 && geometry(w, walk.top, walk.origin, full, visible)) {
+    if (isControl(w)) walk.controls.push_back(describe(w, walk, full, visible));
+    if (GTK_IS_LABEL(w)) {
+      const char* t = gtk_label_get_text(GTK_LABEL(w));
+      if (t && *t) {
+        GdkRGBA fg;
+        GtkStyleContext* sc = gtk_widget_get_style_context(w);
+        gtk_style_context_get_color(sc, gtk_style_context_get_state(sc), &fg);
+        // Where the glyphs are: the label's layout inside its allocation.
+        int lx = 0, ly = 0;
+        gtk_label_get_layout_offsets(GTK_LABEL(w), &lx, &ly);
+        PangoRectangle ink, logical;
+        pango_layout_get_pixel_extents(gtk_label_get_layout(GTK_LABEL(w)), &ink, &logical);
+        int ax = 0, ay = 0;
+        gtk_widget_translate_coordinates(w, walk.top, 0, 0, &ax, &ay);
+        // Layout offsets are in the coordinates of the label's window; bring them to the label.
+        GtkAllocation alloc;
+        gtk_widget_get_allocation(w, &alloc);
+        if (!gtk_widget_get_has_window(w)) {
+          lx -= alloc.x;
+          ly -= alloc.y;
+        }
+        GdkRectangle glyphs{walk.origin.x + ax + lx + logical.x, walk.origin.y + ay + ly + logical.y, logical.width,
+                            logical.height};
+        Json t2;
+        t2["ref"] = refOf(w);
+        t2["id"] = gtk_widget_get_name(w);
+        t2["text"] = t;
+        t2["rect"] = rectJson(full);
+        t2["visible"] = rectJson(visible);
+        t2["glyphs"] = rectJson(glyphs);
+        t2["color"] = hex(fg);
+        t2["area"] = walk.area ? walk.area : areaOf(w);
+        t2["alpha"] = fg.alpha * gtk_widget_get_opacity(w);
+        walk.texts.push_back(std::move(t2));
+      }
+    }
+  }
+  if (GTK_IS_CONTAINER(w)) {
+    gtk_container_forall(
+        GTK_CONTAINER(w), [](GtkWidget* child, gpointer data) { walkTree(child, *static_cast<Walk*>(data)); },
+        &walk);
+  }
+}
+
+Json chainOf(GtkWidget* w) {
+  Json chain = Json::array();
+  for (; w; w = gtk_widget_get_parent(w))
+    chain.push_back(Json{{"ref", refOf(w)}, {"id", gtk_widget_get_name(w)}, {"type", G_OBJECT_TYPE_NAME(w)}});
+  return chain;
+}
+
+Json stateJson() {
+  Json s;
+  auto* view = router::RouterView::root();
+  s["route"] = view ? view->router().location() : "";
+  Gtk::Widget* page = view ? view->visiblePage() : nullptr;
+  s["page"] = page ? gtk_widget_get_name(GTK_WIDGET(page->gobj())) : "";
+  GtkWidget* top = appToplevel();
+  if (!top) return s;
+  GtkWindow* window = GTK_WINDOW(top);
+  Origin o = originOf(top);
+  Json win;
+#ifdef GDK_WINDOWING_X11
+  if (GdkWindow* gw = gtk_widget_get_window(top); gw && GDK_IS_X11_WINDOW(gw))
+    win["xid"] = static_cast<unsigned long>(gdk_x11_window_get_xid(gw));
+#endif
+  win["x"] = o.x;
+  win["y"] = o.y;
+  win["w"] = gtk_widget_get_allocated_width(top);
+  win["h"] = gtk_widget_get_allocated_height(top);
+  win["active"] = static_cast<bool>(gtk_window_is_active(window));
+  s["window"] = win;
+  GtkWidget* focus = gtk_window_get_focus(window);
+  s["focus"] = focus ? Json{{"ref", refOf(focus)},
+                            {"id", gtk_widget_get_name(focus)},
+                            {"name", accessibleName(focus)},
+                            {"type", G_OBJECT_TYPE_NAME(focus)},
+                            {"hasFocus", static_cast<bool>(gtk_widget_has_focus(focus))},
+                            {"drawable", static_cast<bool>(gtk_widget_is_drawable(focus))},
+                            {"area", areaOf(focus)}}
+                     : Json();
+  Walk walk{top, o};
+  walkTree(top, walk);
+  // Open pop-up menus (a drop-down's choices) are windows of their own: their items join
+  // the controls in the area "popup", in root coordinates like the others.
+  GList* tops = gtk_window_list_toplevels();
+  for (GList* l = tops; l; l = l->next) {
+    auto* w = GTK_WIDGET(l->data);
+    if (w == top || gtk_window_get_window_type(GTK_WINDOW(w)) != GTK_WINDOW_POPUP || !gtk_widget_get_mapped(w)) continue;
+    if (!GTK_IS_MENU(gtk_bin_get_child(GTK_BIN(w)))) continue;
+    Walk popup{w, originOf(w)};
+    popup.area = "popup";
+    walkTree(w, popup);
+    for (auto& c : popup.controls) walk.controls.push_back(std::move(c));
+    for (auto& t : popup.texts) walk.texts.push_back(std::move(t));
+  }
+  g_list_free(tops);
+  s["controls"] = std::move(walk.controls);
+  s["texts"] = std::move(walk.texts);
+  auto* card = ZrSnackBar::current();
+  s["snack"] = card ? card->props().message : "";
+  if (card) {
+    GdkRectangle full, visible;
+    if (geometry(GTK_WIDGET(card->gobj()), top, o, full, visible)) s["snackRect"] = rectJson(full);
+  }
+  return s;
+}
+
+// The widget owning the innermost window under the pointer, and its ancestors.
+Json hitJson() {
+  GdkDisplay* display = gdk_display_get_default();
+  GdkSeat* seat = gdk_display_get_default_seat(display);
+  GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+  Json h;
+  if (!pointer) return h;
+  int wx = 0, wy = 0;
+  GdkWindow* win = gdk_device_get_window_at_position(pointer, &wx, &wy);
+  gpointer owner = nullptr;
+  if (win) gdk_window_get_user_data(win, &owner);
+  h["chain"] = owner ? chainOf(GTK_WIDGET(owner)) : Json::array();
+  return h;
+}
+
+Json answer(const std::string& line) {
+  try {
+    if (line == "state") return stateJson();
+    if (line == "hit") return hitJson();
+    if (line == "idle") return Json{{"syncs", gSyncs}, {"pending", static_cast<bool>(gdk_events_pending())}};
+    if (line == "events") {
+      Json list = Json::array();
+      for (const auto& e : gEvents) list.push_back(e);
+      return Json{{"events", std::move(list)}, {"seq", gSeq}};
+    }
+    return Json{{"error", "unknown request"}};
+  } catch (const std::exception& e) {
+    return Json{{"error", e.what()}};
+  }
+}
+
+struct Connection {
+  GSocketConnection* conn;
+  GDataInputStream* in;
+};
+
+void readNext(Connection* c);
+
+void onLine(GObject* src, GAsyncResult* res, gpointer data) {
+  auto* c = static_cast<Connection*>(data);
+  gsize n = 0;
+  gchar* line = g_data_input_stream_read_line_finish_utf8(G_DATA_INPUT_STREAM(src), res, &n, nullptr);
+  if (!line) {
+    g_object_unref(c->in);
+    g_object_unref(c->conn);
+    delete c;
+    return;
+  }
+  std::string reply = answer(std::string(line, n)).dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
+  g_free(line);
+  GOutputStream* out = g_io_stream_get_output_stream(G_IO_STREAM(c->conn));
+  // Replies are small and the test reads them at once; a blocking write keeps the order simple.
+  g_output_stream_write_all(out, reply.data(), reply.size(), nullptr, nullptr, nullptr);
+  readNext(c);
+}
+
+void readNext(Connection* c) {
+  g_data_input_stream_read_line_async(c->in, G_PRIORITY_DEFAULT, nullptr, onLine, c);
+}
+
+gboolean onIncoming(GSocketService*, GSocketConnection* conn, GObject*, gpointer) {
+  auto* c = new Connection{G_SOCKET_CONNECTION(g_object_ref(conn)),
+                           g_data_input_stream_new(g_io_stream_get_input_stream(G_IO_STREAM(conn)))};
+  readNext(c);
+  return TRUE;
+}
+
+}  // namespace
+
+void startStateProbeIfAsked() {
+  const char* path = g_getenv("SORVANI_STATE_PROBE");
+  if (!path || !*path) return;
+  gdk_window_add_filter(nullptr, syncFilter, nullptr);
+  hook(GTK_TYPE_WIDGET, "button-press-event");
+  hook(GTK_TYPE_WIDGET, "button-release-event");
+  hook(GTK_TYPE_WIDGET, "scroll-event");
+  hook(GTK_TYPE_BUTTON, "clicked");
+  hook(GTK_TYPE_SWITCH, "state-set");
+  hook(GTK_TYPE_LABEL, "activate-link");
+  GSocketService* service = g_socket_service_new();
+  GSocketAddress* addr = g_unix_socket_address_new(path);
+  GError* error = nullptr;
+  if (!g_socket_listener_add_address(G_SOCKET_LISTENER(service), addr, G_SOCKET_TYPE_STREAM, G_SOCKET_PROTOCOL_DEFAULT,
+                                     nullptr, nullptr, &error)) {
+    g_warning("state probe: cannot listen on %s: %s", path, error->message);
+    g_error_free(error);
+    g_object_unref(addr);
+    g_object_unref(service);
+    return;
+  }
+  g_object_unref(addr);
+  g_signal_connect(service, "incoming", G_CALLBACK(onIncoming), nullptr);
+  g_socket_service_start(service);
+  // The service lives as long as the process.
+}
+
+}  // namespace sorvani::app

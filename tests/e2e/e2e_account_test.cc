@@ -1,0 +1,380 @@
+// The accounts screens end to end through real input, in the built bundle against the dev
+// back end with the real secure store on gnome-keyring: first start and the app-purpose
+// slides, welcome, registration and the mailed verification link, sign-in by pointer and
+// by keyboard alone, sign-out, a second start, a wrong password, a revoked session, the
+// password reset and profile forms, and the language chosen in the settings across a
+// restart. Screenshots go to $SORVANI_SHOTS when it is set.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+
+#include "e2e/e2e_flows.h"
+
+namespace sorvani::testing {
+namespace {
+
+class AccountE2eTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { backend = new DevBackend(); }
+  static void TearDownTestSuite() {
+    delete backend;
+    backend = nullptr;
+  }
+  void SetUp() override { backend->reset(); }
+
+  AppOptions options() { return {.apiBaseUrl = backend->baseUrl()}; }
+
+  // First start: past the app-purpose slides to the welcome page, with the pointer.
+  static void skipIntro(RealApp& app) {
+    ASSERT_TRUE(app.waitRoute("/app-intro"));
+    declineConsent(app);
+    app.click("app-intro-skip");
+    ASSERT_TRUE(app.waitRoute("/"));
+  }
+
+  // Everything by pointer, the sign-in button included.
+  static void signInByPointer(RealApp& app, const std::string& email, const std::string& password) {
+    app.click("onboarding-sign-in");
+    ASSERT_TRUE(app.waitRoute("/login"));
+    app.click("login-email");
+    ASSERT_TRUE(app.waitFocus("login-email"));
+    app.type(email);
+    app.click("login-password");
+    ASSERT_TRUE(app.waitFocus("login-password"));
+    app.type(password);
+    ASSERT_TRUE(app.waitFor([&](const AppState& s) {
+      auto* e = s.find("login-email");
+      return e && e->text == email;
+    })) << "the typed address did not arrive";
+    app.click("login-submit");
+    ASSERT_TRUE(app.waitRoute("/home", 20s));
+  }
+
+  static void signOutByPointer(RealApp& app) {
+    app.click("zr-sidebar-sign-out");
+    ASSERT_TRUE(app.waitRoute("/", 20s));
+  }
+
+  // A German text of the app, from its l10n files.
+  static std::string german(const std::string& key) {
+    const char* src = std::getenv("SORVANI_SOURCE_DIR");
+    std::ifstream in(std::string(src ? src : ".") + "/assets/l10n/de/accounts.json");
+    auto j = nlohmann::json::parse(in, nullptr, false);
+    return j.is_object() && j.contains(key) ? j[key].get<std::string>() : "";
+  }
+  static std::string textOf(const AppState& s, const std::string& id) {
+    for (const auto& t : s.texts)
+      if (t.id == id) return t.text;
+    return "";
+  }
+  static std::string entryText(RealApp& app, const std::string& id) {
+    auto c = app.waitControl(id);
+    return c ? c->text : "(none)";
+  }
+
+  static inline DevBackend* backend = nullptr;
+};
+
+TEST_F(AccountE2eTest, FromFirstStartThroughRegistrationAndTheMailedLinkToHomeAndBack) {
+  RealApp app(options());
+  // First start: the app-purpose slides, once.
+  ASSERT_TRUE(app.waitRoute("/app-intro"));
+  declineConsent(app);
+  app.shot("onboarding-1280x720");
+  auto forward = app.waitControl("app-intro-forward");
+  ASSERT_TRUE(forward);
+  app.click("app-intro-dot-2");
+  const std::string slide3 = german("appIntroSlide3Title");
+  ASSERT_FALSE(slide3.empty());
+  EXPECT_TRUE(app.waitFor([&](const AppState& s) {
+    const Text* t = s.findText(slide3);
+    return t && !t->visible.empty();
+  })) << "the third dot did not show the third slide";
+  app.click("app-intro-skip");
+  ASSERT_TRUE(app.waitRoute("/"));
+  app.restart();
+  ASSERT_TRUE(app.waitRoute("/"));  // seen: straight to the welcome page
+
+  // Welcome -> sign-in -> registration, the form filled with the keyboard.
+  app.click("onboarding-sign-in");
+  ASSERT_TRUE(app.waitRoute("/login"));
+  app.click("login-create-account");
+  ASSERT_TRUE(app.waitRoute("/register"));
+  {
+    // A wide window puts the two name fields side by side.
+    // The page may still be settling (slide-in, font fallback), so wait for the layout.
+    EXPECT_TRUE(app.waitFor([](const AppState& s) {
+      const auto* first = s.find("register-first-name");
+      const auto* last = s.find("register-last-name");
+      return first && last && first->rect.y == last->rect.y && first->rect.x < last->rect.x;
+    })) << "the name fields are not side by side";
+  }
+  app.shot("registration-1280x720");
+  ASSERT_TRUE(app.tabTo("register-first-name"));
+  for (const char* value : {"Kira", "Keller", "kira@sorvani.test", "+49 30 1234567", "Kira2024!", "Kira2024!"}) {
+    app.type(value);
+    app.enter();  // on to the next field; the last one sends
+  }
+  ASSERT_TRUE(app.waitFor([](const AppState& s) { return s.find("register-back-to-login") != nullptr; }, 20s))
+      << "no inbox view; snack: " << app.state().snack;
+  app.shot("check-inbox-1280x720");
+
+  // The learner opens the mailed link on this machine: the desktop starts the app with it.
+  const auto token = backend->get("/__dev/auth/tokens?email=kira@sorvani.test")["verificationToken"].get<std::string>();
+  app.restart({"zarn://verify-email?token=" + token});
+  ASSERT_TRUE(app.waitRoute("/home", 20s));
+
+  // Sign-out from the settings returns to "/", and the sign-in form is empty again.
+  app.click("zr-sidebar-item-5");
+  ASSERT_TRUE(app.waitRoute("/reglages"));
+  app.click("reglages-sign-out");
+  ASSERT_TRUE(app.waitRoute("/", 20s));
+  app.click("onboarding-sign-in");
+  ASSERT_TRUE(app.waitRoute("/login"));
+  EXPECT_EQ(entryText(app, "login-email"), "");
+  EXPECT_EQ(entryText(app, "login-password"), "");
+
+  // The new account signs in; the server then revokes the session.
+  app.click("login-email");
+  app.type("kira@sorvani.test");
+  app.enter();
+  app.type("Kira2024!");
+  app.enter();
+  ASSERT_TRUE(app.waitRoute("/home", 20s));
+  // The home page has its progress (its own request is answered) before the revoke.
+  ASSERT_TRUE(app.waitFor([](const AppState& s) { return s.find("home-refresh") || s.find("home-retry"); }, 20s));
+  app.waitStill();
+  backend->post("/__dev/sessions/revoke", {{"email", "kira@sorvani.test"}});
+  // The next request of the app meets the revoked session: a profile change is sent.
+  app.click("zr-sidebar-item-5");
+  ASSERT_TRUE(app.waitRoute("/reglages"));
+  app.click("reglages-profile");
+  ASSERT_TRUE(app.waitRoute("/reglages/profile"));
+  app.click("profile-first-name");
+  app.key("End");
+  app.type("a");
+  app.click("profile-save");
+  ASSERT_TRUE(app.waitRoute("/", 20s));
+  EXPECT_TRUE(app.waitFor([](const AppState& s) {
+    return s.snack == "Sie haben sich auf einem anderen Gerät angemeldet. Bitte melden Sie sich hier erneut an.";
+  })) << app.state().snack;
+}
+
+TEST_F(AccountE2eTest, ResetAndProfileFormsWorkWithTheKeyboardAlone) {
+  auto app = startApp(*backend, Start::signedOut);
+  // Forgotten password: the code is "mailed", the keyboard moves on to the have-a-code link.
+  ASSERT_TRUE(app->tabTo("onboarding-sign-in"));
+  app->enter();
+  ASSERT_TRUE(app->waitRoute("/login"));
+  ASSERT_TRUE(app->tabTo("login-forgot-password"));
+  app->enter();
+  ASSERT_TRUE(app->waitRoute("/forgot-password"));
+  ASSERT_TRUE(app->tabTo("forgot-email"));
+  app->type(kDemoEmail);
+  app->enter();
+  ASSERT_TRUE(app->waitFor([](const AppState& s) {
+    return s.snack == "Passwort-Reset-E-Mail erfolgreich gesendet. Bitte überprüfen Sie Ihren Posteingang.";
+  })) << app->state().snack;
+  ASSERT_TRUE(app->waitFocus("forgot-have-code")) << "the focus did not move on to entering the code";
+  app->enter();
+  ASSERT_TRUE(app->waitRoute("/reset-password"));
+  const auto code = backend->get("/__dev/auth/tokens?email=demo@sorvani.test")["resetToken"].get<std::string>();
+  ASSERT_TRUE(app->tabTo("reset-code"));
+  for (const std::string& v : {code, std::string("Neu2024!x"), std::string("Neu2024!x")}) {
+    app->type(v);
+    app->enter();
+  }
+  ASSERT_TRUE(app->waitRoute("/home", 20s));
+
+  // Profile: the first name changed with the keyboard, shown on the settings page after.
+  app->click("zr-sidebar-item-5");
+  ASSERT_TRUE(app->waitRoute("/reglages"));
+  app->click("reglages-profile");
+  ASSERT_TRUE(app->waitRoute("/reglages/profile"));
+  ASSERT_TRUE(app->waitFor([](const AppState& s) {
+    auto* e = s.find("profile-first-name");
+    return e && e->text == "Dana";
+  }));
+  ASSERT_TRUE(app->tabTo("profile-first-name"));
+  app->key("ctrl+a");
+  app->type("Doro");
+  app->enter();
+  app->enter();  // the last field saves
+  ASSERT_TRUE(app->waitRoute("/reglages", 20s));
+  EXPECT_TRUE(app->waitFor([](const AppState& s) { return textOf(s, "reglages-profile-subtitle") == "Doro Demo"; }))
+      << textOf(app->state(), "reglages-profile-subtitle");
+
+  // Password change with the keyboard; a wrong current one is refused in German.
+  app->click("reglages-password");
+  ASSERT_TRUE(app->waitRoute("/reglages/change-password"));
+  ASSERT_TRUE(app->tabTo("change-password-current"));
+  for (const char* v : {"Falsch1!x", "Anders1!x", "Anders1!x"}) {
+    app->type(v);
+    app->enter();
+  }
+  EXPECT_TRUE(app->waitFor([](const AppState& s) { return s.snack == "Aktuelles Passwort ist falsch"; }))
+      << app->state().snack;
+  EXPECT_EQ(app->state().route, "/reglages/change-password");
+}
+
+TEST_F(AccountE2eTest, TheLanguageChosenInTheSettingsSurvivesARestart) {
+  auto app = startApp(*backend, Start::signedIn);
+  app->click("zr-sidebar-item-5");
+  ASSERT_TRUE(app->waitRoute("/reglages"));
+  // Keyboard only from the page: to the language tile, open the sheet, pick English.
+  ASSERT_TRUE(app->tabTo("reglages-language"));
+  app->enter();
+  ASSERT_TRUE(app->waitFocus("settings-language-sheet-0"));  // German, the current one
+  app->tab();
+  ASSERT_TRUE(app->waitFocus("settings-language-sheet-1"));
+  app->enter();
+  ASSERT_TRUE(app->waitFor([](const AppState& s) { return textOf(s, "reglages-language-trailing") == "English"; }));
+  app->restart();
+  ASSERT_TRUE(app->waitRoute("/home"));  // still signed in
+  app->click("zr-sidebar-item-5");
+  ASSERT_TRUE(app->waitRoute("/reglages"));
+  EXPECT_TRUE(app->waitFor([](const AppState& s) { return textOf(s, "reglages-language-trailing") == "English"; }));
+}
+
+TEST_F(AccountE2eTest, VerificationLinksWithoutOrWithAnExpiredToken) {
+  for (const char* link : {"zarn://verify-email", "zarn://verify-email?token="}) {
+    auto app = startApp(*backend, Start::signedOut, 1280, 720, {link});
+    ASSERT_TRUE(app->waitRoute("/verify-email")) << link;
+    EXPECT_TRUE(app->waitControl("verify-email-login-invalid")) << link;
+  }
+  EXPECT_TRUE(backend->requests("/api/auth/verify-email").empty());
+
+  auto r = backend->request("POST", "/api/auth/register",
+                            {{"firstName", "Ute"}, {"lastName", "Alt"}, {"email", "ute@sorvani.test"},
+                             {"password", "Alt2024!x"}, {"level", "B1"}});
+  ASSERT_EQ(r.status, 201);
+  const auto token = backend->get("/__dev/auth/tokens?email=ute@sorvani.test")["verificationToken"].get<std::string>();
+  backend->post("/__dev/accounts/expire-codes", {{"email", "ute@sorvani.test"}});
+  auto app = startApp(*backend, Start::signedOut, 1280, 720, {"zarn://verify-email?token=" + token});
+  ASSERT_TRUE(app->waitControl("verify-email-login-failed"));
+  app->click("verify-email-login-failed");
+  ASSERT_TRUE(app->waitRoute("/login"));
+}
+
+TEST_F(AccountE2eTest, SignInByPointerThenByKeyboardAloneThenAgainAfterSignOut) {
+  RealApp app(options());
+  skipIntro(app);
+  app.shot("welcome-1280x720");
+
+  // By pointer.
+  signInByPointer(app, kDemoEmail, kDemoPassword);
+  app.shot("home-1280x720");
+  signOutByPointer(app);
+
+  // By keyboard alone, from a new start: nothing clicked in this process.
+  app.restart();
+  ASSERT_TRUE(app.waitRoute("/"));
+  ASSERT_TRUE(app.tabTo("onboarding-sign-in"));
+  app.enter();
+  ASSERT_TRUE(app.waitRoute("/login"));
+  ASSERT_TRUE(app.tabTo("login-email"));
+  app.type(kDemoEmail);
+  app.enter();  // on to the password
+  ASSERT_TRUE(app.waitFocus("login-password"));
+  app.type(kDemoPassword);
+  app.enter();  // sends
+  ASSERT_TRUE(app.waitRoute("/home"));
+  signOutByPointer(app);
+
+  // Welcome again, and in again.
+  signInByPointer(app, kDemoEmail, kDemoPassword);
+}
+
+TEST_F(AccountE2eTest, ASecondStartShowsTheWelcomePageThatStillWorks) {
+  RealApp app(options());
+  skipIntro(app);
+  app.restart();
+  ASSERT_TRUE(app.waitRoute("/"));  // the slides were seen
+  signInByPointer(app, kDemoEmail, kDemoPassword);
+  // Signed in across a restart.
+  app.restart();
+  ASSERT_TRUE(app.waitRoute("/home"));
+}
+
+TEST_F(AccountE2eTest, AWrongPasswordIsRefusedInGerman) {
+  RealApp app(options());
+  skipIntro(app);
+  app.click("onboarding-sign-in");
+  ASSERT_TRUE(app.waitRoute("/login"));
+  app.click("login-email");
+  app.type(kDemoEmail);
+  app.key("Tab");
+  app.type("Falsch123!");
+  app.enter();
+  ASSERT_TRUE(app.waitFor([](const AppState& s) { return !s.snack.empty(); }));
+  EXPECT_EQ(app.state().snack, "Ungültiger Identifikator oder Passwort.");
+  EXPECT_EQ(app.state().route, "/login");
+}
+
+TEST_F(AccountE2eTest, AVerificationLinkOnTheCommandLineSignsTheNewLearnerIn) {
+  auto r = backend->request("POST", "/api/auth/register",
+                            {{"firstName", "Kira"}, {"lastName", "Keller"}, {"email", "kira@sorvani.test"},
+                             {"password", "Kira2024!"}, {"level", "B1"}});
+  ASSERT_EQ(r.status, 201);
+  const auto token = backend->get("/__dev/auth/tokens?email=kira@sorvani.test")["verificationToken"].get<std::string>();
+
+  // As the desktop entry launches it for a "zarn:" link.
+  AppOptions o = options();
+  o.args = {"zarn://verify-email?token=" + token};
+  RealApp app(o);
+  ASSERT_TRUE(app.waitRoute("/home", 20s));
+  EXPECT_EQ(backend->requests("/api/auth/verify-email").size(), 1u);
+
+  // The back end's web page for the mailed link offers the same link to the app.
+  auto page = backend->request("GET", "/verify-email?token=" + token);
+  ASSERT_EQ(page.status, 200);
+  EXPECT_NE(page.body.get<std::string>().find("href=\"zarn://verify-email?token=" + token + "\""), std::string::npos);
+}
+
+TEST_F(AccountE2eTest, AResetLinkOpensTheResetForm) {
+  AppOptions o = options();
+  o.args = {backend->baseUrl() + "/reset-password?token=abc"};
+  RealApp app(o);
+  ASSERT_TRUE(app.waitRoute("/reset-password", 20s));
+  declineConsent(app);
+  // Its first field takes the code from the keyboard at once.
+  ASSERT_TRUE(app.tabTo("reset-code"));
+  app.type("abc");
+  ASSERT_TRUE(app.waitFor([](const AppState& s) {
+    auto* c = s.find("reset-code");
+    return c && c->text == "abc";
+  }));
+}
+
+TEST_F(AccountE2eTest, TheEyeButtonLeavesTypingAndReturnToThePasswordField) {
+  auto app = startApp(*backend, Start::signedOut);
+  app->click("onboarding-sign-in");
+  ASSERT_TRUE(app->waitRoute("/login"));
+  app->click("login-email");
+  app->type(kDemoEmail);
+  app->click("login-password");
+  ASSERT_TRUE(app->waitFocus("login-password"));
+  app->type("Demo");
+  // Showing the password with the pointer: the typing goes on in the field.
+  app->click("zr-password-eye");
+  EXPECT_TRUE(app->waitFocus("login-password")) << "the eye button took the focus";
+  app->type("1234!");
+  EXPECT_TRUE(app->waitFor([](const AppState& s) {
+    auto* e = s.find("login-password");
+    return e && e->text == "Demo1234!";
+  })) << "typed characters were lost: " << entryText(*app, "login-password");
+  // Tab from the field skips the eye button; Return still sends the form.
+  app->tab();
+  EXPECT_FALSE(app->state().focusIs("zr-password-eye"));
+  app->shiftTab();
+  EXPECT_TRUE(app->waitFocus("login-password"));
+  app->enter();
+  ASSERT_TRUE(app->waitRoute("/home", 20s));
+}
+
+}  // namespace
+}  // namespace sorvani::testing

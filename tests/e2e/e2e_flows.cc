@@ -1,0 +1,61 @@
+#include "e2e/e2e_flows.h"
+
+#include <gtest/gtest.h>
+
+namespace sorvani::testing {
+
+const Text* textWithId(const AppState& s, const std::string& id) {
+  for (const auto& t : s.texts)
+    if (t.id == id) return &t;
+  return nullptr;
+}
+
+void declineConsent(RealApp& app) {
+  const Control* decline = nullptr;
+  AppState s = app.state();
+  for (const auto& c : s.controls)
+    if (c.area == "frame" && c.name == "Ablehnen") decline = &c;
+  if (!decline) return;
+  app.click(*decline);
+  EXPECT_TRUE(app.waitFor([](const AppState& st) {
+    for (const auto& c : st.controls)
+      if (c.area == "frame" && c.name == "Ablehnen") return false;
+    return true;
+  })) << "the consent banner stayed";
+  app.waitStill();
+}
+
+void signInFromWelcome(RealApp& app, const std::string& email, const std::string& password) {
+  app.click("onboarding-sign-in");
+  ASSERT_TRUE(app.waitRoute("/login"));
+  app.click("login-email");
+  ASSERT_TRUE(app.waitFocus("login-email"));
+  app.type(email);
+  app.click("login-password");
+  ASSERT_TRUE(app.waitFocus("login-password"));
+  app.type(password);
+  app.enter();
+  ASSERT_TRUE(app.waitRoute("/home", 20s));
+}
+
+std::unique_ptr<RealApp> startApp(DevBackend& backend, Start start, int width, int height,
+                                  std::vector<std::string> args, bool keepConsent) {
+  auto app = std::make_unique<RealApp>(
+      AppOptions{.apiBaseUrl = backend.baseUrl(), .args = std::move(args), .width = width, .height = height});
+  app->waitStill();
+  if (!keepConsent) declineConsent(*app);
+  if (start == Start::firstStart) return app;
+  // Past the slides of a first start (a launch link opens its own page instead).
+  if (app->state().route == "/app-intro") {
+    app->click("app-intro-skip");
+    EXPECT_TRUE(app->waitRoute("/"));
+  }
+  if (start == Start::signedIn && app->state().route != "/") {
+    ADD_FAILURE() << "not on the welcome page to sign in: " << app->state().route;
+    return app;
+  }
+  if (start == Start::signedIn) signInFromWelcome(*app);
+  return app;
+}
+
+}  // namespace sorvani::testing

@@ -1,0 +1,44 @@
+#pragma once
+// Shared starts of the end-to-end tests: the app on a fresh home at its first start, signed
+// out on the welcome page, or signed in on the home page, reached by real input only.
+
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "support/dev_backend.h"
+#include "support/real_input.h"
+
+namespace sorvani::testing {
+
+enum class Start { firstStart, signedOut, signedIn };
+
+// The window sizes of the module walks: 1280x720 and the narrowest width (the phone layout).
+struct WindowSize {
+  int width, height;
+  const char* name;
+};
+inline constexpr WindowSize kWindowSizes[] = {{1280, 720, "1280x720"}, {360, 720, "360x720"}};
+inline void PrintTo(const WindowSize& s, std::ostream* os) { *os << s.name; }
+
+// The first label shown with this widget name, or null.
+const Text* textWithId(const AppState& s, const std::string& id);
+
+constexpr const char* kDemoEmail = "demo@sorvani.test";
+constexpr const char* kDemoPassword = "Demo1234!";
+
+// The analytics consent banner sits over the bottom of every page until it is answered, as
+// a learner would first do: declines it with the pointer when it is shown.
+void declineConsent(RealApp& app);
+
+// Signs in from the welcome page with the pointer (the address and password typed).
+void signInFromWelcome(RealApp& app, const std::string& email = kDemoEmail,
+                       const std::string& password = kDemoPassword);
+
+// A new app at `start`, at the given size, with `args` on its command line; the consent
+// banner declined unless `keepConsent`.
+std::unique_ptr<RealApp> startApp(DevBackend& backend, Start start, int width = 1280, int height = 720,
+                                  std::vector<std::string> args = {}, bool keepConsent = false);
+
+}  // namespace sorvani::testing

@@ -1,0 +1,117 @@
+// The practice modules through real input, from the practice hub as a learner goes:
+// Sprachbausteine gaps chosen with the pointer and with the keyboard. Each at 1280x720 and
+// at the narrowest width.
+
+#include <gtest/gtest.h>
+
+#include "e2e/e2e_flows.h"
+
+namespace sorvani::testing {
+namespace {
+
+using Size = WindowSize;
+
+bool routeStarts(const AppState& s, const std::string& prefix) { return s.route.rfind(prefix, 0) == 0; }
+
+class PracticeE2eTest : public ::testing::TestWithParam<Size> {
+ protected:
+  static void SetUpTestSuite() { backend = new DevBackend(); }
+  static void TearDownTestSuite() {
+    delete backend;
+    backend = nullptr;
+  }
+  void SetUp() override {
+    backend->reset();
+    app = startApp(*backend, Start::signedIn, GetParam().width, GetParam().height);
+  }
+  std::string tag(const std::string& what) const { return what + "_" + GetParam().name; }
+
+  // Practice hub → the module's card → its hub.
+  void openModule(const std::string& card, const std::string& route) {
+    app->click("Üben");
+    ASSERT_TRUE(app->waitRoute("/ueben"));
+    app->click(card);
+    ASSERT_TRUE(app->waitRoute(route, 20s));
+    app->waitStill(5s, 300ms);
+  }
+  // The module hub's part card → its configuration → the exercise (timed is preselected).
+  void startPart(const std::string& partTitle, const std::string& exercisePrefix) {
+    // The hub's cards read "Teil N : <title>".
+    std::optional<Control> card;
+    const bool found = app->waitFor([&](const AppState& s) {
+      for (const auto& c : s.controls)
+        if (c.name.rfind(partTitle + " :", 0) == 0 || c.name == partTitle) {
+          card = c;
+          return true;
+        }
+      return false;
+    }, 20s);
+    if (!found) {
+      std::string seen;
+      for (const auto& c : app->state().controls) seen += "[" + c.id + "|" + c.name + "] ";
+      FAIL() << "no card " << partTitle << " among " << seen;
+    }
+    app->click(*card);
+    ASSERT_TRUE(app->waitControl("Übung starten", 20s));
+    app->waitStill(5s, 300ms);
+    const AppState config = app->state();
+    const Control* exam = config.find("zr-mode-exam");
+    ASSERT_TRUE(exam);
+    EXPECT_EQ(exam->active.value_or(true), true) << "timed is preselected";
+    app->click("Übung starten");
+    ASSERT_TRUE(app->waitFor([&](const AppState& s) { return routeStarts(s, exercisePrefix); }, 20s));
+  }
+  static inline DevBackend* backend = nullptr;
+  std::unique_ptr<RealApp> app;
+};
+
+TEST_P(PracticeE2eTest, SprachbausteineChosenWithPointerAndKeyboard) {
+  openModule("ueben-card-sprachbausteine", "/sprachbausteine");
+  if (HasFatalFailure()) return;
+  startPart("Teil 1", "/sprachbausteine/exercise");
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(app->waitControl("gap-1", 20s));
+  app->waitStill(5s, 300ms);
+  // The pointer: the drop-down opens, a choice is clicked.
+  app->click("gap-1");
+  ASSERT_TRUE(app->waitFor([](const AppState& s) {
+    for (const auto& c : s.controls)
+      if (c.area == "popup") return true;
+    return false;
+  }, 5s)) << "the choices did not open";
+  app->shot(tag("sprachbausteine_choices"));
+  std::optional<Control> choice;
+  for (const auto& c : app->state().controls)
+    if (c.area == "popup" && c.id.rfind("gap-1-choice-", 0) == 0 && !choice) choice = c;
+  ASSERT_TRUE(choice);
+  const std::string chosen = choice->id.substr(std::string("gap-1-choice-").size());
+  app->clickAt(choice->rect.cx(), choice->rect.cy());
+  ASSERT_TRUE(app->waitFor([](const AppState& s) {
+    for (const auto& c : s.controls)
+      if (c.area == "popup") return false;
+    return true;
+  }, 5s));
+  // The keyboard: Tab to the next gap, Return opens it, Down and Return choose.
+  ASSERT_TRUE(app->tabTo("gap-2"));
+  ASSERT_TRUE(app->waitFocus("gap-2"));
+  app->key("Return");
+  ASSERT_TRUE(app->waitFor([](const AppState& s) {
+    for (const auto& c : s.controls)
+      if (c.area == "popup") return true;
+    return false;
+  }, 5s));
+  app->key("Down");
+  app->key("Return");
+  app->waitStill(3s, 200ms);
+  EXPECT_TRUE(app->waitFor([](const AppState& s) {
+    const Control* gap = s.find("gap-2");
+    return gap && gap->name.find("Wählen") == std::string::npos;
+  }, 5s)) << "the keyboard chose nothing in gap 2";
+  app->shot(tag("sprachbausteine_chosen"));
+}
+
+auto sizeName = [](const ::testing::TestParamInfo<Size>& i) { return std::string(i.param.name); };
+INSTANTIATE_TEST_SUITE_P(Sizes, PracticeE2eTest, ::testing::ValuesIn(kWindowSizes), sizeName);
+
+}  // namespace
+}  // namespace sorvani::testing

@@ -1,0 +1,216 @@
+// Live speaking rooms end to end: the app hosts a room by clicks and a second peer joins it;
+// the app opens a join link and joins a room that a second peer hosts. The second peer is a
+// test-side client of the same WebRTC plugin and room services, with test sources; the app
+// runs with test sources too (no camera or microphone under Xvfb).
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <filesystem>
+#include <random>
+
+#include "app/core/network/api_client.h"
+#include "app/core/storage/vx_secure_storage.h"
+#include "app/features/speaking_peer/services/peer_services.h"
+#include "e2e/e2e_flows.h"
+#include "network/memory_token_store.h"
+#include "sorvani/async/run.h"
+#include "sorvani/engine/engine.h"
+#include "sorvani/plugins/secure_storage.h"
+#include "sorvani/plugins/webrtc.h"
+#include "sorvani/prefs/preference_store.h"
+
+namespace sorvani::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using nlohmann::json;
+using namespace sorvani::app::peer;
+
+// The other learner: signed in over HTTP, with its own plugin bus and room services.
+struct HeadlessPeer {
+  std::shared_ptr<engine::PluginBus> bus = std::make_shared<engine::PluginBus>();
+  SorvaniPluginRegistrar* reg = nullptr;
+  SorvaniPluginRegistrar* secureReg = nullptr;
+  std::unique_ptr<app::VXSecureStorage> secure;
+  std::shared_ptr<MemoryTokenStore> tokens = std::make_shared<MemoryTokenStore>();
+  std::unique_ptr<app::ApiClient> api;
+  std::unique_ptr<prefs::PreferenceStore> prefs;
+  std::unique_ptr<SpeakingPeerServices> s;
+  fs::path dir;
+
+  HeadlessPeer(DevBackend& backend, const std::string& email, const std::string& password) {
+    reg = sorvani_plugin_registrar_new("WebrtcPlugin", bus, nullptr, nullptr);
+    webrtc_plugin_register_with_registrar(reg);
+    secureReg = sorvani_plugin_registrar_new("SecureStoragePlugin", bus, nullptr, nullptr);
+    secure_storage_plugin_register_with_registrar(secureReg);
+    secure = std::make_unique<app::VXSecureStorage>(bus.get());
+    dir = fs::temp_directory_path() / ("rooms-peer-" + std::to_string(std::random_device{}()));
+    fs::create_directories(dir);
+    prefs = std::make_unique<prefs::PreferenceStore>(dir / "prefs.json");
+    api = std::make_unique<app::ApiClient>(backend.baseUrl(), tokens);
+    http::Options o;
+    o.extras[app::ApiInterceptor::kSkipAuthHeader] = true;
+    o.extras[app::ApiInterceptor::kSkipTokenRefreshRetry] = true;
+    auto login = async::runUntilDone(api->client()->post(
+        "/api/auth/login", json{{"email", email}, {"password", password}, {"deviceId", "peer-" + email}}, o));
+    tokens->access = login.data["accessToken"].get<std::string>();
+    tokens->refresh = login.data["refreshToken"].get<std::string>();
+    SpeakingPeerServicesConfig c;
+    c.apiBaseUrl = backend.baseUrl();
+    c.http = api->client();
+    auto t = tokens;
+    c.token = [t]() -> async::Task<std::optional<std::string>> { co_return t->access; };
+    c.prefs = prefs.get();
+    c.bus = bus.get();
+    c.secure = secure.get();
+    s = std::make_unique<SpeakingPeerServices>(c);
+  }
+  ~HeadlessPeer() {
+    s.reset();
+    async::drainPending();
+    g_object_unref(reg);
+    g_object_unref(secureReg);
+    async::drainPending();
+    fs::remove_all(dir);
+  }
+  long long framesIn() {
+    auto st = async::runUntilDone(s->webrtc->stats());
+    return st.value("videoFramesReceived", 0LL);
+  }
+};
+
+class SpeakingPeerE2e : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    g_setenv("SORVANI_WEBRTC_TEST_SOURCES", "1", TRUE);
+    gtk_init(nullptr, nullptr);
+  }
+  void SetUp() override {
+    backend.reset();
+    backend.post("/__dev/users", {{"email", "lena@sorvani.test"}, {"password", "Lena1234!"}, {"firstName", "Lena"},
+                                  {"lastName", "Ost"}, {"emailVerified", true}});
+  }
+  // Runs the loop of this process (the headless peer) while waiting for the app.
+  bool waitApp(RealApp& app, const std::function<bool(const AppState&)>& pred, std::chrono::milliseconds limit = 20s) {
+    auto until = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < until) {
+      async::runUntil([] { return false; }, 100ms);
+      if (app.waitFor(pred, 100ms)) return true;
+    }
+    return false;
+  }
+  DevBackend backend;
+};
+
+TEST_F(SpeakingPeerE2e, HostsByClicksAndSeesTheGuestThenLeaves) {
+  auto app = startApp(backend, Start::signedIn);
+  app->click("Sprechen Live");
+  ASSERT_TRUE(app->waitRoute("/speaking-peer"));
+  app->shot("speaking_peer_hub");
+  app->click("speaking-peer-choice-create");
+  ASSERT_TRUE(app->waitRoute("/speaking-peer/host"));
+  json room;
+  ASSERT_TRUE(async::runUntil(
+      [&] {
+        auto rooms = backend.get("/__dev/speaking-rooms");
+        if (rooms.empty() || !rooms[0]["hasHost"].get<bool>()) return false;
+        room = rooms[0];
+        return true;
+      },
+      20s));
+  ASSERT_TRUE(app->waitControl("speaking-peer-copy-code"));
+  app->shot("speaking_peer_host");
+  HeadlessPeer guest(backend, "lena@sorvani.test", "Lena1234!");
+  auto joined = async::runUntilDone(guest.s->repo->joinSession(room["code"].get<std::string>()));
+  async::runUntilDone(guest.s->media->startCall(true, "Lena", SpeakingPeerSignalingRole::guest, joined.sessionId, true, true));
+  ASSERT_TRUE(waitApp(*app, [](const AppState& s) { return s.route.rfind("/speaking-peer/call", 0) == 0; }))
+      << backend.get("/__dev/speaking-rooms/events").dump() << app->log();
+  // The partner's video is in its tile: the waiting text has gone from the stage.
+  ASSERT_TRUE(waitApp(*app, [](const AppState& s) {
+    return s.findText("Sprechen Live") && !s.findText("Verbindung wird hergestellt…");
+  })) << app->log();
+  EXPECT_TRUE(async::runUntil([&] { return guest.framesIn() > 10; }, 15s));
+  EXPECT_TRUE(waitApp(*app, [](const AppState& s) { return s.findText("Lena") != nullptr; }));
+  app->shot("speaking_peer_call-1280x720");
+  app->click("speaking-peer-leave");
+  app->click("speaking-peer-leave-confirm");
+  EXPECT_TRUE(waitApp(*app, [](const AppState& s) { return s.route == "/speaking-peer"; }));
+}
+
+TEST_F(SpeakingPeerE2e, JoinLinkAsksToConfirmThenJoinsTheHostedRoom) {
+  // Signed in first; then the desktop opens the app with the invite link. At the narrowest
+  // width: the call's stage and controls fit.
+  auto app = startApp(backend, Start::signedIn, 360, 720);
+  HeadlessPeer host(backend, "lena@sorvani.test", "Lena1234!");
+  auto room = async::runUntilDone(host.s->repo->createSession());
+  async::runUntilDone(host.s->host->connectAndJoinAsHost("Lena", room.sessionId, *host.tokens->access));
+  ASSERT_TRUE(async::runUntil([&] { return backend.get("/__dev/speaking-rooms")[0]["hasHost"].get<bool>(); }, 5s));
+  app->restart({"zarn://speaking-peer/join?roomId=" + room.sessionId});
+  ASSERT_TRUE(app->waitRoute("/speaking-peer/join?roomId=" + room.sessionId));
+  // Nothing starts by itself: the room waits for the learner's confirmation.
+  EXPECT_TRUE(backend.get("/__dev/speaking-rooms")[0]["hasGuest"].get<bool>() == false);
+  app->shot("speaking_peer_join");
+  app->click("speaking-peer-join-submit");
+  ASSERT_TRUE(waitApp(*app, [](const AppState& s) { return s.route.rfind("/speaking-peer/call", 0) == 0; }));
+  async::runUntilDone(host.s->media->startCall(true, "Lena", SpeakingPeerSignalingRole::host, room.sessionId, true, true));
+  // The partner's video is in its tile: the waiting text has gone from the stage.
+  ASSERT_TRUE(waitApp(*app, [](const AppState& s) {
+    return s.findText("Sprechen Live") && !s.findText("Verbindung wird hergestellt…");
+  })) << app->log();
+  EXPECT_TRUE(async::runUntil([&] { return host.framesIn() > 10; }, 15s));
+  EXPECT_TRUE(app->scrollIntoView("speaking-peer-leave"));
+  app->shot("speaking_peer_call-360x720");
+  app->click("speaking-peer-leave");
+  app->click("speaking-peer-leave-confirm");
+  EXPECT_TRUE(waitApp(*app, [](const AppState& s) { return s.route == "/speaking-peer"; }));
+}
+
+// The room pages at the widest and narrowest width, light and dark (looked at by hand with
+// SORVANI_SHOTS set); each page's main control stays reachable on screen.
+TEST_F(SpeakingPeerE2e, PagesAtBothWidthsInLightAndDark) {
+  for (int width : {1280, 360}) {
+    auto app = startApp(backend, Start::signedIn, width, 720);
+    const std::string nav = width == 1280 ? "zr-sidebar-item-2" : "zr-shell-bar-item-2";
+    for (const char* theme : {"light", "dark"}) {
+      if (std::string(theme) == "dark") {
+        app->click(width == 1280 ? "zr-sidebar-item-5" : "zr-shell-bar-item-5");
+        ASSERT_TRUE(app->waitRoute("/reglages"));
+        app->click("reglages-theme");
+        app->click("settings-theme-sheet-1");
+        app->waitStill();
+      }
+      struct Page {
+        const char* name;
+        const char* choice;
+        const char* route;
+        const char* control;
+      };
+      app->click(nav);
+      ASSERT_TRUE(app->waitRoute("/speaking-peer"));
+      for (const auto& p : {Page{"hub", nullptr, "/speaking-peer", "speaking-peer-choice-join"},
+                            Page{"join", "speaking-peer-choice-join", "/speaking-peer/join", "speaking-peer-join-submit"},
+                            Page{"lobby", "speaking-peer-choice-find", "/speaking-peer/lobby", "speaking-peer-lobby-start"},
+                            Page{"host", "speaking-peer-choice-create", "/speaking-peer/host", "speaking-peer-copy-link"}}) {
+        if (p.choice) {
+          app->click(p.choice);
+          ASSERT_TRUE(app->waitRoute(p.route));
+        }
+        ASSERT_TRUE(app->waitControl(p.control, 20s)) << p.name << " " << width;
+        EXPECT_TRUE(app->scrollIntoView(p.control)) << p.name << " " << width;
+        app->waitStill();
+        app->shot(std::string("speaking_peer_") + p.name + "-" + theme + "-" + std::to_string(width) + "x720");
+        if (std::string(p.name) == "host") {
+          // The room goes, so the hub resumes nothing on the next visit.
+          app->click("speaking-peer-close-room");
+        } else if (p.choice) {
+          app->click(std::string("speaking-peer-") + p.name + "-back");
+        }
+        ASSERT_TRUE(app->waitRoute("/speaking-peer"));
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace sorvani::testing

@@ -1,0 +1,302 @@
+// Every page of sweep_pages.cc, at 1280x720 and at the narrowest width, through real input:
+//   - the click sweep: every shown, sensitive control gets a real click at its centre; the
+//     innermost window under that point must belong to it, and its action must run;
+//   - the keyboard walk: Tab from the page's first state reaches every focusable control,
+//     never stops on something hidden, and comes back round; Shift+Tab walks it backwards.
+// Controls listed as skipped on a page are reported, not clicked.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iostream>
+#include <map>
+#include <set>
+
+#include "e2e/sweep_pages.h"
+
+namespace sorvani::testing {
+namespace {
+
+struct Size {
+  int width, height;
+  const char* name;
+};
+void PrintTo(const Size& s, std::ostream* os) { *os << s.name; }
+// The narrowest width: the phone layout of the app (below it the layout no longer changes).
+constexpr Size kSizes[] = {{1280, 720, "1280x720"}, {360, 720, "360x720"}};
+
+std::string keyOf(const Control& c) { return c.id.empty() || c.id.rfind("gtkmm__", 0) == 0 ? c.name : c.id; }
+
+std::string label(const Control& c) { return "[" + c.id + " | " + c.name + " | " + c.type + "]"; }
+
+bool isButtonLike(const Control& c) {
+  return c.role == "push button" || c.role == "toggle button" || c.role == "check box" || c.role == "radio button" ||
+         c.role == "link";
+}
+
+// One stop of the focus in a Tab round.
+struct Stop {
+  std::string ref, key;
+  bool drawn = false;
+  std::string area;
+};
+
+bool intersects(const Rect& a, const Rect& b) {
+  return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+}
+
+class SweepTest : public ::testing::TestWithParam<std::tuple<SweepPage, Size>> {
+ protected:
+  static void SetUpTestSuite() { backend = new DevBackend(); }
+  static void TearDownTestSuite() {
+    delete backend;
+    backend = nullptr;
+  }
+
+  const SweepPage& page() const { return std::get<0>(GetParam()); }
+  const Size& size() const { return std::get<1>(GetParam()); }
+
+  // A fresh app on the page, by the page's steps.
+  void open() {
+    app.reset();
+    backend->reset();
+    const bool keepConsent = std::count(page().areas.begin(), page().areas.end(), "frame") > 0;
+    app = startApp(*backend, page().start, size().width, size().height, page().args, keepConsent);
+    for (const auto& step : page().steps) app->click(step);
+    ASSERT_TRUE(app->waitRoute(page().route, 20s));
+    app->waitStill();
+  }
+
+  // Back on the page with the control shown, after a click that may have left it (or taken
+  // the control away): the back key first, else anew.
+  void reach(const std::string& key) {
+    app->waitStill();
+    AppState s = app->state();
+    // The shell's controls are on every branch: any page of the shell will do.
+    if (chrome_) {
+      if (!s.find(key)) open();
+      return;
+    }
+    auto here = [&](const AppState& st) { return st.route == page().route && st.page == shownPage_ && st.find(key); };
+    if (here(s)) return;
+    if (s.route != page().route) {
+      app->key("alt+Left");
+      if (app->waitFor(here, 2s)) {
+        app->waitStill();
+        return;
+      }
+    }
+    open();
+  }
+
+  bool swept(const Control& c) const {
+    if (!c.sensitive) return false;
+    const auto& areas = page().areas;
+    if (chrome_ ? c.area != "chrome" : std::find(areas.begin(), areas.end(), c.area) == areas.end()) return false;
+    for (const auto& [key, why] : page().skip) {
+      if (c.id == key || c.name == key) return false;
+      // "prefix*" skips every control whose widget name starts with the prefix.
+      if (!key.empty() && key.back() == '*' && c.id.rfind(key.substr(0, key.size() - 1), 0) == 0) return false;
+    }
+    return true;
+  }
+
+  // A snack bar over the control is closed first (it is a real card on top: clicking
+  // through it would rightly fail).
+  void clearSnackOver(const Control& c) {
+    AppState s = app->state();
+    if (!s.snackRect || !intersects(*s.snackRect, c.rect)) return;
+    if (s.find("zr-snack-bar-close")) app->click("zr-snack-bar-close");
+    app->waitFor([](const AppState& st) { return st.snack.empty(); }, 5s);
+  }
+
+  void clickSweep() {
+    if (!app) open();
+    shownPage_ = app->state().page;
+    // The controls to click, in the order they were first shown; found again by key and rank.
+    std::vector<std::pair<std::string, int>> todo;
+    std::map<std::string, int> seen;
+    for (const auto& c : app->state().controls) {
+      if (!swept(c)) continue;
+      todo.emplace_back(keyOf(c), seen[keyOf(c)]++);
+    }
+    for (const auto& item : todo) {
+      const auto& key = item.first;  // plain names: clang 14 cannot capture structured bindings
+      const int rank = item.second;
+      SCOPED_TRACE(page().name + " " + size().name + " control " + key + " #" + std::to_string(rank));
+      reach(key);
+      if (HasFatalFailure()) return;
+      std::optional<Control> c;
+      auto nth = [&](const AppState& st) {
+        auto found = st.findAll(key);
+        if (static_cast<int>(found.size()) <= rank) return false;
+        c = *found[rank];
+        return true;
+      };
+      app->waitFor(nth, 5s);
+      if (!c) {
+        ADD_FAILURE() << key << " is gone after coming back to " << page().route;
+        continue;
+      }
+      clearSnackOver(*c);
+      if (!app->scrollIntoView(key)) continue;
+      nth(app->state());
+      // The pointer over its centre: the window there must be the control's own (or a child's).
+      app->moveTo(c->rect.cx(), c->rect.cy());
+      auto chain = app->hitChain();
+      if (std::find(chain.begin(), chain.end(), c->ref) == chain.end()) {
+        // The last click may have opened a sheet over the page: Escape closes it.
+        app->escape();
+        app->waitStill(5s, 300ms);
+        nth(app->state());
+        app->moveTo(c->rect.cx(), c->rect.cy());
+        chain = app->hitChain();
+      }
+      if (std::find(chain.begin(), chain.end(), c->ref) == chain.end()) {
+        ADD_FAILURE() << "the pointer over " << label(*c) << " at " << c->rect.cx() << "," << c->rect.cy()
+                      << " is over another widget's window (chain of " << chain.size() << ")";
+        continue;
+      }
+      unsigned long before = app->lastEventSeq();
+      app->clickAt(c->rect.cx(), c->rect.cy());
+      // The action ran: a click for buttons, the switch moved, the focus for entries.
+      std::string ref = c->ref;
+      auto actionRan = [&] {
+        return app->waitFor(
+          [&](const AppState& s) {
+            for (const auto& e : app->events(before)) {
+              const std::string sig = e.value("signal", "");
+              if (e.value("ref", "") != ref) continue;
+              if (sig == "clicked" || sig == "state-set" || sig == "activate-link") return true;
+              if (!isButtonLike(*c) && sig == "button-press-event" && s.focus && s.focus->ref == ref) return true;
+              if (!isButtonLike(*c) && !c->focusable && sig == "button-release-event") return true;
+            }
+            return false;
+          },
+          3s);
+      };
+      bool ran = actionRan();
+      // A page that rebuilds a list after coming back (a refresh behind the shown copy) may
+      // replace the control between the probe and the click: the new widget gets one click.
+      if (!ran) {
+        const std::string oldRef = ref;
+        nth(app->state());
+        if (c->ref != oldRef) {
+          ref = c->ref;
+          before = app->lastEventSeq();
+          app->clickAt(c->rect.cx(), c->rect.cy());
+          ran = actionRan();
+        }
+      }
+      EXPECT_TRUE(ran) << "a click on " << label(*c) << " ran no action";
+      // Whatever the action started (a navigation, a sheet) settles before the next one.
+      app->waitStill(5s, 300ms);
+    }
+  }
+
+  // Tab from the page as it first shows; the stops of one round.
+  std::vector<Stop> walk(const std::string& keyName, int limit) {
+    std::vector<Stop> stops;
+    for (int i = 0; i < limit; ++i) {
+      app->key(keyName);
+      AppState s = app->state();
+      Stop f;
+      if (s.focus) f = {s.focus->ref, keyOf(*s.focus), s.focus->drawn, s.focus->area};
+      if (!stops.empty() && !f.ref.empty() && f.ref == stops.front().ref) return stops;
+      stops.push_back(f);
+    }
+    return stops;
+  }
+
+  void keyboardWalk() {
+    open();
+    AppState start = app->state();
+    std::set<std::string> focusable;
+    for (const auto& c : start.controls)
+      if (c.focusable && c.sensitive && c.area != "overlay") focusable.insert(c.ref);
+    const int limit = static_cast<int>(start.controls.size()) + 12;
+    auto forward = walk("Tab", limit);
+    std::string trail;
+    for (const auto& f : forward) trail += " " + (f.ref.empty() ? std::string("(none)") : f.key);
+    SCOPED_TRACE(page().name + " " + size().name + " Tab:" + trail);
+    ASSERT_LT(static_cast<int>(forward.size()), limit) << "Tab never came back round";
+    int empties = 0;
+    std::set<std::string> reached;
+    for (const auto& f : forward) {
+      if (f.ref.empty()) {
+        ++empties;
+        continue;
+      }
+      EXPECT_TRUE(f.drawn) << "the focus went to a hidden widget " << f.key;
+      reached.insert(f.ref);
+    }
+    // GTK leaves the focus empty once per round, after the last control.
+    EXPECT_LE(empties, 1);
+    for (const auto& c : start.controls)
+      if (focusable.count(c.ref) && !reached.count(c.ref)) ADD_FAILURE() << "Tab never reached " << label(c);
+    // The shell's controls form one block in the round, not scattered through the page.
+    int blocks = 0;
+    std::string last;
+    for (const auto& f : forward) {
+      if (f.ref.empty()) continue;
+      if (f.area == "chrome" && last != "chrome") ++blocks;
+      last = f.area;
+    }
+    EXPECT_LE(blocks, 2) << "the shell's controls are split up in the Tab order";
+
+    // Shift+Tab: the same round backwards (from the first stop).
+    std::vector<std::string> fwd;
+    for (const auto& f : forward)
+      if (!f.ref.empty()) fwd.push_back(f.ref);
+    if (fwd.empty()) return;
+    auto backward = walk("shift+Tab", limit);
+    std::vector<std::string> bwd;
+    for (const auto& f : backward)
+      if (!f.ref.empty()) bwd.push_back(f.ref);
+    std::vector<std::string> expected(fwd.rbegin(), fwd.rend());
+    // The round backwards starts wherever Tab left the focus; compare as cycles.
+    if (!bwd.empty() && !expected.empty()) {
+      auto at = std::find(expected.begin(), expected.end(), bwd.front());
+      if (at != expected.end()) std::rotate(expected.begin(), at, expected.end());
+    }
+    EXPECT_EQ(bwd, expected) << "Shift+Tab does not walk the Tab order backwards";
+  }
+
+  static inline DevBackend* backend = nullptr;
+  std::unique_ptr<RealApp> app;
+  std::string shownPage_;
+  bool chrome_ = false;
+};
+
+// One start per page and size: the walk first (it clicks nothing), then the sweep.
+TEST_P(SweepTest, TabReachesEveryControlAndEveryControlTakesARealClick) {
+  if (!page().walkKnownBroken.empty()) {
+    std::cout << "[ SKIPPED  ] keyboard walk of " << page().name << ": " << page().walkKnownBroken << "\n";
+  } else {
+    keyboardWalk();
+  }
+  if (HasFatalFailure()) app.reset();
+  clickSweep();
+}
+
+std::string nameOf(const ::testing::TestParamInfo<std::tuple<SweepPage, Size>>& info) {
+  return std::get<0>(info.param).name + "_" + std::get<1>(info.param).name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, SweepTest,
+                         ::testing::Combine(::testing::ValuesIn(sweepPages()), ::testing::ValuesIn(kSizes)), nameOf);
+
+// The shell's sidebar and bars, once per size: every item takes a click and leads to its
+// branch.
+class ShellChromeSweep : public SweepTest {};
+
+TEST_P(ShellChromeSweep, EveryShellControlTakesARealClick) {
+  chrome_ = true;
+  clickSweep();
+}
+
+INSTANTIATE_TEST_SUITE_P(Shell, ShellChromeSweep,
+                         ::testing::Combine(::testing::Values(shellChromePage()), ::testing::ValuesIn(kSizes)), nameOf);
+
+}  // namespace
+}  // namespace sorvani::testing

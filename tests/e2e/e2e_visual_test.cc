@@ -1,0 +1,110 @@
+// What the learner sees, checked on screenshots of the real bundle: text and icons stand out
+// from what is behind them on a placeholder page in the light theme, on the selected
+// sidebar item under the pointer, and in the sidebar right after a switch to the dark
+// theme. The PNGs go to $SORVANI_SHOTS when it is set, for looking at.
+
+#include <gtest/gtest.h>
+
+#include "e2e/e2e_flows.h"
+
+namespace sorvani::testing {
+namespace {
+
+// Large-text level of the usual guideline: well above what an unreadable pairing gives
+// (white on light grey or dark grey on black is below 1.5).
+constexpr double kReadable = 3.0;
+
+class VisualE2eTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { backend = new DevBackend(); }
+  static void TearDownTestSuite() {
+    delete backend;
+    backend = nullptr;
+  }
+  void SetUp() override { backend->reset(); }
+
+  // The label shown inside a control (by rectangle).
+  static std::vector<Text> textsIn(const AppState& s, const Rect& r) {
+    std::vector<Text> out;
+    for (const auto& t : s.texts)
+      if (t.glyphs.x >= r.x && t.glyphs.y >= r.y && t.glyphs.x + t.glyphs.w <= r.x + r.w &&
+          t.glyphs.y + t.glyphs.h <= r.y + r.h && !t.glyphs.empty())
+        out.push_back(t);
+    return out;
+  }
+
+  // The icon of a sidebar entry: the square at the start of its row.
+  static Rect iconOf(const Control& item) { return {item.rect.x + 12, item.rect.cy() - 10, 20, 20}; }
+
+  static inline DevBackend* backend = nullptr;
+};
+
+TEST_F(VisualE2eTest, PlaceholderSelectedItemAndThemeSwitchStayReadable) {
+  auto app = startApp(*backend, Start::signedIn);
+  ASSERT_TRUE(app->waitRoute("/home"));
+  // Past the page's entrance (a fade of about half a second): still for longer than that.
+  app->waitStill(5s, 700ms);
+
+  // The home page (a placeholder until its module lands) in the light theme: its texts
+  // against what is really behind them.
+  {
+    AppState s = app->state();
+    auto shot = app->screenshot();
+    app->shot("placeholder-light-1280x720");
+    int checked = 0;
+    for (const auto& t : s.texts) {
+      if (t.glyphs.empty() || t.visible.empty()) continue;
+      if (t.area != "page") continue;
+      // A text cut by the window's edge (the page scrolls on) cannot be judged from its pixels.
+      if (t.glyphs.y < t.visible.y || t.glyphs.y + t.glyphs.h > t.visible.y + t.visible.h) continue;
+      const double c = strongestContrast(shot, t.glyphs);
+      EXPECT_GE(c, kReadable) << "\"" << t.text << "\" on " << s.page;
+      ++checked;
+    }
+    EXPECT_GT(checked, 0) << "no text on the page " << s.page;
+  }
+
+  // The selected sidebar item under the pointer.
+  {
+    app->hover("zr-sidebar-item-0");
+    app->waitStill();
+    AppState s = app->state();
+    const Control* item = s.find("zr-sidebar-item-0");
+    ASSERT_NE(item, nullptr);
+    auto shot = app->screenshot();
+    app->shot("sidebar-selected-hover-1280x720");
+    auto labels = textsIn(s, item->rect);
+    ASSERT_FALSE(labels.empty());
+    for (const auto& t : labels) EXPECT_GE(strongestContrast(shot, t.glyphs), kReadable) << "\"" << t.text << "\" hovered";
+  }
+
+  // The dark theme from the settings; the sidebar right after the switch.
+  app->click("zr-sidebar-item-5");
+  ASSERT_TRUE(app->waitRoute("/reglages"));
+  app->click("reglages-theme");
+  app->click("settings-theme-sheet-1");  // dark
+  // The sidebar's background has turned dark.
+  ASSERT_TRUE(app->waitFor([&](const AppState& s) {
+    const Control* so = s.find("zr-sidebar-sign-out");
+    if (!so) return false;
+    auto p = app->screenshot().dominant(so->rect);
+    return p.r + p.g + p.b < 3 * 80;
+  }, 10s)) << "the theme did not turn dark";
+  app->waitStill();
+  app->moveTo(app->state().window.x + app->state().window.w - 5, app->state().window.y + 5);  // off the sidebar
+  AppState s = app->state();
+  auto shot = app->screenshot();
+  app->shot("sidebar-after-dark-switch-1280x720");
+  int icons = 0;
+  for (const auto& c : s.controls) {
+    if (c.id.rfind("zr-sidebar-item-", 0) != 0 && c.id != "zr-sidebar-sign-out") continue;
+    EXPECT_GE(strongestContrast(shot, iconOf(c)), kReadable) << "icon of " << c.id << " after the switch";
+    for (const auto& t : textsIn(s, c.rect))
+      EXPECT_GE(strongestContrast(shot, t.glyphs), kReadable) << "\"" << t.text << "\" after the switch";
+    ++icons;
+  }
+  EXPECT_GE(icons, 2);
+}
+
+}  // namespace
+}  // namespace sorvani::testing

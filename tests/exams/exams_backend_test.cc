@@ -1,0 +1,89 @@
+// The catalogue composed from the real module services over the real HTTP client against
+// tools/dev-backend: every module's parts for both model tests, the modules asked for at
+// the same time (the back end's request log), and a module that fails left out.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+#include "reading/backend_fixture.h"
+#include "app/core/network/api_client.h"
+#include "app/entry.h"
+#include "app/exams_module_loaders.h"
+#include "app/features/exams/domain/exams_service.h"
+#include "support/app_session.h"
+
+namespace sorvani::app::testing {
+namespace {
+
+// The module each part-list call belongs to, by its path.
+std::string moduleOfPath(const std::string& path) {
+  if (path == "/api/listening/teils") return "horen";
+  if (path == "/api/reading/exercise") return "lesen";
+  if (path == "/api/sprachbausteine/exercise") return "sprachbausteine";
+  if (path == "/api/writing/exercise") return "schreiben";
+  if (path == "/api/speaking/teils") return "sprechen_teile";
+  return "";
+}
+
+class ExamsBackendTest : public BackendTest {
+ protected:
+  std::vector<ExamCatalogItem> load() {
+    auto overrides = repositoryOverrides();
+    overrides.push_back(apiClientProvider.overrideWithValue(client_));
+    overrides.push_back(examsLoaderTableOverride());
+    sorvani::testing::TestAppSession session(std::move(overrides));
+    auto items = run(session.container().future(examsCatalogProvider));
+    settle();  // the attempt histories' background refreshes
+    return items;
+  }
+};
+
+TEST_F(ExamsBackendTest, EveryModulesPartsForBothModelTests) {
+  auto items = load();
+  std::map<std::string, int> perModule;
+  for (const auto& i : items) perModule[i.moduleId]++;
+  for (const auto& m : examCatalogModuleIds()) EXPECT_GT(perModule[m], 0) << m;
+  EXPECT_EQ(perModule["sprachbausteine"], 4);
+  EXPECT_EQ(perModule["schreiben"], 2);
+  EXPECT_EQ(perModule["sprechen_teile"], 6);
+  // Module order, then model test 1 before 2.
+  EXPECT_EQ(items.front().moduleId, "horen");
+  EXPECT_EQ(items.front().modelltestId, 1);
+  EXPECT_EQ(items.back().moduleId, "sprechen_teile");
+  EXPECT_EQ(items.back().modelltestId, 2);
+  for (const auto& i : items) {
+    EXPECT_EQ(i.status, ExamItemStatus::neverOpened) << i.id;
+    EXPECT_EQ(i.title.rfind("Modelltest " + std::to_string(i.modelltestId), 0), 0u) << i.title;
+  }
+}
+
+TEST_F(ExamsBackendTest, ModulesAreAskedForAtTheSameTime) {
+  // Every answer waits: one module after the other would log each module's first call only
+  // after the whole chain of the one before.
+  backend_->fault({{"pathPrefix", "/api/"}, {"delayMs", 250}});
+  backend_->del("/__dev/requests");  // the fixture's sign-in
+  load();
+  std::vector<std::string> firstFive;
+  for (const auto& r : backend_->requests()) {
+    if (firstFive.size() == 5) break;
+    firstFive.push_back(r["path"].get<std::string>());
+  }
+  std::set<std::string> modules;
+  for (const auto& p : firstFive) modules.insert(moduleOfPath(p));
+  EXPECT_EQ(modules, (std::set<std::string>{"horen", "lesen", "sprachbausteine", "schreiben", "sprechen_teile"}))
+      << "first five requests: " << ::testing::PrintToString(firstFive);
+}
+
+TEST_F(ExamsBackendTest, AModuleThatFailsIsLeftOutAndTheOthersShown) {
+  backend_->fault({{"path", "/api/reading/exercise"}, {"status", 503}});
+  backend_->fault({{"path", "/api/speaking/teils"}, {"status", 200}, {"body", {{"not", "a list"}}}});
+  auto items = load();
+  std::set<std::string> modules;
+  for (const auto& i : items) modules.insert(i.moduleId);
+  EXPECT_EQ(modules, (std::set<std::string>{"horen", "sprachbausteine", "schreiben"}));
+}
+
+}  // namespace
+}  // namespace sorvani::app::testing

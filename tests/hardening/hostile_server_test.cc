@@ -1,0 +1,172 @@
+// The app's HTTP client and the sign-in against a server that answers in every hostile way
+// (support/hostile_server.h): no crash, no hang past the deadline, a text that names the
+// side at fault, nothing stored and no credentials sent anywhere else.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <unistd.h>
+
+#include "accounts/account_fakes.h"
+#include "app/core/localization/app_localizations.h"
+#include "app/core/network/api_client.h"
+#include "app/core/network/network_error_l10n.h"
+#include "app/core/storage/device_id_storage.h"
+#include "app/shared/account/auth_repository_impl.h"
+#include "app/shared/account/auth_failure.h"
+#include "app/features/auth/presentation/auth_notifier.h"
+#include "network/memory_token_store.h"
+#include "sorvani/async/run.h"
+#include "sorvani/prefs/preference_store.h"
+#include "app/core/session/session_wipe.h"
+#include "support/app_session.h"
+#include "support/hostile_server.h"
+#include "support/time_scale.h"
+
+using namespace sorvani;
+using namespace sorvani::app;
+using namespace std::chrono_literals;
+using sorvani::testing::HostileServer;
+using sorvani::testing::Hostility;
+
+namespace {
+
+// Short deadlines so that the slow drip (a byte every 200 ms, for over a minute) is given up
+// quickly; every other setting is the app's.
+struct ShortDeadline : http::Interceptor {
+  async::Task<void> onRequest(http::Request r, http::RequestHandler h) override {
+    r.receiveTimeout = 3000ms * sorvani::testing::timeScale();
+    r.totalTimeout = 5000ms * sorvani::testing::timeScale();
+    h.next(std::move(r));
+    co_return;
+  }
+};
+
+// Which side the learner is told failed.
+enum class Side { server, network, none };
+
+struct Case {
+  Hostility hostility;
+  bool httpFails;   // a call to any API path fails (the last two are valid HTTP)
+  Side side;        // what the sign-in form names
+  const char* signInKey;
+};
+
+const Case kCases[] = {
+    {Hostility::deepNesting, true, Side::server, "authFormServerError"},
+    {Hostility::deepInUser, true, Side::server, "authFormServerError"},
+    {Hostility::deepIn401, true, Side::server, "authFormServerError"},
+    {Hostility::gzipBomb, true, Side::server, "authFormServerError"},
+    {Hostility::hugeJson, true, Side::server, "authFormServerError"},
+    {Hostility::slowDrip, true, Side::network, "authFormNetworkError"},
+    {Hostility::resetConnection, true, Side::network, "authFormNetworkError"},
+    {Hostility::redirectAway307, true, Side::server, "authFormServerError"},
+    {Hostility::redirectAway302, true, Side::server, "authFormServerError"},
+    {Hostility::redirectLoop, true, Side::server, "authFormServerError"},
+    {Hostility::redirectToFile, true, Side::server, "authFormServerError"},
+    {Hostility::htmlAsJson, true, Side::server, "authFormServerError"},
+    {Hostility::truncatedJson, true, Side::server, "authFormServerError"},
+    {Hostility::invalidUtf8, true, Side::server, "authFormServerError"},
+    {Hostility::empty200, false, Side::server, "authServerAnswerInvalid"},
+    {Hostility::wrongTypes, false, Side::server, "authServerAnswerInvalid"},
+};
+
+class Hostile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    store = std::make_shared<sorvani::testing::MemoryTokenStore>();
+    store->access = "a0";
+    store->refresh = "r0";
+    api = std::make_unique<ApiClient>(hostile.baseUrl(), store);
+    api->client()->addInterceptor(std::make_shared<ShortDeadline>());
+  }
+  const AppLocalizations& de() { return lookupAppLocalizations("de"); }
+
+  // A session end here wipes no local stores.
+  sorvani::testing::TestAppSession session{{sessionLocalWipeProvider.overrideWithValue(SessionLocalWipe{})}};
+  HostileServer hostile;
+  std::shared_ptr<sorvani::testing::MemoryTokenStore> store;
+  std::unique_ptr<ApiClient> api;
+};
+
+}  // namespace
+
+TEST_F(Hostile, EveryHostileAnswerFailsTheCallClearly) {
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(nameOf(c.hostility));
+    hostile.answerWith(c.hostility);
+    hostile.clearCalls();
+    std::optional<http::HttpError> error;
+    try {
+      // A hang would end here with a test failure, not a frozen suite.
+      async::runUntilDone(api->client()->get("/api/progress/me"), 60s * sorvani::testing::timeScale());
+    } catch (const http::HttpError& e) {
+      error = e;
+    }
+    ASSERT_EQ(error.has_value(), c.httpFails);
+    if (error) {
+      ASSERT_TRUE(error->error) << "no typed error inside";
+      const std::string text = networkErrorToL10n(*error, de());
+      EXPECT_FALSE(text.empty());
+      if (c.side == Side::server) {
+        EXPECT_EQ(text, de().text("errorServer")) << error->what();
+      }
+    }
+    // Nothing of this request reached the other origin, its bearer token least of all.
+    EXPECT_TRUE(hostile.elsewhere().calls().empty());
+    EXPECT_EQ(store->access, "a0");  // no answer ends the session
+  }
+}
+
+TEST_F(Hostile, SignInNamesTheSideAtFaultAndStoresNothing) {
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(nameOf(c.hostility));
+    hostile.answerWith(c.hostility);
+    hostile.clearCalls();
+    auto device = std::make_shared<app::testing::FakeDevice>();
+    AuthService service(std::make_shared<AuthRepositoryImpl>(api->client()), device);
+    std::exception_ptr failure;
+    try {
+      async::runUntilDone(service.login("lea@sorvani.test", "Geheim-123!"), 60s * sorvani::testing::timeScale());
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    ASSERT_TRUE(failure) << "the sign-in succeeded";
+    auto outcome = decideAuthFormFailure(AuthForm::signIn, classifyAuthFailure(failure), de());
+    ASSERT_TRUE(outcome.shownText);
+    EXPECT_EQ(*outcome.shownText, de().text(c.signInKey));
+    EXPECT_NE(*outcome.shownText, de().text("authInvalidCredentials"));
+    EXPECT_TRUE(device->secure.empty()) << "a session was stored";
+    // The e-mail and password never went to the other origin.
+    EXPECT_TRUE(hostile.elsewhere().calls().empty());
+  }
+}
+
+TEST_F(Hostile, SignInWithAReadOnlyDataFolderBlamesThisDevice) {
+  namespace fs = std::filesystem;
+  const auto dir = fs::temp_directory_path() / ("hostile-ro-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  // Where the store writes its temporary file stands a folder: every write fails, even as root.
+  fs::create_directories(dir / "preferences.json.tmp");
+  prefs::PreferenceStore prefs(dir / "preferences.json");
+
+  struct DiskDevice : app::testing::FakeDevice {
+    prefs::PreferenceStore* prefs = nullptr;
+    async::Task<std::string> deviceId() override { co_return co_await DeviceIdStorage(prefs).getOrCreate(); }
+  };
+  auto device = std::make_shared<DiskDevice>();
+  device->prefs = &prefs;
+  AuthService service(std::make_shared<AuthRepositoryImpl>(api->client()), device);
+  std::exception_ptr failure;
+  try {
+    async::runUntilDone(service.login("lea@sorvani.test", "Geheim-123!"), 20s);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  ASSERT_TRUE(failure);
+  auto outcome = decideAuthFormFailure(AuthForm::signIn, classifyAuthFailure(failure), de());
+  ASSERT_TRUE(outcome.shownText);
+  EXPECT_EQ(*outcome.shownText, de().text("authDeviceStorageFailed"));
+  EXPECT_TRUE(hostile.server().calls().empty());  // the password did not leave the device
+  fs::remove_all(dir);
+}

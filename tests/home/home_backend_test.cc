@@ -1,0 +1,262 @@
+// The hub's repositories over the app's real HTTP client against tools/dev-backend on
+// loopback: what is cached, what a failure falls back to, and what an unreadable answer
+// must never replace.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+
+#include "app/core/network/api_client.h"
+#include "app/core/storage/app_session_local_storage.h"
+#include "app/shared/providers/prep_tips_providers.h"
+#include "app/shared/models/model_json.h"
+#include "app/shared/providers/home_providers.h"
+#include "app/shared/providers/modelltests_providers.h"
+#include "network/memory_token_store.h"
+#include "sorvani/async/run.h"
+#include "sorvani/prefs/preference_store.h"
+#include "support/app_session.h"
+#include "support/dev_backend.h"
+
+namespace sorvani::app {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using nlohmann::json;
+using sorvani::testing::DevBackend;
+using sorvani::testing::MemoryTokenStore;
+
+class HomeBackend : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { backend = new DevBackend(); }
+  static void TearDownTestSuite() {
+    delete backend;
+    backend = nullptr;
+  }
+
+  void SetUp() override {
+    backend->reset();
+    dir = fs::temp_directory_path() / ("home-be-" + std::to_string(std::random_device{}()));
+    fs::create_directories(dir);
+    prefs = std::make_unique<prefs::PreferenceStore>(dir / "prefs.json");
+    tokens = std::make_shared<MemoryTokenStore>();
+    api = std::make_unique<ApiClient>(backend->baseUrl(), tokens);
+    session = std::make_unique<sorvani::testing::TestAppSession>();
+    signIn("demo@sorvani.test", "Demo1234!");
+  }
+  void TearDown() override {
+    session.reset();
+    prefs.reset();
+    fs::remove_all(dir);
+  }
+  void signIn(const std::string& email, const std::string& password) {
+    http::Options o;
+    o.extras[ApiInterceptor::kSkipAuthHeader] = true;
+    o.extras[ApiInterceptor::kSkipTokenRefreshRetry] = true;
+    auto login = async::runUntilDone(
+        api->client()->post("/api/auth/login", json{{"email", email}, {"password", password}, {"deviceId", "home-1"}}, o));
+    tokens->access = login.data["accessToken"].get<std::string>();
+    tokens->refresh = login.data["refreshToken"].get<std::string>();
+  }
+  template <class T>
+  T run(async::Task<T> t) {
+    return async::runUntilDone(std::move(t), 20s);
+  }
+
+  std::shared_ptr<ModelltestsRepositoryImpl> weekRepo() {
+    return std::make_shared<ModelltestsRepositoryImpl>(
+        api->client(), std::make_shared<ModelltestsLocalStorage<ModelltestOfTheWeek>>(prefs.get()));
+  }
+
+  std::shared_ptr<HomeRepositoryImpl> progressRepo() {
+    return std::make_shared<HomeRepositoryImpl>(api->client(), std::make_shared<HomeProgressLocalStorage>(prefs.get()));
+  }
+  HomeData homeData(const std::shared_ptr<HomeRepositoryImpl>& repo) {
+    HomeService service(repo);
+    return run(service.getHomeData());
+  }
+  std::optional<std::string> cachedProgress() { return prefs->getString("zarn_progress_me_cache_v1"); }
+  void answerProgress(const json& body) { backend->post("/__dev/progress", {{"body", body}}); }
+
+  static inline DevBackend* backend = nullptr;
+  fs::path dir;
+  std::unique_ptr<prefs::PreferenceStore> prefs;
+  std::shared_ptr<MemoryTokenStore> tokens;
+  std::unique_ptr<ApiClient> api;
+  std::unique_ptr<sorvani::testing::TestAppSession> session;
+};
+
+TEST_F(HomeBackend, ModelTestOfTheWeekIsCachedAndAnUnreadableAnswerNeverReplacesIt) {
+  auto repo = weekRepo();
+  EXPECT_EQ(run(repo->getOfTheWeek()).number, 1);
+  // The back end's answer is kept as it came.
+  auto stored = json::parse(prefs->getString("zarn_modelltests_of_the_week_v1").value_or("null"));
+  EXPECT_EQ(stored["number"], 1);
+  EXPECT_TRUE(stored.contains("periodStart"));
+
+  // A date-only week is valid too.
+  backend->post("/__dev/modelltests/of-the-week", {{"number", 2}, {"periodStart", "2026-12-14"}, {"periodEnd", "2026-12-20"}});
+  EXPECT_EQ(run(repo->getOfTheWeek()).number, 2);
+
+  // An invalid week answers with the cached one and leaves the cache as it was.
+  backend->post("/__dev/modelltests/of-the-week", {{"number", 0}, {"periodStart", "2026-12-21"}, {"periodEnd", "2026-12-27"}});
+  EXPECT_EQ(run(repo->getOfTheWeek()).number, 2);
+  EXPECT_EQ(json::parse(*prefs->getString("zarn_modelltests_of_the_week_v1"))["number"], 2);
+
+  // Back end unreachable: the cache answers; without a cache the failure goes on.
+  backend->fault({{"path", "/api/modelltests/of-the-week"}, {"drop", true}});
+  EXPECT_EQ(run(repo->getOfTheWeek()).number, 2);
+  prefs->remove("zarn_modelltests_of_the_week_v1");
+  EXPECT_THROW(run(repo->getOfTheWeek()), http::HttpError);
+}
+
+TEST_F(HomeBackend, ModelTestOfTheWeekWithoutACacheFailsWithTheValidationText) {
+  auto repo = weekRepo();
+  struct Case {
+    json body;
+    const char* message;
+  };
+  const Case cases[] = {
+      {json{{"number", 0.5}, {"periodStart", "2026-12-14"}, {"periodEnd", "2026-12-20"}}, "ModelltestOfTheWeek: invalid number"},
+      {json{{"number", 3}, {"periodStart", ""}, {"periodEnd", ""}}, "ModelltestOfTheWeek: invalid periodStart"},
+      {json{{"number", 3}, {"periodStart", "2026-12-14"}, {"periodEnd", "nächste Woche"}}, "ModelltestOfTheWeek: invalid periodEnd"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    backend->post("/__dev/modelltests/of-the-week", c.body);
+    try {
+      run(repo->getOfTheWeek());
+      ADD_FAILURE() << "accepted";
+    } catch (const std::exception& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(prefs->getString("zarn_modelltests_of_the_week_v1").has_value());
+  }
+}
+
+TEST_F(HomeBackend, ProgressOfTheDemoLearnerAndOfALearnerWithoutData) {
+  auto repo = progressRepo();
+  auto demo = homeData(repo);
+  EXPECT_EQ(demo.readinessScore, 64);
+  EXPECT_EQ(demo.skills.size(), 5u);
+  EXPECT_EQ(demo.skills[0].moduleId, "horen");
+  EXPECT_EQ(demo.sessionOfDay.moduleId, "horen");
+  EXPECT_FALSE(demo.attempts.empty());
+  // What was cached reads back to the same dashboard.
+  ASSERT_TRUE(cachedProgress());
+  EXPECT_EQ(HomeData::fromProgressMe(json::parse(*cachedProgress())), demo);
+
+  backend->post("/__dev/users", {{"email", "neu@sorvani.test"}, {"password", "Neu12345!"}, {"firstName", "Nora"},
+                                 {"emailVerified", true}});
+  signIn("neu@sorvani.test", "Neu12345!");
+  auto fresh = homeData(repo);
+  EXPECT_EQ(fresh.readinessScore, std::nullopt);
+  EXPECT_EQ(fresh.attemptsTotal, 0);
+  EXPECT_TRUE(fresh.attempts.empty());
+  ASSERT_EQ(fresh.skills.size(), 5u);
+  for (const auto& skill : fresh.skills) EXPECT_EQ(skill.score, std::nullopt) << skill.moduleId;
+  EXPECT_EQ(fresh.overallPercent, 0);
+}
+
+TEST_F(HomeBackend, ProgressFailuresFallBackToTheCacheAndNeverReplaceIt) {
+  auto repo = progressRepo();
+  auto good = homeData(repo);
+  auto kept = *cachedProgress();
+  struct Case {
+    const char* what;
+    std::function<void()> arrange;
+  };
+  const Case cases[] = {
+      {"unreadable answer", [&] { answerProgress({{"streakDays", "vier"}}); }},
+      {"empty answer", [&] { answerProgress(json::object()); }},
+      {"not an object", [&] { answerProgress(json::array({1, 2})); }},
+      {"server error", [&] { backend->fault({{"path", "/api/progress/me"}, {"status", 503}, {"times", 1}}); }},
+      {"back end unreachable", [&] { backend->fault({{"path", "/api/progress/me"}, {"drop", true}, {"times", 1}}); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.arrange();
+    EXPECT_EQ(homeData(repo), good);
+    EXPECT_EQ(cachedProgress(), kept);
+    backend->post("/__dev/progress", {{"delete", true}});
+  }
+
+  // Without a cached copy the failure reaches the caller.
+  prefs->remove("zarn_progress_me_cache_v1");
+  answerProgress(json::object());
+  try {
+    homeData(repo);
+    ADD_FAILURE() << "an empty answer without a cache was accepted";
+  } catch (const std::exception& e) {
+    EXPECT_STREQ(e.what(), "Empty progress/me response");
+  }
+  answerProgress({{"skills", {{"lesen", "gut"}}}});
+  EXPECT_THROW(homeData(repo), ModelFormatError);
+  EXPECT_FALSE(cachedProgress());
+}
+
+TEST_F(HomeBackend, AProgressAnswerArrivingAfterTheSessionWipeIsNotCached) {
+  auto repo = progressRepo();
+  backend->fault({{"path", "/api/progress/me"}, {"delayMs", 600}, {"times", 1}});
+  std::optional<json> answer;
+  std::exception_ptr failure;
+  bool done = false;
+  auto load = [](std::shared_ptr<HomeRepositoryImpl> r, std::optional<json>* out, std::exception_ptr* err,
+                 bool* finished) -> async::Task<void> {
+    try {
+      *out = co_await r->getHomeData();
+    } catch (...) {
+      *err = std::current_exception();
+    }
+    *finished = true;
+  };
+  async::spawn(load(repo, &answer, &failure, &done), "progress load");
+  // The learner signs out while the request is on its way: the wipe runs.
+  async::runUntil([] { return false; }, 150ms);
+  AppSessionLocalStorage wipe(prefs.get());
+  run(wipe.clearAll());
+  async::runUntil([&] { return done; }, 10s);
+  ASSERT_TRUE(done);
+  EXPECT_FALSE(answer) << "the ended session's answer was handed on";
+  EXPECT_TRUE(failure);
+  EXPECT_FALSE(cachedProgress()) << "the ended session's progress came back after the wipe";
+}
+
+TEST_F(HomeBackend, TipsListIsCachedAndASheetAnswers404AsNotFound) {
+  PrepTipsRepositoryImpl repo(api->client(), std::make_shared<PrepTipsLocalStorage<PrepTipSummary>>(prefs.get()));
+  auto list = run(repo.listTips());
+  ASSERT_FALSE(list.empty());
+  EXPECT_EQ(list.front().skill, "hoeren");
+  EXPECT_EQ(list.front().teil, 1);
+  // Offline: the cached list, without a message.
+  backend->fault({{"path", "/api/prep-tips"}, {"drop", true}, {"times", 1}});
+  EXPECT_EQ(run(repo.listTips()), list);
+
+  auto sheet = run(repo.getTip("lesen", 2));
+  EXPECT_EQ(sheet.skill, "lesen");
+  EXPECT_EQ(sheet.teil, 2);
+  EXPECT_FALSE(sheet.strategy.empty());
+
+  for (auto [skill, teil] : std::vector<std::pair<std::string, int>>{{"lesen", 9}, {"horen", 1}, {"a/b", 1}}) {
+    SCOPED_TRACE(skill + " " + std::to_string(teil));
+    try {
+      run(repo.getTip(skill, teil));
+      ADD_FAILURE() << "a missing sheet was answered";
+    } catch (...) {
+      EXPECT_TRUE(isPrepTipNotFound(std::current_exception()));
+    }
+  }
+  // Other failures are not "not found".
+  backend->fault({{"path", "/api/prep-tips/lesen/1"}, {"status", 500}, {"times", 1}});
+  try {
+    run(repo.getTip("lesen", 1));
+    ADD_FAILURE() << "a server error was answered";
+  } catch (...) {
+    EXPECT_FALSE(isPrepTipNotFound(std::current_exception()));
+  }
+}
+
+}  // namespace
+}  // namespace sorvani::app

@@ -1,0 +1,225 @@
+// The hub's widgets under X: at the narrowest width nothing in the dashboard asks for more room
+// than the window has (a wider minimum would push the window out of the phone layout), at the
+// desktop width its rows hold their cards side by side with equal heights; the tip list and
+// sheets against tools/dev-backend (a sheet that is missing or fails says which).
+
+#include <gtest/gtest.h>
+#include <gtkmm.h>
+
+#include <functional>
+#include <sstream>
+
+#include "app/core/network/api_client.h"
+#include "app/core/theme/app_theme.h"
+#include "app/core/theme/theme_controller.h"
+#include "app/features/home/presentation/prep_tips_pages.h"
+#include "app/shared/providers/prep_tips_providers.h"
+#include "network/memory_token_store.h"
+#include "support/dev_backend.h"
+#include "app/features/home/presentation/home_dashboard_view.h"
+#include "shell/ui_helpers.h"
+#include "sorvani/async/run.h"
+
+using namespace sorvani;
+using namespace sorvani::app;
+using sorvani::testing::findByName;
+using sorvani::testing::resizeAndSettle;
+
+namespace {
+
+HomeData demoData() {
+  return HomeData::fromProgressMe(nlohmann::json::parse(R"({
+    "readiness":{"score":64,"ready":true},"weeklyChange":-5,
+    "skills":{"hoeren":58,"lesen":71,"schreiben":62,"sprachbausteine":49,"sprechen":null},
+    "attempts":[{"moduleId":"sprachbausteine","teil":1,"score":60,"relativeTimeKey":"threeDaysAgo","mode":"practice"},
+                {"moduleId":"lesen","teil":2,"score":78,"relativeTimeKey":"yesterday","mode":"exam"}],
+    "attemptsTotal":23,"attemptsBelowThreshold":7,
+    "sessionOfDay":{"moduleId":"hoeren","teil":2,"durationMinutes":12,"mode":"exam","maxListens":2,"weaknessPercent":35},
+    "streakDays":4,"streakRecord":11,"weekMinutesDone":95,"weekMinutesGoal":150})"));
+}
+
+// The widgets whose minimum width is above `limit`, innermost last, for the failure message.
+void wideOnes(Gtk::Widget& w, int limit, std::ostringstream& out, int depth = 0) {
+  int min = 0, nat = 0;
+  w.get_preferred_width(min, nat);
+  if (min > limit) out << std::string(depth * 2, ' ') << G_OBJECT_TYPE_NAME(w.gobj()) << " '" << w.get_name() << "' " << min << "\n";
+  if (auto* c = dynamic_cast<Gtk::Container*>(&w)) {
+    for (auto* child : c->get_children()) wideOnes(*child, limit, out, depth + 1);
+  }
+}
+
+class HomeWidgets : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { sorvani::testing::initGtkOnce(); }
+  void SetUp() override { window_ = std::make_unique<Gtk::Window>(); }
+  void TearDown() override { window_.reset(); }
+  HomeDashboardView& show(int width) {
+    window_->set_default_size(width, 720);
+    auto* scroll = Gtk::make_managed<Gtk::ScrolledWindow>();
+    scroll->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+    auto* view = Gtk::make_managed<HomeDashboardView>("Dana", demoData(), "de", HomeDashboardActions{});
+    scroll->add(*view);
+    window_->add(*scroll);
+    window_->show_all();
+    resizeAndSettle(*window_, width, 720);
+    async::drainPending();
+    return *view;
+  }
+  std::unique_ptr<Gtk::Window> window_;
+};
+
+TEST_F(HomeWidgets, TheNarrowestWindowHoldsTheDashboard) {
+  for (const char* lang : {"de", "en", "fr"}) {
+    SCOPED_TRACE(lang);
+    SetUp();
+    auto& view = show(360);
+    view.setData("Dana", demoData(), lang);
+    async::drainPending();
+    int min = 0, nat = 0;
+    view.get_preferred_width(min, nat);
+    std::ostringstream wide;
+    wideOnes(view, 360 - 32, wide);
+    EXPECT_LE(min, 360 - 32) << "too wide for the phone layout:\n" << wide.str();
+    EXPECT_EQ(window_->get_allocated_width(), 360) << "the dashboard pushed the window wider";
+    EXPECT_FALSE(view.desktop());
+    EXPECT_FALSE(view.skillsExpanded());
+  }
+}
+
+TEST_F(HomeWidgets, DesktopRowsHoldTheirCardsSideBySideWithEqualHeights) {
+  auto& view = show(1280);
+  ASSERT_TRUE(view.desktop());
+  auto* session = findByName(&view, "home_dashboard_session_card");
+  auto* goal = findByName(&view, "home_dashboard_goal_card");
+  auto* skills = findByName(&view, "home_dashboard_skills_card");
+  auto* attempts = findByName(&view, "home_dashboard_attempts_card");
+  ASSERT_TRUE(session && goal && skills && attempts);
+  for (auto [a, b, ratio] : {std::tuple{session, goal, 155.0 / 100}, std::tuple{skills, attempts, 140.0 / 100}}) {
+    auto ra = a->get_allocation(), rb = b->get_allocation();
+    EXPECT_EQ(ra.get_y(), rb.get_y());
+    EXPECT_EQ(ra.get_height(), rb.get_height());
+    EXPECT_EQ(rb.get_x() - (ra.get_x() + ra.get_width()), 16);
+    EXPECT_NEAR(static_cast<double>(ra.get_width()) / rb.get_width(), ratio, 0.02);
+  }
+}
+
+}  // namespace
+
+// ---- tip sheets, against tools/dev-backend ----
+
+namespace {
+
+using sorvani::testing::DevBackend;
+
+class TipsPages : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    sorvani::testing::initGtkOnce();
+    backend = new DevBackend();
+  }
+  static void TearDownTestSuite() {
+    delete backend;
+    backend = nullptr;
+  }
+  void SetUp() override {
+    backend->reset();
+    tokens = std::make_shared<sorvani::testing::MemoryTokenStore>();
+    api = std::make_unique<ApiClient>(backend->baseUrl(), tokens);
+    http::Options o;
+    o.extras[ApiInterceptor::kSkipAuthHeader] = true;
+    o.extras[ApiInterceptor::kSkipTokenRefreshRetry] = true;
+    auto login = async::runUntilDone(api->client()->post(
+        "/api/auth/login", nlohmann::json{{"email", "demo@sorvani.test"}, {"password", "Demo1234!"}, {"deviceId", "tips"}}, o));
+    tokens->access = login.data["accessToken"].get<std::string>();
+    tokens->refresh = login.data["refreshToken"].get<std::string>();
+    container = std::make_unique<container::Container>(
+        std::vector<container::Override>{apiClientProvider.overrideWithValue(api->client())});
+    window = std::make_unique<Gtk::Window>();
+  }
+  void TearDown() override {
+    window.reset();
+    container.reset();
+    AppThemeController::instance().apply(AppTheme::light(), false);
+  }
+  template <class Page, class... A>
+  Page& show(int width, A&&... args) {
+    window->set_default_size(width, 720);
+    auto* page = Gtk::make_managed<Page>(*container, std::forward<A>(args)...);
+    window->add(*page);
+    window->show_all();
+    resizeAndSettle(*window, width, 720);
+    return *page;
+  }
+  template <class Page, class V>
+  bool settle(Page& page, V loading) {
+    return async::runUntil([&] { return page.view() != loading; }, std::chrono::seconds(10));
+  }
+  // A PNG of the window for looking at, when $SORVANI_SHOTS names a directory.
+  void shot(const std::string& name) {
+    async::drainPending();
+    const char* dir = std::getenv("SORVANI_SHOTS");
+    if (!dir || !*dir) return;
+    auto gw = window->get_window();
+    auto pix = Gdk::Pixbuf::create(gw, 0, 0, window->get_allocated_width(), window->get_allocated_height());
+    if (pix) pix->save(std::string(dir) + "/" + name + ".png", "png");
+  }
+
+  static inline DevBackend* backend = nullptr;
+  std::shared_ptr<sorvani::testing::MemoryTokenStore> tokens;
+  std::unique_ptr<ApiClient> api;
+  std::unique_ptr<container::Container> container;
+  std::unique_ptr<Gtk::Window> window;
+};
+
+TEST_F(TipsPages, ListShowsEverySheetAsCardsOrTiles) {
+  struct Case {
+    int width;
+    PrepTipsListPage::View view;
+    const char* theme;
+  };
+  for (auto c : {Case{1280, PrepTipsListPage::View::grid, "light"}, Case{360, PrepTipsListPage::View::list, "dark"}}) {
+    SCOPED_TRACE(c.width);
+    if (std::string(c.theme) == "dark") AppThemeController::instance().apply(AppTheme::dark(), false);
+    SetUp();
+    auto& page = show<PrepTipsListPage>(c.width);
+    ASSERT_TRUE(settle(page, PrepTipsListPage::View::loading));
+    EXPECT_EQ(page.view(), c.view);
+    for (int i = 0; i < 13; ++i) EXPECT_NE(findByName(&page, "prep-tip-" + std::to_string(i)), nullptr) << i;
+    EXPECT_EQ(findByName(&page, "prep-tip-13"), nullptr);
+    shot(std::string("tips-list-") + c.theme + "-" + std::to_string(c.width));
+  }
+}
+
+TEST_F(TipsPages, SheetNotFoundAndFailureEachSayWhatHappened) {
+  struct Case {
+    const char* skill;
+    int teil;
+    bool serverError;
+    PrepTipDetailPage::View view;
+  };
+  const Case cases[] = {{"lesen", 2, false, PrepTipDetailPage::View::sheet},
+                        {"lesen", 9, false, PrepTipDetailPage::View::notFound},
+                        {"", 0, false, PrepTipDetailPage::View::notFound},
+                        {"lesen", 1, true, PrepTipDetailPage::View::failed}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.skill) + " " + std::to_string(c.teil));
+    SetUp();
+    if (c.serverError) backend->fault({{"pathPrefix", "/api/prep-tips/"}, {"status", 500}});
+    auto& page = show<PrepTipDetailPage>(1280, c.skill, c.teil);
+    ASSERT_TRUE(settle(page, PrepTipDetailPage::View::loading));
+    EXPECT_EQ(page.view(), c.view);
+    if (c.view == PrepTipDetailPage::View::sheet) {
+      EXPECT_NE(findByName(&page, "prep-tip-strategy"), nullptr);
+      EXPECT_NE(findByName(&page, "prep-tip-traps"), nullptr);
+      EXPECT_NE(findByName(&page, "prep-tip-next"), nullptr);
+      shot("tips-sheet-light-1280");
+      AppThemeController::instance().apply(AppTheme::dark(), false);
+      resizeAndSettle(*window, 360, 720);
+      shot("tips-sheet-dark-360");
+      AppThemeController::instance().apply(AppTheme::light(), false);
+    }
+    backend->reset();
+  }
+}
+
+}  // namespace

@@ -1,0 +1,194 @@
+// The rooms against tools/dev-backend on loopback: room REST and the records, resume
+// decisions, and a real call: two sets of room services, each with its own WebRTC plugin
+// (test sources), relayed by the back end's "/speaking-room" namespace; each side sees the
+// other's video frames and hears the other's 440 Hz tone. A session end stops it all.
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <filesystem>
+#include <random>
+
+#include "app/core/network/api_client.h"
+#include "app/core/storage/vx_secure_storage.h"
+#include "app/features/speaking_peer/services/peer_services.h"
+#include "network/memory_token_store.h"
+#include "sorvani/async/run.h"
+#include "sorvani/engine/engine.h"
+#include "sorvani/plugins/secure_storage.h"
+#include "sorvani/plugins/webrtc.h"
+#include "sorvani/prefs/preference_store.h"
+#include "support/app_session.h"
+#include "support/dev_backend.h"
+
+namespace sorvani::app::peer {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using nlohmann::json;
+using sorvani::testing::DevBackend;
+using sorvani::testing::MemoryTokenStore;
+
+DevBackend* backend = nullptr;
+
+// One learner's side: its HTTP client, plugins and room services.
+struct Side {
+  std::shared_ptr<engine::PluginBus> bus = std::make_shared<engine::PluginBus>();
+  SorvaniPluginRegistrar* webrtcReg = nullptr;
+  SorvaniPluginRegistrar* secureReg = nullptr;
+  std::shared_ptr<MemoryTokenStore> tokens = std::make_shared<MemoryTokenStore>();
+  std::unique_ptr<ApiClient> api;
+  std::unique_ptr<VXSecureStorage> secure;
+  std::unique_ptr<prefs::PreferenceStore> prefs;
+  std::unique_ptr<SpeakingPeerServices> s;
+  fs::path dir;
+
+  Side(const std::string& email, const std::string& password) {
+    webrtcReg = sorvani_plugin_registrar_new("WebrtcPlugin", bus, nullptr, nullptr);
+    webrtc_plugin_register_with_registrar(webrtcReg);
+    secureReg = sorvani_plugin_registrar_new("SecureStoragePlugin", bus, nullptr, nullptr);
+    secure_storage_plugin_register_with_registrar(secureReg);
+    dir = fs::temp_directory_path() / ("rooms-be-" + std::to_string(std::random_device{}()));
+    fs::create_directories(dir);
+    prefs = std::make_unique<prefs::PreferenceStore>(dir / "prefs.json");
+    secure = std::make_unique<VXSecureStorage>(bus.get());
+    api = std::make_unique<ApiClient>(backend->baseUrl(), tokens);
+    http::Options o;
+    o.extras[ApiInterceptor::kSkipAuthHeader] = true;
+    o.extras[ApiInterceptor::kSkipTokenRefreshRetry] = true;
+    auto login = async::runUntilDone(api->client()->post(
+        "/api/auth/login", json{{"email", email}, {"password", password}, {"deviceId", "rooms-" + email}}, o));
+    tokens->access = login.data["accessToken"].get<std::string>();
+    tokens->refresh = login.data["refreshToken"].get<std::string>();
+    SpeakingPeerServicesConfig c;
+    c.apiBaseUrl = backend->baseUrl();
+    c.http = api->client();
+    auto t = tokens;
+    c.token = [t]() -> async::Task<std::optional<std::string>> { co_return t->access; };
+    c.secure = secure.get();
+    c.prefs = prefs.get();
+    c.bus = bus.get();
+    s = std::make_unique<SpeakingPeerServices>(c);
+  }
+  ~Side() {
+    s.reset();
+    async::drainPending();
+    g_object_unref(webrtcReg);
+    g_object_unref(secureReg);
+    async::drainPending();
+    fs::remove_all(dir);
+  }
+  json stats() { return async::runUntilDone(s->webrtc->stats()); }
+};
+
+class SpeakingPeerBackend : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    g_setenv("SORVANI_WEBRTC_TEST_SOURCES", "1", TRUE);
+    gtk_init(nullptr, nullptr);
+    backend = new DevBackend();
+  }
+  static void TearDownTestSuite() {
+    delete backend;
+    backend = nullptr;
+  }
+  void SetUp() override {
+    backend->reset();
+    backend->post("/__dev/users", {{"email", "lena@sorvani.test"}, {"password", "Lena1234!"}, {"firstName", "Lena"},
+                                   {"lastName", "Ost"}, {"emailVerified", true}});
+  }
+  template <class T>
+  T run(async::Task<T> t) {
+    return async::runUntilDone(std::move(t), 20s);
+  }
+  void run(async::Task<void> t) { async::runUntilDone(std::move(t), 20s); }
+};
+
+TEST_F(SpeakingPeerBackend, CreatedRoomIsRecordedAndJoinedByCodeOrId) {
+  Side host("demo@sorvani.test", "Demo1234!");
+  Side guest("lena@sorvani.test", "Lena1234!");
+  auto room = run(host.s->repo->createSession());
+  EXPECT_EQ(room.code.size(), 6u);
+  ASSERT_TRUE(host.s->repo->readPersistedActiveHostSession());
+  EXPECT_EQ(run(host.s->tokens->read(room.sessionId)).has_value(), true);
+  // No host in the room yet: joining is refused with the key of that case.
+  try {
+    run(guest.s->repo->joinSession(" " + room.code + " "));
+    ADD_FAILURE() << "joined a room without its host";
+  } catch (const SpeakingPeerException& e) {
+    EXPECT_EQ(e.key, "speakingPeerHostNotPresent");
+  }
+  run(host.s->host->connectAndJoinAsHost("Dana", room.sessionId, *host.tokens->access));
+  ASSERT_TRUE(async::runUntil([&] { return backend->get("/__dev/speaking-rooms")[0]["hasHost"].get<bool>(); }, 5s));
+  auto joined = run(guest.s->repo->joinSession(room.code));
+  EXPECT_EQ(joined.sessionId, room.sessionId);
+  auto byId = run(guest.s->repo->joinSession(room.sessionId));
+  EXPECT_EQ(byId.code, room.sessionId);
+  // The host token never travels in the clear: the join that carried it is the only place.
+  auto events = backend->get("/__dev/speaking-rooms/events");
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events[0]["event"], "join-room");
+  EXPECT_EQ(events[0]["payload"].dump().find("displayName") != std::string::npos, true);
+}
+
+TEST_F(SpeakingPeerBackend, ResumeDecisions) {
+  Side host("demo@sorvani.test", "Demo1234!");
+  auto now = std::chrono::system_clock::now();
+  auto room = run(host.s->repo->createSession());
+  // Reachable and alive: resumed, without a guest.
+  auto resumed = run(host.s->sessions->tryResumeActiveHostSession(now));
+  ASSERT_TRUE(resumed);
+  EXPECT_FALSE(resumed->hasGuest);
+  // Server unreachable (429 here): the stored room comes back.
+  backend->fault({{"path", "/api/speaking/rooms/" + room.sessionId}, {"status", 429}, {"times", 1}});
+  EXPECT_TRUE(run(host.s->sessions->tryResumeActiveHostSession(now)));
+  // The stored expiry has passed: nothing, and the record is gone.
+  EXPECT_FALSE(run(host.s->sessions->tryResumeActiveHostSession(now + 2h)));
+  EXPECT_FALSE(host.s->repo->readPersistedActiveHostSession());
+  // The server no longer knows the room: a 404 clears the record, no dead room resumes.
+  auto second = run(host.s->repo->createSession());
+  backend->fault({{"path", "/api/speaking/rooms/" + second.sessionId}, {"status", 404}, {"times", 1}});
+  EXPECT_FALSE(run(host.s->sessions->tryResumeActiveHostSession(now)));
+  EXPECT_FALSE(host.s->repo->readPersistedActiveHostSession());
+  EXPECT_FALSE(run(host.s->tokens->read(second.sessionId)));
+}
+
+TEST_F(SpeakingPeerBackend, RealCallOnLoopbackThenSessionEndStopsIt) {
+  Side host("demo@sorvani.test", "Demo1234!");
+  Side guest("lena@sorvani.test", "Lena1234!");
+  sorvani::testing::TestAppSession session;
+  host.s->bindSession(session.events());
+  auto room = run(host.s->repo->createSession());
+  run(host.s->host->connectAndJoinAsHost("Dana", room.sessionId, *host.tokens->access));
+  ASSERT_TRUE(async::runUntil([&] { return backend->get("/__dev/speaking-rooms")[0]["hasHost"].get<bool>(); }, 5s));
+  run(guest.s->repo->joinSession(room.code));
+  run(guest.s->media->startCall(true, "Lena", SpeakingPeerSignalingRole::guest, room.sessionId, true, true));
+  run(host.s->media->startCall(true, "Dana", SpeakingPeerSignalingRole::host, room.sessionId, true, true));
+  bool flowing = async::runUntil(
+      [&] {
+        auto a = host.stats(), b = guest.stats();
+        return a.value("videoFramesReceived", 0) > 10 && b.value("videoFramesReceived", 0) > 10 &&
+               a["audioPeakHz"].is_number() && b["audioPeakHz"].is_number();
+      },
+      15s);
+  ASSERT_TRUE(flowing) << host.stats().dump() << " " << guest.stats().dump();
+  for (Side* side : {&host, &guest}) {
+    EXPECT_NEAR(side->stats()["audioPeakHz"].get<double>(), 440.0, 50.0);
+    ASSERT_TRUE(side->s->webrtc->remoteStream());
+    EXPECT_EQ(side->s->webrtc->remoteStream()->count("video"), 1);
+    EXPECT_EQ(side->s->webrtc->remoteStream()->count("audio"), 1);
+  }
+  // Sign-out: the host's call, capture and channel stop; the guest hears the host go.
+  int ended = 0;
+  auto sub = host.s->sessionEnded.listen([&](int) { ++ended; });
+  session.events().ended(SessionEndReason::signedOut);
+  EXPECT_EQ(ended, 1);
+  EXPECT_FALSE(host.s->media->inCall());
+  EXPECT_FALSE(host.s->socket->transport().socket());
+  EXPECT_EQ(run(host.s->webrtc->stats()), json::object());
+  ASSERT_TRUE(async::runUntil([&] { return !host.s->repo->readPersistedActiveHostSession(); }, 5s));
+  EXPECT_FALSE(host.s->names->read());
+}
+
+}  // namespace
+}  // namespace sorvani::app::peer

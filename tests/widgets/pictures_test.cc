@@ -1,0 +1,156 @@
+// The kit's pictures: the byte-bounded caches, and the own glyphs drawn as Cairo paths (no
+// SVG library at run time) looking as the SVG they are written in.
+#include <gtest/gtest.h>
+#include <gtkmm.h>
+
+#include <cmath>
+#include <string>
+
+#include "app/shared/utils/byte_lru_cache.h"
+#include "app/shared/widgets/zr_glyph_paths.h"
+#include "app/shared/widgets/zr_icon.h"
+#include "app/shared/widgets/zr_paint.h"
+#include "shell/ui_helpers.h"
+
+using namespace sorvani::app;
+
+namespace {
+
+TEST(ByteLruCache, DropsTheLeastRecentlyUsedOnceOverItsBytes) {
+  ByteLruCache<std::string, std::string> cache(10, [](const std::string& v) { return v.size(); });
+  cache.put("a", "aaaa");
+  cache.put("b", "bbbb");
+  ASSERT_TRUE(cache.get("a"));  // "a" is now the most recent: "b" goes first
+  cache.put("c", "cccc");
+  EXPECT_TRUE(cache.contains("a"));
+  EXPECT_FALSE(cache.contains("b"));
+  EXPECT_TRUE(cache.contains("c"));
+  EXPECT_EQ(cache.bytes(), 8u);
+
+  cache.put("a", "aaaaaa");  // replacing counts the new size only: 6 + 4 still fit
+  EXPECT_EQ(cache.bytes(), 10u);
+  EXPECT_EQ(*cache.get("a"), "aaaaaa");
+  cache.put("d", "dd");  // over by 2: "c" is the least recently used
+  EXPECT_FALSE(cache.contains("c"));
+  EXPECT_TRUE(cache.contains("d"));
+  EXPECT_EQ(cache.bytes(), 8u);
+
+  cache.put("huge", std::string(11, 'h'));  // larger than the budget: not kept, nothing dropped
+  EXPECT_FALSE(cache.contains("huge"));
+  EXPECT_TRUE(cache.contains("a"));
+}
+
+TEST(PictureCaches, ScaledCopiesStayWithinTheirBudget) {
+  sorvani::testing::initGtkOnce();
+  auto pix = Gdk::Pixbuf::create(Gdk::COLORSPACE_RGB, true, 8, 800, 800);
+  pix->fill(0x3366ccff);
+  auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, 1, 1);
+  auto cr = Cairo::Context::create(surface);
+  // Every size is a new scaled copy (up to 2.5 MB each): far more than the budget.
+  for (int size = 200; size < 800; size += 8) zrPaintPixbuf(cr, pix, 0, 0, size, size, false);
+  auto use = zrPictureCacheUse();
+  EXPECT_LE(use.scaledBytes, kScaledPictureCacheBytes);
+  EXPECT_GT(use.scaledCount, 5u);
+  EXPECT_LT(use.scaledCount, 75u);
+}
+
+// Renders a glyph body with the SVG loader (allowed in tests) for comparison.
+Cairo::RefPtr<Cairo::ImageSurface> svgReference(const std::string& body, int size) {
+  std::string svg = body;
+  for (auto pos = svg.find("COLOR"); pos != std::string::npos; pos = svg.find("COLOR", pos)) {
+    svg.replace(pos, 5, "#000000");
+  }
+  std::string doc = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(size) + "\" height=\"" +
+                    std::to_string(size) + "\" viewBox=\"0 0 24 24\">" + svg + "</svg>";
+  auto loader = Gdk::PixbufLoader::create("svg");
+  loader->write(reinterpret_cast<const guint8*>(doc.data()), doc.size());
+  loader->close();
+  auto pix = loader->get_pixbuf();
+  auto s = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, size, size);
+  auto cr = Cairo::Context::create(s);
+  Gdk::Cairo::set_source_pixbuf(cr, pix, 0, 0);
+  cr->paint();
+  s->flush();
+  return s;
+}
+
+TEST(OwnGlyphs, DrawAsTheSvgTheyAreWrittenIn) {
+  sorvani::testing::initGtkOnce();
+  ASSERT_FALSE(zrOwnGlyphSources().empty());
+  for (const auto& [name, body] : zrOwnGlyphSources()) {
+    for (int size : {16, 24, 40}) {
+      SCOPED_TRACE(name + " at " + std::to_string(size));
+      ZrGlyphPaths glyph(body);
+      auto ours = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, size, size);
+      {
+        auto cr = Cairo::Context::create(ours);
+        glyph.draw(cr->cobj(), size, 0xFF000000);
+      }
+      ours->flush();
+      auto ref = svgReference(body, size);
+      // Compare coverage (alpha): anti-aliasing may differ at an edge, the shapes may not.
+      double total = 0, diff = 0;
+      int bad = 0;
+      for (int y = 0; y < size; ++y) {
+        auto* a = ours->get_data() + y * ours->get_stride();
+        auto* b = ref->get_data() + y * ref->get_stride();
+        for (int x = 0; x < size; ++x) {
+          int da = a[4 * x + 3], db = b[4 * x + 3];
+          total += db;
+          diff += std::abs(da - db);
+          if (std::abs(da - db) > 96) ++bad;
+        }
+      }
+      ASSERT_GT(total, 0);
+      EXPECT_LT(diff / total, 0.08);
+      EXPECT_LE(bad, size / 8);
+    }
+  }
+}
+
+TEST(OwnGlyphs, PathDataOfEveryCommandLandsWhereItShould) {
+  struct Case {
+    const char* d;
+    double x0, y0, x1, y1;  // fill extents
+  };
+  const Case cases[] = {
+      {"M2 2h4v4H2z", 2, 2, 6, 6},
+      {"M2 2l4 0 0 4-4 0z", 2, 2, 6, 6},                    // implicit repeats and a sign as separator
+      {"M2 2L6 2V6L2 6Z", 2, 2, 6, 6},
+      {"M12 2a10 10 0 0 1 0 20 10 10 0 0 1 0-20z", 2, 2, 22, 22},  // two relative half arcs
+      {"M2 12A10 10 0 1 0 22 12A10 10 0 1 0 2 12z", 2, 2, 22, 22},
+      {"M2 2C2 2 10 2 10 2S10 10 10 10z", 2, 2, 10, 10},
+      {"M1 1h.5.5v1z", 1, 1, 2, 2},                         // ".5.5" is two numbers
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.d);
+    auto s = Cairo::ImageSurface::create(Cairo::FORMAT_A8, 24, 24);
+    auto cr = Cairo::Context::create(s);
+    zrAppendSvgPath(cr->cobj(), c.d);
+    double x0, y0, x1, y1;
+    cr->get_fill_extents(x0, y0, x1, y1);
+    EXPECT_NEAR(x0, c.x0, 0.01);
+    EXPECT_NEAR(y0, c.y0, 0.01);
+    EXPECT_NEAR(x1, c.x1, 0.01);
+    EXPECT_NEAR(y1, c.y1, 0.01);
+  }
+  for (const char* bad : {"M2 2 h", "2 2", "M2 2Q4 4 6 6", "M2 2a1 1 0 2 0 3 3"}) {
+    SCOPED_TRACE(bad);
+    auto s = Cairo::ImageSurface::create(Cairo::FORMAT_A8, 1, 1);
+    auto cr = Cairo::Context::create(s);
+    EXPECT_THROW(zrAppendSvgPath(cr->cobj(), bad), std::invalid_argument);
+  }
+}
+
+TEST(OwnGlyphs, IconSurfacesAreMadeOncePerSizeAndColour) {
+  sorvani::testing::initGtkOnce();
+  auto a = zrIconSurface("zr-mic-symbolic", 20, Color(0xFF112233));
+  ASSERT_TRUE(a);
+  EXPECT_EQ(a->get_width(), 20);
+  EXPECT_EQ(zrIconSurface("zr-mic-symbolic", 20, Color(0xFF112233)), a);
+  EXPECT_NE(zrIconSurface("zr-mic-symbolic", 21, Color(0xFF112233)), a);
+  EXPECT_NE(zrIconSurface("zr-mic-symbolic", 20, Color(0xFF445566)), a);
+  EXPECT_FALSE(zrIconSurface("no-such-icon-anywhere", 20, Color(0xFF000000)));
+}
+
+}  // namespace
