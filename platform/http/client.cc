@@ -581,6 +581,7 @@ async::Task<Response> HttpClient::transport(std::shared_ptr<HttpClient> self, Re
     part.out = G_OUTPUT_STREAM(fos);
   }
 
+  std::uint64_t written = 0;
   for (;;) {
     GInputStream* in = stream.s;
     GCancellable* c = cancel.c;
@@ -602,6 +603,13 @@ async::Task<Response> HttpClient::transport(std::shared_ptr<HttpClient> self, Re
     }
     deadline.arm(Phase::receive);
     if (part.out) {
+      written += size;
+      if (written > self->options_.maxDownloadBytes) {
+        g_bytes_unref(chunk);
+        const std::string why =
+          "The download is larger than " + std::to_string(self->options_.maxDownloadBytes) + " bytes";
+        throw HttpError(ErrorKind::badResponse, request, response, why, std::make_exception_ptr(BadAnswer(why)));
+      }
       GOutputStream* out = part.out;
       GAsyncResult* wres = co_await GAsync([out, chunk, c](GAsyncReadyCallback cb, gpointer d) {
         gsize n = 0;

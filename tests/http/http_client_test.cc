@@ -397,6 +397,17 @@ TEST(HttpClient, DownloadsToAFileAndLeavesNothingOnFailure) {
   int files = 0;
   for ([[maybe_unused]] const auto& f : std::filesystem::directory_iterator(dir)) ++files;
   EXPECT_EQ(files, 1);  // only a.mp3, no partial file
+
+  // A download over the cap stops with a clear error and leaves neither file nor part.
+  ClientOptions capped;
+  capped.baseUrl = server.baseUrl();
+  capped.maxDownloadBytes = 100 * 1024;
+  HttpError tooBig = runExpectingError(HttpClient::create(capped)->download("/files/audio.mp3", dir / "c.mp3"));
+  EXPECT_EQ(tooBig.kind, ErrorKind::badResponse);
+  EXPECT_NE(std::string(tooBig.what()).find("larger than 102400 bytes"), std::string::npos) << tooBig.what();
+  files = 0;
+  for ([[maybe_unused]] const auto& f : std::filesystem::directory_iterator(dir)) ++files;
+  EXPECT_EQ(files, 1);
   std::filesystem::remove_all(dir);
 }
 

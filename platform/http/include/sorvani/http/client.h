@@ -3,6 +3,7 @@
 // ends in a Response or throws an HttpError through co_await.
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -35,6 +36,8 @@ struct ClientOptions {
   std::chrono::milliseconds downloadTotalTimeout{std::chrono::minutes(15)};
   // Largest answer body read into memory (after content decoding).
   std::size_t maxAnswerBytes = jsonread::kMaxAnswerBytes;
+  // Largest download written to a file: exam audio is a few tens of megabytes.
+  std::uint64_t maxDownloadBytes = 512ull * 1024 * 1024;
   // Concurrent connections of the session.
   int maxConnections = 32;
   int maxConnectionsPerHost = 16;
