@@ -21,7 +21,7 @@ run: build
 	DEV_PORT=$(DEV_PORT) bash scripts/run-app $(BUILD)
 
 test: build
-	bash scripts/run-tests $(BUILD) -j $(JOBS)
+	bash scripts/run-tests --suite $(BUILD) -j $(JOBS)
 
 # The suite again under AddressSanitizer and UBSan (clang, build-asan).
 sanitize: deps

@@ -261,10 +261,13 @@ void GrammarQcmLevelsPage::showRows(const std::vector<GrammarLevelRow>& rows) {
     }
     holder->show_all();
   };
-  layout(zrWindowWidth(*this));
-  int lastClass = -1;
-  zrOnWindowWidthChanged(*holder, [layout, lastClass](double w) mutable {
-    int cls = w > 0 && w < 600 ? 0 : (w < 1024 ? 1 : 2);
+  auto widthClass = [](double w) { return w > 0 && w < 600 ? 0 : (w < 1024 ? 1 : 2); };
+  const double shownWidth = zrWindowWidth(*this);
+  layout(shownWidth);
+  // Rebuilt only when the width class really changes: a rebuild takes the keyboard focus away.
+  int lastClass = widthClass(shownWidth);
+  zrOnWindowWidthChanged(*holder, [layout, lastClass, widthClass](double w) mutable {
+    const int cls = widthClass(w);
     if (cls == lastClass) return;
     lastClass = cls;
     layout(w);
