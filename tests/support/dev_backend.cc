@@ -9,6 +9,7 @@
 
 #include <gio/gio.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -21,11 +22,18 @@ std::string devBackendScript() {
 
 namespace {
 void dieWithParent(gpointer) { prctl(PR_SET_PDEATHSIG, SIGTERM); }
+
+// Ends the test process: thrown from a suite's set-up, the error would make gtest skip the
+// suite's tests, and ctest would count the skips as passes.
+[[noreturn]] void cannotStart(const std::string& why) {
+  std::fprintf(stderr, "%s\n", why.c_str());
+  std::exit(1);
+}
 }  // namespace
 
 DevBackend::DevBackend(std::vector<std::string> extraArgs) {
   gchar* node = g_find_program_in_path("node");
-  if (!node) throw std::runtime_error("node is not installed");
+  if (!node) cannotStart("node is not installed");
   const std::string script = devBackendScript();
   GSubprocessLauncher* launcher = g_subprocess_launcher_new(G_SUBPROCESS_FLAGS_STDOUT_PIPE);
   g_subprocess_launcher_set_child_setup(launcher, &dieWithParent, nullptr, nullptr);
@@ -39,7 +47,7 @@ DevBackend::DevBackend(std::vector<std::string> extraArgs) {
   if (!process_) {
     std::string m = error->message;
     g_error_free(error);
-    throw std::runtime_error("cannot start the dev back end: " + m);
+    cannotStart("cannot start the dev back end: " + m);
   }
   GDataInputStream* out = g_data_input_stream_new(g_subprocess_get_stdout_pipe(process_));
   // The server prints "listening <port>" once it accepts connections.
@@ -59,7 +67,7 @@ DevBackend::DevBackend(std::vector<std::string> extraArgs) {
   if (port_ <= 0) {
     g_subprocess_force_exit(process_);
     g_object_unref(process_);
-    throw std::runtime_error("the dev back end did not start (is npm ci done in tools/dev-backend?)");
+    cannotStart("the dev back end did not start (is npm ci done in tools/dev-backend?)");
   }
 }
 
