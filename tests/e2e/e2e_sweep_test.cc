@@ -41,6 +41,17 @@ struct Stop {
   std::string area;
 };
 
+// A page's route with "*" standing for any text (an attempt id made when the result was saved).
+bool routeMatches(const std::string& pattern, const std::string& route) {
+  const auto star = pattern.find('*');
+  if (star == std::string::npos) return pattern == route;
+  const std::string head = pattern.substr(0, star), rest = pattern.substr(star + 1);
+  if (route.compare(0, head.size(), head) != 0) return false;
+  for (std::size_t at = head.size(); at <= route.size(); ++at)
+    if (routeMatches(rest, route.substr(at))) return true;
+  return false;
+}
+
 bool intersects(const Rect& a, const Rect& b) {
   return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
 }
@@ -62,8 +73,22 @@ class SweepTest : public ::testing::TestWithParam<std::tuple<SweepPage, Size>> {
     backend->reset();
     const bool keepConsent = std::count(page().areas.begin(), page().areas.end(), "frame") > 0;
     app = startApp(*backend, page().start, size().width, size().height, page().args, keepConsent);
-    for (const auto& step : page().steps) app->click(step);
-    ASSERT_TRUE(app->waitRoute(page().route, 20s));
+    for (const auto& step : page().steps) {
+      // "wait:<control>" clicks nothing: the page first shows the control (after a countdown).
+      if (step.rfind("wait:", 0) == 0) {
+        ASSERT_TRUE(app->waitControl(step.substr(5), 30s));
+        continue;
+      }
+      app->click(step);
+    }
+    std::string at;
+    const bool arrived = app->waitFor(
+        [&](const AppState& s) {
+          at = s.route;
+          return routeMatches(page().route, s.route) && !s.page.empty();
+        },
+        20s);
+    ASSERT_TRUE(arrived) << "wanted route " << page().route << ", at " << at;
     app->waitStill();
   }
 
@@ -77,9 +102,11 @@ class SweepTest : public ::testing::TestWithParam<std::tuple<SweepPage, Size>> {
       if (!s.find(key)) open();
       return;
     }
-    auto here = [&](const AppState& st) { return st.route == page().route && st.page == shownPage_ && st.find(key); };
+    auto here = [&](const AppState& st) {
+      return routeMatches(page().route, st.route) && st.page == shownPage_ && st.find(key);
+    };
     if (here(s)) return;
-    if (s.route != page().route) {
+    if (!routeMatches(page().route, s.route)) {
       app->key("alt+Left");
       if (app->waitFor(here, 2s)) {
         app->waitStill();
@@ -191,6 +218,17 @@ class SweepTest : public ::testing::TestWithParam<std::tuple<SweepPage, Size>> {
       EXPECT_TRUE(ran) << "a click on " << label(*c) << " ran no action";
       // Whatever the action started (a navigation, a sheet) settles before the next one.
       app->waitStill(5s, 300ms);
+      // A list the click opened (a drop-down's choices) is closed as a learner closes it:
+      // with it open, a click elsewhere only closes it.
+      auto popupOpen = [](const AppState& s) {
+        return std::any_of(s.controls.begin(), s.controls.end(), [](const Control& x) { return x.area == "popup"; });
+      };
+      if (popupOpen(app->state())) {
+        app->escape();
+        EXPECT_TRUE(app->waitFor([&](const AppState& s) { return !popupOpen(s); }, 5s))
+            << "Escape left the list of " << label(*c) << " open";
+        app->waitStill(5s, 300ms);
+      }
     }
   }
 

@@ -15,8 +15,10 @@ namespace sorvani::testing {
 struct SweepPage {
   std::string name;   // the test's label
   Start start;        // where the learner begins
-  std::vector<std::string> steps;  // controls clicked in order from the start (accessible name or widget name)
-  std::string route;  // where the steps land: the page swept
+  // Controls clicked in order from the start (accessible name or widget name); "wait:<control>"
+  // clicks nothing and waits until the control shows (a page that counts down first).
+  std::vector<std::string> steps;
+  std::string route;  // where the steps land: the page swept; "*" stands for any text (an attempt id)
   // Controls not clicked: widget or accessible name, and why (kept in the closing report).
   std::vector<std::pair<std::string, std::string>> skip = {};
   std::vector<std::string> args = {};  // launch arguments (links)

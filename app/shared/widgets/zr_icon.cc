@@ -196,6 +196,9 @@ void zrPaintIcon(const Cairo::RefPtr<Cairo::Context>& cr, const std::string& ico
 
 ZrIconGlyph::ZrIconGlyph(std::string icon, double size, std::optional<Color> color)
     : icon_(std::move(icon)), size_(size), color_(color) {
+  // Drawn on its parent's window: a window of its own would sit over the event window of a
+  // button that gets a new glyph while shown, and the button's clicks would go nowhere.
+  set_has_window(false);
   int px = static_cast<int>(std::ceil(size_));
   set_size_request(px, px);
   set_halign(Gtk::ALIGN_CENTER);

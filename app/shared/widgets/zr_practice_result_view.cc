@@ -110,6 +110,12 @@ void ensureResultStyles() {
 
 const AppLocalizations& texts() { return zrL10n(); }
 
+// The flow boxes only lay out: their cells take no focus and no clicks of their own (an
+// empty Tab stop before each button), the buttons in them do.
+void layoutOnly(Gtk::FlowBox& box) {
+  for (auto* cell : box.get_children()) cell->set_can_focus(false);
+}
+
 // An outlined button on the primary card.
 ZrSecondaryButtonProps outlined(std::string label, std::function<void()> onPressed) {
   ZrSecondaryButtonProps p;
@@ -463,6 +469,7 @@ Gtk::Widget* PracticeResultView::buildVerdict() {
     texts->pack_start(*remark, Gtk::PACK_SHRINK);
   }
   top->add(*texts);
+  layoutOnly(*top);
   card->pack_start(*top, Gtk::PACK_SHRINK);
   if (!props_.verdictOnly) {
     card->pack_start(*Gtk::make_managed<Gtk::Separator>(), Gtk::PACK_SHRINK);
@@ -522,6 +529,7 @@ Gtk::Widget* PracticeResultView::buildActions(int attemptCount) {
   auto* meta = zrLabel(attemptMeta(l, attemptCount, props_.durationSeconds), {"zr-body-small"});
   meta->set_name("practice-result-meta");
   actions->add(*meta);
+  layoutOnly(*actions);
   return actions;
 }
 

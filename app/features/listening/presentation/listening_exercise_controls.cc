@@ -95,6 +95,8 @@ ListeningExerciseAudioCard::ListeningExerciseAudioCard(ListeningExerciseAudioCar
   auto* pos = zrLabel(props_.positionLabel, {"zr-body-small", "zr-audio-muted"});
   auto* dur = zrLabel(props_.durationLabel, {"zr-body-small", "zr-audio-muted"});
   pos->set_name("listening-audio-position");
+  position_ = pos;
+  duration_ = dur;
   times->pack_start(*pos, Gtk::PACK_SHRINK);
   times->pack_end(*dur, Gtk::PACK_SHRINK);
   pack_start(*times, Gtk::PACK_SHRINK);
@@ -129,15 +131,15 @@ ListeningExerciseAudioCard::ListeningExerciseAudioCard(ListeningExerciseAudioCar
   pack_start(*row, Gtk::PACK_SHRINK);
 
   if (props_.examMode) {
-    auto* bar = Gtk::make_managed<Gtk::ProgressBar>();
-    bar->set_fraction(shownProgress());
-    pack_start(*bar, Gtk::PACK_SHRINK);
+    bar_ = Gtk::make_managed<Gtk::ProgressBar>();
+    bar_->set_fraction(shownProgress());
+    pack_start(*bar_, Gtk::PACK_SHRINK);
   } else {
     // No change action: nobody seeks.
-    auto* slider = Gtk::make_managed<Gtk::Scale>(Gtk::Adjustment::create(shownProgress(), 0, 1), Gtk::ORIENTATION_HORIZONTAL);
-    slider->set_draw_value(false);
-    slider->set_sensitive(false);
-    pack_start(*slider, Gtk::PACK_SHRINK);
+    slider_ = Gtk::make_managed<Gtk::Scale>(Gtk::Adjustment::create(shownProgress(), 0, 1), Gtk::ORIENTATION_HORIZONTAL);
+    slider_->set_draw_value(false);
+    slider_->set_sensitive(false);
+    pack_start(*slider_, Gtk::PACK_SHRINK);
   }
   if (props_.notice && !props_.notice->empty()) {
     pack_start(*Gtk::make_managed<Gtk::Separator>(), Gtk::PACK_SHRINK);
@@ -150,6 +152,17 @@ ListeningExerciseAudioCard::ListeningExerciseAudioCard(ListeningExerciseAudioCar
 }
 
 double ListeningExerciseAudioCard::shownProgress() const { return std::clamp(props_.progress, 0.0, 1.0); }
+
+void ListeningExerciseAudioCard::setProgress(double progress, const std::string& positionLabel,
+                                             const std::string& durationLabel) {
+  props_.progress = progress;
+  props_.positionLabel = positionLabel;
+  props_.durationLabel = durationLabel;
+  if (position_->get_text() != positionLabel) position_->set_text(positionLabel);
+  if (duration_->get_text() != durationLabel) duration_->set_text(durationLabel);
+  if (bar_) bar_->set_fraction(shownProgress());
+  if (slider_) slider_->set_value(shownProgress());
+}
 
 std::vector<ListeningAnswerOption> listeningOptionsForQuestion(const ListeningQuestion& q, const std::string& plusLabel,
                                                                const std::string& minusLabel) {
@@ -227,9 +240,12 @@ ListeningExerciseQuestionCard::ListeningExerciseQuestionCard(ListeningExerciseQu
       col->pack_start(*chip_, Gtk::PACK_SHRINK);
     }
   } else if (props.onAnswerSelected) {
-    selector_ = Gtk::make_managed<ListeningPlusMinusSelector>(
-        props.selectedAnswer, listeningOptionsForQuestion(props.question, props.plusLabel, props.minusLabel),
-        props.onAnswerSelected);
+    const auto options = listeningOptionsForQuestion(props.question, props.plusLabel, props.minusLabel);
+    selector_ = Gtk::make_managed<ListeningPlusMinusSelector>(props.selectedAnswer, options, props.onAnswerSelected);
+    // Named per question and option: the page finds the focused chip again after a redraw.
+    for (std::size_t i = 0; i < options.size() && i < selector_->chips().size(); ++i) {
+      selector_->chips()[i]->set_name("listening-answer-" + props.question.id + "-" + options[i].id);
+    }
     col->pack_start(*selector_, Gtk::PACK_SHRINK);
   }
   pack_start(*col, Gtk::PACK_EXPAND_WIDGET);

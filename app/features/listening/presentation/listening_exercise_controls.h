@@ -59,10 +59,16 @@ class ListeningExerciseAudioCard : public Gtk::Box {
   const std::string& iconName() const { return icon_; }
   bool usesProgressBar() const { return props_.examMode; }
   double shownProgress() const;
+  // Moves the progress and the times in place (the playback ticks without a new card).
+  void setProgress(double progress, const std::string& positionLabel, const std::string& durationLabel);
 
  private:
   ListeningExerciseAudioCardProps props_;
   Gtk::Button* play_ = nullptr;
+  Gtk::Label* position_ = nullptr;
+  Gtk::Label* duration_ = nullptr;
+  Gtk::ProgressBar* bar_ = nullptr;
+  Gtk::Scale* slider_ = nullptr;
   std::string icon_;
 };
 

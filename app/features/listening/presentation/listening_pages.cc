@@ -44,6 +44,35 @@ void pushNamed(const std::string& name, router::Params query, std::any extra = {
 
 std::string partLabel(int n) { return L().hoerenPart(n); }
 
+Gtk::Widget* findNamed(Gtk::Widget& root, const std::string& name) {
+  if (root.get_name() == name) return &root;
+  auto* box = dynamic_cast<Gtk::Container*>(&root);
+  if (!box) return nullptr;
+  for (auto* child : box->get_children())
+    if (auto* found = findNamed(*child, name)) return found;
+  return nullptr;
+}
+
+Gtk::ScrolledWindow* firstScroller(Gtk::Widget& root) {
+  if (auto* s = dynamic_cast<Gtk::ScrolledWindow*>(&root)) return s;
+  auto* box = dynamic_cast<Gtk::Container*>(&root);
+  if (!box) return nullptr;
+  for (auto* child : box->get_children())
+    if (auto* found = firstScroller(*child)) return found;
+  return nullptr;
+}
+
+// Scrolls the new body back to where the old one was, once it has been laid out.
+void keepScrollPlace(Gtk::ScrolledWindow& scroller, double value) {
+  Gtk::Adjustment* adj = scroller.get_vadjustment().get();
+  auto once = std::make_shared<sigc::connection>();
+  *once = adj->signal_changed().connect([adj, value, once] {
+    if (adj->get_page_size() <= 0) return;
+    adj->set_value(std::min(value, adj->get_upper() - adj->get_page_size()));
+    once->disconnect();
+  });
+}
+
 }  // namespace
 
 ListeningPageEnvironment& ListeningPageEnvironment::get() {
@@ -224,6 +253,8 @@ ListeningExercisePage::ListeningExercisePage(std::string teilId, bool timed)
                                    if (t) onAction();
                                  }); });
   add_overlay(*fab_);
+  // The body's layout follows the width (one column when narrow).
+  zrOnWindowWidthChanged(*this, [this](double) { scheduleRender(); });
   show_all();
   render();
 }
@@ -273,6 +304,67 @@ void ListeningExercisePage::render() {
                        : "");
   if (payload.valueOrNull() && !payload.hasError()) c.payloadShown(*payload.valueOrNull());
 
+  // A new body only when what it shows changed: the exam clock ticks every second, and a
+  // body drawn anew each time would drop the learner's focus and scroll place, and any
+  // click whose press and release straddle it.
+  const std::string key = bodyKey(payload);
+  if (key != bodyKey_ || !bodyHolder_->get_child()) {
+    bodyKey_ = key;
+    rebuildBody(payload);
+  } else if (card_) {
+    card_->setProgress(c.progress(), c.positionLabel(), c.durationLabel());
+  }
+
+  const bool fabShown = payload.valueOrNull() && !payload.hasError() && c.started();
+  fab_->set_visible(fabShown);
+  fab_->set_sensitive(!c.busy());
+  if (auto* old = fab_->get_child()) {
+    fab_->remove();
+    delete old;
+  }
+  if (c.busy()) {
+    auto* sp = new Gtk::Spinner();
+    sp->start();
+    fab_->add(*Gtk::manage(sp));
+  } else {
+    fab_->add(*Gtk::manage(new Gtk::Image("object-select-symbolic", Gtk::ICON_SIZE_LARGE_TOOLBAR)));
+  }
+  const std::string tip = L().text(c.reviewing() ? "listeningSaveAnswers" : "listeningCheckAnswers");
+  fab_->set_tooltip_text(tip);
+  fab_->get_accessible()->set_name(tip);
+  fab_->show_all();
+  if (!fabShown) fab_->hide();
+}
+
+std::string ListeningExercisePage::bodyKey(const container::AsyncValue<ListeningExercisePayload>& payload) {
+  auto& c = *controller_;
+  std::string k = payload.when(
+      [](const ListeningExercisePayload& p) {
+        return "data " + p.contentRevision + " " + p.audioId + " " + std::to_string(p.questions.size());
+      },
+      [] { return std::string("loading"); },
+      [&](std::exception_ptr) { return "error " + payload.errorMessage(); });
+  for (bool b : {c.started(), c.reviewing(), c.busy(), c.playing(), c.hasSource(), c.playButtonAction().has_value(),
+                 zrWindowWidth(*this) < 600})
+    k += b ? " 1" : " 0";
+  k += " " + std::to_string(c.started() ? 0 : c.prepCount()) + " " + std::to_string(c.playsLeft());
+  for (const auto& [q, a] : c.answers()) k += " a" + q + "=" + a;
+  for (const auto& [q, a] : c.answerKey()) k += " k" + q + "=" + a;
+  if (const auto* types = C().read(listeningExerciseTypesProvider).valueOrNull())
+    k += " " + listeningTeilPromptFor(*types, teilId_).value_or("");
+  return k;
+}
+
+void ListeningExercisePage::rebuildBody(const container::AsyncValue<ListeningExercisePayload>& payload) {
+  auto& c = *controller_;
+  // The focused control and the scroll place come back on the new body.
+  std::string focused;
+  if (auto* win = dynamic_cast<Gtk::Window*>(get_toplevel())) {
+    if (auto* f = win->get_focus(); f && f->is_ancestor(*bodyHolder_)) focused = f->get_name();
+  }
+  double scrolled = 0;
+  if (auto* s = firstScroller(*bodyHolder_)) scrolled = s->get_vadjustment()->get_value();
+  card_ = nullptr;
   clear(*bodyHolder_);
   Gtk::Widget* body = payload.when(
       [&](const ListeningExercisePayload& p) -> Gtk::Widget* {
@@ -322,26 +414,12 @@ void ListeningExercisePage::render() {
       });
   bodyHolder_->add(*Gtk::manage(body));
   bodyHolder_->show_all();
-
-  const bool fabShown = payload.valueOrNull() && !payload.hasError() && c.started();
-  fab_->set_visible(fabShown);
-  fab_->set_sensitive(!c.busy());
-  if (auto* old = fab_->get_child()) {
-    fab_->remove();
-    delete old;
+  if (!focused.empty() && focused.rfind("gtkmm__", 0) != 0) {
+    if (auto* w = findNamed(*bodyHolder_, focused)) w->grab_focus();
   }
-  if (c.busy()) {
-    auto* sp = new Gtk::Spinner();
-    sp->start();
-    fab_->add(*Gtk::manage(sp));
-  } else {
-    fab_->add(*Gtk::manage(new Gtk::Image("object-select-symbolic", Gtk::ICON_SIZE_LARGE_TOOLBAR)));
+  if (scrolled > 0) {
+    if (auto* s = firstScroller(*bodyHolder_)) keepScrollPlace(*s, scrolled);
   }
-  const std::string tip = L().text(c.reviewing() ? "listeningSaveAnswers" : "listeningCheckAnswers");
-  fab_->set_tooltip_text(tip);
-  fab_->get_accessible()->set_name(tip);
-  fab_->show_all();
-  if (!fabShown) fab_->hide();
 }
 
 Gtk::Widget* ListeningExercisePage::buildExerciseBody(const ListeningExercisePayload& payload) {
@@ -367,7 +445,8 @@ Gtk::Widget* ListeningExercisePage::buildExerciseBody(const ListeningExercisePay
     else p.playsLabel = l.text("listeningPlayed");
     if (c.timed()) p.notice = l.text("listeningExamNotice");
     if (auto action = c.playButtonAction()) p.onPlayPause = *action;
-    card = Gtk::make_managed<ListeningExerciseAudioCard>(std::move(p));
+    card_ = Gtk::make_managed<ListeningExerciseAudioCard>(std::move(p));
+    card = card_;
   }
   auto* questions = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 12);
   auto* heading = zrLabel(l.text("listeningQuestions"), {"zr-title-medium", "zr-bold"});

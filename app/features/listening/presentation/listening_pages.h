@@ -74,6 +74,9 @@ class ListeningExercisePage : public Gtk::Overlay {
  private:
   void scheduleRender();
   void render();
+  // What the body shows, apart from the playback's progress (updated in place).
+  std::string bodyKey(const container::AsyncValue<ListeningExercisePayload>& payload);
+  void rebuildBody(const container::AsyncValue<ListeningExercisePayload>& payload);
   Gtk::Widget* buildBody();
   Gtk::Widget* buildExerciseBody(const ListeningExercisePayload& payload);
   void onAction();
@@ -86,6 +89,8 @@ class ListeningExercisePage : public Gtk::Overlay {
   Gtk::Label* title_ = nullptr;
   Gtk::Label* clock_ = nullptr;
   Gtk::Bin* bodyHolder_ = nullptr;
+  std::string bodyKey_;
+  class ListeningExerciseAudioCard* card_ = nullptr;
   Gtk::Button* fab_ = nullptr;
   sigc::connection idle_;
   // The route the page was built for (under the exams catalogue or not).

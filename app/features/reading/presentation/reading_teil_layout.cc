@@ -36,11 +36,12 @@ constexpr const char* kCss = R"CSS(
 .reading-option-correct { color: @zr_primary; font-weight: 600; }
 .reading-option-wrong { color: @zr_error; }
 .reading-mail-subject { font-size: 16px; font-weight: 600; }
-.reading-tabs header { background-color: @zr_page_background; border-bottom: 1px solid @zr_outline; }
-.reading-tabs tab { padding: 8px 24px; background-color: transparent; }
-.reading-tabs tab label { color: @zr_on_surface_variant; font-weight: 500; }
-.reading-tabs tab:checked { border-bottom: 3px solid @zr_primary; }
-.reading-tabs tab:checked label { color: @zr_primary; font-weight: 700; }
+.reading-tabs { background-color: @zr_page_background; border-bottom: 1px solid @zr_outline; }
+.reading-tabs button { padding: 8px 24px; background-image: none; background-color: transparent; border: none;
+  border-radius: 0; box-shadow: none; border-bottom: 3px solid transparent; }
+.reading-tabs button label { color: @zr_on_surface_variant; font-weight: 500; }
+.reading-tabs button.reading-tab-shown { border-bottom: 3px solid @zr_primary; }
+.reading-tabs button.reading-tab-shown label { color: @zr_primary; font-weight: 700; }
 .reading-countdown { font-size: 16px; font-weight: 700; color: @zr_primary; }
 button.reading-fab { background-image: none; background-color: @zr_primary; color: @zr_on_primary; border: none;
   border-radius: 16px; min-width: 56px; min-height: 56px; box-shadow: 0 2px 6px alpha(black, 0.3); }
@@ -225,13 +226,27 @@ ReadingTeilLayout::ReadingTeilLayout(bool useTabs, const std::string& sourceLabe
     pack_start(*header, false, false);
   }
   if (useTabs) {
-    notebook_ = Gtk::manage(new Gtk::Notebook());
-    zrAddClasses(*notebook_, {"reading-tabs"});
-    notebook_->set_show_border(false);
-    notebook_->append_page(sourcePane, *zrLabel(sourceLabel));
-    notebook_->append_page(answerPane, *zrLabel(answersLabel));
-    notebook_->set_current_page(0);
-    pack_start(*notebook_, true, true);
+    // Two plain buttons over a stack: each tab is a control of its own, for the pointer and
+    // for Tab alike.
+    auto* bar = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 0));
+    zrAddClasses(*bar, {"reading-tabs"});
+    stack_ = Gtk::manage(new Gtk::Stack());
+    stack_->add(sourcePane, "source");
+    stack_->add(answerPane, "answers");
+    const std::string labels[2] = {sourceLabel, answersLabel};
+    const char* names[2] = {"reading-tab-source", "reading-tab-answers"};
+    for (int i = 0; i < 2; ++i) {
+      auto* tab = Gtk::manage(new Gtk::Button());
+      tab->add(*zrLabel(labels[i]));
+      tab->set_name(names[i]);
+      tab->get_accessible()->set_name(labels[i]);
+      tab->signal_clicked().connect([this, i] { showTab(i); });
+      bar->pack_start(*tab, false, false);
+      tabs_[i] = tab;
+    }
+    pack_start(*bar, false, false);
+    pack_start(*stack_, true, true);
+    showTab(0);
   } else {
     auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 0));
     row->set_homogeneous(true);
@@ -239,6 +254,20 @@ ReadingTeilLayout::ReadingTeilLayout(bool useTabs, const std::string& sourceLabe
     zrAddClasses(answerPane, {"reading-pane-right"});
     row->pack_start(answerPane, true, true);
     pack_start(*row, true, true);
+  }
+}
+
+int ReadingTeilLayout::shownTab() const {
+  return stack_ && stack_->get_visible_child_name() == "answers" ? 1 : 0;
+}
+
+void ReadingTeilLayout::showTab(int index) {
+  if (!stack_) return;
+  stack_->set_visible_child(index == 1 ? "answers" : "source");
+  for (int i = 0; i < 2; ++i) {
+    auto style = tabs_[i]->get_style_context();
+    if (i == index) style->add_class("reading-tab-shown");
+    else style->remove_class("reading-tab-shown");
   }
 }
 

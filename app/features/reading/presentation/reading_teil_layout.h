@@ -57,11 +57,14 @@ class ReadingTeilLayout : public Gtk::Box {
  public:
   ReadingTeilLayout(bool useTabs, const std::string& sourceLabel, const std::string& answersLabel,
                     Gtk::Widget* header, Gtk::Widget& sourcePane, Gtk::Widget& answerPane);
-  bool usesTabs() const { return notebook_ != nullptr; }
-  Gtk::Notebook* notebook() { return notebook_; }
+  bool usesTabs() const { return stack_ != nullptr; }
+  // Narrow: the shown pane, 0 (source) or 1 (answers).
+  int shownTab() const;
+  void showTab(int index);
 
  private:
-  Gtk::Notebook* notebook_ = nullptr;
+  Gtk::Stack* stack_ = nullptr;
+  Gtk::Button* tabs_[2] = {nullptr, nullptr};
 };
 
 // Base of the list panes: a scrolling column of cards, re-rendered by `update`.
