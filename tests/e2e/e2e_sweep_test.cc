@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <iostream>
 #include <map>
 #include <set>
@@ -47,7 +48,11 @@ bool intersects(const Rect& a, const Rect& b) {
 
 class SweepTest : public ::testing::TestWithParam<std::tuple<SweepPage, Size>> {
  protected:
-  static void SetUpTestSuite() { backend = new DevBackend(); }
+  static void SetUpTestSuite() {
+    // No camera or microphone under Xvfb: the call pages run on the media plugin's test sources.
+    setenv("SORVANI_WEBRTC_TEST_SOURCES", "1", 1);
+    backend = new DevBackend();
+  }
   static void TearDownTestSuite() {
     delete backend;
     backend = nullptr;
@@ -58,12 +63,24 @@ class SweepTest : public ::testing::TestWithParam<std::tuple<SweepPage, Size>> {
 
   // A fresh app on the page, by the page's steps.
   void open() {
+    helper_.reset();
     app.reset();
     backend->reset();
     const bool keepConsent = std::count(page().areas.begin(), page().areas.end(), "frame") > 0;
     app = startApp(*backend, page().start, size().width, size().height, page().args, keepConsent);
     for (const auto& step : page().steps) app->click(step);
-    ASSERT_TRUE(app->waitRoute(page().route, 20s));
+    if (page().then) {
+      helper_ = page().then(*app, *backend);
+      ASSERT_FALSE(HasFatalFailure());
+    }
+    std::string at;
+    ASSERT_TRUE(app->waitFor(
+        [&](const AppState& s) {
+          at = s.route;
+          return routeMatches(page(), s.route) && !s.page.empty();
+        },
+        20s))
+        << "wanted route " << page().route << ", at " << at;
     app->waitStill();
   }
 
@@ -77,9 +94,11 @@ class SweepTest : public ::testing::TestWithParam<std::tuple<SweepPage, Size>> {
       if (!s.find(key)) open();
       return;
     }
-    auto here = [&](const AppState& st) { return st.route == page().route && st.page == shownPage_ && st.find(key); };
+    auto here = [&](const AppState& st) {
+      return routeMatches(page(), st.route) && st.page == shownPage_ && st.find(key);
+    };
     if (here(s)) return;
-    if (s.route != page().route) {
+    if (!routeMatches(page(), s.route)) {
       app->key("alt+Left");
       if (app->waitFor(here, 2s)) {
         app->waitStill();
@@ -263,6 +282,7 @@ class SweepTest : public ::testing::TestWithParam<std::tuple<SweepPage, Size>> {
   }
 
   static inline DevBackend* backend = nullptr;
+  std::shared_ptr<void> helper_;  // what the page's `then` keeps alive (a partner)
   std::unique_ptr<RealApp> app;
   std::string shownPage_;
   bool chrome_ = false;

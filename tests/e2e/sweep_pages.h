@@ -3,6 +3,8 @@
 // pages with one entry each in sweep_pages.cc: how a learner gets there from a start, by
 // clicking controls, and which controls the sweep must leave alone (with the reason).
 
+#include <functional>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -16,7 +18,9 @@ struct SweepPage {
   std::string name;   // the test's label
   Start start;        // where the learner begins
   std::vector<std::string> steps;  // controls clicked in order from the start (accessible name or widget name)
-  std::string route;  // where the steps land: the page swept
+  // Where the steps land: the page swept. A route ending in "*" is matched by what comes
+  // before it (for a page whose address carries an id made on the way there).
+  std::string route;
   // Controls not clicked: widget or accessible name, and why (kept in the closing report).
   std::vector<std::pair<std::string, std::string>> skip = {};
   std::vector<std::string> args = {};  // launch arguments (links)
@@ -25,7 +29,15 @@ struct SweepPage {
   std::vector<std::string> areas = {"page"};
   // Set when the keyboard walk of this page is known to fail: why (kept in the closing report).
   std::string walkKnownBroken = {};
+  // Past the clicks of `steps`: what else it takes to get there, by real input (typing, a
+  // click once the server has answered) and by the others' part through the dev back end's
+  // control endpoints (a partner who joins, the centre that releases a result). What it
+  // returns lives as long as the app on the page (a partner's process). Null for most pages.
+  std::function<std::shared_ptr<void>(RealApp&, DevBackend&)> then = {};
 };
+
+// Whether `route` is the page's route (see SweepPage::route).
+bool routeMatches(const SweepPage& p, const std::string& route);
 
 // Readable test names in the ctest list.
 inline void PrintTo(const SweepPage& p, std::ostream* os) { *os << p.name; }
