@@ -5,80 +5,16 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
-#include <filesystem>
-#include <random>
-
-#include "app/core/network/api_client.h"
-#include "app/core/storage/vx_secure_storage.h"
-#include "app/features/speaking_peer/services/peer_services.h"
 #include "e2e/e2e_flows.h"
-#include "network/memory_token_store.h"
+#include "e2e/headless_peer.h"
 #include "sorvani/async/run.h"
-#include "sorvani/engine/engine.h"
-#include "sorvani/plugins/secure_storage.h"
-#include "sorvani/plugins/webrtc.h"
-#include "sorvani/prefs/preference_store.h"
 
 namespace sorvani::testing {
 namespace {
 
-namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using nlohmann::json;
 using namespace sorvani::app::peer;
-
-// The other learner: signed in over HTTP, with its own plugin bus and room services.
-struct HeadlessPeer {
-  std::shared_ptr<engine::PluginBus> bus = std::make_shared<engine::PluginBus>();
-  SorvaniPluginRegistrar* reg = nullptr;
-  SorvaniPluginRegistrar* secureReg = nullptr;
-  std::unique_ptr<app::VXSecureStorage> secure;
-  std::shared_ptr<MemoryTokenStore> tokens = std::make_shared<MemoryTokenStore>();
-  std::unique_ptr<app::ApiClient> api;
-  std::unique_ptr<prefs::PreferenceStore> prefs;
-  std::unique_ptr<SpeakingPeerServices> s;
-  fs::path dir;
-
-  HeadlessPeer(DevBackend& backend, const std::string& email, const std::string& password) {
-    reg = sorvani_plugin_registrar_new("WebrtcPlugin", bus, nullptr, nullptr);
-    webrtc_plugin_register_with_registrar(reg);
-    secureReg = sorvani_plugin_registrar_new("SecureStoragePlugin", bus, nullptr, nullptr);
-    secure_storage_plugin_register_with_registrar(secureReg);
-    secure = std::make_unique<app::VXSecureStorage>(bus.get());
-    dir = fs::temp_directory_path() / ("rooms-peer-" + std::to_string(std::random_device{}()));
-    fs::create_directories(dir);
-    prefs = std::make_unique<prefs::PreferenceStore>(dir / "prefs.json");
-    api = std::make_unique<app::ApiClient>(backend.baseUrl(), tokens);
-    http::Options o;
-    o.extras[app::ApiInterceptor::kSkipAuthHeader] = true;
-    o.extras[app::ApiInterceptor::kSkipTokenRefreshRetry] = true;
-    auto login = async::runUntilDone(api->client()->post(
-        "/api/auth/login", json{{"email", email}, {"password", password}, {"deviceId", "peer-" + email}}, o));
-    tokens->access = login.data["accessToken"].get<std::string>();
-    tokens->refresh = login.data["refreshToken"].get<std::string>();
-    SpeakingPeerServicesConfig c;
-    c.apiBaseUrl = backend.baseUrl();
-    c.http = api->client();
-    auto t = tokens;
-    c.token = [t]() -> async::Task<std::optional<std::string>> { co_return t->access; };
-    c.prefs = prefs.get();
-    c.bus = bus.get();
-    c.secure = secure.get();
-    s = std::make_unique<SpeakingPeerServices>(c);
-  }
-  ~HeadlessPeer() {
-    s.reset();
-    async::drainPending();
-    g_object_unref(reg);
-    g_object_unref(secureReg);
-    async::drainPending();
-    fs::remove_all(dir);
-  }
-  long long framesIn() {
-    auto st = async::runUntilDone(s->webrtc->stats());
-    return st.value("videoFramesReceived", 0LL);
-  }
-};
 
 class SpeakingPeerE2e : public ::testing::Test {
  protected:
@@ -121,7 +57,7 @@ TEST_F(SpeakingPeerE2e, HostsByClicksAndSeesTheGuestThenLeaves) {
       20s));
   ASSERT_TRUE(app->waitControl("speaking-peer-copy-code"));
   app->shot("speaking_peer_host");
-  HeadlessPeer guest(backend, "lena@sorvani.test", "Lena1234!");
+  HeadlessPeer guest(backend.baseUrl(), "lena@sorvani.test", "Lena1234!");
   auto joined = async::runUntilDone(guest.s->repo->joinSession(room["code"].get<std::string>()));
   async::runUntilDone(guest.s->media->startCall(true, "Lena", SpeakingPeerSignalingRole::guest, joined.sessionId, true, true));
   ASSERT_TRUE(waitApp(*app, [](const AppState& s) { return s.route.rfind("/speaking-peer/call", 0) == 0; }))
@@ -142,7 +78,7 @@ TEST_F(SpeakingPeerE2e, JoinLinkAsksToConfirmThenJoinsTheHostedRoom) {
   // Signed in first; then the desktop opens the app with the invite link. At the narrowest
   // width: the call's stage and controls fit.
   auto app = startApp(backend, Start::signedIn, 360, 720);
-  HeadlessPeer host(backend, "lena@sorvani.test", "Lena1234!");
+  HeadlessPeer host(backend.baseUrl(), "lena@sorvani.test", "Lena1234!");
   auto room = async::runUntilDone(host.s->repo->createSession());
   async::runUntilDone(host.s->host->connectAndJoinAsHost("Lena", room.sessionId, *host.tokens->access));
   ASSERT_TRUE(async::runUntil([&] { return backend.get("/__dev/speaking-rooms")[0]["hasHost"].get<bool>(); }, 5s));

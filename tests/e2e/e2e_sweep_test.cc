@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <iostream>
 #include <map>
 #include <set>
@@ -58,7 +59,11 @@ bool intersects(const Rect& a, const Rect& b) {
 
 class SweepTest : public ::testing::TestWithParam<std::tuple<SweepPage, Size>> {
  protected:
-  static void SetUpTestSuite() { backend = new DevBackend(); }
+  static void SetUpTestSuite() {
+    // No camera or microphone under Xvfb: the call pages run on the media plugin's test sources.
+    setenv("SORVANI_WEBRTC_TEST_SOURCES", "1", 1);
+    backend = new DevBackend();
+  }
   static void TearDownTestSuite() {
     delete backend;
     backend = nullptr;
@@ -69,6 +74,7 @@ class SweepTest : public ::testing::TestWithParam<std::tuple<SweepPage, Size>> {
 
   // A fresh app on the page, by the page's steps.
   void open() {
+    helper_.reset();
     app.reset();
     backend->reset();
     const bool keepConsent = std::count(page().areas.begin(), page().areas.end(), "frame") > 0;
@@ -80,6 +86,10 @@ class SweepTest : public ::testing::TestWithParam<std::tuple<SweepPage, Size>> {
         continue;
       }
       app->click(step);
+    }
+    if (page().then) {
+      helper_ = page().then(*app, *backend);
+      ASSERT_FALSE(HasFatalFailure());
     }
     std::string at;
     const bool arrived = app->waitFor(
@@ -301,6 +311,7 @@ class SweepTest : public ::testing::TestWithParam<std::tuple<SweepPage, Size>> {
   }
 
   static inline DevBackend* backend = nullptr;
+  std::shared_ptr<void> helper_;  // what the page's `then` keeps alive (a partner)
   std::unique_ptr<RealApp> app;
   std::string shownPage_;
   bool chrome_ = false;

@@ -1,6 +1,70 @@
 #include "e2e/sweep_pages.h"
 
+#include <gio/gio.h>
+#include <gtest/gtest.h>
+
+#include <csignal>
+
 namespace sorvani::testing {
+
+namespace {
+
+// On the writing exercise: a short text typed into the answer and handed in; back on the
+// part's configuration once the server has it.
+void submitAWritingText(RealApp& app) {
+  // The task loaded; the narrow layout shows it and the answer one at a time.
+  EXPECT_TRUE(app.waitFor([](const AppState& st) { return st.findText("Einladung"); }, 20s));
+  app.waitStill(5s, 300ms);
+  if (app.state().find("Ihr Text")) app.click("Ihr Text");
+  app.click("writing-text");
+  EXPECT_TRUE(app.waitFocus("writing-text"));
+  app.type("Liebe Ilka, vielen Dank für die Einladung. Ich komme gern und bringe einen Salat mit. Viele Grüße");
+  app.click("writing-submit");
+  EXPECT_TRUE(app.waitRoute("/writing/config?type=1", 20s));
+}
+
+// On the exam-day attempt page: the block started and handed in, each after its confirmation.
+void handInABlock(RealApp& app, const std::string& block) {
+  auto dialogTitle = [&](const std::string& title) {
+    return app.waitFor([&](const AppState& st) {
+      for (const auto& t : st.texts)
+        if (t.id == "exam-dialog-title" && t.text == title) return true;
+      return false;
+    });
+  };
+  app.click("exam-block-open-" + block);
+  app.click("exam-dialog-primary");
+  EXPECT_TRUE(app.waitFor([&](const AppState& st) { return st.route.find("/block/" + block) != std::string::npos; }));
+  app.click("exam-block-submit");
+  app.click("exam-dialog-primary");
+  EXPECT_TRUE(dialogTitle("Block abgegeben"));
+  app.click("exam-dialog-primary");
+  EXPECT_TRUE(app.waitFor([](const AppState& st) { return st.route.find("/block/") == std::string::npos; }));
+}
+
+// A second learner joins the room the app hosts, from a process of its own; ended with the page.
+std::shared_ptr<void> partnerJoins(DevBackend& backend) {
+  backend.post("/__dev/users", {{"email", "lena@sorvani.test"}, {"password", "Lena1234!"}, {"firstName", "Lena"},
+                                {"lastName", "Ost"}, {"emailVerified", true}});
+  GError* error = nullptr;
+  GSubprocess* partner = g_subprocess_new(G_SUBPROCESS_FLAGS_NONE, &error, SORVANI_PEER_PARTNER,
+                                          backend.baseUrl().c_str(), "lena@sorvani.test", "Lena1234!", nullptr);
+  if (!partner) {
+    ADD_FAILURE() << "the partner did not start: " << (error ? error->message : "");
+    g_clear_error(&error);
+    return nullptr;
+  }
+  return std::shared_ptr<void>(partner, [](void* p) {
+    auto* process = G_SUBPROCESS(p);
+    g_subprocess_send_signal(process, SIGTERM);
+    for (int i = 0; i < 250 && g_subprocess_get_identifier(process); ++i) g_usleep(20000);
+    if (g_subprocess_get_identifier(process)) g_subprocess_force_exit(process);
+    g_subprocess_wait(process, nullptr, nullptr);
+    g_object_unref(process);
+  });
+}
+
+}  // namespace
 
 // One entry per page. Steps click controls by accessible name (or widget name); the shell's
 // entries are named alike in the sidebar (wide) and the bottom bar (narrow).
@@ -185,6 +249,77 @@ const std::vector<SweepPage>& sweepPages() {
        Start::signedIn,
        {"Üben", "ueben-card-sprachbausteine", "Teil 1", "Übung starten", "Antworten prüfen", "Speichern und beenden"},
        "/sprachbausteine/result?attemptId=*&type=1"},
+      // Writing, speaking, exams and exam day.
+      {.name = "writing_prep",
+       .start = Start::signedIn,
+       .steps = {"Üben", "ueben-card-schreiben", "Teil 1 : E-Mail", "Übung starten"},
+       .route = "/writing/prep?timed=true&type=1"},
+      {.name = "writing_exercise",
+       .start = Start::signedIn,
+       .steps = {"Üben", "ueben-card-schreiben", "Teil 1 : E-Mail", "Übung starten", "Weiter"},
+       .route = "/writing/exercise?timed=true&type=1"},
+      {.name = "writing_correction_result",
+       .start = Start::signedIn,
+       .steps = {"Üben", "ueben-card-schreiben", "Teil 1 : E-Mail", "Übung starten", "Weiter"},
+       .route = "/writing/correction-result?attemptId=*",
+       .then =
+           [](RealApp& app, DevBackend&) {
+             submitAWritingText(app);
+             // The corrector's answer comes as a notice: a click on it opens the correction.
+             app.click("zr-snack-bar");
+             return std::shared_ptr<void>();
+           }},
+      {.name = "speaking_exercise",
+       .start = Start::signedIn,
+       .steps = {"Üben", "ueben-card-sprechen", "Teil 1 : Ein Abschiedsfest für eine Kollegin", "Übung starten"},
+       .route = "/speaking/exercise?type=1"},
+      {.name = "speaking_peer_call",
+       .start = Start::signedIn,
+       .steps = {"Sprechen Live", "speaking-peer-choice-create"},
+       .route = "/speaking-peer/call?*",
+       .skip = {{"speaking-peer-leave-confirm",
+                 "leaves the room for good; the room walk (e2e_speaking_peer_test) leaves through it"}},
+       .then = [](RealApp&, DevBackend& backend) { return partnerJoins(backend); }},
+      {.name = "vessa", .start = Start::signedIn, .steps = {"Sprechen Live", "speaking-peer-choice-vessa"}, .route = "/vessa"},
+      {.name = "exams_module_config",
+       .start = Start::signedIn,
+       .steps = {"Exams", "exams-open-schreiben-mt1-t1"},
+       .route = "/exams/schreiben/1/config?modelltest=1"},
+      {.name = "exams_module_exercise",
+       .start = Start::signedIn,
+       .steps = {"Exams", "exams-open-schreiben-mt1-t1", "Übung ansehen"},
+       .route = "/exams/schreiben/1/exercise?timed=false"},
+      {.name = "exams_module_result",
+       .start = Start::signedIn,
+       .steps = {"Üben", "ueben-card-schreiben", "Teil 1 : E-Mail", "Übung starten", "Weiter"},
+       .route = "/exams/schreiben/1/result?attemptId=*",
+       .then =
+           [](RealApp& app, DevBackend& backend) {
+             // The correction arrives while the learner is in the catalogue: its notice opens
+             // it there.
+             backend.post("/__dev/writing/config", {{"correctionDelayMs", 600000}});
+             submitAWritingText(app);
+             app.click("Exams");
+             EXPECT_TRUE(app.waitRoute("/exams"));
+             auto sessions = backend.get("/__dev/writing/sessions");
+             EXPECT_EQ(sessions.size(), 1u);
+             if (sessions.empty()) return std::shared_ptr<void>();
+             backend.post("/__dev/writing/complete", {{"attemptId", sessions[0]["attemptId"]}});
+             app.click("zr-snack-bar");
+             return std::shared_ptr<void>();
+           }},
+      {.name = "exam_day_result",
+       .start = Start::signedIn,
+       .steps = {"Prüfungstag", "exam-session-action-sess-open"},
+       .route = "/exam-day/attempt/att-u1-sess-open/result",
+       .then =
+           [](RealApp& app, DevBackend& backend) {
+             for (const char* block : {"LESEN_SPRACHBAUSTEINE", "HOEREN", "SCHREIBEN"}) handInABlock(app, block);
+             // The centre releases the result.
+             backend.post("/__dev/examday/release");
+             app.click("exam-attempt-result");
+             return std::shared_ptr<void>();
+           }},
   };
   return pages;
 }

@@ -3,6 +3,8 @@
 // pages with one entry each in sweep_pages.cc: how a learner gets there from a start, by
 // clicking controls, and which controls the sweep must leave alone (with the reason).
 
+#include <functional>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -27,6 +29,11 @@ struct SweepPage {
   std::vector<std::string> areas = {"page"};
   // Set when the keyboard walk of this page is known to fail: why (kept in the closing report).
   std::string walkKnownBroken = {};
+  // Past the clicks of `steps`: what else it takes to get there, by real input (typing, a
+  // click once the server has answered) and by the others' part through the dev back end's
+  // control endpoints (a partner who joins, the centre that releases a result). What it
+  // returns lives as long as the app on the page (a partner's process). Null for most pages.
+  std::function<std::shared_ptr<void>(RealApp&, DevBackend&)> then = {};
 };
 
 // Readable test names in the ctest list.

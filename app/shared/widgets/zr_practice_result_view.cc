@@ -77,6 +77,14 @@ std::string changeLine(const AppLocalizations& l10n, int change) {
 
 namespace {
 
+// A flow box cell that is no Tab stop of its own and takes no click: its content may.
+void addCell(Gtk::FlowBox& flow, Gtk::Widget& widget) {
+  auto* cell = Gtk::make_managed<Gtk::FlowBoxChild>();
+  cell->set_can_focus(false);
+  cell->add(widget);
+  flow.add(*cell);
+}
+
 using namespace practice_result;
 
 void ensureResultStyles() {
@@ -109,12 +117,6 @@ void ensureResultStyles() {
 }
 
 const AppLocalizations& texts() { return zrL10n(); }
-
-// The flow boxes only lay out: their cells take no focus and no clicks of their own (an
-// empty Tab stop before each button), the buttons in them do.
-void layoutOnly(Gtk::FlowBox& box) {
-  for (auto* cell : box.get_children()) cell->set_can_focus(false);
-}
 
 // An outlined button on the primary card.
 ZrSecondaryButtonProps outlined(std::string label, std::function<void()> onPressed) {
@@ -436,7 +438,7 @@ Gtk::Widget* PracticeResultView::buildVerdict() {
   top->set_column_spacing(24);
   top->set_row_spacing(16);
   top->set_homogeneous(false);
-  top->add(*Gtk::make_managed<ScoreRing>(s));
+  addCell(*top, *Gtk::make_managed<ScoreRing>(s));
   auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
   texts->set_size_request(200, -1);
   auto* pillBox = Gtk::make_managed<Gtk::Box>();
@@ -468,8 +470,7 @@ Gtk::Widget* PracticeResultView::buildVerdict() {
     remark->set_name("practice-result-remark");
     texts->pack_start(*remark, Gtk::PACK_SHRINK);
   }
-  top->add(*texts);
-  layoutOnly(*top);
+  addCell(*top, *texts);
   card->pack_start(*top, Gtk::PACK_SHRINK);
   if (!props_.verdictOnly) {
     card->pack_start(*Gtk::make_managed<Gtk::Separator>(), Gtk::PACK_SHRINK);
@@ -504,7 +505,7 @@ Gtk::Widget* PracticeResultView::buildActions(int attemptCount) {
     retryProps.shrinkWrap = true;
     auto* retry = Gtk::make_managed<ZrPrimaryButton>(std::move(retryProps));
     retry->set_name("practice-result-retry");
-    actions->add(*retry);
+    addCell(*actions, *retry);
   }
   Gtk::Widget* tips = nullptr;
   if (props_.onOpenTips) {
@@ -520,16 +521,15 @@ Gtk::Widget* PracticeResultView::buildActions(int attemptCount) {
   }));
   see->set_name("practice-result-see-correction");
   if (props_.seeCorrectionBeforeTips) {
-    actions->add(*see);
-    if (tips) actions->add(*tips);
+    addCell(*actions, *see);
+    if (tips) addCell(*actions, *tips);
   } else {
-    if (tips) actions->add(*tips);
-    actions->add(*see);
+    if (tips) addCell(*actions, *tips);
+    addCell(*actions, *see);
   }
   auto* meta = zrLabel(attemptMeta(l, attemptCount, props_.durationSeconds), {"zr-body-small"});
   meta->set_name("practice-result-meta");
-  actions->add(*meta);
-  layoutOnly(*actions);
+  addCell(*actions, *meta);
   return actions;
 }
 

@@ -103,14 +103,19 @@ ZrSnackBarCard::ZrSnackBarCard(Props props, std::function<void()> dismissCallbac
   get_accessible()->set_name(props_.title ? *props_.title + ". " + props_.message : props_.message);
   if (props_.onTap) {
     set_can_focus(true);
+    // The tap runs from a copy: a tap that dismisses the notice deletes this card (and its
+    // props) while the action still runs.
     signal_button_release_event().connect([this](GdkEventButton* ev) {
-      if (ev->button == 1 && props_.onTap) props_.onTap();
+      if (ev->button != 1 || !props_.onTap) return true;
+      auto tap = props_.onTap;
+      tap();
       return true;
     });
     signal_key_press_event().connect([this](GdkEventKey* ev) {
       if ((ev->keyval == GDK_KEY_Return || ev->keyval == GDK_KEY_KP_Enter || ev->keyval == GDK_KEY_space) &&
           props_.onTap) {
-        props_.onTap();
+        auto tap = props_.onTap;
+        tap();
         return true;
       }
       return false;

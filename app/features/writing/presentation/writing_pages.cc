@@ -572,7 +572,10 @@ WritingExercisePage::WritingExercisePage(container::Container& c, std::string ty
   show_all();
 }
 
-WritingExercisePage::~WritingExercisePage() { countdown_.cancel(); }
+WritingExercisePage::~WritingExercisePage() {
+  halfChosen_.disconnect();
+  countdown_.cancel();
+}
 
 int WritingExercisePage::writingSeconds() const {
   const auto& v = c_.read(writingExercisePayloadProvider(type_));
@@ -592,6 +595,8 @@ void WritingExercisePage::renderTimer() {
 
 void WritingExercisePage::render() {
   wide_ = WindowResponsiveExt::isDesktop(*this);
+  Gtk::Stack* halves = nullptr;
+  halfChosen_.disconnect();  // taking the old stack down is no choice of the learner's
   for (auto* ch : content_->get_children()) content_->remove(*ch), delete ch;
   const auto& v = c_.read(writingExercisePayloadProvider(type_));
   std::string prompt;
@@ -665,6 +670,7 @@ void WritingExercisePage::render() {
       stack->set_transition_type(Gtk::STACK_TRANSITION_TYPE_SLIDE_LEFT_RIGHT);
       stack->add(*brief, "brief", L().text("writingBrief"));
       stack->add(*answer, "answer", L().text("writingAnswer"));
+      halves = stack;
       auto* sw = Gtk::make_managed<Gtk::StackSwitcher>();
       sw->set_stack(*stack);
       sw->set_halign(Gtk::ALIGN_CENTER);
@@ -676,6 +682,12 @@ void WritingExercisePage::render() {
   }
   renderTimer();
   content_->show_all();
+  // The task arriving after the learner turned to the answer does not turn the page back.
+  if (halves) {
+    halves->set_visible_child(narrowHalf_, Gtk::STACK_TRANSITION_TYPE_NONE);
+    halfChosen_ = halves->property_visible_child_name().signal_changed().connect(
+        [this, halves] { narrowHalf_ = halves->get_visible_child_name(); });
+  }
 }
 
 void WritingExercisePage::startCountdownIfNeeded(int seconds) {

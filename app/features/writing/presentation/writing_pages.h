@@ -87,6 +87,9 @@ class WritingExercisePage : public Gtk::Box {
   Gtk::Box* content_ = nullptr;
   Gtk::Button* fab_ = nullptr;
   bool wide_ = false;
+  // The half a narrow window shows ("brief" or "answer"): kept when the page is rebuilt.
+  std::string narrowHalf_ = "brief";
+  sigc::connection halfChosen_;
   std::vector<async::Subscription> subs_;
   async::Liveness alive_;
 };

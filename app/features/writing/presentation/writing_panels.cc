@@ -94,6 +94,9 @@ WritingTextPanel::WritingTextPanel(Glib::RefPtr<Gtk::TextBuffer> buffer, std::st
   zrAddClasses(*this, {"zr-writing-text"});
   view_.set_wrap_mode(Gtk::WRAP_WORD_CHAR);
   view_.set_editable(true);
+  // Tab moves on to the next control: a letter has no use for tab characters, and a field
+  // that kept them would trap the keyboard.
+  view_.set_accepts_tab(false);
   view_.set_left_margin(8);
   view_.set_right_margin(8);
   view_.set_top_margin(8);
