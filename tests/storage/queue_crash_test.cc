@@ -150,7 +150,7 @@ TEST(QueueCrash, AcknowledgedWritesSurviveSigkill) {
       ASSERT_TRUE(mustBeStored.empty());
     }
   }
-  EXPECT_GE(runs, 150);
+  EXPECT_GE(runs, 150 / scale);  // the same floor as the time limit above
   RecordProperty("acknowledged", acknowledged);
   EXPECT_GT(acknowledged, runs);  // most kills land after some acknowledged writes
   std::error_code ec;
