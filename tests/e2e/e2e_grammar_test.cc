@@ -134,12 +134,15 @@ TEST_F(GrammarE2eTest, HubLessonLevelsExerciseAndResult) {
   EXPECT_TRUE(app->waitFor([&](const AppState&) { return backend->get("/__dev/grammar/state")["sessions"].size() == 1; }));
 }
 
-TEST_F(GrammarE2eTest, EveryPageAtTheNarrowestWidthLightAndDark) {
-  for (const char* theme : {"light", "dark"}) {
-    SCOPED_TRACE(theme);
+TEST_F(GrammarE2eTest, EveryPageAtBothWidthsLightAndDark) {
+  // 1280x720 in light is shot by the walk above.
+  for (const auto& run : std::vector<std::pair<int, std::string>>{{360, "light"}, {360, "dark"}, {1280, "dark"}}) {
+    const int width = run.first;
+    const std::string theme = run.second;
+    SCOPED_TRACE(std::to_string(width) + " " + theme);
     backend->reset();
-    auto app = startApp(*backend, Start::signedIn, 360, 720);
-    if (std::string(theme) == "dark") {
+    auto app = startApp(*backend, Start::signedIn, width, 720);
+    if (theme == "dark") {
       app->click("Profil");
       ASSERT_TRUE(at(*app, "/reglages"));
       app->click("reglages-theme");
@@ -148,7 +151,7 @@ TEST_F(GrammarE2eTest, EveryPageAtTheNarrowestWidthLightAndDark) {
     }
     openEnrichHub(*app);
     if (IsSkipped()) return;
-    const std::string suffix = std::string("-360-") + theme;
+    const std::string suffix = "-" + std::to_string(width) + "-" + theme;
     app->shot("grammar-enrich" + suffix);
     app->click("Grammatik");
     ASSERT_TRUE(at(*app, "/grammar-daily"));
@@ -179,7 +182,7 @@ TEST_F(GrammarE2eTest, EveryPageAtTheNarrowestWidthLightAndDark) {
     app->shot("grammar-card-mid-effect" + suffix);
     EXPECT_TRUE(seen(*app, "Nicht ganz"));
     app->shot("grammar-card-back" + suffix);
-    if (std::string(theme) == "light") {
+    if (theme == "light") {
       // Back by the arrow: the session is left, nothing stored.
       app->click("grammar-back");
       ASSERT_TRUE(at(*app, "/grammar-daily/qcm/config"));
