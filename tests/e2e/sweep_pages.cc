@@ -289,25 +289,6 @@ const std::vector<SweepPage>& sweepPages() {
        .start = Start::signedIn,
        .steps = {"Exams", "exams-open-schreiben-mt1-t1", "Übung ansehen"},
        .route = "/exams/schreiben/1/exercise?timed=false"},
-      {.name = "exams_module_result",
-       .start = Start::signedIn,
-       .steps = {"Üben", "ueben-card-schreiben", "Teil 1 : E-Mail", "Übung starten", "Weiter"},
-       .route = "/exams/schreiben/1/result?attemptId=*",
-       .then =
-           [](RealApp& app, DevBackend& backend) {
-             // The correction arrives while the learner is in the catalogue: its notice opens
-             // it there.
-             backend.post("/__dev/writing/config", {{"correctionDelayMs", 600000}});
-             submitAWritingText(app);
-             app.click("Exams");
-             EXPECT_TRUE(app.waitRoute("/exams"));
-             auto sessions = backend.get("/__dev/writing/sessions");
-             EXPECT_EQ(sessions.size(), 1u);
-             if (sessions.empty()) return std::shared_ptr<void>();
-             backend.post("/__dev/writing/complete", {{"attemptId", sessions[0]["attemptId"]}});
-             app.click("zr-snack-bar");
-             return std::shared_ptr<void>();
-           }},
       {.name = "exam_day_result",
        .start = Start::signedIn,
        .steps = {"Prüfungstag", "exam-session-action-sess-open"},

@@ -1,5 +1,7 @@
 #include "app/features/speaking/presentation/speaking_pages.h"
 
+#include "app/shared/utils/exams_module_navigation.h"
+
 #include <cmath>
 
 #include "app/core/extensions/context_ext.h"
@@ -172,7 +174,8 @@ class SpeakingConfigPage : public Gtk::Box {
       if (!viewOnly_)
         c_.read(speakingSessionConfigProvider.notifier()).set(SpeakingSessionConfig{typeId_, timed});
       if (speakingUnderExams()) {
-        speakingPushNamed("examsModuleExercise", {{"timed", viewOnly_ ? "false" : (timed ? "true" : "false")}});
+        // The catalogue's route names the module and the part the exercise belongs to.
+        ExamsModuleNavigation::pushExercise(ExamsNavContext::current(), !viewOnly_ && timed, typeId_);
         return;
       }
       speakingPushNamed("speakingExercise", {{"type", typeId_}});

@@ -39,7 +39,12 @@ bool optionalBool(const json& j, const char* key) {
   return it->get<bool>();
 }
 
-TimePoint fromMicros(std::int64_t us) { return TimePoint(std::chrono::microseconds(us)); }
+// A clock time far beyond the clock's range (the year 2262 for nanoseconds) is no time at all.
+std::optional<TimePoint> fromMicros(std::int64_t us) {
+  constexpr auto kLimit = std::chrono::duration_cast<std::chrono::microseconds>(TimePoint::duration::max()).count();
+  if (us > kLimit || us < -kLimit) return std::nullopt;
+  return TimePoint(std::chrono::duration_cast<TimePoint::duration>(std::chrono::microseconds(us)));
+}
 std::int64_t toMicros(TimePoint t) {
   return std::chrono::duration_cast<std::chrono::microseconds>(t.time_since_epoch()).count();
 }
@@ -56,8 +61,9 @@ TimePoint readExpiresAt(const json& j) {
     throw std::invalid_argument("Invalid expiresAt: " + (it == j.end() ? std::string("null") : it->dump()));
   }
   auto us = iso8601::parseMicros(it->get<std::string>());
-  if (!us) throw std::invalid_argument("Invalid expiresAt: " + it->get<std::string>());
-  return fromMicros(*us);
+  auto at = us ? fromMicros(*us) : std::nullopt;
+  if (!at) throw std::invalid_argument("Invalid expiresAt: " + it->get<std::string>());
+  return *at;
 }
 
 SpeakingRoomCreateResponse SpeakingRoomCreateResponse::fromJson(const json& j) {
@@ -182,8 +188,9 @@ std::optional<SpeakingPeerRoomRecord> SpeakingPeerRoomRecordStore::parse(const s
   if (room == j->end() || !room->is_string() || room->get_ref<const std::string&>().empty()) return std::nullopt;
   if (expires == j->end() || !expires->is_string() || expires->get_ref<const std::string&>().empty()) return std::nullopt;
   auto us = iso8601::parseMicros(expires->get<std::string>());
-  if (!us) return std::nullopt;
-  return SpeakingPeerRoomRecord{room->get<std::string>(), fromMicros(*us)};
+  auto at = us ? fromMicros(*us) : std::nullopt;
+  if (!at) return std::nullopt;
+  return SpeakingPeerRoomRecord{room->get<std::string>(), *at};
 }
 
 std::optional<SpeakingPeerRoomRecord> SpeakingPeerRoomRecordStore::read() {

@@ -1,5 +1,7 @@
 #include "app/features/writing/presentation/writing_pages.h"
 
+#include "app/shared/utils/exams_module_navigation.h"
+
 #include <algorithm>
 
 #include "app/core/analytics/analytics_providers.h"
@@ -149,7 +151,8 @@ class WritingConfigPage : public Gtk::Box {
     };
     p.onStart = [this](bool timed) {
       if (underExams()) {
-        pushNamed("examsModuleExercise", {{"timed", viewOnly_ ? "false" : (timed ? "true" : "false")}});
+        // The catalogue's route names the module and the part the exercise belongs to.
+        ExamsModuleNavigation::pushExercise(ExamsNavContext::current(), !viewOnly_ && timed, type_);
         return;
       }
       pushNamed("writingPrep", {{"type", type_}, {"timed", timed ? "true" : "false"}});
