@@ -185,6 +185,15 @@ const std::vector<SweepPage>& sweepPages() {
        Start::signedIn,
        {"Üben", "ueben-card-sprachbausteine", "Teil 1", "Übung starten", "Antworten prüfen", "Speichern und beenden"},
        "/sprachbausteine/result?attemptId=*&type=1"},
+      // The score preview closes the guided tour: the page under the tour's dim takes no
+      // clicks then, by design; the tour's own buttons are the ones swept.
+      {"reading_tour_score",
+       Start::signedIn,
+       {"Profil", "reglages-tour", "tour:19"},
+       "/reading/tour-score",
+       {},
+       {},
+       {"frame"}},
   };
   return pages;
 }
