@@ -1,5 +1,7 @@
 #include "e2e/e2e_flows.h"
 
+#include <chrono>
+
 #include <gtest/gtest.h>
 
 namespace sorvani::testing {
@@ -36,6 +38,22 @@ void signInFromWelcome(RealApp& app, const std::string& email, const std::string
   app.type(password);
   app.enter();
   ASSERT_TRUE(app.waitRoute("/home", 20s));
+}
+
+void walkTourTo(RealApp& app, int step) {
+  using Clock = std::chrono::steady_clock;
+  auto shows = [](const AppState& s, int n) {
+    return s.findText("Schritt " + std::to_string(n) + " von 19") != nullptr && s.find("tour-next");
+  };
+  auto last = Clock::now() - 1s;
+  for (int n = 1; n < step; ++n) {
+    ASSERT_TRUE(app.waitFor([&](const AppState& s) { return shows(s, n) && Clock::now() - last > 600ms; }, 20s))
+        << "tour step " << n << " never showed; on " << app.state().route;
+    app.click("tour-next");
+    last = Clock::now();
+  }
+  ASSERT_TRUE(app.waitFor([&](const AppState& s) { return shows(s, step); }, 20s))
+      << "tour step " << step << " never showed; on " << app.state().route;
 }
 
 std::unique_ptr<RealApp> startApp(DevBackend& backend, Start start, int width, int height,

@@ -36,6 +36,11 @@ void declineConsent(RealApp& app);
 void signInFromWelcome(RealApp& app, const std::string& email = kDemoEmail,
                        const std::string& password = kDemoPassword);
 
+// Presses the guided tour's Next until its tooltip shows step `step` of the tour, a press
+// only once a double-click interval has passed since the last (the tour takes a quicker
+// second press as part of the same double click).
+void walkTourTo(RealApp& app, int step);
+
 // A new app at `start`, at the given size, with `args` on its command line; the consent
 // banner declined unless `keepConsent`.
 std::unique_ptr<RealApp> startApp(DevBackend& backend, Start start, int width = 1280, int height = 720,

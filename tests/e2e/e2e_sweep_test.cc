@@ -77,12 +77,20 @@ class SweepTest : public ::testing::TestWithParam<std::tuple<SweepPage, Size>> {
     helper_.reset();
     app.reset();
     backend->reset();
-    const bool keepConsent = std::count(page().areas.begin(), page().areas.end(), "frame") > 0;
+    // The banner stands before the first answer only: a signed-in start answers it.
+    const bool keepConsent =
+        page().start == Start::firstStart && std::count(page().areas.begin(), page().areas.end(), "frame") > 0;
     app = startApp(*backend, page().start, size().width, size().height, page().args, keepConsent);
     for (const auto& step : page().steps) {
       // "wait:<control>" clicks nothing: the page first shows the control (after a countdown).
       if (step.rfind("wait:", 0) == 0) {
         ASSERT_TRUE(app->waitControl(step.substr(5), 30s));
+        continue;
+      }
+      // "tour:<n>": the guided tour's Next until its step n shows.
+      if (step.rfind("tour:", 0) == 0) {
+        walkTourTo(*app, std::stoi(step.substr(5)));
+        if (HasFatalFailure()) return;
         continue;
       }
       app->click(step);

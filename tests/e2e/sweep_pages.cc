@@ -301,6 +301,15 @@ const std::vector<SweepPage>& sweepPages() {
              app.click("exam-attempt-result");
              return std::shared_ptr<void>();
            }},
+      // The score preview closes the guided tour: the page under the tour's dim takes no
+      // clicks then, by design; the tour's own buttons are the ones swept.
+      {"reading_tour_score",
+       Start::signedIn,
+       {"Profil", "reglages-tour", "tour:19"},
+       "/reading/tour-score",
+       {},
+       {},
+       {"frame"}},
   };
   return pages;
 }

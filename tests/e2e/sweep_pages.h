@@ -18,14 +18,16 @@ struct SweepPage {
   std::string name;   // the test's label
   Start start;        // where the learner begins
   // Controls clicked in order from the start (accessible name or widget name); "wait:<control>"
-  // clicks nothing and waits until the control shows (a page that counts down first).
+  // clicks nothing and waits until the control shows (a page that counts down first);
+  // "tour:<n>" presses the guided tour's Next until its step n shows.
   std::vector<std::string> steps;
   std::string route;  // where the steps land: the page swept; "*" stands for any text (an attempt id)
   // Controls not clicked: widget or accessible name, and why (kept in the closing report).
   std::vector<std::pair<std::string, std::string>> skip = {};
   std::vector<std::string> args = {};  // launch arguments (links)
   // Which controls are swept: the page's own ("page"), or e.g. the app frame's banners
-  // ("frame"). The consent banner is declined before the sweep unless "frame" is swept.
+  // ("frame"). The consent banner is declined before the sweep unless "frame" is swept
+  // from a first start.
   std::vector<std::string> areas = {"page"};
   // Set when the keyboard walk of this page is known to fail: why (kept in the closing report).
   std::string walkKnownBroken = {};

@@ -1,6 +1,8 @@
 #include "app/features/listening/presentation/listening_pages.h"
 
+#include <algorithm>
 #include <iostream>
+#include <memory>
 
 #include "app/core/extensions/context_ext.h"
 #include "app/core/network/network_error_l10n.h"
