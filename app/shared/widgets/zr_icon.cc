@@ -196,6 +196,9 @@ void zrPaintIcon(const Cairo::RefPtr<Cairo::Context>& cr, const std::string& ico
 
 ZrIconGlyph::ZrIconGlyph(std::string icon, double size, std::optional<Color> color)
     : icon_(std::move(icon)), size_(size), color_(color) {
+  // Only painted, never a target: a window of its own would sit above the input window of
+  // a button it is put into later (a face swapped on a shown button) and take its clicks.
+  set_has_window(false);
   int px = static_cast<int>(std::ceil(size_));
   set_size_request(px, px);
   set_halign(Gtk::ALIGN_CENTER);
