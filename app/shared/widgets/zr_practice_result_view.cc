@@ -79,6 +79,12 @@ namespace {
 
 using namespace practice_result;
 
+// A flow box's own children take the focus (and a click) by default, though they only lay
+// their content out: Tab would stop on each of them and a click on one would do nothing.
+void skipFlowChildren(Gtk::FlowBox& box) {
+  box.foreach([](Gtk::Widget& child) { child.set_can_focus(false); });
+}
+
 void ensureResultStyles() {
   static bool done = false;
   if (done) return;
@@ -463,6 +469,7 @@ Gtk::Widget* PracticeResultView::buildVerdict() {
     texts->pack_start(*remark, Gtk::PACK_SHRINK);
   }
   top->add(*texts);
+  skipFlowChildren(*top);
   card->pack_start(*top, Gtk::PACK_SHRINK);
   if (!props_.verdictOnly) {
     card->pack_start(*Gtk::make_managed<Gtk::Separator>(), Gtk::PACK_SHRINK);
@@ -522,6 +529,7 @@ Gtk::Widget* PracticeResultView::buildActions(int attemptCount) {
   auto* meta = zrLabel(attemptMeta(l, attemptCount, props_.durationSeconds), {"zr-body-small"});
   meta->set_name("practice-result-meta");
   actions->add(*meta);
+  skipFlowChildren(*actions);
   return actions;
 }
 
