@@ -62,14 +62,25 @@ class SweepTest : public ::testing::TestWithParam<std::tuple<SweepPage, Size>> {
     backend->reset();
     const bool keepConsent = std::count(page().areas.begin(), page().areas.end(), "frame") > 0;
     app = startApp(*backend, page().start, size().width, size().height, page().args, keepConsent);
-    for (const auto& step : page().steps) app->click(step);
-    ASSERT_TRUE(app->waitRoute(page().route, 20s));
+    for (const auto& step : page().steps)
+      ASSERT_TRUE(runStep(*app, step)) << "the way to " << page().route << " broke at " << step;
+    std::string last;
+    ASSERT_TRUE(app->waitFor(
+        [&](const AppState& s) {
+          last = s.route;
+          return onPage(s) && !s.page.empty();
+        },
+        20s))
+        << "wanted route " << page().route << ", at " << last;
     app->waitStill();
   }
 
-  // Back on the page with the control shown, after a click that may have left it (or taken
-  // the control away): the back key first, else anew.
-  void reach(const std::string& key) {
+  bool onPage(const AppState& s) const { return routeMatches(page().route, s.route); }
+
+  // Back on the page with the control shown (the rank-th of its name), after a click that
+  // may have left it or taken the control away (a filter that left fewer tiles): the back
+  // key first, else anew.
+  void reach(const std::string& key, int rank) {
     app->waitStill();
     AppState s = app->state();
     // The shell's controls are on every branch: any page of the shell will do.
@@ -77,9 +88,11 @@ class SweepTest : public ::testing::TestWithParam<std::tuple<SweepPage, Size>> {
       if (!s.find(key)) open();
       return;
     }
-    auto here = [&](const AppState& st) { return st.route == page().route && st.page == shownPage_ && st.find(key); };
+    auto here = [&](const AppState& st) {
+      return onPage(st) && st.page == shownPage_ && static_cast<int>(st.findAll(key).size()) > rank;
+    };
     if (here(s)) return;
-    if (s.route != page().route) {
+    if (!onPage(s)) {
       app->key("alt+Left");
       if (app->waitFor(here, 2s)) {
         app->waitStill();
@@ -124,7 +137,7 @@ class SweepTest : public ::testing::TestWithParam<std::tuple<SweepPage, Size>> {
       const auto& key = item.first;  // plain names: clang 14 cannot capture structured bindings
       const int rank = item.second;
       SCOPED_TRACE(page().name + " " + size().name + " control " + key + " #" + std::to_string(rank));
-      reach(key);
+      reach(key, rank);
       if (HasFatalFailure()) return;
       std::optional<Control> c;
       auto nth = [&](const AppState& st) {
@@ -139,7 +152,7 @@ class SweepTest : public ::testing::TestWithParam<std::tuple<SweepPage, Size>> {
         continue;
       }
       clearSnackOver(*c);
-      if (!app->scrollIntoView(key)) continue;
+      if (!app->scrollIntoView(key, rank)) continue;
       nth(app->state());
       // The pointer over its centre: the window there must be the control's own (or a child's).
       app->moveTo(c->rect.cx(), c->rect.cy());

@@ -16,7 +16,9 @@ struct SweepPage {
   std::string name;   // the test's label
   Start start;        // where the learner begins
   std::vector<std::string> steps;  // controls clicked in order from the start (accessible name or widget name)
-  std::string route;  // where the steps land: the page swept
+  // Where the steps land: the page swept. A trailing '*' stands for any rest (an id the
+  // app makes up on the way).
+  std::string route;
   // Controls not clicked: widget or accessible name, and why (kept in the closing report).
   std::vector<std::pair<std::string, std::string>> skip = {};
   std::vector<std::string> args = {};  // launch arguments (links)
@@ -31,6 +33,13 @@ struct SweepPage {
 inline void PrintTo(const SweepPage& p, std::ostream* os) { *os << p.name; }
 
 const std::vector<SweepPage>& sweepPages();
+
+// Whether the app's route is the page's route (see SweepPage::route).
+inline bool routeMatches(const std::string& pageRoute, const std::string& route) {
+  if (!pageRoute.empty() && pageRoute.back() == '*')
+    return route.compare(0, pageRoute.size() - 1, pageRoute, 0, pageRoute.size() - 1) == 0;
+  return route == pageRoute;
+}
 
 // The shell's own controls (sidebar, bars) are swept once, on this page, not on every page.
 const SweepPage& shellChromePage();
