@@ -56,6 +56,52 @@ void walkTourTo(RealApp& app, int step) {
       << "tour step " << step << " never showed; on " << app.state().route;
 }
 
+namespace {
+constexpr const char* kTypePrefix = "type:";
+constexpr const char* kShownPrefix = "shown:";
+constexpr const char* kTextPrefix = "text:";
+}  // namespace
+
+std::string typeInto(const std::string& field, const std::string& text) { return kTypePrefix + field + "\n" + text; }
+
+std::string waitShown(const std::string& control) { return kShownPrefix + control; }
+
+std::string waitText(const std::string& text) { return kTextPrefix + text; }
+
+bool runStep(RealApp& app, const std::string& step) {
+  if (step.rfind(kTextPrefix, 0) == 0) {
+    const std::string text = step.substr(std::string(kTextPrefix).size());
+    if (app.waitFor([&](const AppState& s) { return s.findText(text) != nullptr; }, 20s)) return true;
+    ADD_FAILURE() << "no text \"" << text << "\" on " << app.state().route;
+    return false;
+  }
+  if (step.rfind(kShownPrefix, 0) == 0)
+    return app.waitControl(step.substr(std::string(kShownPrefix).size()), 20s).has_value();
+  if (step.rfind(kTypePrefix, 0) == 0) {
+    const auto end = step.find('\n');
+    const std::string field = step.substr(std::string(kTypePrefix).size(), end - std::string(kTypePrefix).size());
+    if (!app.waitControl(field, 20s)) return false;
+    app.click(field);
+    if (!app.waitFocus(field)) {
+      ADD_FAILURE() << "typing: " << field << " took no focus";
+      return false;
+    }
+    app.type(step.substr(end + 1));
+    return true;
+  }
+  // A button that waits for an answer is shown before it is enabled: a click then would
+  // fall on it while it cannot act.
+  app.waitFor(
+      [&](const AppState& s) {
+        const Control* c = s.find(step);
+        return c && c->sensitive;
+      },
+      20s);
+  if (!app.waitControl(step)) return false;
+  app.click(step);
+  return true;
+}
+
 std::unique_ptr<RealApp> startApp(DevBackend& backend, Start start, int width, int height,
                                   std::vector<std::string> args, bool keepConsent) {
   auto app = std::make_unique<RealApp>(

@@ -40,6 +40,19 @@ void signInFromWelcome(RealApp& app, const std::string& email = kDemoEmail,
 // only once a double-click interval has passed since the last (the tour takes a quicker
 // second press as part of the same double click).
 void walkTourTo(RealApp& app, int step);
+// One step of a way through the app: a click on a control by accessible or widget name
+// (once it is shown and enabled), or a step made by typeInto, waitShown or waitText. False
+// when what it waits for never showed (the failure is reported).
+bool runStep(RealApp& app, const std::string& step);
+
+// A step that clicks a field and types `text` into it (a form filled on the way to a page).
+std::string typeInto(const std::string& field, const std::string& text);
+// A step that clicks nothing: it waits until the control is shown (what an answer from the
+// server brings, after the last click or typing).
+std::string waitShown(const std::string& control);
+// A step that waits until a label shows exactly `text` (the next card of a round, where the
+// controls keep their names).
+std::string waitText(const std::string& text);
 
 // A new app at `start`, at the given size, with `args` on its command line; the consent
 // banner declined unless `keepConsent`.

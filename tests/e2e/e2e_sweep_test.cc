@@ -42,17 +42,6 @@ struct Stop {
   std::string area;
 };
 
-// A page's route with "*" standing for any text (an attempt id made when the result was saved).
-bool routeMatches(const std::string& pattern, const std::string& route) {
-  const auto star = pattern.find('*');
-  if (star == std::string::npos) return pattern == route;
-  const std::string head = pattern.substr(0, star), rest = pattern.substr(star + 1);
-  if (route.compare(0, head.size(), head) != 0) return false;
-  for (std::size_t at = head.size(); at <= route.size(); ++at)
-    if (routeMatches(rest, route.substr(at))) return true;
-  return false;
-}
-
 bool intersects(const Rect& a, const Rect& b) {
   return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
 }
@@ -93,7 +82,7 @@ class SweepTest : public ::testing::TestWithParam<std::tuple<SweepPage, Size>> {
         if (HasFatalFailure()) return;
         continue;
       }
-      app->click(step);
+      ASSERT_TRUE(runStep(*app, step)) << "the way to " << page().route << " broke at " << step;
     }
     if (page().then) {
       helper_ = page().then(*app, *backend);
@@ -103,16 +92,19 @@ class SweepTest : public ::testing::TestWithParam<std::tuple<SweepPage, Size>> {
     const bool arrived = app->waitFor(
         [&](const AppState& s) {
           at = s.route;
-          return routeMatches(page().route, s.route) && !s.page.empty();
+          return onPage(s) && !s.page.empty();
         },
         20s);
     ASSERT_TRUE(arrived) << "wanted route " << page().route << ", at " << at;
     app->waitStill();
   }
 
-  // Back on the page with the control shown, after a click that may have left it (or taken
-  // the control away): the back key first, else anew.
-  void reach(const std::string& key) {
+  bool onPage(const AppState& s) const { return routeMatches(page().route, s.route); }
+
+  // Back on the page with the control shown (the rank-th of its name), after a click that
+  // may have left it or taken the control away (a filter that left fewer tiles): the back
+  // key first, else anew.
+  void reach(const std::string& key, int rank) {
     app->waitStill();
     AppState s = app->state();
     // The shell's controls are on every branch: any page of the shell will do.
@@ -121,10 +113,10 @@ class SweepTest : public ::testing::TestWithParam<std::tuple<SweepPage, Size>> {
       return;
     }
     auto here = [&](const AppState& st) {
-      return routeMatches(page().route, st.route) && st.page == shownPage_ && st.find(key);
+      return onPage(st) && st.page == shownPage_ && static_cast<int>(st.findAll(key).size()) > rank;
     };
     if (here(s)) return;
-    if (!routeMatches(page().route, s.route)) {
+    if (!onPage(s)) {
       app->key("alt+Left");
       if (app->waitFor(here, 2s)) {
         app->waitStill();
@@ -169,7 +161,7 @@ class SweepTest : public ::testing::TestWithParam<std::tuple<SweepPage, Size>> {
       const auto& key = item.first;  // plain names: clang 14 cannot capture structured bindings
       const int rank = item.second;
       SCOPED_TRACE(page().name + " " + size().name + " control " + key + " #" + std::to_string(rank));
-      reach(key);
+      reach(key, rank);
       if (HasFatalFailure()) return;
       std::optional<Control> c;
       auto nth = [&](const AppState& st) {
@@ -184,7 +176,7 @@ class SweepTest : public ::testing::TestWithParam<std::tuple<SweepPage, Size>> {
         continue;
       }
       clearSnackOver(*c);
-      if (!app->scrollIntoView(key)) continue;
+      if (!app->scrollIntoView(key, rank)) continue;
       nth(app->state());
       // The pointer over its centre: the window there must be the control's own (or a child's).
       app->moveTo(c->rect.cx(), c->rect.cy());

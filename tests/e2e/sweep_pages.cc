@@ -64,6 +64,60 @@ std::shared_ptr<void> partnerJoins(DevBackend& backend) {
   });
 }
 
+// From the signed-in home to the vocabulary, once its week has come, then `more`.
+std::vector<std::string> vocabSteps(std::vector<std::string> more) {
+  std::vector<std::string> steps{"Üben", "Wortschatz & Grammatik", "Wortschatz", waitShown("Wörter-Stapel")};
+  steps.insert(steps.end(), more.begin(), more.end());
+  return steps;
+}
+
+// A quiz round of ten questions, each answered with its first option, to its result. Each
+// question waits for its number: the options of the next one have the same names.
+std::vector<std::string> quizRound() {
+  std::vector<std::string> steps{"Multiple-Choice-Quiz"};
+  for (int i = 1; i <= 10; ++i) {
+    steps.push_back(waitText(std::to_string(i) + " / 10"));
+    steps.push_back("vocab-quiz-option-0");
+    steps.push_back(i < 10 ? "Weiter" : "Ergebnis ansehen");
+  }
+  return steps;
+}
+
+// The deck of nouns to its end, every card known; each card waits for its number.
+std::vector<std::string> deckRound() {
+  std::vector<std::string> steps{"Wörter-Stapel"};
+  for (int i = 1; i <= 6; ++i) {
+    steps.push_back(waitText(std::to_string(i) + " / 6"));
+    steps.push_back("Kann ich");
+  }
+  steps.push_back(waitShown("Nochmal"));
+  return steps;
+}
+
+// The four cards of level 1 answered (the third one typed), to the result; each card waits
+// for its number, as the quiz's questions do.
+std::vector<std::string> grammarRoundSteps() {
+  std::vector<std::string> steps{"Üben", "Wortschatz & Grammatik", "Grammatik", "Grammatik QCM", "Stufe 1", "Starten"};
+  const std::vector<std::string> answers{"grammar-option-B", "grammar-option-A", typeInto("grammar-answer", "in den"),
+                                         "grammar-option-B"};
+  for (int i = 1; i <= 4; ++i) {
+    steps.push_back(waitText("Grammatik QCM · Karte " + std::to_string(i) + " von 4"));
+    steps.push_back(answers[static_cast<std::size_t>(i - 1)]);
+    steps.push_back("Prüfen");
+    steps.push_back(i < 4 ? "Nächste Karte" : "Beenden");
+  }
+  return steps;
+}
+
+// Reading, part 1 in practice mode, checked and handed in without answers; the result's
+// tips button.
+std::vector<std::string> tipSheetSteps(std::vector<std::string> more) {
+  std::vector<std::string> steps{"Üben",          "ueben-card-lesen", "Teil 1",      "zr-mode-practice",
+                                 "Übung starten", "reading-fab",      "reading-fab", "Tipps zu diesem Teil"};
+  steps.insert(steps.end(), more.begin(), more.end());
+  return steps;
+}
+
 }  // namespace
 
 // One entry per page. Steps click controls by accessible name (or widget name); the shell's
@@ -310,8 +364,57 @@ const std::vector<SweepPage>& sweepPages() {
        {},
        {},
        {"frame"}},
+      // Vocabulary, grammar, tips and registration.
+      // "/vocab/soon" and "/grammar-exam" are left out: no control leads to them, and a launch
+      // link opens only "/verify-email" and "/reset-password".
+      {"vocab_home", Start::signedIn, vocabSteps({}), "/vocab"},
+      {"vocab_search",
+       Start::signedIn,
+       vocabSteps({typeInto("vocab-search", "wart"), waitShown("warten")}),
+       "/vocab"},
+      // A noun with five senses (the more/fewer toggle) and a verb with its tense chips.
+      {"vocab_entry", Start::signedIn, vocabSteps({"Termin", waitShown("Kann ich")}), "/vocab/entry/n-termin"},
+      {"vocab_entry_verb",
+       Start::signedIn,
+       vocabSteps({"vocab-pos-verb", "abholen", waitShown("vocab-tense-chip")}),
+       "/vocab/entry/v-abholen"},
+      {"vocab_deck",
+       Start::signedIn,
+       vocabSteps({"Wörter-Stapel", waitShown("vocab-swipe-card")}),
+       "/vocab/flashcards?pos=noun"},
+      {"vocab_deck_done", Start::signedIn, vocabSteps(deckRound()), "/vocab/flashcards?pos=noun"},
+      // Adverbs: their questions always offer four choices (an article question has three),
+      // so every start shows the same controls.
+      {"vocab_quiz",
+       Start::signedIn,
+       vocabSteps({"vocab-pos-adv", "Multiple-Choice-Quiz", waitShown("vocab-quiz-option-3")}),
+       "/vocab/quiz?pos=adv"},
+      {"vocab_quiz_result", Start::signedIn, vocabSteps(quizRound()), "/vocab/quiz/result"},
+      {"grammar_result", Start::signedIn, grammarRoundSteps(), "/grammar-daily/result?*"},
+      // The tip sheets open only from a result page's tips button (here a reading part handed
+      // in unanswered); the list only from a sheet.
+      {"prep_tip_sheet", Start::signedIn, tipSheetSteps({}), "/prep-tips/lesen/1"},
+      {"prep_tips_list", Start::signedIn, tipSheetSteps({"prep-tips-all", waitShown("prep-tip-12")}), "/prep-tips"},
+      // The registration sent: the page shows its "check your inbox" panel.
+      {"registration_inbox",
+       Start::signedOut,
+       {"onboarding-sign-in", "login-create-account", typeInto("register-first-name", "Kira"),
+        typeInto("register-last-name", "Keller"), typeInto("register-email", "kira@sorvani.test"),
+        typeInto("register-phone", "+49 30 1234567"), typeInto("register-password", "Kira2024!"),
+        typeInto("register-confirm-password", "Kira2024!"), "register-submit", waitShown("register-back-to-login")},
+       "/register"},
   };
   return pages;
+}
+
+bool routeMatches(const std::string& pattern, const std::string& route) {
+  const auto star = pattern.find('*');
+  if (star == std::string::npos) return pattern == route;
+  const std::string head = pattern.substr(0, star), rest = pattern.substr(star + 1);
+  if (route.compare(0, head.size(), head) != 0) return false;
+  for (std::size_t at = head.size(); at <= route.size(); ++at)
+    if (routeMatches(rest, route.substr(at))) return true;
+  return false;
 }
 
 const SweepPage& shellChromePage() {

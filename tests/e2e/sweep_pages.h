@@ -43,6 +43,9 @@ inline void PrintTo(const SweepPage& p, std::ostream* os) { *os << p.name; }
 
 const std::vector<SweepPage>& sweepPages();
 
+// Whether the app's route is the page's route, "*" standing for any text (see SweepPage::route).
+bool routeMatches(const std::string& pattern, const std::string& route);
+
 // The shell's own controls (sidebar, bars) are swept once, on this page, not on every page.
 const SweepPage& shellChromePage();
 

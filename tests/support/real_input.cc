@@ -633,8 +633,22 @@ void RealApp::wheel(int steps, std::optional<std::pair<int, int>> at) {
   sync();
 }
 
-bool RealApp::scrollIntoView(const std::string& key) {
-  auto c = waitControl(key);
+bool RealApp::scrollIntoView(const std::string& key, int rank) {
+  // The rank-th control of that name (findAll's order), as the caller counts them.
+  auto nth = [&](const AppState& st) -> std::optional<Control> {
+    if (rank == 0) {
+      const Control* f = st.find(key);
+      return f ? std::optional<Control>(*f) : std::nullopt;
+    }
+    auto all = st.findAll(key);
+    return static_cast<int>(all.size()) > rank ? std::optional<Control>(*all[rank]) : std::nullopt;
+  };
+  std::optional<Control> c;
+  if (rank == 0) {
+    c = waitControl(key);
+  } else if (!waitFor([&](const AppState& st) { return (c = nth(st)).has_value(); })) {
+    ADD_FAILURE() << "no control " << key << " #" << rank;
+  }
   if (!c) return false;
   for (int round = 0; round < 40; ++round) {
     // Fully inside its visible part (or as much of it as fits).
@@ -647,7 +661,7 @@ bool RealApp::scrollIntoView(const std::string& key) {
     wheel(dir, std::make_pair(s.x + std::max(4, s.w / 10), s.cy()));
     waitStill(1500ms);
     AppState st = state();
-    const Control* n = st.find(key);
+    const auto n = nth(st);
     if (!n) break;
     if (n->rect == c->rect) {  // the wheel moved nothing
       c = *n;

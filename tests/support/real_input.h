@@ -171,7 +171,8 @@ class RealApp {
   // Wheel steps at a point (positive: down), or over the pointer's current place.
   void wheel(int steps, std::optional<std::pair<int, int>> at = std::nullopt);
   // Wheels the control's scrolled window until its centre is visible; false if it never is.
-  bool scrollIntoView(const std::string& nameOrId);
+  // `rank` picks among controls of the same name (in AppState::findAll's order).
+  bool scrollIntoView(const std::string& nameOrId, int rank = 0);
   // Types text (any Unicode; characters missing from the keymap are mapped for the moment).
   void type(const std::string& text);
   // One key by X keysym name ("Tab", "Return", "Escape", "BackSpace", "a", ...), with

@@ -171,7 +171,9 @@ VocabConjugationTable::VocabConjugationTable(const VocabConjugation& conjugation
     auto* chip = Gtk::make_managed<Gtk::ToggleButton>(list[i].first);
     chip->set_name("vocab-tense-chip");
     chip->get_style_context()->add_class("vocab-chip");
-    chip->signal_clicked().connect([this, i] { show(static_cast<int>(i)); });
+    chip->signal_clicked().connect([this, i] {
+      if (!updating_) show(static_cast<int>(i));
+    });
     chips_.push_back(chip);
     chips->pack_start(*chip, Gtk::PACK_SHRINK);
   }
@@ -219,7 +221,10 @@ void VocabConjugationTable::show(int index) {
   auto onAccent = VocabStyle::onAccent(accent_);
   for (std::size_t i = 0; i < chips_.size(); ++i) {
     bool on = static_cast<int>(i) == index;
+    // set_active emits "clicked" too: the chips' handlers must not answer it with show() again.
+    updating_ = true;
     chips_[i]->set_active(on);
+    updating_ = false;
     if (on) {
       vocabWidgetCss(*chips_[i], "background-color: " + hex(accent_) + "; color: " + hex(onAccent) + ";");
     } else {

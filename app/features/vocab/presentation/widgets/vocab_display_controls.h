@@ -44,6 +44,7 @@ class VocabConjugationTable : public Gtk::Box {
   VocabConjugation conjugation_;
   Color accent_;
   int selected_ = 0;
+  bool updating_ = false;  // while show() sets the chips
   std::vector<Gtk::ToggleButton*> chips_;
   Gtk::Stack stack_;
 };
