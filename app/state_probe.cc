@@ -5,8 +5,10 @@
 #include <gtk/gtk.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <deque>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -332,10 +334,83 @@ Json hitJson() {
   return h;
 }
 
+// The innermost shown widgets whose minimum width is over `limit`, with their children's:
+// where a page that cannot be made narrow gets its width from.
+void widest(GtkWidget* w, int limit, Json& out) {
+  if (!gtk_widget_get_visible(w)) return;
+  int min = 0, nat = 0;
+  gtk_widget_get_preferred_width(w, &min, &nat);
+  if (min <= limit) return;
+  std::vector<GtkWidget*> kids;
+  if (GTK_IS_CONTAINER(w)) {
+    GList* children = gtk_container_get_children(GTK_CONTAINER(w));
+    for (GList* l = children; l; l = l->next) kids.push_back(GTK_WIDGET(l->data));
+    g_list_free(children);
+  }
+  int widestKid = 0;
+  Json kidsJson = Json::array();
+  for (auto* k : kids) {
+    if (!gtk_widget_get_visible(k)) continue;
+    int kmin = 0, knat = 0;
+    gtk_widget_get_preferred_width(k, &kmin, &knat);
+    widestKid = std::max(widestKid, kmin);
+    kidsJson.push_back(Json{{"type", G_OBJECT_TYPE_NAME(k)}, {"id", gtk_widget_get_name(k)}, {"min", kmin}});
+  }
+  const auto before = out.size();
+  for (auto* k : kids) widest(k, limit, out);
+  // Reported where the width is made: no child as wide, or children side by side (more
+  // than margins over the widest child).
+  if (out.size() != before && min <= widestKid + 48) return;
+  int rw = 0, rh = 0;
+  gtk_widget_get_size_request(w, &rw, &rh);
+  Json entry{{"type", G_OBJECT_TYPE_NAME(w)}, {"id", gtk_widget_get_name(w)}, {"name", accessibleName(w)},
+             {"min", min}, {"request", rw}, {"children", std::move(kidsJson)}};
+  if (GTK_IS_LABEL(w)) entry["text"] = gtk_label_get_text(GTK_LABEL(w));
+  out.push_back(std::move(entry));
+}
+
+// From the window down, always into the child with the largest minimum width.
+Json widthPath() {
+  Json path = Json::array();
+  for (GtkWidget* w = appToplevel(); w;) {
+    int min = 0, nat = 0;
+    gtk_widget_get_preferred_width(w, &min, &nat);
+    Json node{{"type", G_OBJECT_TYPE_NAME(w)}, {"id", gtk_widget_get_name(w)}, {"min", min}};
+    std::string classes;
+    GList* cl = gtk_style_context_list_classes(gtk_widget_get_style_context(w));
+    for (GList* l = cl; l; l = l->next) classes += std::string(static_cast<const char*>(l->data)) + " ";
+    g_list_free(cl);
+    node["classes"] = classes;
+    if (GTK_IS_LABEL(w)) node["text"] = gtk_label_get_text(GTK_LABEL(w));
+    path.push_back(std::move(node));
+    GtkWidget* next = nullptr;
+    int best = -1;
+    if (GTK_IS_CONTAINER(w)) {
+      GList* children = gtk_container_get_children(GTK_CONTAINER(w));
+      for (GList* l = children; l; l = l->next) {
+        auto* k = GTK_WIDGET(l->data);
+        if (!gtk_widget_get_visible(k)) continue;
+        int kmin = 0, knat = 0;
+        gtk_widget_get_preferred_width(k, &kmin, &knat);
+        if (kmin > best) best = kmin, next = k;
+      }
+      g_list_free(children);
+    }
+    w = next;
+  }
+  return path;
+}
+
 Json answer(const std::string& line) {
   try {
     if (line == "state") return stateJson();
     if (line == "hit") return hitJson();
+    if (line.rfind("wide ", 0) == 0) {
+      Json out = Json::array();
+      if (GtkWidget* top = appToplevel()) widest(top, std::stoi(line.substr(5)), out);
+      return Json{{"wide", std::move(out)}};
+    }
+    if (line == "widthpath") return Json{{"path", widthPath()}};
     if (line == "idle") return Json{{"syncs", gSyncs}, {"pending", static_cast<bool>(gdk_events_pending())}};
     if (line == "events") {
       Json list = Json::array();

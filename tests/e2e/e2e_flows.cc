@@ -119,6 +119,9 @@ std::unique_ptr<RealApp> startApp(DevBackend& backend, Start start, int width, i
     return app;
   }
   if (start == Start::signedIn) signInFromWelcome(*app);
+  // A page on the way (the slides, the welcome page) may have needed a wider window than
+  // asked; narrowed again, as a learner narrows it, the window fits the page shown now.
+  if (app->state().window.w != width) app->resize(width, height);
   return app;
 }
 

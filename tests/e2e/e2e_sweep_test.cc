@@ -97,6 +97,23 @@ class SweepTest : public ::testing::TestWithParam<std::tuple<SweepPage, Size>> {
         20s);
     ASSERT_TRUE(arrived) << "wanted route " << page().route << ", at " << at;
     app->waitStill();
+    // The page fits the window asked for: a page that needs more widens the window, and the
+    // learner's narrow window no longer goes back to its width.
+    if (app->state().window.w != size().width) app->resize(size().width, size().height);
+    EXPECT_EQ(app->state().window.w, size().width) << "the page needs a wider window; widest way down: " << widestWay();
+  }
+
+  // The last widgets on the way down the window's widest children: where the width comes from.
+  std::string widestWay() {
+    std::string out;
+    const auto path = app->widthPath();
+    for (std::size_t i = path.size() > 8 ? path.size() - 8 : 0; i < path.size(); ++i) {
+      const auto& n = path[i];
+      out += "\n  " + n.value("type", "") + " " + n.value("id", "") + " [" + n.value("classes", "") +
+             "] min " + std::to_string(n.value("min", 0));
+      if (n.contains("text")) out += " \"" + n.value("text", "") + "\"";
+    }
+    return out;
   }
 
   bool onPage(const AppState& s) const { return routeMatches(page().route, s.route); }

@@ -3,7 +3,7 @@
 // dragged left and right with the pointer and decided with the keyboard to its end; a quiz
 // round, its result and the next round. At 1280x720 and at the narrowest width.
 // SORVANI_SHOTS=<dir> keeps screenshots (home, entry, deck at rest, mid-drag and mid-flip,
-// quiz, result) light and dark.
+// quiz, result) in light, and the same pages in dark.
 
 #include <gtest/gtest.h>
 
@@ -47,10 +47,7 @@ class VocabE2eTest : public ::testing::TestWithParam<Size> {
   void openVocabHome() {
     app->click("Üben");
     ASSERT_TRUE(app->waitRoute("/ueben"));
-    // A build without the practice hub's cards has no click path to the vocabulary.
-    if (!app->waitFor([](const AppState& s) { return s.find("ueben-card-enrich") != nullptr; }, 10s)) {
-      GTEST_SKIP() << "the practice hub has no card for vocabulary and grammar in this build";
-    }
+    ASSERT_TRUE(app->waitControl("ueben-card-enrich", 10s));
     app->click("ueben-card-enrich");
     ASSERT_TRUE(app->waitRoute("/enrich"));
     app->click("Wortschatz");
@@ -205,6 +202,71 @@ TEST_P(VocabE2eTest, AQuizRoundItsResultAndTheNextRound) {
       if (t.id == "vocab-quiz-progress") return t.text.rfind("Runde 2", 0) == 0;
     return false;
   }));
+}
+
+// The pages in the dark theme, chosen in the settings as a learner chooses it: each page
+// and the card in the middle of a drag and of a turn, for looking at (SORVANI_SHOTS).
+TEST_P(VocabE2eTest, ThePagesInTheDarkTheme) {
+  app->click("Profil");
+  ASSERT_TRUE(app->waitRoute("/reglages"));
+  app->waitStill();
+  EXPECT_EQ(app->screenshot().width, GetParam().width) << "the settings page is wider than the window";
+  app->click("reglages-theme");
+  app->waitStill();
+  EXPECT_EQ(app->screenshot().width, GetParam().width) << "the theme sheet is wider than the window";
+  app->click("settings-theme-sheet-1");  // dark
+  app->waitStill();
+  EXPECT_EQ(app->screenshot().width, GetParam().width) << "the dark theme made the window wider";
+  openVocabHome();
+  if (HasFatalFailure()) return;
+  app->shot(tag("dark_home"));
+  app->click("vocab-word-tile");
+  ASSERT_TRUE(app->waitControl("Kann ich"));
+  app->shot(tag("dark_entry"));
+  app->click("vocab-entry-back");
+  ASSERT_TRUE(app->waitRoute("/vocab"));
+  app->click("Wörter-Stapel");
+  auto card = app->waitControl("vocab-swipe-card");
+  ASSERT_TRUE(card);
+  app->waitStill(5s, 300ms);
+  app->shot(tag("dark_deck"));
+  const int cx = card->rect.cx(), cy = card->rect.cy(), w = card->rect.w;
+  app->drag(cx, cy, cx + w / 5, cy, {.steps = 6, .stepDelay = 16ms, .release = false});
+  app->shot(tag("dark_deck_mid_drag"));
+  // Let go short of the threshold: the card springs back.
+  app->drag(cx + w / 5, cy, cx, cy, {.steps = 6, .stepDelay = 16ms});
+  app->waitStill(3s, 400ms);
+  app->click("vocab-swipe-card");
+  ASSERT_TRUE(app->waitFocus("vocab-swipe-card"));
+  app->key("space");
+  std::this_thread::sleep_for(200ms);
+  app->shot(tag("dark_deck_mid_flip"));
+  app->key("alt+Left");
+  ASSERT_TRUE(app->waitRoute("/vocab"));
+  app->click("Multiple-Choice-Quiz");
+  ASSERT_TRUE(app->waitControl("vocab-quiz-option-0", 20s));
+  app->waitStill(5s, 300ms);
+  app->click("vocab-quiz-option-0");
+  ASSERT_TRUE(app->waitFor([](const AppState& s) {
+    const Control* b = s.find("Weiter");
+    return b && b->sensitive;
+  }));
+  app->shot(tag("dark_quiz_answered"));
+  const int n = positionOf(app->state(), "vocab-quiz-progress").second;
+  for (int i = 1; i < n; ++i) {
+    app->click("Weiter");
+    ASSERT_TRUE(app->waitFor([&](const AppState& s) { return positionOf(s, "vocab-quiz-progress").first == i + 1; }));
+    app->waitStill(5s, 300ms);
+    app->click("vocab-quiz-option-0");
+    const std::string next = i + 1 < n ? "Weiter" : "Ergebnis ansehen";
+    ASSERT_TRUE(app->waitFor([&next](const AppState& s) {
+      const Control* b = s.find(next);
+      return b && b->sensitive;
+    }));
+  }
+  app->click("Ergebnis ansehen");
+  ASSERT_TRUE(app->waitControl("10 neue Fragen", 20s));
+  app->shot(tag("dark_result"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, VocabE2eTest, ::testing::ValuesIn(kWindowSizes),

@@ -384,6 +384,10 @@ void RealApp::stop() {
   process_ = nullptr;
 }
 
+Json RealApp::wideWidgets(int limit) { return ask("wide " + std::to_string(limit)).value("wide", Json::array()); }
+
+Json RealApp::widthPath() { return ask("widthpath").value("path", Json::array()); }
+
 Json RealApp::ask(const std::string& request) {
   if (fd_ < 0) throw std::runtime_error("the app is not running");
   const std::string line = request + "\n";

@@ -194,6 +194,11 @@ class RealApp {
   Screenshot screenshot();
   // Saves a screenshot when SORVANI_SHOTS names a directory (for looking at by hand).
   void shot(const std::string& name);
+  // The innermost shown widgets whose minimum width is over `limit` (type, name, minimum and
+  // their children's): what keeps a page from the width asked of it.
+  nlohmann::json wideWidgets(int limit);
+  // From the window down, always into the child with the largest minimum width.
+  nlohmann::json widthPath();
 
  private:
   void start(std::vector<std::string> args);

@@ -444,8 +444,11 @@ Gtk::Widget* PracticeResultView::buildVerdict() {
   auto* pillBox = Gtk::make_managed<Gtk::Box>();
   zrAddClasses(*pillBox, {"zr-result-pill"});
   pillBox->set_halign(Gtk::ALIGN_START);
-  pillBox->pack_start(*zrLabel(thresholdSentence(l, props_.scorePercent, props_.passThreshold), {"zr-label-large"}),
-                      Gtk::PACK_SHRINK);
+  auto* pill = zrLabel(thresholdSentence(l, props_.scorePercent, props_.passThreshold), {"zr-label-large"});
+  // Wraps inside its pill at the narrowest width instead of widening the window.
+  pill->set_line_wrap(true);
+  pill->set_xalign(0);
+  pillBox->pack_start(*pill, Gtk::PACK_SHRINK);
   texts->pack_start(*pillBox, Gtk::PACK_SHRINK);
   auto* title = zrLabel(l.text(reached(props_.scorePercent, props_.passThreshold) ? "practiceResultReached"
                                                                                    : "practiceResultNotReached"),

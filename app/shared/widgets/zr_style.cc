@@ -412,11 +412,25 @@ bool unshownWindowSize(Gtk::Widget* top, int& width, int& height) {
 }
 }  // namespace
 
+namespace {
+// A page is built before the router puts it into the window: it lays out for the app's
+// shown window, not for the screen. Laid out for the screen, a narrow window would first
+// grow to the wide layout's minimum and then keep that width.
+Gtk::Window* shownAppWindow() {
+  for (auto* window : Gtk::Window::list_toplevels()) {
+    if (window->get_visible() && window->get_window_type() == Gtk::WINDOW_TOPLEVEL && window->get_allocated_width() > 1)
+      return window;
+  }
+  return nullptr;
+}
+}  // namespace
+
 double zrWindowWidth(Gtk::Widget& w) {
   auto* top = w.get_toplevel();
   if (top && top->get_is_toplevel() && top->get_allocated_width() > 1) return top->get_allocated_width();
   int width, height;
   if (top && top->get_is_toplevel() && unshownWindowSize(top, width, height)) return width;
+  if (auto* window = shownAppWindow()) return window->get_allocated_width();
   if (auto screen = Gdk::Screen::get_default()) return screen->get_width();
   return 0;
 }
@@ -426,6 +440,7 @@ double zrWindowHeight(Gtk::Widget& w) {
   if (top && top->get_is_toplevel() && top->get_allocated_height() > 1) return top->get_allocated_height();
   int width, height;
   if (top && top->get_is_toplevel() && unshownWindowSize(top, width, height)) return height;
+  if (auto* window = shownAppWindow()) return window->get_allocated_height();
   if (auto screen = Gdk::Screen::get_default()) return screen->get_height();
   return 0;
 }

@@ -553,6 +553,9 @@ Gtk::Widget* ExamDayResultPage::released(const ExamResult& r) {
   if (r.outcome == ExamOutcome::failed) outcome->get_style_context()->add_class("failed");
   auto* word = zrLabel(ExamDayLabels::outcome(t, r.outcome), {"exam-outcome-word"});
   word->set_name("exam-result-outcome-word");
+  // The outcome in its large type wraps rather than widen the narrowest window.
+  word->set_line_wrap(true);
+  word->set_justify(Gtk::JUSTIFY_CENTER);
   outcome->pack_start(*word, Gtk::PACK_SHRINK);
   if (r.outcome == ExamOutcome::incomplete)
     outcome->pack_start(*zrLabel(t.text("examDayAwaitingCenter"), {"exam-body-text"}), Gtk::PACK_SHRINK);

@@ -619,6 +619,8 @@ Gtk::Widget* ExamsPage::buildGroup(const ExamModuleGroup& group) {
   header->pack_start(*icon(ExamsUiLabels::moduleIcon(group.moduleId), 22), Gtk::PACK_SHRINK);
   auto* name = zrLabel(ExamsUiLabels::moduleName(group.moduleId), {"zr-title-medium", "zr-bold"});
   name->set_xalign(0);
+  // At the narrowest width a long module name gives way to the progress, not the window.
+  name->set_ellipsize(Pango::ELLIPSIZE_END);
   header->pack_start(*name, Gtk::PACK_EXPAND_WIDGET);
   int done = static_cast<int>(std::count_if(group.items.begin(), group.items.end(), [](const ExamCatalogItem& i) {
     return i.status == ExamItemStatus::completed;
@@ -663,14 +665,16 @@ Gtk::Widget* ExamsPage::buildRow(const ExamCatalogItem& item) {
   row->set_name("exams-row-" + item.id);
   zrAddClasses(*row, {"exams-row"});
 
-  // Picture: the part's image, or a tile in the accent colour with the module icon.
+  // Picture: the part's image, or a tile in the accent colour with the module icon; smaller
+  // on narrow rows, so that title, tags and button fit the narrowest window.
+  const int side = wide_ ? 64 : 48;
   const bool blank = item.imagePath.find_first_not_of(" \t\n\r") == std::string::npos;
   if (!blank) {
     ZrModuleThumbnailProps p;
     p.imagePath = item.imagePath;
     p.moduleKey = item.moduleId;
-    p.width = 64;
-    p.height = 64;
+    p.width = side;
+    p.height = side;
     p.radius = 12;
     auto* thumb = Gtk::make_managed<ZrModuleThumbnail>(p);
     thumb->set_valign(Gtk::ALIGN_CENTER);
@@ -678,7 +682,7 @@ Gtk::Widget* ExamsPage::buildRow(const ExamCatalogItem& item) {
   } else {
     auto* tile = Gtk::make_managed<Gtk::Box>();
     zrAddClasses(*tile, {"exams-tile"});
-    tile->set_size_request(64, 64);
+    tile->set_size_request(side, side);
     tile->set_valign(Gtk::ALIGN_CENTER);
     auto* glyph = Gtk::make_managed<Gtk::Image>();
     glyph->set_from_icon_name(ExamsUiLabels::moduleIcon(item.moduleId), Gtk::ICON_SIZE_DND);
@@ -748,7 +752,14 @@ Gtk::Widget* ExamsPage::buildRow(const ExamCatalogItem& item) {
   cta->set_valign(Gtk::ALIGN_CENTER);
   cta->get_accessible()->set_name(ExamsUiLabels::ctaLabel(item) + ": " + item.title);
   cta->signal_clicked().connect([this, item] { open(item); });
-  row->pack_end(*cta, Gtk::PACK_SHRINK);
+  if (wide_) {
+    row->pack_end(*cta, Gtk::PACK_SHRINK);
+  } else {
+    // Narrow rows put the button under the texts: beside them it would widen the window.
+    cta->set_halign(Gtk::ALIGN_START);
+    cta->set_margin_top(4);
+    texts->pack_start(*cta, Gtk::PACK_SHRINK);
+  }
   return row;
 }
 

@@ -413,6 +413,8 @@ async::Task<void> GrammarQcmExercisePage::finish(container::Container* c, Gramma
 void GrammarQcmExercisePage::onKey(GdkEventKey* e, bool& handled) {
   const auto* card = currentCard();
   if (!card) return;
+  // With a modifier the key is the app's (Alt+Left goes back), not the card's.
+  if (e->state & (GDK_MOD1_MASK | GDK_CONTROL_MASK | GDK_SUPER_MASK)) return;
   const guint key = gdk_keyval_to_lower(e->keyval);
   if (key == GDK_KEY_Return || key == GDK_KEY_KP_Enter) {
     // Enter in the answer field submits nothing: only the button checks a gap fill.

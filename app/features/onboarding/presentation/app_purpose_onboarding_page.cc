@@ -201,6 +201,7 @@ AppPurposeOnboardingPage::AppPurposeOnboardingPage() {
         auto* focus = dynamic_cast<Gtk::Window*>(get_toplevel()) ? dynamic_cast<Gtk::Window*>(get_toplevel())->get_focus()
                                                                   : nullptr;
         if (dynamic_cast<Gtk::Entry*>(focus)) return false;
+        if (e->state & (GDK_MOD1_MASK | GDK_CONTROL_MASK | GDK_SUPER_MASK)) return false;
         if (e->keyval == GDK_KEY_Right) {
           goToSlide(shown_ + 1, 380);
           return true;

@@ -72,6 +72,8 @@ Gtk::Box* appBar(const std::string& title, std::function<void()> onLeave, Gtk::L
   bar->pack_start(*leave, Gtk::PACK_SHRINK);
   auto* t = zrLabel(title, {"zr-title-large", "zr-bold"});
   t->set_name("writing-title");
+  // The title gives way beside the leave button at the narrowest width.
+  t->set_ellipsize(Pango::ELLIPSIZE_END);
   if (centred && !timerOut) {
     bar->set_center_widget(*t);
   } else {

@@ -604,8 +604,8 @@ void VocabFlashcardsPage::render() {
   col->pack_start(*progress_, Gtk::PACK_SHRINK);
   area_ = Gtk::make_managed<VocabSwipeCardArea>(*this);
   col->pack_start(*area_, Gtk::PACK_EXPAND_WIDGET);
-  auto* buttons = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 16);
-  buttons->set_homogeneous(true);
+  // Not homogeneous: two halves of the longer label would not fit the narrowest window.
+  auto* buttons = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
   buttons->set_margin_bottom(16);
   ZrSecondaryButtonProps left;
   left.label = t.text("vocabDeckLeft");
@@ -637,6 +637,8 @@ void VocabFlashcardsPage::render() {
 }
 
 bool VocabFlashcardsPage::onKey(GdkEventKey* e) {
+  // With a modifier the key is the app's (Alt+Left goes back), not the card's.
+  if (e->state & (GDK_MOD1_MASK | GDK_CONTROL_MASK | GDK_SUPER_MASK)) return false;
   switch (e->keyval) {
     case GDK_KEY_Left:
     case GDK_KEY_KP_Left:

@@ -183,9 +183,11 @@ Gtk::Widget* VocabQuizPage::questionView() {
   askRow->pack_start(*Gtk::make_managed<VocabIcon>(VocabStyle::posIcon(q.entry.pos), 18, accent), Gtk::PACK_SHRINK);
   auto* ask = Gtk::make_managed<Gtk::Label>();
   ask->set_name("vocab-quiz-ask");
+  ask->set_xalign(0);
+  ask->set_line_wrap(true);
   ask->set_markup("<b><span foreground=\"" + hex(accent) + "\">" +
                   Glib::Markup::escape_text(VocabText::upper(vocabQuestionAskLabel(t, q.kind))) + "</span></b>");
-  askRow->pack_start(*ask, Gtk::PACK_SHRINK);
+  askRow->pack_start(*ask, true, true);
   card->pack_start(*askRow, Gtk::PACK_SHRINK);
   if (q.kind == VocabQuestionKind::cloze) {
     // The gap as a rounded bar in the accent.
