@@ -163,10 +163,8 @@ TEST_F(ExamsE2eTest, APartRunsConfigAndExerciseInsideTheCatalogue) {
 }
 
 // Answered and saved under the catalogue: the result opens inside "/exams" and leaving it
-// returns to the catalogue. Disabled: on this build the second press of the Sprachbausteine
-// button ("Speichern und beenden") sends nothing and shows no notice, so the result never
-// opens (see the branch notes); enable it once the save goes through.
-TEST_F(ExamsE2eTest, DISABLED_APartSavedInsideTheCatalogueShowsItsResultAndLeaveReturns) {
+// returns to the catalogue.
+TEST_F(ExamsE2eTest, APartSavedInsideTheCatalogueShowsItsResultAndLeaveReturns) {
   auto app = openCatalogue(1280);
   ASSERT_TRUE(app->scrollIntoView("exams-open-sprachbausteine-mt1-t1"));
   app->click("exams-open-sprachbausteine-mt1-t1");

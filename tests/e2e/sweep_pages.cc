@@ -133,7 +133,7 @@ const std::vector<SweepPage>& sweepPages() {
        {},
        {"frame"},
        "while the banner shows, Tab goes round Weiter and the banner's two buttons only: the slide "
-       "dots and Überspringen are never reached"},
+       "dots and Überspringen are never reached (the same page without the banner walks whole)"},
       // Accounts and onboarding.
       {"app_intro", Start::firstStart, {}, "/app-intro"},
       {"welcome", Start::signedOut, {}, "/"},
@@ -171,45 +171,16 @@ const std::vector<SweepPage>& sweepPages() {
        {"Üben", "ueben-card-sprechen", "Teil 3 : Über ein Thema sprechen"},
        "/speaking/config?type=3",
        {{"Übung starten", "opens the exercise, whose countdown leaves the page; the speaking walk covers it"}}},
+      // The walk starts once the catalogue has come: while it loads, the page holds no controls.
       {"exams",
        Start::signedIn,
-       {"Exams"},
+       {"Exams", waitShown("exams-open-horen-mt1-t1")},
        "/exams",
-       {{"exams-open-*", "a row's open button: on the merged tree the sweep's click on the first row at 1280x720 "
-                         "runs no action (not explained yet); e2e_exams_test opens rows by real clicks"},
-        {"exams-sort", "a drop-down: its list opens in a popup window of its own; e2e_exams_test picks an entry on "
+       {{"exams-sort", "a drop-down: its list opens in a popup window of its own; e2e_exams_test picks an entry on "
                        "the open list by keyboard"},
-        {"exams-sort-button", "the drop-down's own button: opens the same popup list"},
-        {"exams-chip-module-all", "filter chip in a flow box: the sweep's first chip click reports no action on loaded runs; "
-         "e2e_exams_test clicks the chips for real"},
-        {"exams-chip-module-horen", "filter chip in a flow box: the sweep's first chip click reports no action on loaded runs; "
-         "e2e_exams_test clicks the chips for real"},
-        {"exams-chip-module-lesen", "filter chip in a flow box: the sweep's first chip click reports no action on loaded runs; "
-         "e2e_exams_test clicks the chips for real"},
-        {"exams-chip-module-sprachbausteine", "filter chip in a flow box: the sweep's first chip click reports no action on loaded runs; "
-         "e2e_exams_test clicks the chips for real"},
-        {"exams-chip-module-schreiben", "filter chip in a flow box: the sweep's first chip click reports no action on loaded runs; "
-         "e2e_exams_test clicks the chips for real"},
-        {"exams-chip-module-sprechen_teile", "filter chip in a flow box: the sweep's first chip click reports no action on loaded runs; "
-         "e2e_exams_test clicks the chips for real"},
-        {"exams-chip-status-all", "filter chip in a flow box: the sweep's first chip click reports no action on loaded runs; "
-         "e2e_exams_test clicks the chips for real"},
-        {"exams-chip-status-neverOpened", "filter chip in a flow box: the sweep's first chip click reports no action on loaded runs; "
-         "e2e_exams_test clicks the chips for real"},
-        {"exams-chip-status-inProgress", "filter chip in a flow box: the sweep's first chip click reports no action on loaded runs; "
-         "e2e_exams_test clicks the chips for real"},
-        {"exams-chip-status-completed", "filter chip in a flow box: the sweep's first chip click reports no action on loaded runs; "
-         "e2e_exams_test clicks the chips for real"},
-        {"exams-chip-source-all", "filter chip in a flow box: the sweep's first chip click reports no action on loaded runs; "
-         "e2e_exams_test clicks the chips for real"},
-        {"exams-chip-source-officialZarn", "filter chip in a flow box: the sweep's first chip click reports no action on loaded runs; "
-         "e2e_exams_test clicks the chips for real"},
-        {"exams-chip-source-sorvani", "filter chip in a flow box: the sweep's first chip click reports no action on loaded runs; "
-         "e2e_exams_test clicks the chips for real"}},
+        {"exams-sort-button", "the drop-down's own button: opens the same popup list"}},
        {},
-       {"page"},
-       "while the catalogue still loads Tab wraps inside the shell's navigation; on loaded runs the walk "
-       "has failed both ways"},
+       {"page"}},
       {"exam_day", Start::signedIn, {"Prüfungstag"}, "/exam-day"},
       {"exam_day_notifications", Start::signedIn, {"Prüfungstag", "exam-day-notifications"}, "/exam-day/notifications"},
       {"exam_day_attempt",
@@ -254,9 +225,7 @@ const std::vector<SweepPage>& sweepPages() {
        "/grammar-daily/lesson",
        {},
        {},
-       {"page"},
-       "on a loaded full run Tab once never reached the back button at 1280x720 (the walk passes alone and "
-       "at 360); not explained yet"},
+       {"page"}},
       {"grammar_levels",
        Start::signedIn,
        {"Üben", "Wortschatz & Grammatik", "Grammatik", "Grammatik QCM"},

@@ -661,7 +661,9 @@ bool RealApp::scrollIntoView(const std::string& key, int rank) {
     if (!c->scroller) break;
     // Wheel over the scrolled window, away from its edges.
     const Rect& s = *c->scroller;
-    const int dir = c->rect.cy() > s.cy() ? 1 : -1;
+    // Down for what lies below or, in a row that scrolls sideways, to the right.
+    const bool sideways = c->rect.cx() < s.x || c->rect.cx() >= s.x + s.w;
+    const int dir = sideways ? (c->rect.cx() > s.cx() ? 1 : -1) : (c->rect.cy() > s.cy() ? 1 : -1);
     wheel(dir, std::make_pair(s.x + std::max(4, s.w / 10), s.cy()));
     waitStill(1500ms);
     AppState st = state();
