@@ -626,10 +626,11 @@ void RealApp::hover(const std::string& key) {
   if (auto c = waitControl(key)) moveTo(c->rect.cx(), c->rect.cy());
 }
 
-void RealApp::wheel(int steps, std::optional<std::pair<int, int>> at) {
+void RealApp::wheel(int steps, std::optional<std::pair<int, int>> at, bool sideways) {
   Display* dpy = xdisplay();
   if (at) XTestFakeMotionEvent(dpy, -1, at->first, at->second, CurrentTime);
-  const int button = steps > 0 ? 5 : 4;
+  // Buttons 6 and 7: a tilted wheel or a touchpad's sideways stroke.
+  const int button = sideways ? (steps > 0 ? 7 : 6) : (steps > 0 ? 5 : 4);
   for (int i = 0; i < std::abs(steps); ++i) {
     XTestFakeButtonEvent(dpy, button, True, CurrentTime);
     XTestFakeButtonEvent(dpy, button, False, CurrentTime);
@@ -661,10 +662,10 @@ bool RealApp::scrollIntoView(const std::string& key, int rank) {
     if (!c->scroller) break;
     // Wheel over the scrolled window, away from its edges.
     const Rect& s = *c->scroller;
-    // Down for what lies below or, in a row that scrolls sideways, to the right.
+    // Down for what lies below; sideways for what a row that scrolls sideways hides.
     const bool sideways = c->rect.cx() < s.x || c->rect.cx() >= s.x + s.w;
     const int dir = sideways ? (c->rect.cx() > s.cx() ? 1 : -1) : (c->rect.cy() > s.cy() ? 1 : -1);
-    wheel(dir, std::make_pair(s.x + std::max(4, s.w / 10), s.cy()));
+    wheel(dir, std::make_pair(s.x + std::max(4, s.w / 10), s.cy()), sideways);
     waitStill(1500ms);
     AppState st = state();
     const auto n = nth(st);

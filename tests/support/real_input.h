@@ -168,8 +168,9 @@ class RealApp {
   // The parts of a drag, for the rare test that needs them apart.
   void press(int rootX, int rootY, int button = 1);
   void release(int button = 1);
-  // Wheel steps at a point (positive: down), or over the pointer's current place.
-  void wheel(int steps, std::optional<std::pair<int, int>> at = std::nullopt);
+  // Wheel steps at a point (positive: down, or right when sideways), or over the pointer's
+  // current place.
+  void wheel(int steps, std::optional<std::pair<int, int>> at = std::nullopt, bool sideways = false);
   // Wheels the control's scrolled window until its centre is visible; false if it never is.
   // `rank` picks among controls of the same name (in AppState::findAll's order).
   bool scrollIntoView(const std::string& nameOrId, int rank = 0);

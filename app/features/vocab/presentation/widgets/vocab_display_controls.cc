@@ -1,6 +1,5 @@
 #include "app/features/vocab/presentation/widgets/vocab_display_controls.h"
 
-#include <algorithm>
 #include <cmath>
 
 #include "app/features/vocab/presentation/vocab_ui.h"
@@ -278,23 +277,6 @@ VocabPosSelector::VocabPosSelector(VocabPos selected, const std::map<VocabPos, i
     row->pack_start(*chip, Gtk::PACK_SHRINK);
   }
   add(*row);
-  // A narrow window hides chips to the right: the plain wheel over the row brings them in,
-  // as the row cannot scroll up or down.
-  add_events(Gdk::SCROLL_MASK | Gdk::SMOOTH_SCROLL_MASK);
-  signal_scroll_event().connect(
-      [this](GdkEventScroll* e) {
-        auto h = get_hadjustment();
-        if (!h || h->get_upper() - h->get_page_size() <= 0 || (e->state & GDK_SHIFT_MASK)) return false;
-        double dy = 0;
-        if (e->direction == GDK_SCROLL_UP) dy = -1;
-        else if (e->direction == GDK_SCROLL_DOWN) dy = 1;
-        else if (e->direction == GDK_SCROLL_SMOOTH) dy = e->delta_y;
-        if (dy == 0) return false;
-        const double step = 60;
-        h->set_value(std::clamp(h->get_value() + dy * step, h->get_lower(), h->get_upper() - h->get_page_size()));
-        return true;
-      },
-      false);
 }
 
 VocabWordTile::VocabWordTile(const VocabEntry& entry, const std::string& lang, std::function<void()> onTap, int position)
