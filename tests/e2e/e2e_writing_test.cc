@@ -70,10 +70,28 @@ class WritingWalk {
   }
 
   // The narrow layout shows the task and the answer one at a time: the answer.
+  // The switch between them shows which half is open.
   void showAnswer() {
     if (!app_.state().find("Ihr Text")) return;
     app_.click("Ihr Text");
     app_.waitStill(5s, 300ms);
+    const AppState s = app_.state();
+    const Control* task = s.find("Aufgabe");
+    const Control* answer = s.find("Ihr Text");
+    ASSERT_TRUE(task && answer);
+    EXPECT_TRUE(answer->active.value_or(false));
+    // Away from both, so that neither is drawn as hovered.
+    app_.moveTo(s.window.x + s.window.w / 2, s.window.y + s.window.h - 8);
+    // The theme's own checked button is barely darker (about 1.17); the open half stands out.
+    double contrast = 1;
+    EXPECT_TRUE(app_.waitFor(
+        [&](const AppState&) {
+          const Screenshot shot = app_.screenshot();
+          contrast = contrastRatio(shot.dominant(answer->rect), shot.dominant(task->rect));
+          return contrast >= 1.3;
+        },
+        5s))
+        << "the open half looks like the other (contrast " << contrast << ")";
   }
 
   // From the answer, Tab goes on to the hand-in button and comes round to the answer again.
