@@ -58,7 +58,7 @@ class WritingWalk {
     ASSERT_TRUE(app_.waitFor([](const AppState& st) { return st.findText("Einladung"); }, 20s));
     app_.waitStill(5s, 300ms);
     shot("exercise");
-    // The page lives on while its clock runs (an early build quit some seconds in).
+    // The app stays on the page while its clock runs down.
     ASSERT_TRUE(app_.waitFor(
         [](const AppState& s) {
           const Text* clock = textWithId(s, "writing-timer");
