@@ -99,7 +99,8 @@ int main(int argc, char** argv) {
   Gtk::Window window;
   window.set_default_size(width, height);
   window.set_size_request(width, height);
-  window.set_resizable(false);
+  // Resizable: a fixed window takes its content's natural width, wider than asked for.
+  window.set_resizable(true);
   window.move(0, 0);
   AppScope::instance().setRootWidget(&window);
   auto* frame = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);

@@ -6,8 +6,9 @@
 // authenticate with the handshake's auth { token: access token }.
 //
 // Control endpoints (loopback tests):
-//   POST /__dev/writing/config    { correctionDelayMs, push, task }   push false: no event
-//                                 (the app then finds the correction by polling)
+//   POST /__dev/writing/config    { correctionDelayMs, push, refuse, task }   push false: no
+//                                 event; refuse true: "/writing" turns every socket away
+//                                 (either way the app finds the correction by polling)
 //   GET  /__dev/writing/sockets   { connected: n, tokens: [...] } sockets on "/writing" now
 //   GET  /__dev/writing/sessions  every stored session, for any learner
 //   POST /__dev/writing/complete  { attemptId } corrects a pending submission at once
@@ -130,11 +131,11 @@ function correct(text) {
 }
 
 module.exports = function registerWriting({ app, io, server, accounts, onReset }) {
-  let config = { correctionDelayMs: 1500, push: true, task: DEFAULT_TASK };
+  let config = { correctionDelayMs: 1500, push: true, refuse: false, task: DEFAULT_TASK };
   let sessions = []; // { userId, record }
   let timers = new Set();
   const reset = () => {
-    config = { correctionDelayMs: 1500, push: true, task: DEFAULT_TASK };
+    config = { correctionDelayMs: 1500, push: true, refuse: false, task: DEFAULT_TASK };
     sessions = [];
     timers.forEach(clearTimeout);
     timers = new Set();
@@ -143,6 +144,11 @@ module.exports = function registerWriting({ app, io, server, accounts, onReset }
 
   const nsp = io.of('/writing');
   nsp.use((socket, next) => {
+    if (config.refuse) {
+      const err = new Error('Unavailable');
+      err.data = { code: 'Unavailable' };
+      return next(err);
+    }
     const token = socket.handshake.auth && socket.handshake.auth.token;
     const r = typeof token === 'string' && token ? accounts.check(`Bearer ${token}`) : { ok: false, code: 'Unauthorized' };
     if (!r.ok) {
@@ -218,8 +224,9 @@ module.exports = function registerWriting({ app, io, server, accounts, onReset }
     const c = req.body || {};
     if (typeof c.correctionDelayMs === 'number') config.correctionDelayMs = c.correctionDelayMs;
     if (typeof c.push === 'boolean') config.push = c.push;
+    if (typeof c.refuse === 'boolean') config.refuse = c.refuse;
     if (c.task && typeof c.task === 'object') config.task = c.task;
-    res.json({ ok: true, config: { correctionDelayMs: config.correctionDelayMs, push: config.push } });
+    res.json({ ok: true, config: { correctionDelayMs: config.correctionDelayMs, push: config.push, refuse: config.refuse } });
   });
   app.get('/__dev/writing/sockets', async (_req, res) => {
     const sockets = await nsp.fetchSockets();

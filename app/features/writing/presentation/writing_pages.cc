@@ -681,6 +681,7 @@ void WritingExercisePage::render() {
       sw->set_halign(Gtk::ALIGN_CENTER);
       sw->set_margin_top(8);
       sw->set_name("writing-pages-switcher");
+      zrAddClasses(*sw, {"zr-writing-halves"});
       content_->pack_start(*sw, Gtk::PACK_SHRINK);
       content_->pack_start(*stack, Gtk::PACK_EXPAND_WIDGET);
     }

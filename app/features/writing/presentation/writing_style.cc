@@ -22,6 +22,9 @@ void ensureWritingStyles() {
 .zr-writing-tabs button { border-radius: 999px; padding: 6px 12px; background-image: none; background-color: transparent; border: 1px solid @zr_outline; box-shadow: none; }
 .zr-writing-tabs button.zr-selected { background-color: alpha(@zr_primary, 0.14); }
 .zr-writing-tabs button.zr-selected label { color: @zr_primary; font-weight: 700; }
+.zr-writing-halves button { border-radius: 999px; padding: 6px 16px; background-image: none; background-color: @zr_surface; border: 1px solid @zr_outline; box-shadow: none; }
+.zr-writing-halves button:checked { background-color: alpha(@zr_primary, 0.14); border-color: @zr_primary; }
+.zr-writing-halves button:checked label { color: @zr_primary; font-weight: 700; }
 .zr-writing-appbar { border-bottom: 1px solid @zr_outline; padding: 6px 12px; background-color: @zr_surface; }
 .zr-writing-timer { color: @zr_primary; font-weight: 700; font-feature-settings: "tnum"; }
 .zr-writing-divider-left { border-left: 1px solid @zr_outline; }

@@ -1,0 +1,247 @@
+// The writing part through real input, as a learner goes: practice hub → writing → part 1 →
+// preparation → exercise; a short text typed and handed in; the server's correction opened
+// from its notice and again from the part's history. With the push channel at 1280x720 and
+// at the narrowest width; with the push channel turned away once, where the app finds the
+// correction by polling. SORVANI_SHOTS=<dir> keeps screenshots of the pages on the way.
+
+#include <gtest/gtest.h>
+
+#include "e2e/e2e_flows.h"
+
+namespace sorvani::testing {
+namespace {
+
+using Size = WindowSize;
+
+constexpr const char* kText =
+    "Liebe Ilka, vielen Dank für die Einladung. Ich komme gern und bringe einen Salat mit. Viele Grüße";
+// The notice of a pushed correction ends with this line.
+constexpr const char* kTapToView = "Tippen Sie, um die vollständige Korrektur anzuzeigen.";
+
+bool routeStarts(const AppState& s, const std::string& prefix) { return s.route.rfind(prefix, 0) == 0; }
+
+std::string controlsOf(const AppState& s) {
+  std::string seen;
+  for (const auto& c : s.controls) seen += "[" + c.id + "|" + c.name + "] ";
+  return seen;
+}
+
+// The history's tile of a corrected attempt: its name starts with the feedback and the score.
+const Control* correctedTile(const AppState& s, const std::string& feedback, int score) {
+  const std::string head = feedback + ", " + std::to_string(score) + "%";
+  for (const auto* c : s.findAll("zr-attempt-tile"))
+    if (c->name.rfind(head, 0) == 0) return c;
+  return nullptr;
+}
+
+class WritingWalk {
+ public:
+  WritingWalk(RealApp& app, DevBackend& backend, std::string size) : app_(app), backend_(backend), size_(size) {}
+
+  void shot(const std::string& what) { app_.shot("writing_" + what + "_" + size_); }
+
+  // Signed-in home → the part's exercise, through its preparation.
+  void openExercise() {
+    for (const std::string step : {"Üben", "ueben-card-schreiben", "Teil 1 : E-Mail"})
+      ASSERT_TRUE(runStep(app_, step)) << "on " << app_.state().route << ": " << controlsOf(app_.state());
+    ASSERT_TRUE(app_.waitRoute("/writing/config?type=1", 20s));
+    app_.waitStill(5s, 300ms);
+    shot("config");
+    ASSERT_TRUE(runStep(app_, "Übung starten"));
+    ASSERT_TRUE(app_.waitRoute("/writing/prep?timed=true&type=1", 20s));
+    // The task has loaded once its points to prepare are listed.
+    ASSERT_TRUE(app_.waitControl("prep-handle-0", 20s));
+    app_.waitStill(5s, 300ms);
+    shot("prep");
+    ASSERT_TRUE(runStep(app_, "Weiter"));
+    ASSERT_TRUE(app_.waitRoute("/writing/exercise?timed=true&type=1", 20s));
+    ASSERT_TRUE(app_.waitFor([](const AppState& st) { return st.findText("Einladung"); }, 20s));
+    app_.waitStill(5s, 300ms);
+    shot("exercise");
+    // The app stays on the page while its clock runs down.
+    ASSERT_TRUE(app_.waitFor(
+        [](const AppState& s) {
+          const Text* clock = textWithId(s, "writing-timer");
+          return clock && clock->text.size() == 5 && clock->text <= "29:50";
+        },
+        30s))
+        << "the clock did not run; on " << app_.state().route;
+    ASSERT_EQ(app_.state().route, "/writing/exercise?timed=true&type=1");
+  }
+
+  // The narrow layout shows the task and the answer one at a time: the answer.
+  // The switch between them shows which half is open.
+  void showAnswer() {
+    if (!app_.state().find("Ihr Text")) return;
+    app_.click("Ihr Text");
+    app_.waitStill(5s, 300ms);
+    const AppState s = app_.state();
+    const Control* task = s.find("Aufgabe");
+    const Control* answer = s.find("Ihr Text");
+    ASSERT_TRUE(task && answer);
+    EXPECT_TRUE(answer->active.value_or(false));
+    // Away from both, so that neither is drawn as hovered.
+    app_.moveTo(s.window.x + s.window.w / 2, s.window.y + s.window.h - 8);
+    // The theme's own checked button is barely darker (about 1.17); the open half stands out.
+    double contrast = 1;
+    EXPECT_TRUE(app_.waitFor(
+        [&](const AppState&) {
+          const Screenshot shot = app_.screenshot();
+          contrast = contrastRatio(shot.dominant(answer->rect), shot.dominant(task->rect));
+          return contrast >= 1.3;
+        },
+        5s))
+        << "the open half looks like the other (contrast " << contrast << ")";
+  }
+
+  // From the answer, Tab goes on to the hand-in button and comes round to the answer again.
+  void tabComesRound() {
+    showAnswer();
+    app_.click("writing-text");
+    ASSERT_TRUE(app_.waitFocus("writing-text"));
+    EXPECT_TRUE(app_.tabTo("writing-submit", 40)) << "Tab never reached the hand-in button";
+    EXPECT_TRUE(app_.tabTo("writing-text", 40)) << "Tab never came round to the answer";
+    EXPECT_EQ(app_.state().route, "/writing/exercise?timed=true&type=1");
+  }
+
+  // On the exercise: the text typed into the answer and handed in; back on the part's
+  // configuration once the server has it. The attempt's id as the server stored it.
+  std::string handIn() {
+    showAnswer();
+    app_.click("writing-text");
+    EXPECT_TRUE(app_.waitFocus("writing-text"));
+    app_.type(kText);
+    shot("typed");
+    app_.click("writing-submit");
+    EXPECT_TRUE(app_.waitRoute("/writing/config?type=1", 20s)) << "on " << app_.state().route;
+    const Json sessions = backend_.get("/__dev/writing/sessions");
+    EXPECT_EQ(sessions.size(), 1u) << sessions.dump();
+    if (sessions.size() != 1) return {};
+    EXPECT_EQ(sessions[0].value("exerciseId", ""), "schreiben-mt1-teil1");
+    return sessions[0].value("attemptId", "");
+  }
+
+  // The server's correction of the attempt, once it has made one.
+  Json correction(const std::string& attemptId) {
+    for (const auto& s : backend_.get("/__dev/writing/sessions"))
+      if (s.value("attemptId", "") == attemptId && s.value("status", "") == "completed") return s;
+    return nullptr;
+  }
+
+  // On the correction result of the attempt: it shows the server's score and feedback.
+  void expectResultOf(const std::string& attemptId, const Json& c) {
+    ASSERT_TRUE(app_.waitFor(
+        [&](const AppState& s) { return routeStarts(s, "/writing/correction-result?") && s.route.find(attemptId) != std::string::npos; },
+        20s))
+        << "on " << app_.state().route;
+    const std::string feedback = c.value("feedback", "");
+    const std::string score = std::to_string(c.value("score", -1)) + " %";
+    ASSERT_FALSE(feedback.empty());
+    EXPECT_TRUE(app_.waitFor(
+        [&](const AppState& s) {
+          const Text* remark = textWithId(s, "practice-result-remark");
+          return remark && remark->text == feedback && s.findText(score);
+        },
+        20s))
+        << "the result does not show " << score << " and \"" << feedback << "\"";
+    app_.waitStill(5s, 300ms);
+  }
+
+  // Back from the result to the part's configuration, whose history lists the attempt with
+  // its score; the tile opens the same result again.
+  void historyOpensTheResult(const std::string& attemptId, const Json& c) {
+    app_.click("practice-result-leave");
+    ASSERT_TRUE(app_.waitRoute("/writing/config?type=1", 20s)) << "on " << app_.state().route;
+    const std::string feedback = c.value("feedback", "");
+    const int score = c.value("score", -1);
+    ASSERT_TRUE(app_.waitFor([&](const AppState& s) { return correctedTile(s, feedback, score) != nullptr; }, 20s))
+        << "no corrected attempt in the history: " << controlsOf(app_.state());
+    EXPECT_EQ(app_.state().findAll("zr-attempt-tile").size(), 1u);
+    app_.waitStill(5s, 300ms);
+    shot("history");
+    app_.click(*correctedTile(app_.state(), feedback, score));
+    expectResultOf(attemptId, c);
+  }
+
+ private:
+  RealApp& app_;
+  DevBackend& backend_;
+  std::string size_;
+};
+
+class WritingE2eTest : public ::testing::TestWithParam<Size> {
+ protected:
+  static void SetUpTestSuite() { backend = new DevBackend(); }
+  static void TearDownTestSuite() {
+    delete backend;
+    backend = nullptr;
+  }
+  void SetUp() override {
+    backend->reset();
+    app = startApp(*backend, Start::signedIn, GetParam().width, GetParam().height);
+  }
+  static inline DevBackend* backend = nullptr;
+  std::unique_ptr<RealApp> app;
+};
+
+TEST_P(WritingE2eTest, PushedCorrectionOpensFromItsNoticeAndTheHistory) {
+  WritingWalk walk(*app, *backend, GetParam().name);
+  walk.openExercise();
+  if (HasFatalFailure()) return;
+  walk.tabComesRound();
+  if (HasFatalFailure()) return;
+  const std::string attemptId = walk.handIn();
+  ASSERT_FALSE(attemptId.empty());
+  // The corrector's answer comes as a notice that stays until it is tapped.
+  ASSERT_TRUE(app->waitFor([](const AppState& s) { return s.snack.find(kTapToView) != std::string::npos; }, 30s))
+      << "no correction notice; shown: \"" << app->state().snack << "\"";
+  const Json c = walk.correction(attemptId);
+  ASSERT_TRUE(c.is_object()) << "the notice came before the correction";
+  EXPECT_NE(app->state().snack.find("Punktzahl: " + std::to_string(c.value("score", -1)) + " %"), std::string::npos)
+      << app->state().snack;
+  ASSERT_TRUE(app->waitControl("zr-snack-bar", 20s));
+  app->waitStill(5s, 300ms);
+  walk.shot("notice");
+  app->click("zr-snack-bar");
+  walk.expectResultOf(attemptId, c);
+  if (HasFatalFailure()) return;
+  walk.shot("result");
+  EXPECT_EQ(app->state().snack, "") << "the notice stayed after it was tapped";
+  walk.historyOpensTheResult(attemptId, c);
+}
+
+auto sizeName = [](const ::testing::TestParamInfo<Size>& i) { return std::string(i.param.name); };
+INSTANTIATE_TEST_SUITE_P(Sizes, WritingE2eTest, ::testing::ValuesIn(kWindowSizes), sizeName);
+
+// The server turns the push channel away: the app asks for the correction itself and the
+// history shows it without any input; it opens the same result.
+TEST(WritingPollingE2eTest, CorrectionFoundByPollingWhenThePushIsRefused) {
+  DevBackend backend;
+  backend.post("/__dev/writing/config", {{"refuse", true}});
+  auto app = startApp(backend, Start::signedIn, 1280, 720);
+  WritingWalk walk(*app, backend, "polling_1280x720");
+  walk.openExercise();
+  if (HasFatalFailure()) return;
+  const std::string attemptId = walk.handIn();
+  ASSERT_FALSE(attemptId.empty());
+  // The server corrects at once; the app waits a while before it asks, then asks again
+  // every few seconds.
+  ASSERT_TRUE(app->waitFor([&](const AppState&) { return walk.correction(attemptId).is_object(); }, 20s));
+  const Json c = walk.correction(attemptId);
+  ASSERT_TRUE(app->waitFor(
+      [&](const AppState& s) { return correctedTile(s, c.value("feedback", ""), c.value("score", -1)) != nullptr; },
+      120s))
+      << "the history never showed the correction: " << controlsOf(app->state());
+  EXPECT_EQ(backend.get("/__dev/writing/sockets").value("connected", -1), 0);
+  // The poll asks for every session of the learner; the history asks for one part's.
+  int polls = 0;
+  for (const auto& r : backend.requests("/api/writing/sessions"))
+    if (!r.contains("query") || !r["query"].contains("teilNumber")) ++polls;
+  EXPECT_GT(polls, 0) << "found without polling";
+  app->waitStill(5s, 300ms);
+  app->click(*correctedTile(app->state(), c.value("feedback", ""), c.value("score", -1)));
+  walk.expectResultOf(attemptId, c);
+}
+
+}  // namespace
+}  // namespace sorvani::testing
