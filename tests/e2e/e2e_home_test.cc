@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "e2e/e2e_flows.h"
 
 namespace sorvani::testing {
@@ -140,13 +144,25 @@ TEST_F(HomeE2eTest, ANewLearnerSeesTheErrorThenTheEmptyDashboard) {
   backend->post("/__dev/users", {{"email", "neu@sorvani.test"}, {"password", "Neu12345!"}, {"firstName", "  Nora "},
                                  {"emailVerified", true}});
   backend->post("/__dev/progress", {{"email", "neu@sorvani.test"}, {"body", {{"skills", {{"lesen", "gut"}}}}}});
-  for (int width : {1280, 360}) {
-    SCOPED_TRACE(width);
+  for (const auto& run : std::vector<std::pair<int, std::string>>{{1280, "light"}, {360, "light"}, {1280, "dark"}, {360, "dark"}}) {
+    const int width = run.first;
+    const std::string& theme = run.second;
+    SCOPED_TRACE(std::to_string(width) + " " + theme);
     auto app = startApp(*backend, Start::signedOut, width, 720);
     signInFromWelcome(*app, "neu@sorvani.test", "Neu12345!");
     ASSERT_TRUE(app->waitControl("home-retry"));
+    if (theme == "dark") {
+      app->click("Profil");
+      ASSERT_TRUE(app->waitRoute("/reglages"));
+      app->click("reglages-theme");
+      app->click("settings-theme-sheet-1");
+      app->waitStill(5s, 500ms);
+      app->click("Startseite");
+      ASSERT_TRUE(app->waitControl("home-retry"));
+    }
+    const std::string suffix = std::to_string(width) + (theme == "dark" ? "-dark" : "");
     EXPECT_TRUE(app->state().findText("Etwas ist schiefgelaufen. Bitte versuchen Sie es erneut."));
-    app->shot("home-error-" + std::to_string(width));
+    app->shot("home-error-" + suffix);
     backend->post("/__dev/progress", {{"email", "neu@sorvani.test"}, {"delete", true}});
     app->click("home-retry");
     ASSERT_TRUE(shows(*app, "home-streak"));
@@ -156,7 +172,7 @@ TEST_F(HomeE2eTest, ANewLearnerSeesTheErrorThenTheEmptyDashboard) {
     EXPECT_TRUE(s.findText("0 %"));
     if (width == 360) app->click("home-attempts-header");
     EXPECT_TRUE(shows(*app, "home-no-attempts"));
-    app->shot("home-empty-" + std::to_string(width));
+    app->shot("home-empty-" + suffix);
     // Sign out for the next width: the next start signs in again.
     app.reset();
     backend->post("/__dev/progress", {{"email", "neu@sorvani.test"}, {"body", {{"skills", {{"lesen", "gut"}}}}}});

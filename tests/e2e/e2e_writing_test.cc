@@ -1,6 +1,7 @@
 // The writing part through real input, as a learner goes: practice hub → writing → part 1 →
-// preparation → exercise; a short text typed and handed in; the server's correction opened
-// from its notice and again from the part's history. With the push channel at 1280x720 and
+// preparation (a point dragged to a new place) → exercise; a short text typed and handed in;
+// the server's correction opened from its notice, its corrected text copied to the clipboard,
+// and the correction opened again from the part's history. With the push channel at 1280x720 and
 // at the narrowest width; with the push channel turned away once, where the app finds the
 // correction by polling. SORVANI_SHOTS=<dir> keeps screenshots of the pages on the way.
 
@@ -53,6 +54,8 @@ class WritingWalk {
     ASSERT_TRUE(app_.waitControl("prep-handle-0", 20s));
     app_.waitStill(5s, 300ms);
     shot("prep");
+    reorderAPoint();
+    if (::testing::Test::HasFatalFailure()) return;
     ASSERT_TRUE(runStep(app_, "Weiter"));
     ASSERT_TRUE(app_.waitRoute("/writing/exercise?timed=true&type=1", 20s));
     ASSERT_TRUE(app_.waitFor([](const AppState& st) { return st.findText("Einladung"); }, 20s));
@@ -119,6 +122,43 @@ class WritingWalk {
     if (sessions.size() != 1) return {};
     EXPECT_EQ(sessions[0].value("exerciseId", ""), "schreiben-mt1-teil1");
     return sessions[0].value("attemptId", "");
+  }
+
+  // The first point of the preparation dragged by its handle below the second one: the two
+  // change places.
+  void reorderAPoint() {
+    auto numbered = [](const AppState& s, const std::string& n) -> std::string {
+      for (const auto& t : s.texts)
+        if (t.area == "page" && t.text.rfind(n + ". ", 0) == 0) return t.text.substr(n.size() + 2);
+      return "";
+    };
+    const AppState before = app_.state();
+    const std::string first = numbered(before, "1"), second = numbered(before, "2");
+    ASSERT_FALSE(first.empty() || second.empty()) << "fewer than two points to prepare";
+    ASSERT_TRUE(app_.scrollIntoView("prep-handle-1"));
+    const auto from = app_.waitControl("prep-handle-0");
+    const auto below = app_.waitControl("prep-handle-1");
+    ASSERT_TRUE(from && below);
+    // Onto the lower half of the second point's row: dropped after it.
+    app_.drag(from->rect.cx(), from->rect.cy(), below->rect.cx() + 40, below->rect.y + below->rect.h * 3 / 4,
+              {.steps = 16, .stepDelay = 30ms});
+    EXPECT_TRUE(app_.waitFor(
+        [&](const AppState& s) { return numbered(s, "1") == second && numbered(s, "2") == first; }, 10s))
+        << "the dragged point did not move below the next one";
+    app_.waitStill(5s, 300ms);
+  }
+
+  // The corrected text copied with its button: the clipboard holds the text shown.
+  void copyTheCorrectedText() {
+    app_.click("practice-result-tab-correction");
+    ASSERT_TRUE(app_.waitControl("writing-copy", 20s));
+    const Text* shown = textWithId(app_.state(), "writing-corrected-text");
+    ASSERT_TRUE(shown);
+    const std::string corrected = shown->text;
+    app_.click("writing-copy");
+    EXPECT_EQ(app_.clipboardText(), corrected);
+    app_.click("practice-result-tab-verdict");
+    app_.waitStill(5s, 300ms);
   }
 
   // The server's correction of the attempt, once it has made one.
@@ -207,6 +247,8 @@ TEST_P(WritingE2eTest, PushedCorrectionOpensFromItsNoticeAndTheHistory) {
   if (HasFatalFailure()) return;
   walk.shot("result");
   EXPECT_EQ(app->state().snack, "") << "the notice stayed after it was tapped";
+  walk.copyTheCorrectedText();
+  if (HasFatalFailure()) return;
   walk.historyOpensTheResult(attemptId, c);
 }
 

@@ -1,6 +1,7 @@
 #include "app/shared/widgets/zr_connectivity_scope.h"
 
 #include <cmath>
+#include <utility>
 
 #include "app/core/analytics/analytics_providers.h"
 #include "app/shared/providers/connectivity_providers.h"
@@ -180,12 +181,48 @@ void AnalyticsConsentBanner::decline() {
   async::spawn(container_->read(analyticsConsentProvider.notifier()).decline(), "analytics consent");
 }
 
+namespace {
+// Tab goes through the page first and then the banner over it, and Shift+Tab the other way.
+// Left to GTK's own order, which sorts an overlay's children by where they lie, the round
+// missed controls of the page under the banner.
+class PageFrameOverlay : public Gtk::Overlay {
+ public:
+  void setOrder(Gtk::Widget& page, Gtk::Widget& banner) {
+    page_ = &page;
+    banner_ = &banner;
+  }
+
+ protected:
+  bool on_focus(Gtk::DirectionType direction) override {
+    if ((direction != Gtk::DIR_TAB_FORWARD && direction != Gtk::DIR_TAB_BACKWARD) || !page_ || !banner_)
+      return Gtk::Overlay::on_focus(direction);
+    Gtk::Widget* order[] = {page_, banner_};
+    if (direction == Gtk::DIR_TAB_BACKWARD) std::swap(order[0], order[1]);
+    Gtk::Widget* current = get_focus_child();
+    bool passed = current == nullptr;
+    for (auto* w : order) {
+      if (!passed) {
+        if (w != current) continue;
+        passed = true;
+      }
+      if (w->get_visible() && w->is_sensitive() && w->child_focus(direction)) return true;
+    }
+    return false;
+  }
+
+ private:
+  Gtk::Widget* page_ = nullptr;
+  Gtk::Widget* banner_ = nullptr;
+};
+}  // namespace
+
 Gtk::Widget* buildAppPageFrame(Gtk::Widget& page, container::Container* container) {
-  auto* stack = Gtk::make_managed<Gtk::Overlay>();
+  auto* stack = Gtk::make_managed<PageFrameOverlay>();
   stack->add(page);
   auto* consent = Gtk::make_managed<AnalyticsConsentBanner>(container);
   stack->add_overlay(*consent);
   stack->set_overlay_pass_through(*consent, false);
+  stack->setOrder(page, *consent);
   stack->show();
   page.show();
   auto* scope = Gtk::make_managed<ZrConnectivityScope>(*stack, container);

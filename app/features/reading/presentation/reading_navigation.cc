@@ -2,6 +2,7 @@
 
 #include "app/core/router/app_router.h"
 #include "app/shared/providers/practice_context_providers.h"
+#include "app/shared/utils/prep_tips_navigation.h"
 
 namespace sorvani::app {
 
@@ -60,8 +61,6 @@ void leaveReadingResult() {
   }
 }
 
-void openReadingTips(const std::string& type) {
-  if (auto* r = rootRouter()) (void)r->pushNamed("prepTips", {{"skill", "lesen"}, {"teil", type}});
-}
+void openReadingTips(const std::string& type) { PrepTipsNavigation::openForModule(nullptr, "lesen", type); }
 
 }  // namespace sorvani::app

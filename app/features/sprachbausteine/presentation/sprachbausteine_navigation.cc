@@ -2,6 +2,7 @@
 
 #include "app/core/router/app_router.h"
 #include "app/shared/providers/practice_context_providers.h"
+#include "app/shared/utils/prep_tips_navigation.h"
 
 namespace sorvani::app {
 
@@ -61,7 +62,7 @@ void leaveSprachbausteineResult() {
 }
 
 void openSprachbausteineTips(const std::string& type) {
-  if (auto* r = rootRouter()) (void)r->pushNamed("prepTips", {{"skill", "sprachbausteine"}, {"teil", type}});
+  PrepTipsNavigation::openForModule(nullptr, "sprachbausteine", type);
 }
 
 }  // namespace sorvani::app

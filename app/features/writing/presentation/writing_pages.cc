@@ -19,6 +19,7 @@
 #include "app/features/writing/presentation/writing_result_view.h"
 #include "app/features/writing/presentation/writing_style.h"
 #include "app/features/writing/writing_feature.h"
+#include "app/shared/utils/prep_tips_navigation.h"
 #include "app/shared/widgets/zr_buttons.h"
 #include "app/shared/widgets/zr_module_pages.h"
 #include "app/shared/widgets/zr_snack_bar.h"
@@ -257,15 +258,7 @@ class WritingCorrectionResultPage : public Gtk::ScrolledWindow {
         goBackOr("writing");
       };
       if (!exams) p.onRetry = [type = type_] { pushNamed("writingExercise", {{"type", type}}); };
-      p.onOpenTips = [type = type_] {
-        auto n = writing_json_parse(type);
-        if (n > 0) {
-          if (auto* r = rootRouter())
-            detach(r->pushNamed("prepTips", {{"skill", "schreiben"}, {"teil", std::to_string(n)}}));
-        } else {
-          ZrSnackBar::showInfo(nullptr, L().text("writingTipsUnavailable"));
-        }
-      };
+      p.onOpenTips = [type = type_] { PrepTipsNavigation::openForModule(nullptr, "schreiben", type); };
       p.verdictOnly = embedded_;
       // The view keeps the page's margins itself.
       view_ = Gtk::make_managed<WritingResultView>(p);
@@ -273,11 +266,6 @@ class WritingCorrectionResultPage : public Gtk::ScrolledWindow {
     }
     holder_->show_all();
   }
-  static long long writing_json_parse(const std::string& s) {
-    if (s.empty() || s.size() > 9 || !std::all_of(s.begin(), s.end(), ::isdigit)) return 0;
-    return std::stoll(s);
-  }
-
   container::Container& c_;
   std::string type_, attemptId_;
   bool embedded_;
