@@ -425,7 +425,6 @@ async::Task<void> ReadingExercisePage::save(ReadingExercisePage* self, async::Li
       what = "unknown error";
     }
     std::cerr << "Lesen submit failed: " << what << "\n";
-    std::cerr << "Lesen submit failed: " << what << "\n";
     if (alive) {
       if (isNetworkFailure(error)) self->queuedAnswers_ = answersCopy;
       ZrSnackBar::showError(self, networkErrorToL10n(error, t), std::chrono::seconds(10));
