@@ -58,6 +58,16 @@ class PracticeE2eTest : public ::testing::TestWithParam<Size> {
   void SetUp() override {
     backend->reset();
     app = startApp(*backend, Start::signedIn, GetParam().width, GetParam().height);
+    startWidth = app->state().window.w;
+  }
+  // The part's settings page keeps a wider minimum and so widens a narrow window; the
+  // exercise is narrowed again to the width the app started at.
+  void narrowAgain() {
+    if (app->state().window.w > startWidth) {
+      ASSERT_TRUE(app->resize(startWidth, GetParam().height))
+          << "the window stays " << app->state().window.w << " wide, not " << startWidth;
+    }
+    app->waitStill(5s, 300ms);
   }
   std::string tag(const std::string& what) const { return what + "_" + GetParam().name; }
 
@@ -98,6 +108,7 @@ class PracticeE2eTest : public ::testing::TestWithParam<Size> {
   }
   static inline DevBackend* backend = nullptr;
   std::unique_ptr<RealApp> app;
+  int startWidth = 0;
 };
 
 TEST_P(PracticeE2eTest, SprachbausteineChosenCheckedSavedAndReopenedFromHistory) {
@@ -107,6 +118,8 @@ TEST_P(PracticeE2eTest, SprachbausteineChosenCheckedSavedAndReopenedFromHistory)
   if (HasFatalFailure()) return;
   ASSERT_TRUE(app->waitControl("gap-1", 20s));
   app->waitStill(5s, 300ms);
+  narrowAgain();
+  if (HasFatalFailure()) return;
   // The pointer: the drop-down opens, a choice is clicked.
   app->click("gap-1");
   ASSERT_TRUE(app->waitFor([](const AppState& s) {
@@ -153,6 +166,10 @@ TEST_P(PracticeE2eTest, SprachbausteineChosenCheckedSavedAndReopenedFromHistory)
   ASSERT_TRUE(app->waitFor([](const AppState& s) { return routeStarts(s, "/sprachbausteine/result"); }, 20s));
   ASSERT_TRUE(app->waitControl("practice-result-tab-correction", 20s));
   app->waitStill(5s, 300ms);
+  EXPECT_TRUE(app->waitFor([](const AppState& s) {
+    const ShownScore shown = shownScore(s);
+    return !shown.counts.empty() && !shown.percent.empty();
+  }, 10s)) << "the result shows no score";
   const ShownScore fresh = shownScore(app->state());
   EXPECT_TRUE(std::regex_match(fresh.counts, std::regex(R"(^[0-2] richtige Antworten von 6$)"))) << fresh.counts;
   EXPECT_FALSE(fresh.percent.empty());
@@ -179,8 +196,9 @@ TEST_P(PracticeE2eTest, SprachbausteineChosenCheckedSavedAndReopenedFromHistory)
   app->shot(tag("sprachbausteine_history"));
   app->click("zr-attempt-tile");
   ASSERT_TRUE(app->waitFor([](const AppState& s) { return routeStarts(s, "/sprachbausteine/result"); }, 20s));
-  ASSERT_TRUE(app->waitFor([](const AppState& s) { return !shownScore(s).counts.empty(); }, 20s));
-  EXPECT_EQ(shownScore(app->state()), fresh) << "the stored result shows another score";
+  if (!app->waitFor([&](const AppState& s) { return shownScore(s) == fresh; }, 20s)) {
+    EXPECT_EQ(shownScore(app->state()), fresh) << "the stored result shows another score";
+  }
   app->click("practice-result-tab-correction");
   ASSERT_TRUE(app->waitFor([](const AppState& s) { return showsText(s, "Ihre Antwort: Keine Antwort"); }, 5s));
   app->waitStill(3s, 200ms);

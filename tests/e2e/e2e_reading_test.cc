@@ -60,6 +60,16 @@ class ReadingE2eTest : public ::testing::TestWithParam<Size> {
   void SetUp() override {
     backend->reset();
     app = startApp(*backend, Start::signedIn, GetParam().width, GetParam().height);
+    startWidth = app->state().window.w;
+  }
+  // The part's settings page keeps a wider minimum and so widens a narrow window; the
+  // exercise is narrowed again to the width the app started at.
+  void narrowAgain() {
+    if (app->state().window.w > startWidth) {
+      ASSERT_TRUE(app->resize(startWidth, GetParam().height))
+          << "the window stays " << app->state().window.w << " wide, not " << startWidth;
+    }
+    app->waitStill(5s, 300ms);
   }
   std::string tag(const std::string& what) const { return "reading_" + what + "_" + GetParam().name; }
   bool narrow() const { return GetParam().width < 1024; }
@@ -94,6 +104,7 @@ class ReadingE2eTest : public ::testing::TestWithParam<Size> {
 
   static inline DevBackend* backend = nullptr;
   std::unique_ptr<RealApp> app;
+  int startWidth = 0;
 };
 
 TEST_P(ReadingE2eTest, MatchBothWaysCheckSaveAndReopenFromHistory) {
@@ -127,6 +138,8 @@ TEST_P(ReadingE2eTest, MatchBothWaysCheckSaveAndReopenFromHistory) {
   ASSERT_TRUE(app->waitFor([](const AppState& s) { return routeStarts(s, "/reading/exercise"); }, 20s));
   ASSERT_TRUE(app->waitControl("card-1", 20s));
   app->waitStill(5s, 300ms);
+  narrowAgain();
+  if (HasFatalFailure()) return;
   if (narrow()) {
     ASSERT_TRUE(app->state().find("reading-tab-answers")) << "the narrow layout shows no tabs";
     EXPECT_FALSE(app->state().find("card-A")) << "the headings show beside the texts at the narrowest width";
@@ -159,6 +172,10 @@ TEST_P(ReadingE2eTest, MatchBothWaysCheckSaveAndReopenFromHistory) {
   ASSERT_TRUE(app->waitFor([](const AppState& s) { return routeStarts(s, "/reading/result"); }, 20s));
   ASSERT_TRUE(app->waitControl("practice-result-tab-correction", 20s));
   app->waitStill(5s, 300ms);
+  EXPECT_TRUE(app->waitFor([](const AppState& s) {
+    const ShownScore shown = shownScore(s);
+    return !shown.counts.empty() && !shown.percent.empty();
+  }, 10s)) << "the result shows no score";
   const ShownScore fresh = shownScore(app->state());
   EXPECT_EQ(fresh.counts, "2 richtige Antworten von 5");
   EXPECT_EQ(fresh.percent, "40 %");
@@ -180,8 +197,9 @@ TEST_P(ReadingE2eTest, MatchBothWaysCheckSaveAndReopenFromHistory) {
   app->shot(tag("history"));
   app->click("zr-attempt-tile");
   ASSERT_TRUE(app->waitFor([](const AppState& s) { return routeStarts(s, "/reading/result"); }, 20s));
-  ASSERT_TRUE(app->waitFor([](const AppState& s) { return !shownScore(s).counts.empty(); }, 20s));
-  EXPECT_EQ(shownScore(app->state()), fresh) << "the stored result shows another score";
+  if (!app->waitFor([&](const AppState& s) { return shownScore(s) == fresh; }, 20s)) {
+    EXPECT_EQ(shownScore(app->state()), fresh) << "the stored result shows another score";
+  }
   app->click("practice-result-tab-correction");
   ASSERT_TRUE(app->waitFor([](const AppState& s) { return showsText(s, "Ihre Antwort: Keine Antwort"); }, 5s));
   app->waitStill(3s, 200ms);
