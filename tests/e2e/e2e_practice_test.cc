@@ -60,8 +60,8 @@ class PracticeE2eTest : public ::testing::TestWithParam<Size> {
     app = startApp(*backend, Start::signedIn, GetParam().width, GetParam().height);
     startWidth = app->state().window.w;
   }
-  // The part's settings page keeps a wider minimum and so widens a narrow window; the
-  // exercise is narrowed again to the width the app started at.
+  // The part's settings page, while its history is empty, keeps a wider minimum and so
+  // widens a narrow window; the exercise is narrowed again to the width the app started at.
   void narrowAgain() {
     if (app->state().window.w > startWidth) {
       ASSERT_TRUE(app->resize(startWidth, GetParam().height))
@@ -78,6 +78,7 @@ class PracticeE2eTest : public ::testing::TestWithParam<Size> {
     app->click(card);
     ASSERT_TRUE(app->waitRoute(route, 20s));
     app->waitStill(5s, 300ms);
+    app->shot(tag(route.substr(1) + "_hub"));
   }
   // The module hub's part card → its configuration → the exercise (timed is preselected).
   void startPart(const std::string& partTitle, const std::string& exercisePrefix) {
@@ -103,6 +104,7 @@ class PracticeE2eTest : public ::testing::TestWithParam<Size> {
     const Control* exam = config.find("zr-mode-exam");
     ASSERT_TRUE(exam);
     EXPECT_EQ(exam->active.value_or(true), true) << "timed is preselected";
+    app->shot(tag(exercisePrefix.substr(1, exercisePrefix.find('/', 1) - 1) + "_config"));
     app->click("Übung starten");
     ASSERT_TRUE(app->waitFor([&](const AppState& s) { return routeStarts(s, exercisePrefix); }, 20s));
   }

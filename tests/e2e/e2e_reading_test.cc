@@ -62,8 +62,8 @@ class ReadingE2eTest : public ::testing::TestWithParam<Size> {
     app = startApp(*backend, Start::signedIn, GetParam().width, GetParam().height);
     startWidth = app->state().window.w;
   }
-  // The part's settings page keeps a wider minimum and so widens a narrow window; the
-  // exercise is narrowed again to the width the app started at.
+  // The part's settings page, while its history is empty, keeps a wider minimum and so
+  // widens a narrow window; the exercise is narrowed again to the width the app started at.
   void narrowAgain() {
     if (app->state().window.w > startWidth) {
       ASSERT_TRUE(app->resize(startWidth, GetParam().height))
