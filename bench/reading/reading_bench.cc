@@ -14,8 +14,6 @@
 #include <filesystem>
 #include <gtkmm.h>
 
-#include "app/core/localization/locale_provider.h"
-#include "app/core/session/app_container.h"
 #include "app/core/extensions/context_ext.h"
 #include "app/core/localization/locale_provider.h"
 #include "app/core/session/app_container.h"

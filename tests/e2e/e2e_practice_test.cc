@@ -1,8 +1,15 @@
 // The practice modules through real input, from the practice hub as a learner goes:
-// Sprachbausteine gaps chosen with the pointer and with the keyboard. Each at 1280x720 and
-// at the narrowest width.
+// Sprachbausteine gaps chosen with the pointer and with the keyboard, checked, saved, the
+// result's tabs, and the stored correction opened again from the part's history. Each at
+// 1280x720 and at the narrowest width.
 
 #include <gtest/gtest.h>
+
+#include <optional>
+#include <ostream>
+#include <regex>
+#include <string>
+#include <vector>
 
 #include "e2e/e2e_flows.h"
 
@@ -12,6 +19,34 @@ namespace {
 using Size = WindowSize;
 
 bool routeStarts(const AppState& s, const std::string& prefix) { return s.route.rfind(prefix, 0) == 0; }
+
+bool showsText(const AppState& s, const std::string& text) { return s.findText(text) != nullptr; }
+
+// What a result shows of the score: "2 richtige Antworten von 6" and the "33 %" fact.
+struct ShownScore {
+  std::string counts, percent;
+  bool operator==(const ShownScore&) const = default;
+};
+void PrintTo(const ShownScore& s, std::ostream* os) { *os << "{" << s.counts << " | " << s.percent << "}"; }
+
+ShownScore shownScore(const AppState& s) {
+  ShownScore out;
+  static const std::regex counts(R"(^\d+ richtige Antworten von \d+$)"), percent(R"(^\d+ %$)");
+  for (const auto& t : s.texts) {
+    if (t.area != "page") continue;
+    if (out.counts.empty() && std::regex_match(t.text, counts)) out.counts = t.text;
+    if (out.percent.empty() && std::regex_match(t.text, percent)) out.percent = t.text;
+  }
+  return out;
+}
+
+// The correction tab's answer lines, in their order.
+std::vector<std::string> correctionLines(const AppState& s) {
+  std::vector<std::string> out;
+  for (const auto& t : s.texts)
+    if (t.text.rfind("Ihre Antwort: ", 0) == 0 || t.text.rfind("Erwartete Antwort: ", 0) == 0) out.push_back(t.text);
+  return out;
+}
 
 class PracticeE2eTest : public ::testing::TestWithParam<Size> {
  protected:
@@ -23,6 +58,16 @@ class PracticeE2eTest : public ::testing::TestWithParam<Size> {
   void SetUp() override {
     backend->reset();
     app = startApp(*backend, Start::signedIn, GetParam().width, GetParam().height);
+    startWidth = app->state().window.w;
+  }
+  // The part's settings page, while its history is empty, keeps a wider minimum and so
+  // widens a narrow window; the exercise is narrowed again to the width the app started at.
+  void narrowAgain() {
+    if (app->state().window.w > startWidth) {
+      ASSERT_TRUE(app->resize(startWidth, GetParam().height))
+          << "the window stays " << app->state().window.w << " wide, not " << startWidth;
+    }
+    app->waitStill(5s, 300ms);
   }
   std::string tag(const std::string& what) const { return what + "_" + GetParam().name; }
 
@@ -33,6 +78,7 @@ class PracticeE2eTest : public ::testing::TestWithParam<Size> {
     app->click(card);
     ASSERT_TRUE(app->waitRoute(route, 20s));
     app->waitStill(5s, 300ms);
+    app->shot(tag(route.substr(1) + "_hub"));
   }
   // The module hub's part card → its configuration → the exercise (timed is preselected).
   void startPart(const std::string& partTitle, const std::string& exercisePrefix) {
@@ -58,20 +104,24 @@ class PracticeE2eTest : public ::testing::TestWithParam<Size> {
     const Control* exam = config.find("zr-mode-exam");
     ASSERT_TRUE(exam);
     EXPECT_EQ(exam->active.value_or(true), true) << "timed is preselected";
+    app->shot(tag(exercisePrefix.substr(1, exercisePrefix.find('/', 1) - 1) + "_config"));
     app->click("Übung starten");
     ASSERT_TRUE(app->waitFor([&](const AppState& s) { return routeStarts(s, exercisePrefix); }, 20s));
   }
   static inline DevBackend* backend = nullptr;
   std::unique_ptr<RealApp> app;
+  int startWidth = 0;
 };
 
-TEST_P(PracticeE2eTest, SprachbausteineChosenWithPointerAndKeyboard) {
+TEST_P(PracticeE2eTest, SprachbausteineChosenCheckedSavedAndReopenedFromHistory) {
   openModule("ueben-card-sprachbausteine", "/sprachbausteine");
   if (HasFatalFailure()) return;
   startPart("Teil 1", "/sprachbausteine/exercise");
   if (HasFatalFailure()) return;
   ASSERT_TRUE(app->waitControl("gap-1", 20s));
   app->waitStill(5s, 300ms);
+  narrowAgain();
+  if (HasFatalFailure()) return;
   // The pointer: the drop-down opens, a choice is clicked.
   app->click("gap-1");
   ASSERT_TRUE(app->waitFor([](const AppState& s) {
@@ -108,6 +158,53 @@ TEST_P(PracticeE2eTest, SprachbausteineChosenWithPointerAndKeyboard) {
     return gap && gap->name.find("Wählen") == std::string::npos;
   }, 5s)) << "the keyboard chose nothing in gap 2";
   app->shot(tag("sprachbausteine_chosen"));
+
+  // Checked: the gaps show their verdicts; saved: the result.
+  app->click("Antworten prüfen");
+  ASSERT_TRUE(app->waitControl("Speichern und beenden", 5s));
+  app->waitStill(3s, 200ms);
+  app->shot(tag("sprachbausteine_review"));
+  app->click("Speichern und beenden");
+  ASSERT_TRUE(app->waitFor([](const AppState& s) { return routeStarts(s, "/sprachbausteine/result"); }, 20s));
+  ASSERT_TRUE(app->waitControl("practice-result-tab-correction", 20s));
+  app->waitStill(5s, 300ms);
+  EXPECT_TRUE(app->waitFor([](const AppState& s) {
+    const ShownScore shown = shownScore(s);
+    return !shown.counts.empty() && !shown.percent.empty();
+  }, 10s)) << "the result shows no score";
+  const ShownScore fresh = shownScore(app->state());
+  EXPECT_TRUE(std::regex_match(fresh.counts, std::regex(R"(^[0-2] richtige Antworten von 6$)"))) << fresh.counts;
+  EXPECT_FALSE(fresh.percent.empty());
+  app->shot(tag("sprachbausteine_result"));
+  // The tabs, each by a click.
+  app->click("practice-result-tab-correction");
+  ASSERT_TRUE(app->waitFor([](const AppState& s) { return showsText(s, "Ihre Antwort: Keine Antwort"); }, 5s));
+  app->waitStill(3s, 200ms);
+  const std::vector<std::string> correction = correctionLines(app->state());
+  ASSERT_FALSE(correction.empty());
+  EXPECT_EQ(correction.front(), "Ihre Antwort: " + choice->name) << "gap 1 was answered with " << chosen;
+  app->shot(tag("sprachbausteine_result_correction"));
+  app->click("practice-result-tab-progress");
+  ASSERT_TRUE(app->waitFor([](const AppState& s) { return correctionLines(s).empty(); }, 5s));
+  app->shot(tag("sprachbausteine_result_progress"));
+  app->click("practice-result-tab-verdict");
+  ASSERT_TRUE(app->waitFor([&](const AppState& s) { return shownScore(s) == fresh; }, 5s));
+
+  // Back to the part's page, whose history opens the stored correction.
+  app->click("practice-result-leave");
+  ASSERT_TRUE(app->waitFor([](const AppState& s) { return routeStarts(s, "/sprachbausteine/config"); }, 10s));
+  ASSERT_TRUE(app->waitControl("zr-attempt-tile", 20s));
+  app->waitStill(5s, 300ms);
+  app->shot(tag("sprachbausteine_history"));
+  app->click("zr-attempt-tile");
+  ASSERT_TRUE(app->waitFor([](const AppState& s) { return routeStarts(s, "/sprachbausteine/result"); }, 20s));
+  if (!app->waitFor([&](const AppState& s) { return shownScore(s) == fresh; }, 20s)) {
+    EXPECT_EQ(shownScore(app->state()), fresh) << "the stored result shows another score";
+  }
+  app->click("practice-result-tab-correction");
+  ASSERT_TRUE(app->waitFor([](const AppState& s) { return showsText(s, "Ihre Antwort: Keine Antwort"); }, 5s));
+  app->waitStill(3s, 200ms);
+  EXPECT_EQ(correctionLines(app->state()), correction) << "the stored correction differs";
 }
 
 auto sizeName = [](const ::testing::TestParamInfo<Size>& i) { return std::string(i.param.name); };

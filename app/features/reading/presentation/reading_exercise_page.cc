@@ -52,6 +52,8 @@ ReadingExercisePage::ReadingExercisePage(container::Container& c, std::string ty
   ensureReadingStyles();
   set_name("reading-exercise-page");
   zrAddClasses(*this, {"zr-page"});
+  // The overlay has a window of its own but paints no background: the box under it does.
+  zrAddClasses(root_, {"zr-page"});
   add(root_);
 
   auto* bar = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
@@ -424,7 +426,6 @@ async::Task<void> ReadingExercisePage::save(ReadingExercisePage* self, async::Li
     } catch (...) {
       what = "unknown error";
     }
-    std::cerr << "Lesen submit failed: " << what << "\n";
     std::cerr << "Lesen submit failed: " << what << "\n";
     if (alive) {
       if (isNetworkFailure(error)) self->queuedAnswers_ = answersCopy;

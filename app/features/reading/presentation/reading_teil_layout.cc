@@ -434,11 +434,17 @@ void ReadingTeil1AnswerPane::fill(Gtk::Box& column) {
       if (wrong) zrAddClasses(*l, {"wrong"});
       body->pack_start(*l, false, false);
     }
-    Gtk::Widget* trailing = state_.review ? reviewMark(wrong) : glyph("go-next-symbolic");
-    if (!state_.review) trailing->set_margin_end(12);
+    // In review only a heading that was chosen gets a verdict: one nobody chose was neither right nor wrong.
+    std::vector<Gtk::Widget*> trailing;
+    if (!state_.review) {
+      trailing.push_back(glyph("go-next-symbolic"));
+      trailing.back()->set_margin_end(12);
+    } else if (!links.empty()) {
+      trailing.push_back(reviewMark(wrong));
+    }
     std::function<void()> tap;
     if (!state_.review) tap = [this, id] { if (onTap_) onTap_(id); };
-    column.pack_start(*card(id, body, tap, !state_.review && state_.pendingId == id, {trailing}), false, false);
+    column.pack_start(*card(id, body, tap, !state_.review && state_.pendingId == id, trailing), false, false);
   }
 }
 
@@ -592,11 +598,16 @@ void ReadingTeil3AnswerPane::fill(Gtk::Box& column) {
       if (!expanded_.erase(id)) expanded_.insert(id);
       rerender();
     });
-    Gtk::Widget* mark = state_.review ? reviewMark(wrong) : glyph("go-next-symbolic");
-    if (!state_.review) mark->set_margin_end(12);
+    std::vector<Gtk::Widget*> trailing{expand};
+    if (!state_.review) {
+      trailing.push_back(glyph("go-next-symbolic"));
+      trailing.back()->set_margin_end(12);
+    } else if (!links.empty()) {
+      trailing.push_back(reviewMark(wrong));
+    }
     std::function<void()> tap;
     if (!state_.review) tap = [this, id] { if (onTap_) onTap_(id); };
-    column.pack_start(*card(id, body, tap, !state_.review && state_.pendingId == id, {expand, mark}), false, false);
+    column.pack_start(*card(id, body, tap, !state_.review && state_.pendingId == id, trailing), false, false);
   }
 }
 

@@ -129,6 +129,8 @@ LuckentextExerciseHeader::LuckentextExerciseHeader(const std::string& instructio
 
 namespace {
 
+constexpr int kNarrowestWidth = 160;
+
 // GTK's text view hands the focus to its anchored children only while it holds the focus
 // itself, and this paragraph never takes it (it is read-only): without this the gap choosers
 // are out of the Tab chain. Tab and the arrows walk the choosers in text order.
@@ -137,6 +139,12 @@ class LuckentextParagraph : public Gtk::TextView {
   std::vector<Gtk::Widget*> stops;
 
  protected:
+  // A wrapping text view asks for the width it was last laid out at, so a window once wide
+  // could never be narrowed again: the paragraph wraps to any width down to a gap chooser's.
+  void get_preferred_width_vfunc(int& minimum, int& natural) const override {
+    Gtk::TextView::get_preferred_width_vfunc(minimum, natural);
+    minimum = std::min(minimum, kNarrowestWidth);
+  }
   bool on_focus(Gtk::DirectionType direction) override {
     std::vector<Gtk::Widget*> ready;
     for (auto* w : stops)

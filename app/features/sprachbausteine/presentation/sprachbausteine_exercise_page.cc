@@ -44,6 +44,8 @@ SprachbausteineExercisePage::SprachbausteineExercisePage(container::Container& c
   ensureLuckentextStyles();
   set_name("sprachbausteine-exercise-page");
   zrAddClasses(*this, {"zr-page"});
+  // The overlay has a window of its own but paints no background: the box under it does.
+  zrAddClasses(root_, {"zr-page"});
   add(root_);
   auto* bar = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
   zrAddClasses(*bar, {"zr-top-bar"});
@@ -63,11 +65,13 @@ SprachbausteineExercisePage::SprachbausteineExercisePage(container::Container& c
   auto* title = zrLabel(type_ == "2" ? "Teil 2" : "Teil 1", {"zr-title-large"});
   title->set_ellipsize(Pango::ELLIPSIZE_END);
   title->set_xalign(0);
-  bar->pack_start(*title, !timed_, !timed_);
+  bar->pack_start(*title, true, true);
   if (timed_) {
+    // At the bar's end, apart from the title (read together they looked like one name).
     time_ = zrLabel("", {"zr-title-large"});
-    time_->set_xalign(0);
-    bar->pack_start(*time_, true, true);
+    time_->set_xalign(1);
+    time_->set_margin_end(16);
+    bar->pack_start(*time_, false, false);
   }
   root_.pack_start(*bar, false, false);
   auto* scroller = Gtk::manage(new Gtk::ScrolledWindow());
