@@ -175,12 +175,10 @@ TEST_P(ListeningE2eTest, APartHeardToItsEndAnsweredCheckedSavedAndReopenedFromTh
   ASSERT_TRUE(app->waitFor([](const AppState& s) { return routeStarts(s, "/listening/result"); }, 20s))
       << app->state().route;
   ASSERT_TRUE(runStep(*app, waitText("2 richtige Antworten von 3")));
-  {
-    const AppState verdict = app->state();
-    EXPECT_TRUE(verdict.findText("67 %"));
-    EXPECT_TRUE(verdict.findText("Dieser Teil ist erreicht"));
-    EXPECT_TRUE(verdict.findText("7 Punkte über der Schwelle"));
-  }
+  // The fact cards are laid out for the width once the page has it.
+  EXPECT_TRUE(app->waitFor([](const AppState& s) {
+    return s.findText("67 %") && s.findText("Dieser Teil ist erreicht") && s.findText("7 Punkte über der Schwelle");
+  }, 10s));
   app->waitStill(3s, 200ms);
   app->shot(tag("result"));
   app->click("practice-result-tab-correction");
@@ -207,7 +205,7 @@ TEST_P(ListeningE2eTest, APartHeardToItsEndAnsweredCheckedSavedAndReopenedFromTh
   ASSERT_TRUE(app->waitFor([](const AppState& s) { return routeStarts(s, "/listening/result"); }, 20s))
       << app->state().route;
   ASSERT_TRUE(runStep(*app, waitText("2 richtige Antworten von 3")));
-  EXPECT_TRUE(app->state().findText("67 %"));
+  EXPECT_TRUE(app->waitFor([](const AppState& s) { return s.findText("67 %") != nullptr; }, 10s));
   app->click("practice-result-tab-correction");
   ASSERT_TRUE(runStep(*app, waitText("2. Der Bus fährt heute später ab.")));
   EXPECT_EQ(textCount(app->state(), "Richtig (+)"), 2);
