@@ -111,10 +111,14 @@ TEST(ReviewChip, ContentRules) {
   for (const auto& c : cases) {
     EXPECT_EQ(reviewChipSegments(c.correct, c.chosen, c.expected, "—"), c.segments) << c.chosen << "/" << c.expected;
   }
-  // Listening shows plus/minus answers by their labels and option ids as given.
+  // Listening shows plus/minus answers by their labels and unknown option ids as given.
   EXPECT_EQ(listeningAnswerLabel(std::string("richtig"), "Richtig (+)", "Falsch (–)"), "Richtig (+)");
   EXPECT_EQ(listeningAnswerLabel(std::string("b"), "Richtig (+)", "Falsch (–)"), "b");
   EXPECT_EQ(listeningAnswerLabel(std::nullopt, "Richtig (+)", "Falsch (–)"), std::nullopt);
+  // With the question's options, an option id reads as the option the learner chose.
+  const std::vector<ListeningAnswerOption> gleise{{"a", "Gleis 2"}, {"b", "Gleis 5"}};
+  EXPECT_EQ(listeningAnswerLabel(std::string("b"), "Richtig (+)", "Falsch (–)", gleise), "Gleis 5");
+  EXPECT_EQ(listeningAnswerLabel(std::string("+"), "Richtig (+)", "Falsch (–)", gleise), "Richtig (+)");
   ListeningQuestion pm{"q", "P", {}};
   auto opts = listeningOptionsForQuestion(pm, "Richtig (+)", "Falsch (–)");
   ASSERT_EQ(opts.size(), 2u);

@@ -66,7 +66,9 @@ bool ListeningAudioWaveIndicator::on_draw(const Cairo::RefPtr<Cairo::Context>& c
   const double W = get_allocated_width(), H = get_allocated_height();
   const double t = anim_ ? anim_->value() : 0;
   const double gap = barCount_ > 1 ? (W - 4.0 * barCount_) / (barCount_ - 1) : 0;
-  zrSetSource(cr, c.secondary, active_ ? 0.92 : 0.32);
+  // At rest the bars take the card's text colour: the accent faded out vanishes on the dark theme's light card.
+  if (active_) zrSetSource(cr, c.secondary, 0.92);
+  else zrSetSource(cr, c.onPrimary, 0.45);
   for (int i = 0; i < barCount_; ++i) {
     double h = std::min(H, listeningWaveBarHeight(listeningWaveLevel(active_, t, i)));
     zrRoundedRect(cr, i * (4 + gap), H - h, 4, h, 2);
@@ -174,7 +176,9 @@ ListeningPlusMinusSelector::ListeningPlusMinusSelector(std::optional<std::string
                                                        std::vector<ListeningAnswerOption> options,
                                                        std::function<void(const std::string&)> onSelected) {
   set_selection_mode(Gtk::SELECTION_NONE);
-  set_halign(Gtk::ALIGN_START);
+  // The full width of the card: the chips sit side by side and only wrap when it is narrow.
+  set_halign(Gtk::ALIGN_FILL);
+  set_valign(Gtk::ALIGN_START);
   set_column_spacing(8);
   set_row_spacing(8);
   set_max_children_per_line(6);
@@ -193,14 +197,19 @@ ListeningPlusMinusSelector::ListeningPlusMinusSelector(std::optional<std::string
     auto* child = Gtk::make_managed<Gtk::FlowBoxChild>();
     child->add(*chip);
     child->set_can_focus(false);
+    child->set_halign(Gtk::ALIGN_START);
     add(*child);
     chips_.push_back(chip);
   }
 }
 
 std::optional<std::string> listeningAnswerLabel(const std::optional<std::string>& answer, const std::string& plusLabel,
-                                                const std::string& minusLabel) {
+                                                const std::string& minusLabel,
+                                                const std::vector<ListeningAnswerOption>& options) {
   if (!answer || answer->empty()) return std::nullopt;
+  // The key names options by id; the learner chose them by their labels.
+  for (const auto& o : options)
+    if (o.id == *answer) return o.label;
   auto n = normalizeListeningAnswer(*answer);
   if (n == "+") return plusLabel;
   if (n == "-") return minusLabel;
@@ -209,9 +218,12 @@ std::optional<std::string> listeningAnswerLabel(const std::optional<std::string>
 
 ListeningAnswerReviewChip::ListeningAnswerReviewChip(bool isCorrect, const std::optional<std::string>& chosenAnswer,
                                                      const std::string& expectedAnswer, const std::string& plusLabel,
-                                                     const std::string& minusLabel, const std::string& emptyLabel)
-    : LuckentextGapReviewChip(isCorrect, listeningAnswerLabel(chosenAnswer, plusLabel, minusLabel).value_or(""),
-                              listeningAnswerLabel(expectedAnswer, plusLabel, minusLabel).value_or(""), emptyLabel) {}
+                                                     const std::string& minusLabel, const std::string& emptyLabel,
+                                                     const std::vector<ListeningAnswerOption>& options)
+    : LuckentextGapReviewChip(isCorrect,
+                              listeningAnswerLabel(chosenAnswer, plusLabel, minusLabel, options).value_or(""),
+                              listeningAnswerLabel(expectedAnswer, plusLabel, minusLabel, options).value_or(""),
+                              emptyLabel) {}
 
 ListeningExerciseQuestionCard::ListeningExerciseQuestionCard(ListeningExerciseQuestionCardProps props)
     : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 12) {
@@ -236,7 +248,8 @@ ListeningExerciseQuestionCard::ListeningExerciseQuestionCard(ListeningExerciseQu
     if (props.expectedAnswer) {
       bool ok = props.selectedAnswer && isListeningAnswerCorrect(*props.expectedAnswer, *props.selectedAnswer);
       chip_ = Gtk::make_managed<ListeningAnswerReviewChip>(ok, props.selectedAnswer, *props.expectedAnswer,
-                                                           props.plusLabel, props.minusLabel, props.emptyLabel);
+                                                           props.plusLabel, props.minusLabel, props.emptyLabel,
+                                                           props.question.options);
       col->pack_start(*chip_, Gtk::PACK_SHRINK);
     }
   } else if (props.onAnswerSelected) {

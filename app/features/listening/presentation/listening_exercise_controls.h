@@ -86,15 +86,17 @@ class ListeningPlusMinusSelector : public Gtk::FlowBox {
   std::vector<Gtk::Button*> chips_;
 };
 
-// Shows an answer by its plus/minus label, any other answer (an option id) as given.
+// Shows an answer by its option's label, a plus/minus answer by its label, anything else as given.
 std::optional<std::string> listeningAnswerLabel(const std::optional<std::string>& answer, const std::string& plusLabel,
-                                                const std::string& minusLabel);
+                                                const std::string& minusLabel,
+                                                const std::vector<ListeningAnswerOption>& options = {});
 
 class ListeningAnswerReviewChip : public LuckentextGapReviewChip {
  public:
   ListeningAnswerReviewChip(bool isCorrect, const std::optional<std::string>& chosenAnswer,
                             const std::string& expectedAnswer, const std::string& plusLabel,
-                            const std::string& minusLabel, const std::string& emptyLabel = "—");
+                            const std::string& minusLabel, const std::string& emptyLabel = "—",
+                            const std::vector<ListeningAnswerOption>& options = {});
 };
 
 struct ListeningExerciseQuestionCardProps {

@@ -130,7 +130,7 @@ PracticeResultViewProps practiceProps(const ListeningResultViewProps& p) {
         bool ok = given && isListeningAnswerCorrect(k->second, *given);
         row->pack_start(*Gtk::make_managed<ListeningAnswerReviewChip>(ok, given, k->second,
                                                                       l.text("listeningPlusLabel"),
-                                                                      l.text("listeningMinusLabel")),
+                                                                      l.text("listeningMinusLabel"), "—", q.options),
                         Gtk::PACK_SHRINK);
       }
       col->pack_start(*row, Gtk::PACK_SHRINK);
@@ -153,7 +153,8 @@ ListeningResultPage::ListeningResultPage(ListeningResultArgs args)
       }) {
   set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
   set_name("listening-result-page");
-  zrAddClasses(*this, {"zr-surface"});
+  // The page's own background: the card style would frame the whole page with rounded corners.
+  zrAddClasses(*this, {"zr-page"});
   const auto& v = watcher_.watch(listeningAttemptsProvider(args_.type));
   ListeningResultViewProps p;
   p.scorePercent = args_.score;
@@ -230,7 +231,11 @@ ListeningExercisePage::ListeningExercisePage(std::string teilId, bool timed)
   });
   bar->pack_start(*leave, Gtk::PACK_SHRINK);
   title_ = zrLabel(controller_->headerTitle(), {"zr-title-medium", "zr-bold"});
+  // Narrow windows wrap the mode onto a second line rather than cutting it off.
+  title_->set_line_wrap(true);
+  title_->set_lines(2);
   title_->set_ellipsize(Pango::ELLIPSIZE_END);
+  title_->set_justify(Gtk::JUSTIFY_CENTER);
   bar->pack_start(*title_, Gtk::PACK_EXPAND_WIDGET);
   clock_ = zrLabel("", {"zr-title-medium", "zr-bold"});
   clock_->set_name("listening-exam-clock");
