@@ -131,9 +131,7 @@ const std::vector<SweepPage>& sweepPages() {
        "/app-intro",
        {},
        {},
-       {"frame"},
-       "while the banner shows, Tab goes round Weiter and the banner's two buttons only: the slide "
-       "dots and Überspringen are never reached (the same page without the banner walks whole)"},
+       {"frame"}},
       // Accounts and onboarding.
       {"app_intro", Start::firstStart, {}, "/app-intro"},
       {"welcome", Start::signedOut, {}, "/"},

@@ -165,10 +165,14 @@ void HomePage::showError() {
   shown_.reset();
   auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 12);
   box->set_name("home-error");
-  box->set_halign(Gtk::ALIGN_CENTER);
+  // Filled, not centred: a centred box would size the wrapped text for a width it does not
+  // get at the narrowest window, and clip the button under it.
   box->set_margin_top(48);
+  box->set_margin_start(16);
+  box->set_margin_end(16);
   auto* text = zrLabel(zrText("homeError"), {"zr-body-large", "zr-error-text"});
   text->set_justify(Gtk::JUSTIFY_CENTER);
+  text->set_xalign(0.5);
   text->set_line_wrap(true);
   box->pack_start(*text, Gtk::PACK_SHRINK);
   auto* retry = Gtk::make_managed<Gtk::Button>(zrText("homeRetry"));
