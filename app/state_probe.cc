@@ -369,12 +369,13 @@ void widest(GtkWidget* w, int limit, Json& out) {
   out.push_back(std::move(entry));
 }
 
-// From the window down, always into the child with the largest minimum width.
-Json widthPath() {
+// From the window down, always into the child with the largest minimum width (or height).
+Json widthPath(bool height) {
   Json path = Json::array();
   for (GtkWidget* w = appToplevel(); w;) {
     int min = 0, nat = 0;
-    gtk_widget_get_preferred_width(w, &min, &nat);
+    if (height) gtk_widget_get_preferred_height(w, &min, &nat);
+    else gtk_widget_get_preferred_width(w, &min, &nat);
     Json node{{"type", G_OBJECT_TYPE_NAME(w)}, {"id", gtk_widget_get_name(w)}, {"min", min}};
     std::string classes;
     GList* cl = gtk_style_context_list_classes(gtk_widget_get_style_context(w));
@@ -391,7 +392,8 @@ Json widthPath() {
         auto* k = GTK_WIDGET(l->data);
         if (!gtk_widget_get_visible(k)) continue;
         int kmin = 0, knat = 0;
-        gtk_widget_get_preferred_width(k, &kmin, &knat);
+        if (height) gtk_widget_get_preferred_height(k, &kmin, &knat);
+        else gtk_widget_get_preferred_width(k, &kmin, &knat);
         if (kmin > best) best = kmin, next = k;
       }
       g_list_free(children);
@@ -410,7 +412,8 @@ Json answer(const std::string& line) {
       if (GtkWidget* top = appToplevel()) widest(top, std::stoi(line.substr(5)), out);
       return Json{{"wide", std::move(out)}};
     }
-    if (line == "widthpath") return Json{{"path", widthPath()}};
+    if (line == "widthpath") return Json{{"path", widthPath(false)}};
+    if (line == "heightpath") return Json{{"path", widthPath(true)}};
     if (line == "idle") return Json{{"syncs", gSyncs}, {"pending", static_cast<bool>(gdk_events_pending())}};
     if (line == "events") {
       Json list = Json::array();

@@ -241,6 +241,28 @@ TEST_F(HomeE2eTest, HubPagesStayReadableInBothThemes) {
         }
         EXPECT_GT(checked, 3);
       }
+      // The tip sheets: a reading part handed in unanswered, its result's tips button, then
+      // the list of all sheets.
+      SCOPED_TRACE(std::string("tips ") + theme + " " + std::to_string(width));
+      for (const std::string step : {"Üben", "ueben-card-lesen", "Teil 1", "zr-mode-practice", "Übung starten",
+                                     "reading-fab", "reading-fab", "Tipps zu diesem Teil"})
+        ASSERT_TRUE(runStep(*app, step));
+      ASSERT_TRUE(app->waitRoute("/prep-tips/lesen/1", 20s));
+      ASSERT_TRUE(app->waitControl("prep-tips-all", 20s));
+      app->waitStill(5s, 500ms);
+      app->shot(std::string("tips-sheet-") + theme + "-" + std::to_string(width) + "x720");
+      app->click("prep-tips-all");
+      ASSERT_TRUE(app->waitRoute("/prep-tips"));
+      ASSERT_TRUE(app->waitControl("prep-tip-12", 20s));
+      app->waitStill(5s, 500ms);
+      AppState s = app->state();
+      auto shot = app->screenshot();
+      app->shot(std::string("tips-list-") + theme + "-" + std::to_string(width) + "x720");
+      for (const auto& t : s.texts) {
+        if (t.area != "page" || t.glyphs.empty() || t.visible.empty()) continue;
+        if (!t.visible.contains(t.glyphs.cx(), t.glyphs.cy())) continue;
+        EXPECT_GE(strongestContrast(shot, t.glyphs), kReadable) << "\"" << t.text << "\" (" << t.id << ")";
+      }
     }
   }
 }

@@ -99,14 +99,17 @@ class SweepTest : public ::testing::TestWithParam<std::tuple<SweepPage, Size>> {
     app->waitStill();
     // The page fits the window asked for: a page that needs more widens the window, and the
     // learner's narrow window no longer goes back to its width.
-    if (app->state().window.w != size().width) app->resize(size().width, size().height);
-    EXPECT_EQ(app->state().window.w, size().width) << "the page needs a wider window; widest way down: " << widestWay();
+    if (app->state().window.w != size().width || app->state().window.h != size().height)
+      app->resize(size().width, size().height);
+    EXPECT_EQ(app->state().window.w, size().width) << "the page needs a wider window; widest way down: " << widestWay(false);
+    EXPECT_EQ(app->state().window.h, size().height) << "the page needs a taller window; tallest way down: " << widestWay(true);
   }
 
-  // The last widgets on the way down the window's widest children: where the width comes from.
-  std::string widestWay() {
+  // The last widgets on the way down the window's widest (tallest) children: where the size
+  // comes from.
+  std::string widestWay(bool height) {
     std::string out;
-    const auto path = app->widthPath();
+    const auto path = height ? app->heightPath() : app->widthPath();
     for (std::size_t i = path.size() > 8 ? path.size() - 8 : 0; i < path.size(); ++i) {
       const auto& n = path[i];
       out += "\n  " + n.value("type", "") + " " + n.value("id", "") + " [" + n.value("classes", "") +
@@ -198,6 +201,16 @@ class SweepTest : public ::testing::TestWithParam<std::tuple<SweepPage, Size>> {
       // The pointer over its centre: the window there must be the control's own (or a child's).
       app->moveTo(c->rect.cx(), c->rect.cy());
       auto chain = app->hitChain();
+      // A floating button (a round check button) may lie over it: a learner scrolls on a
+      // little, as far as the page's room at its end allows.
+      for (int step = 0; step < 4 && c->scroller && std::find(chain.begin(), chain.end(), c->ref) == chain.end(); ++step) {
+        const Rect& sc = *c->scroller;
+        app->wheel(c->rect.cy() > sc.cy() ? 1 : -1, std::make_pair(sc.x + std::max(4, sc.w / 10), sc.cy()));
+        app->waitStill(1500ms);
+        nth(app->state());
+        app->moveTo(c->rect.cx(), c->rect.cy());
+        chain = app->hitChain();
+      }
       if (std::find(chain.begin(), chain.end(), c->ref) == chain.end()) {
         // The last click may have opened a sheet over the page: Escape closes it.
         app->escape();

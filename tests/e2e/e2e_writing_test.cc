@@ -152,10 +152,14 @@ class WritingWalk {
   void copyTheCorrectedText() {
     app_.click("practice-result-tab-correction");
     ASSERT_TRUE(app_.waitControl("writing-copy", 20s));
-    const Text* shown = textWithId(app_.state(), "writing-corrected-text");
+    const AppState s = app_.state();
+    const Text* shown = textWithId(s, "writing-corrected-text");
     ASSERT_TRUE(shown);
     const std::string corrected = shown->text;
     app_.click("writing-copy");
+    // The notice follows the write to the clipboard.
+    EXPECT_TRUE(app_.waitFor([](const AppState& st) { return st.snack == "In die Zwischenablage kopiert"; }, 10s))
+        << "no copy notice: \"" << app_.state().snack << "\"";
     EXPECT_EQ(app_.clipboardText(), corrected);
     app_.click("practice-result-tab-verdict");
     app_.waitStill(5s, 300ms);

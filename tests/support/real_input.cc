@@ -387,6 +387,7 @@ void RealApp::stop() {
 Json RealApp::wideWidgets(int limit) { return ask("wide " + std::to_string(limit)).value("wide", Json::array()); }
 
 Json RealApp::widthPath() { return ask("widthpath").value("path", Json::array()); }
+Json RealApp::heightPath() { return ask("heightpath").value("path", Json::array()); }
 
 Json RealApp::ask(const std::string& request) {
   if (fd_ < 0) throw std::runtime_error("the app is not running");

@@ -198,8 +198,9 @@ class RealApp {
   // The innermost shown widgets whose minimum width is over `limit` (type, name, minimum and
   // their children's): what keeps a page from the width asked of it.
   nlohmann::json wideWidgets(int limit);
-  // From the window down, always into the child with the largest minimum width.
+  // From the window down, always into the child with the largest minimum width (height).
   nlohmann::json widthPath();
+  nlohmann::json heightPath();
 
  private:
   void start(std::vector<std::string> args);

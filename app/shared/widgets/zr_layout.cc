@@ -25,6 +25,12 @@ void ZrConstrainedBox::get_preferred_width_vfunc(int& minimum, int& natural) con
   natural = std::min(std::max(natural, minimum), cap);
 }
 
+void ZrConstrainedBox::get_preferred_height_vfunc(int& minimum, int& natural) const {
+  minimum = natural = 0;
+  const Gtk::Widget* c = get_child();
+  if (c && c->get_visible()) c->get_preferred_height(minimum, natural);
+}
+
 void ZrConstrainedBox::get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const {
   minimum = natural = 0;
   const Gtk::Widget* c = get_child();

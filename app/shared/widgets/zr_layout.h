@@ -16,7 +16,10 @@ class ZrConstrainedBox : public Gtk::Bin {
   double maxWidth() const { return maxWidth_; }
 
  protected:
+  // Height for width: the child's wrapped texts get the height of the width they are given.
+  Gtk::SizeRequestMode get_request_mode_vfunc() const override { return Gtk::SIZE_REQUEST_HEIGHT_FOR_WIDTH; }
   void get_preferred_width_vfunc(int& minimum, int& natural) const override;
+  void get_preferred_height_vfunc(int& minimum, int& natural) const override;
   void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override;
   void on_size_allocate(Gtk::Allocation& a) override;
 

@@ -10,6 +10,7 @@
 #include "app/features/listening/domain/listening_scoring.h"
 #include "app/features/listening/presentation/listening_exercise_controls.h"
 #include "app/shared/utils/exams_module_navigation.h"
+#include "app/shared/utils/prep_tips_navigation.h"
 #include "app/shared/widgets/zr_buttons.h"
 #include "app/shared/widgets/zr_l10n.h"
 #include "app/shared/widgets/zr_module_pages.h"
@@ -182,9 +183,7 @@ ListeningResultPage::ListeningResultPage(ListeningResultArgs args)
       else r->goNamed("listening");
     }
   };
-  p.onOpenTips = [type] {
-    if (auto* r = R()) r->go("/prep-tips/hoeren/" + listeningTeilQueryValue(type));
-  };
+  p.onOpenTips = [type] { PrepTipsNavigation::openForModule(nullptr, "hoeren", listeningTeilQueryValue(type)); };
   // The view keeps its own page margins.
   auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
   view_ = Gtk::make_managed<ListeningResultView>(std::move(p));

@@ -293,7 +293,9 @@ void ReadingPaneBase::rerender() {
   column_->set_margin_start(16);
   column_->set_margin_end(16);
   column_->set_margin_top(16);
-  column_->set_margin_bottom(16);
+  // Room under the last card: scrolled to the end, it comes out from under the round check
+  // button that floats over the pane's lower right corner.
+  column_->set_margin_bottom(96);
   fill(*column_);
   add(*Gtk::manage(column_));
   show_all();
