@@ -265,10 +265,23 @@ class SpeakingShots : public SpeakingVessaE2eTest, public ::testing::WithParamIn
   }
   void shoot(RealApp& app, const std::string& page) {
     app.waitStill();
-    EXPECT_EQ(app.state().window.w, width) << page << " widens the window";
+    EXPECT_LE(app.state().window.w, homeWidth) << page << " widens the window";
     app.shot("speaking-" + page + "-" + tag);
   }
+  // The live speaking hub from the shell: its navigation item, behind the menu on a narrow page.
+  void openLiveHub(RealApp& app) {
+    if (!app.state().find("Sprechen Live")) clickWhenShown(app, "Menü");
+    clickWhenShown(app, "Sprechen Live");
+    ASSERT_TRUE(app.waitRoute("/speaking-peer"));
+  }
+  // The notice of a refusal is closed, as a learner would, before going on beneath it.
+  void closeNotice(RealApp& app) {
+    clickWhenShown(app, "zr-snack-bar-close");
+    ASSERT_TRUE(app.waitFor([](const AppState& s) { return !s.find("zr-snack-bar-close") && s.snack.empty(); }))
+        << app.state().snack;
+  }
   int width = GetParam().first;
+  int homeWidth = 0;  // the shell's own width on the home page, where the walk starts
   bool dark = GetParam().second;
   std::string tag = std::string(dark ? "dark" : "light") + "-" + std::to_string(width);
 };
@@ -276,6 +289,9 @@ class SpeakingShots : public SpeakingVessaE2eTest, public ::testing::WithParamIn
 TEST_P(SpeakingShots, EveryPage) {
   auto app = startApp(*backend, Start::signedIn, width, 720);
   ASSERT_TRUE(app->waitRoute("/home"));
+  app->waitStill();
+  // The shell's bottom bar may hold the window wider than asked; no speaking page may add to it.
+  homeWidth = std::max(width, app->state().window.w);
   if (dark) {
     app->click("Profil");
     ASSERT_TRUE(app->waitRoute("/reglages"));
@@ -304,10 +320,10 @@ TEST_P(SpeakingShots, EveryPage) {
   app->shot("speaking-countdown-" + tag);
   ASSERT_TRUE(app->waitFor([](const AppState& s) { return s.snack.find(kWebOnly) != std::string::npos; }, 10s));
   ASSERT_TRUE(app->waitRoute("/speaking/config?type=1"));
+  closeNotice(*app);
 
   // The conversation with Vessa.
-  app->click("Sprechen Live");
-  ASSERT_TRUE(app->waitRoute("/speaking-peer"));
+  openLiveHub(*app);
   clickWhenShown(*app, "speaking-peer-choice-vessa");
   ASSERT_TRUE(app->waitRoute("/vessa"));
   ASSERT_TRUE(app->waitControl(kStartWithVessa));

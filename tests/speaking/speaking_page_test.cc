@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "app/core/router/page_registry.h"
 #include "app/core/session/session_events.h"
+#include "app/features/speaking/presentation/speaking_pages.h"
 #include "app/features/speaking/presentation/speaking_screens.h"
 #include "app/features/speaking/speaking_feature.h"
 #include "sorvani/async/run.h"
@@ -112,6 +114,22 @@ TEST_F(SpeakingPageTest, TheMicrophoneTestStaysInItsInitialStateWithoutSpeechSer
   ASSERT_EQ(transcript.size(), 1u);
   EXPECT_EQ(labelText(transcript[0]), "Noch keine Transkription. Nutzen Sie das Mikro oben.");
   EXPECT_TRUE(transcript[0]->get_style_context()->has_class("zr-muted"));
+}
+
+// The configuration is built before the router places it: laid out then for the screen's
+// width it would widen a narrow window for good.
+TEST_F(SpeakingPageTest, TheConfigurationKeepsANarrowWindowNarrow) {
+  registerSpeakingPages(session.container());
+  PageArgs args;
+  args.texts["partId"] = "1";
+  auto* config = buildRegisteredPage("speakingConfig", args);
+  window.set_default_size(360, 720);
+  window.add(*config);
+  window.show_all();
+  ASSERT_TRUE(async::runUntil([&] { return window.get_width() > 1 && !named(*config, "zr-config-start").empty(); }, 5s));
+  async::runUntil([] { return false; }, 500ms);
+  EXPECT_EQ(window.get_width(), 360);
+  EXPECT_TRUE(named(*config, "zr-config-two-columns").empty());
 }
 
 TEST(SpeakingModeRules, InitialAndExerciseModes) {
