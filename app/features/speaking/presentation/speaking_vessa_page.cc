@@ -493,11 +493,15 @@ class SpeakingVessaTopicFlow : public Gtk::Stack {
     card->set_margin_top(8);
     card->show_all();
     std::string name = "c" + std::to_string(++cardSerial_);
+    // The landed card replaces the last highlight at once: a fade still running when the
+    // conversation starts (and the page is laid out again) stays half-drawn over it.
+    if (landed) spinCards_->set_transition_type(Gtk::STACK_TRANSITION_TYPE_NONE);
     spinCards_->add(*card, name);
     spinCards_->set_visible_child(name);
     auto kids = spinCards_->get_children();
-    // Keep the outgoing card for its fade; drop the older ones.
-    for (std::size_t i = 0; i + 2 < kids.size(); ++i) {
+    // Keep the outgoing card for its fade (none once landed); drop the older ones.
+    std::size_t keep = landed ? 1 : 2;
+    for (std::size_t i = 0; i + keep < kids.size(); ++i) {
       spinCards_->remove(*kids[i]);
       delete kids[i];
     }
