@@ -50,6 +50,21 @@ std::optional<Control> cardWith(RealApp& app, const std::string& text) {
   return found;
 }
 
+// Any label with this widget name showing exactly `text` (a step leaving by cross-fade may
+// still show its own for a moment).
+bool showsText(const AppState& s, const std::string& id, const std::string& text) {
+  for (const auto& t : s.texts)
+    if (t.id == id && t.text == text) return true;
+  return false;
+}
+
+std::string textOf(const AppState& s, const std::string& id) {
+  const Text* t = textWithId(s, id);
+  return t ? t->text : std::string();
+}
+
+#ifndef SORVANI_SPEAKING_FAKE_LIVE
+// This desktop refuses live audio; a test build with a scripted live platform does not.
 const char* kWebOnly =
     "Vessa-Live-Audio ist vorerst in der Web-App verfügbar. Nutzen Sie den Browser oder Teile / einen Partner.";
 
@@ -111,19 +126,6 @@ TEST_F(SpeakingE2eTest, TheSpeakingPagesAtTheNarrowestWidth) {
 const std::vector<std::string> kTopics = {"Handyverbot an Schulen", "Vier-Tage-Woche",
                                           "Fleischlose Kantine",    "Autofreie Innenstadt",
                                           "Haustiere in der Mietwohnung", "Online-Unterricht"};
-
-// Any label with this widget name showing exactly `text` (a step leaving by cross-fade may
-// still show its own for a moment).
-bool showsText(const AppState& s, const std::string& id, const std::string& text) {
-  for (const auto& t : s.texts)
-    if (t.id == id && t.text == text) return true;
-  return false;
-}
-
-std::string textOf(const AppState& s, const std::string& id) {
-  const Text* t = textWithId(s, id);
-  return t ? t->text : std::string();
-}
 
 // The topic card nearest the middle of the carousel band (between the two arrows).
 std::string centredCard(const AppState& s) {
@@ -354,7 +356,7 @@ INSTANTIATE_TEST_SUITE_P(Forms, SpeakingShots,
                            return std::string(info.param.second ? "dark" : "light") + std::to_string(info.param.first);
                          });
 
-#ifdef SORVANI_SPEAKING_FAKE_LIVE
+#else
 // A test build whose live platform connects at once and plays a short scripted exchange: a
 // run reaches Finish, is evaluated by the back end, and the notice "Bewertung verfügbar" opens
 // the result page.
@@ -392,7 +394,7 @@ TEST_F(SpeakingE2eTest, AFinishedRunIsEvaluatedAndTheNoticeOpensItsResult) {
   app->click("speaking-finish");
   ASSERT_TRUE(app->waitRoute("/speaking/config?type=1", 20s));
   ASSERT_TRUE(app->waitFor([](const AppState& s) {
-    return s.snack.find("Bewertung verfügbar") != std::string::npos &&
+    return showsText(s, "zr-snack-bar-title", "Bewertung verfügbar") &&
            s.snack.find("Gesamtpunktzahl: 72%") != std::string::npos;
   })) << app->state().snack;
   auto sent = backend->requests("/api/speaking/evaluate");
