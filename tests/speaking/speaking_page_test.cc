@@ -1,12 +1,18 @@
 // The exercise page's own clock under Xvfb: the timed preparation counts down by itself
 // once the part is shown, another part's stored mode does not make a part timed, and an
-// ended session stops the countdown. No learner input is involved.
+// ended session stops the countdown. The microphone and voice test page, which no screen
+// links to, on this desktop without speech services. No learner input is involved.
 
 #include <gtest/gtest.h>
 
 #include <gtkmm.h>
 
+#include <string>
+#include <vector>
+
+#include "app/core/router/page_registry.h"
 #include "app/core/session/session_events.h"
+#include "app/features/speaking/presentation/speaking_pages.h"
 #include "app/features/speaking/presentation/speaking_screens.h"
 #include "app/features/speaking/speaking_feature.h"
 #include "sorvani/async/run.h"
@@ -65,6 +71,65 @@ TEST_F(SpeakingPageTest, AnotherPartsTimedModeLeavesThisPartInTraining) {
   EXPECT_FALSE(page->timed());
   async::runUntil([] { return false; }, 1500ms);
   EXPECT_EQ(page->stage(), SpeakingExercisePage::Stage::none);
+}
+
+// Every descendant of `w` with this widget name.
+std::vector<Gtk::Widget*> named(Gtk::Widget& w, const std::string& name) {
+  std::vector<Gtk::Widget*> out;
+  if (w.get_name() == name) out.push_back(&w);
+  if (auto* c = dynamic_cast<Gtk::Container*>(&w))
+    for (auto* ch : c->get_children()) {
+      auto more = named(*ch, name);
+      out.insert(out.end(), more.begin(), more.end());
+    }
+  return out;
+}
+
+std::string labelText(Gtk::Widget* w) {
+  auto* l = dynamic_cast<Gtk::Label*>(w);
+  return l ? std::string(l->get_text()) : std::string();
+}
+
+// Neither recognition nor synthesis answers here: once both have been tried the page is as it
+// was built. No status line, the microphone button off with its idle name, nothing transcribed.
+TEST_F(SpeakingPageTest, TheMicrophoneTestStaysInItsInitialStateWithoutSpeechServices) {
+  auto* sandbox = buildSpeakingSttSandboxPage(session.container());
+  window.add(*sandbox);
+  window.show_all();
+  // Both initialisations fail on the main loop's first turns; give them ample room to.
+  async::runUntil([] { return false; }, 1500ms);
+  for (const char* status : {"speaking-sandbox-unavailable", "speaking-sandbox-stt", "speaking-sandbox-tts"})
+    EXPECT_TRUE(named(*sandbox, status).empty()) << status;
+  auto mic = named(*sandbox, "speaking-ptt");
+  ASSERT_EQ(mic.size(), 1u);
+  EXPECT_FALSE(mic[0]->is_sensitive());
+  EXPECT_EQ(mic[0]->get_accessible()->get_name(), "Tippen zum Sprechen");
+  auto voice = named(*sandbox, "speaking-sandbox-voice");
+  ASSERT_EQ(voice.size(), 1u);
+  EXPECT_TRUE(voice[0]->is_sensitive());
+  auto title = named(*sandbox, "speaking-sandbox-title");
+  ASSERT_EQ(title.size(), 1u);
+  EXPECT_EQ(labelText(title[0]), "Mikro- und Stimmtest");
+  auto transcript = named(*sandbox, "speaking-sandbox-transcript");
+  ASSERT_EQ(transcript.size(), 1u);
+  EXPECT_EQ(labelText(transcript[0]), "Noch keine Transkription. Nutzen Sie das Mikro oben.");
+  EXPECT_TRUE(transcript[0]->get_style_context()->has_class("zr-muted"));
+}
+
+// The configuration is built before the router places it: laid out then for the screen's
+// width it would widen a narrow window for good.
+TEST_F(SpeakingPageTest, TheConfigurationKeepsANarrowWindowNarrow) {
+  registerSpeakingPages(session.container());
+  PageArgs args;
+  args.texts["partId"] = "1";
+  auto* config = buildRegisteredPage("speakingConfig", args);
+  window.set_default_size(360, 720);
+  window.add(*config);
+  window.show_all();
+  ASSERT_TRUE(async::runUntil([&] { return window.get_width() > 1 && !named(*config, "zr-config-start").empty(); }, 5s));
+  async::runUntil([] { return false; }, 500ms);
+  EXPECT_EQ(window.get_width(), 360);
+  EXPECT_TRUE(named(*config, "zr-config-two-columns").empty());
 }
 
 TEST(SpeakingModeRules, InitialAndExerciseModes) {

@@ -182,6 +182,15 @@ class SpeakingConfigPage : public Gtk::Box {
     };
     page_ = Gtk::make_managed<ZrModuleConfigPage>(p);
     pack_start(*page_, Gtk::PACK_EXPAND_WIDGET);
+    // Built before it has a window, the page lays out for the screen's width (two columns);
+    // shown in a narrow window that would widen the window for good. Laid out again as soon
+    // as it is placed, before the window measures it.
+    signal_hierarchy_changed().connect([this](Gtk::Widget*) {
+      auto* top = get_toplevel();
+      if (placed_ || !top || !top->get_is_toplevel()) return;
+      placed_ = true;
+      page_->setExerciseTypes(cardsOf(c_.read(speakingExerciseTypesProvider)));
+    });
     container::gtk::listenWhileAlive(*this, c_, speakingExerciseTypesProvider,
                                      [this](const auto*, const auto& v) { page_->setExerciseTypes(cardsOf(v)); });
     container::gtk::listenWhileAlive(*this, c_, speakingAttemptsProvider(typeId_),
@@ -193,6 +202,7 @@ class SpeakingConfigPage : public Gtk::Box {
   container::Container& c_;
   std::string typeId_;
   bool viewOnly_ = false;
+  bool placed_ = false;
   ZrModuleConfigPage* page_ = nullptr;
 };
 

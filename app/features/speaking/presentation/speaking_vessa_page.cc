@@ -129,7 +129,11 @@ class TopicCarousel : public Gtk::EventBox {
     place();
     return true;
   }
-  bool on_button_release_event(GdkEventButton*) override {
+  bool on_button_release_event(GdkEventButton*) override { return endDrag(); }
+
+ private:
+  // A drag ends where it was let go: on the nearest card. True when it was a drag, not a tap.
+  bool endDrag() {
     if (!dragging_) return false;
     dragging_ = false;
     if (!moved_) return false;
@@ -137,7 +141,6 @@ class TopicCarousel : public Gtk::EventBox {
     return true;
   }
 
- private:
   // 55 % of the band; never narrower than a card, so that neighbours do not overlap it.
   double pageWidth() const { return std::max(228.0, get_allocated_width() * 0.55); }
 
@@ -159,11 +162,16 @@ class TopicCarousel : public Gtk::EventBox {
   }
 
   Gtk::Widget* makeCard(int idx) {
-    return topicCard(topics_[idx], idx == position_, [this, idx] {
+    auto* card = topicCard(topics_[idx], idx == position_, [this, idx] {
       if (!enabled_()) return;
       if (idx == position_) onSelect_(topics_[idx].id);
       else goTo(idx);
     });
+    // A drag mostly starts on a card, which holds the pointer until the release: its motion
+    // has to reach the band, and its release ends the drag before the card takes it as a tap.
+    card->add_events(Gdk::BUTTON_MOTION_MASK);
+    card->signal_button_release_event().connect([this](GdkEventButton*) { return endDrag(); }, false);
+    return card;
   }
 
   // The card drawn as selected follows the position.
@@ -485,11 +493,15 @@ class SpeakingVessaTopicFlow : public Gtk::Stack {
     card->set_margin_top(8);
     card->show_all();
     std::string name = "c" + std::to_string(++cardSerial_);
+    // The landed card replaces the last highlight at once: a fade still running when the
+    // conversation starts (and the page is laid out again) stays half-drawn over it.
+    if (landed) spinCards_->set_transition_type(Gtk::STACK_TRANSITION_TYPE_NONE);
     spinCards_->add(*card, name);
     spinCards_->set_visible_child(name);
     auto kids = spinCards_->get_children();
-    // Keep the outgoing card for its fade; drop the older ones.
-    for (std::size_t i = 0; i + 2 < kids.size(); ++i) {
+    // Keep the outgoing card for its fade (none once landed); drop the older ones.
+    std::size_t keep = landed ? 1 : 2;
+    for (std::size_t i = 0; i + keep < kids.size(); ++i) {
       spinCards_->remove(*kids[i]);
       delete kids[i];
     }
@@ -615,6 +627,8 @@ class SpeakingVessaLivePage : public Gtk::Box {
       buildSetup();
     }
     body_->show_all();
+    if (refocus_ && flow_ && (refocus_ == flow_ || refocus_->is_ancestor(*flow_))) refocus_->grab_focus();
+    refocus_ = nullptr;
   }
 
   // The topic flow survives a switch between setup and starting; it is detached before the
@@ -691,6 +705,10 @@ class SpeakingVessaLivePage : public Gtk::Box {
     SpeakingVessaTopicFlow* keep = nullptr;
     if (flow_ && flow_->get_parent() && phase_ == Phase::topicChoice) {
       keep = flow_;
+      // Detaching drops the keyboard focus: it goes back where it was (an arrow just pressed).
+      auto* top = dynamic_cast<Gtk::Window*>(get_toplevel());
+      auto* focused = top ? top->get_focus() : nullptr;
+      if (focused && (focused == keep || focused->is_ancestor(*keep))) refocus_ = focused;
       keep->reference();
       keep->get_parent()->remove(*keep);
     }
@@ -962,6 +980,7 @@ class SpeakingVessaLivePage : public Gtk::Box {
   std::optional<VessaTopic> drawn_;
   bool landed_ = false;
   SpeakingVessaTopicFlow* flow_ = nullptr;
+  Gtk::Widget* refocus_ = nullptr;
   async::Subscription sessionSub_;
   async::Liveness alive_;
 };
