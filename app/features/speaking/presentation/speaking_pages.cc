@@ -15,6 +15,7 @@
 #include "app/features/speaking/presentation/speaking_screens.h"
 #include "app/features/speaking/presentation/speaking_style.h"
 #include "app/features/speaking/speaking_feature.h"
+#include "app/shared/utils/prep_tips_navigation.h"
 #include "app/shared/widgets/zr_app_image.h"
 #include "app/shared/widgets/zr_buttons.h"
 #include "app/shared/widgets/zr_module_pages.h"
@@ -68,17 +69,7 @@ void speakingClosePage() {
   else r->goNamed("speaking");
 }
 
-void speakingOpenTips(const std::string& typeId) {
-  auto n = speakingParseInt(typeId);
-  auto* r = rootRouter();
-  if (n && *n > 0 && r) {
-    async::spawn([](async::Task<router::PopResult> t) -> async::Task<void> { co_await std::move(t); }(
-                     r->pushNamed("prepTips", {{"skill", "sprechen"}, {"teil", std::to_string(*n)}})),
-                 "speaking tips");
-    return;
-  }
-  ZrSnackBar::showInfo(nullptr, L().text("speakingTipsUnavailable"));
-}
+void speakingOpenTips(const std::string& typeId) { PrepTipsNavigation::openForModule(nullptr, "sprechen", typeId); }
 
 // ---- ready notice ----
 
