@@ -1,6 +1,7 @@
 #include "e2e/e2e_flows.h"
 
 #include <chrono>
+#include <regex>
 
 #include <gtest/gtest.h>
 
@@ -100,6 +101,24 @@ bool runStep(RealApp& app, const std::string& step) {
   if (!app.waitControl(step)) return false;
   app.click(step);
   return true;
+}
+
+ShownScore shownScore(const AppState& s) {
+  ShownScore out;
+  static const std::regex counts(R"(^\d+ richtige Antworten von \d+$)"), percent(R"(^\d+ %$)");
+  for (const auto& t : s.texts) {
+    if (t.area != "page") continue;
+    if (out.counts.empty() && std::regex_match(t.text, counts)) out.counts = t.text;
+    if (out.percent.empty() && std::regex_match(t.text, percent)) out.percent = t.text;
+  }
+  return out;
+}
+
+std::vector<std::string> correctionLines(const AppState& s) {
+  std::vector<std::string> out;
+  for (const auto& t : s.texts)
+    if (t.text.rfind("Ihre Antwort: ", 0) == 0 || t.text.rfind("Erwartete Antwort: ", 0) == 0) out.push_back(t.text);
+  return out;
 }
 
 std::unique_ptr<RealApp> startApp(DevBackend& backend, Start start, int width, int height,

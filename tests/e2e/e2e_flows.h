@@ -54,6 +54,20 @@ std::string waitShown(const std::string& control);
 // controls keep their names).
 std::string waitText(const std::string& text);
 
+// Whether the route begins with `prefix` (a route with an id the app made up).
+inline bool routeStarts(const AppState& s, const std::string& prefix) { return s.route.rfind(prefix, 0) == 0; }
+inline bool showsText(const AppState& s, const std::string& text) { return s.findText(text) != nullptr; }
+
+// What a practice result shows of the score: "2 richtige Antworten von 6" and the "33 %" fact.
+struct ShownScore {
+  std::string counts, percent;
+  bool operator==(const ShownScore&) const = default;
+};
+inline void PrintTo(const ShownScore& s, std::ostream* os) { *os << "{" << s.counts << " | " << s.percent << "}"; }
+ShownScore shownScore(const AppState& s);
+// A result's correction tab: its answer lines, in their order.
+std::vector<std::string> correctionLines(const AppState& s);
+
 // A new app at `start`, at the given size, with `args` on its command line; the consent
 // banner declined unless `keepConsent`.
 std::unique_ptr<RealApp> startApp(DevBackend& backend, Start start, int width = 1280, int height = 720,

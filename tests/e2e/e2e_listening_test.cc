@@ -13,7 +13,6 @@ namespace {
 
 using Size = WindowSize;
 
-bool routeStarts(const AppState& s, const std::string& prefix) { return s.route.rfind(prefix, 0) == 0; }
 
 std::string textOf(const AppState& s, const std::string& id) {
   const Text* t = textWithId(s, id);

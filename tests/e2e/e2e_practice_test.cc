@@ -18,36 +18,6 @@ namespace {
 
 using Size = WindowSize;
 
-bool routeStarts(const AppState& s, const std::string& prefix) { return s.route.rfind(prefix, 0) == 0; }
-
-bool showsText(const AppState& s, const std::string& text) { return s.findText(text) != nullptr; }
-
-// What a result shows of the score: "2 richtige Antworten von 6" and the "33 %" fact.
-struct ShownScore {
-  std::string counts, percent;
-  bool operator==(const ShownScore&) const = default;
-};
-void PrintTo(const ShownScore& s, std::ostream* os) { *os << "{" << s.counts << " | " << s.percent << "}"; }
-
-ShownScore shownScore(const AppState& s) {
-  ShownScore out;
-  static const std::regex counts(R"(^\d+ richtige Antworten von \d+$)"), percent(R"(^\d+ %$)");
-  for (const auto& t : s.texts) {
-    if (t.area != "page") continue;
-    if (out.counts.empty() && std::regex_match(t.text, counts)) out.counts = t.text;
-    if (out.percent.empty() && std::regex_match(t.text, percent)) out.percent = t.text;
-  }
-  return out;
-}
-
-// The correction tab's answer lines, in their order.
-std::vector<std::string> correctionLines(const AppState& s) {
-  std::vector<std::string> out;
-  for (const auto& t : s.texts)
-    if (t.text.rfind("Ihre Antwort: ", 0) == 0 || t.text.rfind("Erwartete Antwort: ", 0) == 0) out.push_back(t.text);
-  return out;
-}
-
 class PracticeE2eTest : public ::testing::TestWithParam<Size> {
  protected:
   static void SetUpTestSuite() { backend = new DevBackend(); }
@@ -58,15 +28,10 @@ class PracticeE2eTest : public ::testing::TestWithParam<Size> {
   void SetUp() override {
     backend->reset();
     app = startApp(*backend, Start::signedIn, GetParam().width, GetParam().height);
-    startWidth = app->state().window.w;
   }
-  // The part's settings page, while its history is empty, keeps a wider minimum and so
-  // widens a narrow window; the exercise is narrowed again to the width the app started at.
+  // No page on the way widened the window.
   void narrowAgain() {
-    if (app->state().window.w > startWidth) {
-      ASSERT_TRUE(app->resize(startWidth, GetParam().height))
-          << "the window stays " << app->state().window.w << " wide, not " << startWidth;
-    }
+    EXPECT_EQ(app->state().window.w, GetParam().width) << "a page widened the window";
     app->waitStill(5s, 300ms);
   }
   std::string tag(const std::string& what) const { return what + "_" + GetParam().name; }
@@ -110,7 +75,6 @@ class PracticeE2eTest : public ::testing::TestWithParam<Size> {
   }
   static inline DevBackend* backend = nullptr;
   std::unique_ptr<RealApp> app;
-  int startWidth = 0;
 };
 
 TEST_P(PracticeE2eTest, SprachbausteineChosenCheckedSavedAndReopenedFromHistory) {

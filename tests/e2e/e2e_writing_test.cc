@@ -19,8 +19,6 @@ constexpr const char* kText =
 // The notice of a pushed correction ends with this line.
 constexpr const char* kTapToView = "Tippen Sie, um die vollständige Korrektur anzuzeigen.";
 
-bool routeStarts(const AppState& s, const std::string& prefix) { return s.route.rfind(prefix, 0) == 0; }
-
 std::string controlsOf(const AppState& s) {
   std::string seen;
   for (const auto& c : s.controls) seen += "[" + c.id + "|" + c.name + "] ";

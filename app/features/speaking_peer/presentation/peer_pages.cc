@@ -416,6 +416,8 @@ void SpeakingPeerHostPage::showRoom(const std::string& roomId, const std::string
   auto* linkLabel = label(link, {"zr-muted"});
   linkLabel->set_name("speaking-peer-host-link");
   linkLabel->set_selectable(true);
+  // An address has no spaces: it breaks anywhere rather than widen the narrowest window.
+  linkLabel->set_line_wrap_mode(Pango::WRAP_CHAR);
   body_->pack_start(*linkLabel, Gtk::PACK_SHRINK);
   countdown_ = label("", {"speaking-peer-subtitle"});
   countdown_->set_name("speaking-peer-host-countdown");
