@@ -2,17 +2,104 @@
 // after confirming, answers in Lesen, Sprachbausteine and Schreiben, autosave seen by the
 // back end, the save strip while the back end is gone and back, the hand-in, the listening
 // block's lead-in and first play, the oral part, the released result and the notifications;
-// and answers that outlive a killed app.
+// and answers that outlive an app killed (SIGKILL) at random moments while the learner types.
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <random>
+#include <sstream>
+#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "e2e/e2e_flows.h"
+
+// Xlib's error handler hook, declared here: <X11/Xlib.h> defines macros (None, Bool) that
+// break gtest's headers.
+extern "C" {
+struct _XDisplay;
+using XErrorHandlerFn = int (*)(struct _XDisplay*, void*);
+XErrorHandlerFn XSetErrorHandler(XErrorHandlerFn handler);
+}
 
 namespace sorvani::testing {
 namespace {
 
 using namespace std::chrono_literals;
 using Json = nlohmann::json;
+namespace fs = std::filesystem;
+
+// The app's processes: this test's children whose HOME is the app's own home directory.
+std::vector<pid_t> appProcesses(const fs::path& home) {
+  std::vector<pid_t> out;
+  const std::string want = "HOME=" + home.string();
+  std::error_code ec;
+  for (fs::directory_iterator it("/proc", ec), end; !ec && it != end; it.increment(ec)) {
+    const auto name = it->path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream statFile(it->path() / "stat");
+    std::string stat((std::istreambuf_iterator<char>(statFile)), {});
+    const auto close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(stat.substr(close + 1));
+    std::string state;
+    long ppid = 0;
+    rest >> state >> ppid;
+    if (ppid != ::getpid() || state == "Z") continue;
+    std::ifstream envFile(it->path() / "environ", std::ios::binary);
+    std::string env((std::istreambuf_iterator<char>(envFile)), {});
+    std::istringstream vars(env);
+    for (std::string v; std::getline(vars, v, '\0');)
+      if (v == want) out.push_back(static_cast<pid_t>(std::stol(name)));
+  }
+  return out;
+}
+
+// Whether the app answers its state probe; false once it is gone.
+bool answers(RealApp& app) {
+  try {
+    app.state();
+    return true;
+  } catch (const std::runtime_error&) {
+    return false;
+  }
+}
+
+// SIGKILL: nothing of the app runs on (no flush, no handler), as when the power goes.
+void killApp(RealApp& app) {
+  const auto pids = appProcesses(app.home());
+  ASSERT_FALSE(pids.empty()) << "no app process under " << app.home();
+  for (pid_t p : pids) ::kill(p, SIGKILL);
+  for (int i = 0; i < 100 && answers(app); ++i) std::this_thread::sleep_for(50ms);
+  ASSERT_FALSE(answers(app));
+}
+
+// The driver's input sync writes a property on the app's window; once the app is killed that
+// window is gone and the X server answers BadWindow, which would end this process.
+class IgnoreXErrors {
+ public:
+  IgnoreXErrors() : previous_(XSetErrorHandler([](struct _XDisplay*, void*) { return 0; })) {}
+  ~IgnoreXErrors() { XSetErrorHandler(previous_); }
+  IgnoreXErrors(const IgnoreXErrors&) = delete;
+  IgnoreXErrors& operator=(const IgnoreXErrors&) = delete;
+
+ private:
+  XErrorHandlerFn previous_;
+};
+
+int wordsIn(const std::string& text) {
+  std::istringstream in(text);
+  int n = 0;
+  for (std::string w; in >> w;) ++n;
+  return n;
+}
 
 class ExamDayE2eTest : public ::testing::Test {
  protected:
@@ -204,6 +291,7 @@ TEST_F(ExamDayE2eTest, TypedAnswersOutliveAKilledApp) {
   ASSERT_TRUE(waitText(*app, "exam-save-strip-count", "1 beantwortet"));
   // What the learner saw kept on the device, then the app is killed.
   ASSERT_TRUE(waitText(*app, "exam-save-strip-text", "Auf diesem Gerät gespeichert, wird bei Verbindung gesendet", 20s));
+  ASSERT_NO_FATAL_FAILURE(killApp(*app));
   app->restart();
   backend->del("/__dev/faults");
   ASSERT_TRUE(app->waitRoute("/home", 30s));
@@ -218,6 +306,204 @@ TEST_F(ExamDayE2eTest, TypedAnswersOutliveAKilledApp) {
   auto subs = backend->get("/__dev/examday/state")["submissions"];
   ASSERT_EQ(subs.size(), 1u);
   EXPECT_EQ(subs[0]["answers"]["LESEN_1"]["2"], "B");
+}
+
+// Killed at random moments while typing in Schreiben: each round starts the app, opens the
+// block, types sentences (the block autosaves 5 s after the last key) and is killed after a
+// seeded random delay. Whatever the save strip showed as kept (on the device or on the server)
+// and whatever the back end had must come back; the last life hands in once.
+// SORVANI_KILL_SEED=<n> replays a run.
+TEST_F(ExamDayE2eTest, TypingSurvivesKillsAtRandomMoments) {
+  constexpr int kRounds = 5;
+  const char* kKept = "Gespeichert";
+  const char* kKeptHere = "Auf diesem Gerät gespeichert, wird bei Verbindung gesendet";
+  const std::vector<std::string> sentences = {
+      "Ich habe den Wasserkocher am Montag im Internet bestellt.",
+      "Nach einer Woche ist er leider kaputt gegangen.",
+      "Ich erwarte einen neuen Wasserkocher oder mein Geld zurueck.",
+      "Bitte antworten Sie mir bis Freitag.",
+  };
+  const char* seedText = std::getenv("SORVANI_KILL_SEED");
+  const unsigned seed = seedText ? static_cast<unsigned>(std::stoul(seedText)) : std::random_device{}();
+  std::printf("kill seed: %u (SORVANI_KILL_SEED=%u replays it)\n", seed, seed);
+  std::fflush(stdout);
+  RecordProperty("kill_seed", std::to_string(seed));
+  SCOPED_TRACE("kill seed " + std::to_string(seed));
+  std::mt19937 random(seed);
+  std::uniform_int_distribution<int> delayMs(300, 8000);
+  IgnoreXErrors quietX;
+
+  // A round's text: a new line, its number, then the sentences' words (each typed with its space).
+  auto planOf = [&](int round) {
+    std::vector<std::string> words{std::to_string(round) + "."};
+    for (const auto& s : sentences) {
+      std::istringstream in(s);
+      for (std::string w; in >> w;) words.push_back(w);
+      words.push_back("");  // the end of a sentence: a pause for the autosave
+    }
+    return words;
+  };
+  auto shownWords = [](const AppState& s) {
+    try {
+      return std::stoi(textOf(s, "exam-save-strip-count"));
+    } catch (...) {
+      return -1;
+    }
+  };
+  struct Round {
+    std::string planned;     // everything the round would have typed
+    std::string seen;        // the longest part the strip reported as kept
+    int seenWords = 0;       // the word count shown with it
+    std::string serverText;  // the back end's copy once the app was dead
+    int restoredWords = -1;  // the count shown when the block opened
+  };
+  std::vector<Round> rounds(kRounds + 1);
+
+  auto app = startApp(*backend, Start::signedIn);
+  ASSERT_TRUE(app->waitRoute("/home"));
+  const auto attemptId = openAttempt(*app);
+  startBlock(*app, "LESEN_SPRACHBAUSTEINE", true);
+  handIn(*app);
+  startBlock(*app, "HOEREN", true);
+  handIn(*app);
+  startBlock(*app, "SCHREIBEN", true);
+  const std::string submitPath = "/api/exams/attempts/" + attemptId + "/blocks/SCHREIBEN/submit";
+
+  auto focusText = [&](Round& r) {
+    clickWhenShown(*app, "writing-text");
+    ASSERT_TRUE(app->waitFocus("writing-text"));
+    app->key("ctrl+End");
+    ASSERT_TRUE(app->waitFor([&](const AppState& s) { return shownWords(s) >= 0; }));
+    r.restoredWords = shownWords(app->state());
+  };
+  auto reopen = [&] {
+    ASSERT_TRUE(app->waitRoute("/home", 30s));
+    app->click("Prüfungstag");
+    ASSERT_TRUE(app->waitRoute("/exam-day"));
+    clickWhenShown(*app, "exam-session-action-sess-open");
+    ASSERT_TRUE(routeStarts(*app, "/exam-day/attempt/"));
+    startBlock(*app, "SCHREIBEN", false);
+  };
+
+  for (int k = 1; k <= kRounds; ++k) {
+    Round& r = rounds[static_cast<std::size_t>(k)];
+    if (k > 1) {
+      ASSERT_NO_FATAL_FAILURE(reopen());
+    }
+    ASSERT_NO_FATAL_FAILURE(focusText(r));
+    r.seenWords = r.restoredWords;  // brought back and shown as kept
+    const Round& before = rounds[static_cast<std::size_t>(k - 1)];
+    if (k > 1) {
+      EXPECT_GE(r.restoredWords, before.seenWords) << "round " << k - 1 << " lost words the strip showed as kept";
+      EXPECT_GE(r.restoredWords, wordsIn(before.serverText)) << "round " << k - 1 << " lost the back end's copy";
+    }
+    const auto words = planOf(k);
+    r.planned = "\n";
+    for (const auto& w : words)
+      if (!w.empty()) r.planned += w + " ";
+    const auto pids = appProcesses(app->home());
+    ASSERT_FALSE(pids.empty());
+    const auto delay = std::chrono::milliseconds(delayMs(random));
+    std::printf("round %d: killed after %lld ms\n", k, static_cast<long long>(delay.count()));
+    std::fflush(stdout);
+    std::thread killer([pids, delay] {
+      std::this_thread::sleep_for(delay);
+      for (pid_t p : pids) ::kill(p, SIGKILL);
+    });
+    std::string typed = "\n";
+    auto observe = [&](const AppState& s) {
+      const auto strip = textOf(s, "exam-save-strip-text");
+      const int shown = shownWords(s);
+      if ((strip == kKept || strip == kKeptHere) && shown == r.restoredWords + wordsIn(typed)) {
+        r.seen = typed;
+        r.seenWords = shown;
+      }
+      return strip == kKept;
+    };
+    bool outlived = false;
+    try {
+      app->key("Return");
+      for (const auto& w : words) {
+        if (w.empty()) {
+          app->waitFor(observe, 8s);
+          continue;
+        }
+        app->type(w + " ");
+        typed += w + " ";
+        observe(app->state());
+      }
+      // Typed everything before the kill: wait for it.
+      app->waitFor([](const AppState&) { return false; }, 20s);
+      outlived = true;
+    } catch (const std::runtime_error&) {
+      // The probe went away: the app is dead.
+    }
+    killer.join();
+    ASSERT_FALSE(outlived) << "the app outlived its kill in round " << k;
+    for (int i = 0; i < 100 && answers(*app); ++i) std::this_thread::sleep_for(50ms);
+    ASSERT_FALSE(answers(*app));
+    if (auto saved = lastSave("SCHREIBEN"); saved.is_object())
+      r.serverText = saved.value("SCHREIBEN_1", Json::object()).value("text", "");
+    std::printf("round %d: strip showed %d words kept; the back end holds %d\n", k, r.seenWords,
+                wordsIn(r.serverText));
+    app->restart();
+  }
+
+  // The last life: everything back, one more sentence, then the hand-in.
+  const Round last = rounds[kRounds];
+  Round closing;
+  ASSERT_NO_FATAL_FAILURE(reopen());
+  ASSERT_NO_FATAL_FAILURE(focusText(closing));
+  EXPECT_GE(closing.restoredWords, last.seenWords) << "round " << kRounds << " lost words the strip showed as kept";
+  EXPECT_GE(closing.restoredWords, wordsIn(last.serverText)) << "round " << kRounds << " lost the back end's copy";
+  closing.planned = "\n" + std::to_string(kRounds + 1) + ". Mit freundlichen Gruessen ";
+  app->key("Return");
+  app->type(closing.planned.substr(1));
+  ASSERT_TRUE(waitText(*app, "exam-save-strip-count",
+                       std::to_string(closing.restoredWords + wordsIn(closing.planned)) + " Wörter"));
+  closing.seen = closing.planned;
+  rounds.push_back(closing);
+  handIn(*app);
+
+  auto state = backend->get("/__dev/examday/state");
+  std::vector<Json> handedIn;
+  for (const auto& sub : state["submissions"])
+    if (sub["block"] == "SCHREIBEN") handedIn.push_back(sub);
+  ASSERT_EQ(handedIn.size(), 1u);
+  EXPECT_EQ(backend->requests(submitPath).size(), 1u);
+  const std::string text = handedIn[0]["answers"].value("SCHREIBEN_1", Json::object()).value("text", "");
+
+  // The text is the rounds' pieces in order, one a line: each a prefix of what its round typed
+  // (a kill cuts anywhere), each holding what the strip showed as kept.
+  std::vector<std::string> pieces;
+  {
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line, '\n');) pieces.push_back(line);
+  }
+  ASSERT_FALSE(pieces.empty()) << text;
+  EXPECT_EQ(pieces[0], "") << text;
+  std::map<int, std::string> byRound;
+  int previous = 0;
+  for (std::size_t i = 1; i < pieces.size(); ++i) {
+    const auto& piece = pieces[i];
+    if (piece.empty()) continue;
+    const int k = piece[0] - '0';
+    ASSERT_TRUE(k > previous && k < static_cast<int>(rounds.size())) << "piece \"" << piece << "\" in\n" << text;
+    previous = k;
+    EXPECT_EQ(rounds[static_cast<std::size_t>(k)].planned.substr(1).rfind(piece, 0), 0u)
+        << "round " << k << " brought back text nobody typed: \"" << piece << "\"";
+    byRound[k] = piece;
+  }
+  for (std::size_t k = 1; k < rounds.size(); ++k) {
+    const auto& r = rounds[k];
+    if (!r.seen.empty()) {
+      EXPECT_EQ(byRound[static_cast<int>(k)].rfind(r.seen.substr(1), 0), 0u)
+          << "round " << k << " showed \"" << r.seen.substr(1) << "\" as kept; handed in: \""
+          << byRound[static_cast<int>(k)] << "\"";
+    }
+    EXPECT_EQ(text.rfind(r.serverText, 0), 0u) << "round " << k << ": the back end held \"" << r.serverText << "\"";
+  }
+  EXPECT_EQ(byRound[kRounds + 1], closing.planned.substr(1));
 }
 
 // Every page and dialog at 1280x720 and at the narrowest width, light and dark, for looking at
