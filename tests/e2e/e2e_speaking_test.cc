@@ -267,7 +267,14 @@ class SpeakingShots : public SpeakingVessaE2eTest, public ::testing::WithParamIn
   }
   void shoot(RealApp& app, const std::string& page) {
     app.waitStill();
-    EXPECT_LE(app.state().window.w, homeWidth) << page << " widens the window";
+    EXPECT_LE(app.state().window.w, homeWidth) << page << " widens the window; widest way down: " << [&] {
+      std::string out;
+      const auto path = app.widthPath();
+      for (std::size_t i = path.size() > 6 ? path.size() - 6 : 0; i < path.size(); ++i)
+        out += "\n  " + path[i].value("id", "") + " [" + path[i].value("classes", "") + "] min " +
+               std::to_string(path[i].value("min", 0));
+      return out;
+    }();
     app.shot("speaking-" + page + "-" + tag);
   }
   // The live speaking hub from the shell: its navigation item, behind the menu on a narrow page.

@@ -47,6 +47,15 @@ ScreenSize ContextExt::screenSize(const Gtk::Widget& widget) {
   };
   const Gtk::Window* window = windowOf(&widget);
   if (!window) window = windowOf(AppScope::instance().rootWidget());
+  // A page built before it is placed: the app's shown window.
+  if (!window) {
+    for (auto* top : Gtk::Window::list_toplevels()) {
+      if (top->get_visible() && top->get_window_type() == Gtk::WINDOW_TOPLEVEL) {
+        window = top;
+        break;
+      }
+    }
+  }
   if (!window) return {};
   int w = 0, h = 0;
   const_cast<Gtk::Window*>(window)->get_size(w, h);

@@ -152,7 +152,10 @@ ZrModuleConfigPage::ZrModuleConfigPage(ZrModuleConfigPageProps props)
   zrAddClasses(*this, {"zr-page"});
   render();
   zrOnWindowWidthChanged(*this, [this](double width) {
-    if (view_ == View::content && isDesktopWidth(width) != twoColumns_) render();
+    // The padding too: a page first laid out wider keeps its wider margins otherwise.
+    if (view_ == View::content &&
+        (isDesktopWidth(width) != twoColumns_ || static_cast<int>(responsiveHorizontalPaddingFor(width)) != pad_))
+      render();
   });
 }
 
@@ -250,6 +253,7 @@ void ZrModuleConfigPage::render() {
 
 Gtk::Widget* ZrModuleConfigPage::buildContent(const ExerciseType& type) {
   int pad = pagePadding(*this);
+  pad_ = pad;
   twoColumns_ = isDesktopWidth(zrWindowWidth(*this));
   auto* scroll = Gtk::make_managed<Gtk::ScrolledWindow>();
   scroll->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);

@@ -84,6 +84,7 @@ class ZrModuleConfigPage : public Gtk::Box {
   View view_ = View::loading;
   bool examMode_;
   bool twoColumns_ = false;
+  int pad_ = 0;
   Gtk::Widget* start_ = nullptr;
   Gtk::Box* historyHolder_ = nullptr;
   Gtk::Box* modeHolder_ = nullptr;

@@ -21,6 +21,7 @@ void ensureSpeakingStyles() {
   auto css = Gtk::CssProvider::create();
   css->load_from_data(R"CSS(
 .zr-speaking-page { background-color: @zr_surface; }
+.zr-speaking-pick-arrow { padding: 4px; min-width: 32px; min-height: 32px; }
 .zr-speaking-box { border: 1px solid @zr_outline; border-radius: 14px; padding: 14px; background-color: @zr_surface; }
 .zr-speaking-topic { border: 1px solid @zr_outline; border-radius: 14px; padding: 12px; }
 .zr-speaking-quote { color: @zr_primary; }

@@ -391,6 +391,8 @@ class SpeakingVessaTopicFlow : public Gtk::Stack {
       b->set_relief(Gtk::RELIEF_NONE);
       b->set_size_request(40, 40);
       b->set_valign(Gtk::ALIGN_CENTER);
+      // Slim: the card and both arrows fit the narrowest window.
+      b->get_style_context()->add_class("zr-speaking-pick-arrow");
       return b;
     };
     if (n > 1) left = arrow("go-previous-symbolic", "speaking-pick-left");

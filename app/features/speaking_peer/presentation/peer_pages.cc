@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "app/core/constants/responsive_breakpoints.h"
 #include "app/core/extensions/context_ext.h"
 #include "app/core/logging/log.h"
 #include "app/core/router/app_router.h"
@@ -643,7 +644,9 @@ SpeakingPeerCallPage::SpeakingPeerCallPage(std::string roomId, bool host, std::o
   partnerTile_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
   partnerTile_->set_name("speaking-peer-partner-tile");
   partnerTile_->get_style_context()->add_class("speaking-peer-tile");
-  partnerTile_->set_size_request(-1, 240);
+  // Lower on a phone-sized window, where topic and controls take more lines: the stage
+  // still grows into whatever height is left.
+  partnerTile_->set_size_request(-1, isMobileWidth(zrWindowWidth(*this)) ? 150 : 240);
   partnerMessage_ = label(T("speakingPeerCallEstablishing"), {}, true);
   partnerMessage_->set_name("speaking-peer-partner-message");
   partnerMessage_->set_halign(Gtk::ALIGN_CENTER);
