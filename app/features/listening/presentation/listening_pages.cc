@@ -519,7 +519,7 @@ Gtk::Widget* ListeningExercisePage::buildExerciseBody(const ListeningExercisePay
 ListeningExerciseTypePage::ListeningExerciseTypePage()
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL), watcher_(C(), [this] {
         Glib::signal_idle().connect_once([this, t = alive_.token()] {
-          if (t && template_) template_->setExerciseTypes([this] {
+          if (t && template_) template_->setExerciseTypes([] {
             const auto& v = C().read(listeningExerciseTypesProvider);
             return v.when([](const ListeningExerciseTypesResult& r) { return ExerciseTypesValue::data(r.types); },
                           [] { return ExerciseTypesValue::loading(); },
