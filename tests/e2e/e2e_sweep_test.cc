@@ -99,8 +99,13 @@ class SweepTest : public ::testing::TestWithParam<std::tuple<SweepPage, Size>> {
     app->waitStill();
     // The page fits the window asked for: a page that needs more widens the window, and the
     // learner's narrow window no longer goes back to its width.
-    if (app->state().window.w != size().width || app->state().window.h != size().height)
+    // Asked twice: a page that follows a change of its width on idle may have been laid out
+    // a moment before for the wider window it started in.
+    for (int tries = 0; tries < 2 && (app->state().window.w != size().width || app->state().window.h != size().height);
+         ++tries) {
       app->resize(size().width, size().height);
+      app->waitStill();
+    }
     EXPECT_EQ(app->state().window.w, size().width) << "the page needs a wider window; widest way down: " << widestWay(false);
     EXPECT_EQ(app->state().window.h, size().height) << "the page needs a taller window; tallest way down: " << widestWay(true);
   }

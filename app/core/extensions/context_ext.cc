@@ -50,7 +50,10 @@ ScreenSize ContextExt::screenSize(const Gtk::Widget& widget) {
   // A page built before it is placed: the app's shown window.
   if (!window) {
     for (auto* top : Gtk::Window::list_toplevels()) {
-      if (top->get_visible() && top->get_window_type() == Gtk::WINDOW_TOPLEVEL) {
+      // On screen: an offscreen window (a picture drawn off the page) is a toplevel too.
+      auto gdk = top->get_window();
+      if (top->get_visible() && top->get_window_type() == Gtk::WINDOW_TOPLEVEL && gdk &&
+          gdk->get_window_type() == Gdk::WINDOW_TOPLEVEL) {
         window = top;
         break;
       }

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <iostream>
 
-#include "app/core/extensions/context_ext.h"
+#include "app/core/constants/responsive_breakpoints.h"
 #include "app/core/providers/feedback_sound_providers.h"
 #include "app/features/vocab/presentation/vocab_ui.h"
 #include "app/features/vocab/presentation/widgets/vocab_display_controls.h"
@@ -12,6 +12,7 @@
 #include "app/shared/widgets/zr_layout.h"
 #include "app/shared/widgets/zr_snack_bar.h"
 #include "app/shared/widgets/zr_state_bodies.h"
+#include "app/shared/widgets/zr_style.h"
 #include "sorvani/router/router.h"
 
 namespace sorvani::app {
@@ -93,6 +94,10 @@ VocabQuizPage::VocabQuizPage(std::optional<std::string> pos) : roundStart_(std::
   add(*scaffold_);
   scaffold_->setBody(vocabSpinner());
   show_all_children();
+  zrOnWindowWidthChanged(*this, [this](double width) {
+    const bool wide = width - 2 * responsiveHorizontalPaddingFor(width) >= 600;
+    if (questions_ && !questions_->empty() && wide != wideLayout_) render();
+  });
   sub_ = VocabEnvironment::get().c().listen(
       vocabOfTheWeekProvider,
       [this](const container::AsyncValue<VocabOfTheWeek>*, const container::AsyncValue<VocabOfTheWeek>& v) { onWeek(v); }, true);
@@ -143,7 +148,11 @@ Gtk::Widget* VocabQuizPage::questionView() {
   const auto& q = qs[static_cast<std::size_t>(index_)];
   const int n = static_cast<int>(qs.size());
   const Color accent = VocabStyle::entryAccent(q.entry);
-  const double h = WindowResponsiveExt::responsiveHorizontalPadding(*this);
+  // Laid out for the window's allocated width; a change of layout is followed (see the
+  // constructor), so a window narrowed mid-question is not held wide by two columns.
+  const double width = zrWindowWidth(*this);
+  const double h = responsiveHorizontalPaddingFor(width);
+  wideLayout_ = width - 2 * h >= 600;
   auto* col = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 12);
   col->set_name("vocab-quiz-question");
   col->set_margin_start(static_cast<int>(h));
@@ -230,7 +239,7 @@ Gtk::Widget* VocabQuizPage::questionView() {
   grid->set_row_spacing(16);
   grid->set_column_spacing(16);
   grid->set_column_homogeneous(true);
-  const int columns = ContextExt::screenWidth(*this) - 2 * h >= 600 || ContextExt::screenWidth(*this) == 0 ? 2 : 1;
+  const int columns = wideLayout_ ? 2 : 1;
   for (std::size_t i = 0; i < q.options.size(); ++i) {
     const int idx = static_cast<int>(i);
     enum class S { idle, correct, wrong, dimmed } state = S::idle;

@@ -47,6 +47,7 @@ class VocabQuizPage : public Gtk::Bin {
   std::optional<VocabOfTheWeek> week_;
   std::optional<std::vector<VocabQuestion>> questions_;
   int index_ = 0;
+  bool wideLayout_ = false;  // the question's options in two columns
   std::optional<int> selected_;
   int correct_ = 0;
   int streak_ = 0;
