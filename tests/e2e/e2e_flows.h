@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "support/dev_backend.h"
 #include "support/real_input.h"
 
@@ -72,5 +74,22 @@ std::vector<std::string> correctionLines(const AppState& s);
 // banner declined unless `keepConsent`.
 std::unique_ptr<RealApp> startApp(DevBackend& backend, Start start, int width = 1280, int height = 720,
                                   std::vector<std::string> args = {}, bool keepConsent = false);
+
+// A walk at one window size (the parameter), against one dev back end per suite, starting
+// signed in on the dashboard.
+class SignedInWalk : public ::testing::TestWithParam<WindowSize> {
+ protected:
+  static void SetUpTestSuite() { backend = new DevBackend(); }
+  static void TearDownTestSuite() {
+    delete backend;
+    backend = nullptr;
+  }
+  void SetUp() override {
+    backend->reset();
+    app = startApp(*backend, Start::signedIn, GetParam().width, GetParam().height);
+  }
+  static inline DevBackend* backend = nullptr;
+  std::unique_ptr<RealApp> app;
+};
 
 }  // namespace sorvani::testing

@@ -42,17 +42,8 @@ int distance(Screenshot::Pixel a, Screenshot::Pixel b) {
   return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
 }
 
-class ListeningE2eTest : public ::testing::TestWithParam<Size> {
+class ListeningE2eTest : public SignedInWalk {
  protected:
-  static void SetUpTestSuite() { backend = new DevBackend(); }
-  static void TearDownTestSuite() {
-    delete backend;
-    backend = nullptr;
-  }
-  void SetUp() override {
-    backend->reset();
-    app = startApp(*backend, Start::signedIn, GetParam().width, GetParam().height);
-  }
   std::string tag(const std::string& what) const { return "listening_" + what + "_" + GetParam().name; }
 
   // One answer chip clicked; waits until the page shows it chosen: the body is drawn anew
@@ -77,8 +68,6 @@ class ListeningE2eTest : public ::testing::TestWithParam<Size> {
         << id << " looks like the chip not chosen";
   }
 
-  static inline DevBackend* backend = nullptr;
-  std::unique_ptr<RealApp> app;
 };
 
 TEST_P(ListeningE2eTest, APartHeardToItsEndAnsweredCheckedSavedAndReopenedFromTheHistory) {

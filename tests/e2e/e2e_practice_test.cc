@@ -18,17 +18,8 @@ namespace {
 
 using Size = WindowSize;
 
-class PracticeE2eTest : public ::testing::TestWithParam<Size> {
+class PracticeE2eTest : public SignedInWalk {
  protected:
-  static void SetUpTestSuite() { backend = new DevBackend(); }
-  static void TearDownTestSuite() {
-    delete backend;
-    backend = nullptr;
-  }
-  void SetUp() override {
-    backend->reset();
-    app = startApp(*backend, Start::signedIn, GetParam().width, GetParam().height);
-  }
   // No page on the way widened the window.
   void narrowAgain() {
     EXPECT_EQ(app->state().window.w, GetParam().width) << "a page widened the window";
@@ -73,8 +64,6 @@ class PracticeE2eTest : public ::testing::TestWithParam<Size> {
     app->click("Übung starten");
     ASSERT_TRUE(app->waitFor([&](const AppState& s) { return routeStarts(s, exercisePrefix); }, 20s));
   }
-  static inline DevBackend* backend = nullptr;
-  std::unique_ptr<RealApp> app;
 };
 
 TEST_P(PracticeE2eTest, SprachbausteineChosenCheckedSavedAndReopenedFromHistory) {

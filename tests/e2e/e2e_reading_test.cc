@@ -20,17 +20,8 @@ namespace {
 
 using Size = WindowSize;
 
-class ReadingE2eTest : public ::testing::TestWithParam<Size> {
+class ReadingE2eTest : public SignedInWalk {
  protected:
-  static void SetUpTestSuite() { backend = new DevBackend(); }
-  static void TearDownTestSuite() {
-    delete backend;
-    backend = nullptr;
-  }
-  void SetUp() override {
-    backend->reset();
-    app = startApp(*backend, Start::signedIn, GetParam().width, GetParam().height);
-  }
   // No page on the way widened the window.
   void narrowAgain() {
     EXPECT_EQ(app->state().window.w, GetParam().width) << "a page widened the window";
@@ -67,8 +58,6 @@ class ReadingE2eTest : public ::testing::TestWithParam<Size> {
         << "heading " << heading << " shows no link to " << text;
   }
 
-  static inline DevBackend* backend = nullptr;
-  std::unique_ptr<RealApp> app;
 };
 
 TEST_P(ReadingE2eTest, MatchBothWaysCheckSaveAndReopenFromHistory) {

@@ -211,19 +211,8 @@ class WritingWalk {
   std::string size_;
 };
 
-class WritingE2eTest : public ::testing::TestWithParam<Size> {
+class WritingE2eTest : public SignedInWalk {
  protected:
-  static void SetUpTestSuite() { backend = new DevBackend(); }
-  static void TearDownTestSuite() {
-    delete backend;
-    backend = nullptr;
-  }
-  void SetUp() override {
-    backend->reset();
-    app = startApp(*backend, Start::signedIn, GetParam().width, GetParam().height);
-  }
-  static inline DevBackend* backend = nullptr;
-  std::unique_ptr<RealApp> app;
 };
 
 TEST_P(WritingE2eTest, PushedCorrectionOpensFromItsNoticeAndTheHistory) {
