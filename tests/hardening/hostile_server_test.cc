@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <unistd.h>
 
 #include "accounts/account_fakes.h"
@@ -144,18 +146,20 @@ TEST_F(Hostile, SignInNamesTheSideAtFaultAndStoresNothing) {
 
 TEST_F(Hostile, SignInWithAReadOnlyDataFolderBlamesThisDevice) {
   namespace fs = std::filesystem;
-  const auto dir = fs::temp_directory_path() / ("hostile-ro-" + std::to_string(getpid()));
-  fs::create_directories(dir);
+  // A folder of its own: a stored device id left by an earlier process would skip the write.
+  std::string tmpl = (fs::temp_directory_path() / "hostile-ro-XXXXXX").string();
+  ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+  const fs::path dir = tmpl;
   // Where the store writes its temporary file stands a folder: every write fails, even as root.
   fs::create_directories(dir / "preferences.json.tmp");
-  prefs::PreferenceStore prefs(dir / "preferences.json");
+  std::optional<prefs::PreferenceStore> prefs(std::in_place, dir / "preferences.json");
 
   struct DiskDevice : app::testing::FakeDevice {
     prefs::PreferenceStore* prefs = nullptr;
     async::Task<std::string> deviceId() override { co_return co_await DeviceIdStorage(prefs).getOrCreate(); }
   };
   auto device = std::make_shared<DiskDevice>();
-  device->prefs = &prefs;
+  device->prefs = &*prefs;
   AuthService service(std::make_shared<AuthRepositoryImpl>(api->client()), device);
   std::exception_ptr failure;
   try {
@@ -168,5 +172,7 @@ TEST_F(Hostile, SignInWithAReadOnlyDataFolderBlamesThisDevice) {
   ASSERT_TRUE(outcome.shownText);
   EXPECT_EQ(*outcome.shownText, de().text("authDeviceStorageFailed"));
   EXPECT_TRUE(hostile.server().calls().empty());  // the password did not leave the device
+  // The store writes what is pending when it goes: let it go before the folder does.
+  prefs.reset();
   fs::remove_all(dir);
 }
