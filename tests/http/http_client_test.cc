@@ -383,6 +383,7 @@ TEST(HttpClient, DownloadsToAFileAndLeavesNothingOnFailure) {
   server.on("/files/gone", [](Exchange& x) { x.reply(404, {{"message", "gone"}}); });
   auto client = clientFor(server);
   const auto dir = std::filesystem::temp_directory_path() / ("sorvani-dl-" + std::to_string(getpid()));
+  std::filesystem::remove_all(dir);  // a folder left by an earlier process with this pid
   std::filesystem::create_directories(dir);
 
   Response r = run(client->download("/files/audio.mp3", dir / "a.mp3"));

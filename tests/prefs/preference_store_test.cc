@@ -254,6 +254,7 @@ TEST_F(PrefsTest, TheDefaultStoreLivesUnderXdgDataHome) {
 // before GLib reads it.
 int main(int argc, char** argv) {
   auto home = fs::temp_directory_path() / ("prefs-xdg-" + std::to_string(getpid()));
+  fs::remove_all(home);  // a folder left by an earlier process with this pid
   fs::create_directories(home);
   setenv("XDG_DATA_HOME", home.c_str(), 1);
   ::testing::InitGoogleTest(&argc, argv);
