@@ -2,6 +2,8 @@
 //   1. `rounds` calls between two peer processes relayed by the dev back end, each side timed
 //      from its startCall to the remote stream with audio and video, and to the other's video
 //      frames and 440 Hz tone flowing (to meet: 5 s): p50 and p95 over both sides;
+//      then resident size, malloc'd memory, descriptors and threads of each process after the
+//      first and after the last of those calls;
 //   2. one 640x480 call held `seconds`: CPU of each peer process (% of one core), its resident
 //      memory at the start, the peak and the end, and the video frames it received per second.
 
@@ -10,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -95,6 +98,7 @@ int main(int argc, char** argv) {
 
   std::vector<double> remoteMs, flowingMs;
   int failed = 0, over5s = 0;
+  std::map<std::string, std::string> afterFirst[2], afterLast[2];
   for (int r = 0; r < rounds; ++r) {
     Call c = call(*host, *guest);
     failed += !c.ok;
@@ -104,12 +108,22 @@ int main(int argc, char** argv) {
       over5s += number(c.flowing[i], "ms") > 5000;
     }
     leave(*host, *guest);
+    if (r == 0) afterFirst[0] = probe(*host), afterFirst[1] = probe(*guest);
+    if (r == rounds - 1) afterLast[0] = probe(*host), afterLast[1] = probe(*guest);
   }
   std::printf("calls: %d (%d did not flow), sides measured: %zu\n", rounds, failed, remoteMs.size());
   std::printf("startCall -> remote stream (audio+video): p50 %.0f ms  p95 %.0f ms  max %.0f ms\n",
               percentile(remoteMs, 0.5), percentile(remoteMs, 0.95), percentile(remoteMs, 1.0));
   std::printf("startCall -> video frames and tone flowing: p50 %.0f ms  p95 %.0f ms  max %.0f ms  (over 5 s: %d)\n",
               percentile(flowingMs, 0.5), percentile(flowingMs, 0.95), percentile(flowingMs, 1.0), over5s);
+
+  for (int i = 0; i < 2 && rounds > 1; ++i)
+    std::printf("%s after call 1 -> after call %d: RSS %.1f -> %.1f MB, malloc in use %.1f -> %.1f MB, fds %s -> %s, "
+                "threads %s -> %s\n",
+                i == 0 ? "host " : "guest", rounds, number(afterFirst[i], "rssKb") / 1024,
+                number(afterLast[i], "rssKb") / 1024, number(afterFirst[i], "heapKb") / 1024,
+                number(afterLast[i], "heapKb") / 1024, afterFirst[i]["fds"].c_str(), afterLast[i]["fds"].c_str(),
+                afterFirst[i]["threads"].c_str(), afterLast[i]["threads"].c_str());
 
   if (seconds <= 0) return failed ? 1 : 0;
   Call c = call(*host, *guest);
