@@ -103,6 +103,25 @@ TEST_F(TwoProcessCall, EachSeesTheOthersVideoAndHearsTheOthersTone) {
   leave();
 }
 
+// The guest is in the room (and the host, told so, sends its offer) before the guest listens
+// for signalling: while its request for the ICE servers is slow, the offer arrives unheard and
+// is never sent again, and the call stays silent. Disabled until the guest listens before it
+// joins; it fails today.
+TEST_F(TwoProcessCall, DISABLED_OfferWhileTheGuestStillFetchesIceServersIsNotLost) {
+  host->send("host");
+  auto room = host->next({"room"}, 30s * timeScale());
+  ASSERT_TRUE(room && room->rfind("room ", 0) == 0) << room.value_or("<nothing>");
+  // The first asking for the ICE servers after this is the guest's.
+  backend->fault({{"path", "/api/speaking/rooms/ice-servers"}, {"method", "GET"}, {"delayMs", 2000}, {"times", 1}});
+  guest->send("guest " + fieldsOf(*room)["code"]);
+  auto wait = callWait() + 30s * timeScale();
+  auto g = guest->next({"flowing", "stalled"}, wait).value_or("<nothing>");
+  auto h = host->next({"flowing", "stalled"}, wait).value_or("<nothing>");
+  EXPECT_EQ(g.rfind("flowing ", 0), 0u) << g;
+  EXPECT_EQ(h.rfind("flowing ", 0), 0u) << h << "\nsignalling: " << signalling();
+  leave();
+}
+
 TEST_F(TwoProcessCall, TwentyCallsLeftAndJoinedAgainLeaveNothingBehind) {
   // By the fifth call what a process holds has settled: the HTTP pool has its connections to
   // the back end, GStreamer its registry and caches. Memory is what malloc has handed out and
