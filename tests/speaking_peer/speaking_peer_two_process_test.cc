@@ -103,11 +103,10 @@ TEST_F(TwoProcessCall, EachSeesTheOthersVideoAndHearsTheOthersTone) {
   leave();
 }
 
-// The guest is in the room (and the host, told so, sends its offer) before the guest listens
-// for signalling: while its request for the ICE servers is slow, the offer arrives unheard and
-// is never sent again, and the call stays silent. Disabled until the guest listens before it
-// joins; it fails today.
-TEST_F(TwoProcessCall, DISABLED_OfferWhileTheGuestStillFetchesIceServersIsNotLost) {
+// The guest is in the room (and the host, told so, sends its offer) while its request for the
+// ICE servers is still slow: the offer and the first candidates arrive before its media is
+// ready and must be kept until it is, or the call stays silent.
+TEST_F(TwoProcessCall, OfferWhileTheGuestStillFetchesIceServersIsNotLost) {
   host->send("host");
   auto room = host->next({"room"}, 30s * timeScale());
   ASSERT_TRUE(room && room->rfind("room ", 0) == 0) << room.value_or("<nothing>");

@@ -317,6 +317,11 @@ async::Task<void> SpeakingPeerCallMediaService::startCall(bool audio, std::strin
   offerRetries_ = 0;
   signaling_->role = role;
   auto alive = call_.token();
+  // Listen before joining: the host offers as soon as it hears of the guest, which can be
+  // while this side still fetches the ICE servers, and an unheard offer is never sent again.
+  signals_ = signaling_->watchSignaling(roomId, [this, alive](const SpeakingPeerSocketEvent& e) {
+    if (alive) onSignal(e);
+  });
   if (role == SpeakingPeerSignalingRole::guest) {
     std::optional<std::string> token;
     if (tokens_) token = co_await tokens_();
@@ -330,9 +335,6 @@ async::Task<void> SpeakingPeerCallMediaService::startCall(bool audio, std::strin
   if (!alive) co_return;
   co_await webrtc_->initialize(std::move(servers));
   if (!alive) co_return;
-  signals_ = signaling_->watchSignaling(roomId, [this, alive](const SpeakingPeerSocketEvent& e) {
-    if (alive) onSignal(e);
-  });
   candidates_ = webrtc_->onIceCandidate().listen([this, alive, roomId](const SpeakingPeerIceCandidate& c) {
     if (!alive) return;
     try {
@@ -346,6 +348,15 @@ async::Task<void> SpeakingPeerCallMediaService::startCall(bool audio, std::strin
   mediaReady_ = true;
   if (role == SpeakingPeerSignalingRole::guest) {
     if (auto offer = std::exchange(pendingOffer_, std::nullopt)) co_await answer(*offer, alive);
+    if (!alive) co_return;
+    for (auto& c : std::exchange(pendingCandidates_, {})) {
+      try {
+        co_await webrtc_->addIceCandidate(c);
+      } catch (const std::exception&) {
+        log::swallowed("speaking rooms", "adding a candidate that came before the media");
+      }
+      if (!alive) co_return;
+    }
   } else {
     co_await sendOffer(alive);
   }
@@ -401,7 +412,11 @@ void SpeakingPeerCallMediaService::onSignal(const SpeakingPeerSocketEvent& e) {
       if (role_ == SpeakingPeerSignalingRole::host && e.key == "speakingPeerSignalingNoGuestReady") scheduleOfferRetry();
       break;
     case K::iceCandidateReceived:
-      async::spawn(run(this, e.kind, e, alive), "remote candidate");
+      if (!mediaReady_) {
+        pendingCandidates_.push_back(e.candidate);
+      } else {
+        async::spawn(run(this, e.kind, e, alive), "remote candidate");
+      }
       break;
     case K::answerReceived:
       if (role_ == SpeakingPeerSignalingRole::host) async::spawn(run(this, e.kind, e, alive), "remote answer");
@@ -429,6 +444,7 @@ void SpeakingPeerCallMediaService::stopCall() {
   roomId_.clear();
   mediaReady_ = false;
   pendingOffer_.reset();
+  pendingCandidates_.clear();
   if (webrtc_) webrtc_->dispose();
 }
 

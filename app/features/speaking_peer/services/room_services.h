@@ -148,7 +148,9 @@ class SpeakingPeerCallMediaService {
   async::Subscription signals_, candidates_;
   std::optional<SpeakingPeerSignalingRole> role_;
   std::string roomId_;
+  // What the partner sent before this side's media was ready: applied once it is.
   std::optional<SpeakingPeerWebRtcDescription> pendingOffer_;
+  std::vector<SpeakingPeerIceCandidate> pendingCandidates_;
   bool mediaReady_ = false;
   int offerRetries_ = 0;
   async::Timer retry_;
