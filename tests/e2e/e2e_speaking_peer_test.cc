@@ -87,6 +87,8 @@ TEST_F(SpeakingPeerE2e, JoinLinkAsksToConfirmThenJoinsTheHostedRoom) {
   ASSERT_TRUE(async::runUntil([&] { return backend.get("/__dev/speaking-rooms")[0]["hasHost"].get<bool>(); }, 5s));
   app->restart({"zarn://speaking-peer/join?roomId=" + room.sessionId});
   ASSERT_TRUE(app->waitRoute("/speaking-peer/join?roomId=" + room.sessionId));
+  // The new process may open at another size than the one asked for first.
+  if (app->state().window.w != 360) app->resize(360, 720);
   // Nothing starts by itself: the room waits for the learner's confirmation.
   EXPECT_TRUE(backend.get("/__dev/speaking-rooms")[0]["hasGuest"].get<bool>() == false);
   app->shot("speaking_peer_join");
@@ -95,7 +97,8 @@ TEST_F(SpeakingPeerE2e, JoinLinkAsksToConfirmThenJoinsTheHostedRoom) {
   async::runUntilDone(host.s->media->startCall(true, "Lena", SpeakingPeerSignalingRole::host, room.sessionId, true, true));
   // The partner's video is in its tile: the waiting text has gone from the stage.
   ASSERT_TRUE(waitApp(*app, [](const AppState& s) {
-    return s.findText("Sprechen Live") && !s.findText("Verbindung wird hergestellt…");
+    return routeStarts(s, "/speaking-peer/call") && s.find("speaking-peer-leave") &&
+           !s.findText("Verbindung wird hergestellt…");
   })) << app->log();
   EXPECT_TRUE(async::runUntil([&] { return host.framesIn() > 10; }, 15s));
   EXPECT_TRUE(app->scrollIntoView("speaking-peer-leave"));

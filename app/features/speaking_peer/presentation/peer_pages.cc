@@ -302,16 +302,19 @@ void ensureSpeakingPeerStyles() {
 .speaking-peer-banner-error { background: alpha(@zr_error, 0.14); }
 .speaking-peer-controls { padding: 16px; background-image: linear-gradient(to bottom, alpha(@zr_primary, 0), alpha(@zr_primary, 0.78));
   border-radius: 0 0 14px 14px; }
+button.speaking-peer-control image { color: @zr_on_primary; }
 .speaking-peer-control { min-width: 44px; min-height: 44px; border-radius: 999px; padding: 6px; border: none;
   background: alpha(@zr_on_primary, 0.16); color: @zr_on_primary; box-shadow: none; }
-.speaking-peer-control-leave { background: @zr_error; color: @zr_on_primary; }
+button.speaking-peer-control-leave, button.speaking-peer-control-leave image { background: @zr_error; color: @zr_surface; }
 .speaking-peer-tile-action { min-width: 28px; min-height: 28px; padding: 2px; border-radius: 999px; border: none;
   background: alpha(@zr_scrim, 0.55); color: @zr_on_primary; margin: 6px; }
 .speaking-peer-tag { font-size: 11px; padding: 1px 6px; border-radius: 8px; background: alpha(@zr_scrim, 0.55); }
 .speaking-peer-initials { font-size: 22px; font-weight: 700; }
-.speaking-peer-scrim { background-color: alpha(black, 0.32); }
-.speaking-peer-modal { background: @zr_surface; border-radius: 20px; padding: 24px; }
-.speaking-peer-sheet { background: @zr_surface; border-radius: 20px 20px 0 0; padding: 8px 24px 24px 24px; }
+.speaking-peer-scrim { background-color: alpha(black, 0.5); }
+.speaking-peer-modal { background: @zr_surface; border-radius: 20px; padding: 24px; border: 1px solid alpha(@zr_outline, 0.55);
+  box-shadow: 0 8px 24px alpha(black, 0.35); }
+.speaking-peer-sheet { background: @zr_surface; border-radius: 20px 20px 0 0; padding: 8px 24px 24px 24px;
+  border: 1px solid alpha(@zr_outline, 0.55); border-bottom: none; }
 .speaking-peer-text-action { color: @zr_primary; font-weight: 600; }
 .speaking-peer-field-label { font-size: 12px; font-weight: 600; color: @zr_on_surface_variant; }
 )");
@@ -936,7 +939,7 @@ SpeakingPeerCallPage::SpeakingPeerCallPage(SpeakingPeerCallRoute route)
   bar->set_center_widget(*titles);
   auto* actions = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 4);
   if (route_.fromLobby) {
-    auto* reportButton = roundButton("speaking-peer-report", "flag-symbolic", T("speakingPeerReportPartner"));
+    auto* reportButton = roundButton("speaking-peer-report", "mail-mark-important-symbolic", T("speakingPeerReportPartner"));
     reportButton->get_style_context()->remove_class("speaking-peer-control");
     reportButton->set_relief(Gtk::RELIEF_NONE);
     reportButton->signal_clicked().connect([this] { report(); });
@@ -1001,31 +1004,38 @@ SpeakingPeerCallPage::SpeakingPeerCallPage(SpeakingPeerCallRoute route)
   partnerMessage_->set_margin_bottom(72);
   partnerTile_->pack_start(*partnerMessage_, Gtk::PACK_EXPAND_WIDGET);
   stage->add(*partnerTile_);
+  // Own inset: the video (or the initials) with the camera switch and the tag over it.
+  auto* selfInset = Gtk::make_managed<Gtk::Overlay>();
+  selfInset->set_name("speaking-peer-self-inset");
+  selfInset->set_size_request(96, 128);
+  selfInset->set_halign(Gtk::ALIGN_END);
+  selfInset->set_valign(Gtk::ALIGN_END);
+  selfInset->set_margin_end(16);
+  selfInset->set_margin_bottom(96);
   selfTile_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
   selfTile_->set_name("speaking-peer-self-tile");
   selfTile_->get_style_context()->add_class("speaking-peer-tile");
   selfTile_->get_style_context()->add_class("speaking-peer-self");
-  selfTile_->set_size_request(96, 128);
-  selfTile_->set_halign(Gtk::ALIGN_END);
-  selfTile_->set_valign(Gtk::ALIGN_END);
-  selfTile_->set_margin_end(16);
-  selfTile_->set_margin_bottom(96);
-  auto* selfTop = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 0);
-  switchCamera_ = roundButton("speaking-peer-switch-camera", "camera-switch-symbolic", T("speakingPeerSwitchCamera"));
-  switchCamera_->get_style_context()->add_class("speaking-peer-tile-action");
-  switchCamera_->signal_clicked().connect([this] { call_->flipCamera(); });
-  selfTop->pack_end(*switchCamera_, Gtk::PACK_SHRINK);
-  selfTile_->pack_start(*selfTop, Gtk::PACK_SHRINK);
   selfInitials_ = label("?", {"speaking-peer-initials"}, false);
   selfInitials_->set_halign(Gtk::ALIGN_CENTER);
   selfInitials_->set_vexpand(true);
   selfTile_->pack_start(*selfInitials_, Gtk::PACK_EXPAND_WIDGET);
+  selfInset->add(*selfTile_);
+  switchCamera_ = roundButton("speaking-peer-switch-camera", "camera-switch-symbolic", T("speakingPeerSwitchCamera"));
+  switchCamera_->get_style_context()->remove_class("speaking-peer-control");
+  switchCamera_->get_style_context()->add_class("speaking-peer-tile-action");
+  switchCamera_->set_image_from_icon_name("camera-switch-symbolic", Gtk::ICON_SIZE_BUTTON);
+  switchCamera_->set_halign(Gtk::ALIGN_END);
+  switchCamera_->set_valign(Gtk::ALIGN_START);
+  switchCamera_->signal_clicked().connect([this] { call_->flipCamera(); });
+  selfInset->add_overlay(*switchCamera_);
   auto* you = label(T("speakingPeerCallYou"), {"speaking-peer-tag"}, false);
   you->set_halign(Gtk::ALIGN_START);
+  you->set_valign(Gtk::ALIGN_END);
   you->set_margin_start(4);
   you->set_margin_bottom(4);
-  selfTile_->pack_end(*you, Gtk::PACK_SHRINK);
-  stage->add_overlay(*selfTile_);
+  selfInset->add_overlay(*you);
+  stage->add_overlay(*selfInset);
   auto* controls = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 16);
   controls->set_name("speaking-peer-controls");
   controls->get_style_context()->add_class("speaking-peer-controls");
@@ -1061,7 +1071,8 @@ SpeakingPeerCallPage::SpeakingPeerCallPage(SpeakingPeerCallRoute route)
   show_all_children();
   pageStack_->set_visible_child("call");
   layoutFor(zrWindowWidth(*this));
-  signal_size_allocate().connect([this](Gtk::Allocation& a) { layoutFor(a.get_width()); }, false);
+  // Side by side from a desktop-wide window on, whatever the sidebar leaves the page.
+  signal_size_allocate().connect([this](Gtk::Allocation&) { layoutFor(zrWindowWidth(*this)); }, false);
 
   call_ = std::make_unique<SpeakingPeerCallNotifier>(servicesCallPorts(svc_), mainLoopSpeakingPeerCallClock());
   call_->setListener([this](const SpeakingPeerCallState& previous, const SpeakingPeerCallState& now) {
