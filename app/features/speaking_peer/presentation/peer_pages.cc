@@ -295,16 +295,18 @@ void ensureSpeakingPeerStyles() {
 .speaking-peer-tile { background: #111418; border-radius: 14px; }
 .speaking-peer-tile label, .speaking-peer-on-video { color: #f2f4f7; font-weight: 600; }
 .speaking-peer-self { border: 2px solid alpha(#ffffff, 0.75); }
-.speaking-peer-topic { border-radius: 14px; background: alpha(@zr_primary, 0.10); padding: 12px; }
+.speaking-peer-topic { border-radius: 14px; background: alpha(@zr_primary, 0.10); }
+.speaking-peer-topic viewport { background: transparent; border: none; }
+.speaking-peer-topic-content { padding: 12px; }
 .speaking-peer-dialog { border-radius: 14px; background: @zr_surface; border: 1px solid @zr_outline; padding: 16px; }
 .speaking-peer-call-body { padding: 8px 24px; }
 .speaking-peer-banner { border-radius: 12px; padding: 10px 14px; background: alpha(@zr_primary, 0.12); color: @zr_on_surface; }
 .speaking-peer-banner-error { background: alpha(@zr_error, 0.14); }
 .speaking-peer-controls { padding: 16px; background-image: linear-gradient(to bottom, alpha(@zr_primary, 0), alpha(@zr_primary, 0.78));
   border-radius: 0 0 14px 14px; }
-button.speaking-peer-control image { color: @zr_on_primary; }
+button.speaking-peer-control image { color: @zr_on_surface; }
 .speaking-peer-control { min-width: 44px; min-height: 44px; border-radius: 999px; padding: 6px; border: none;
-  background: alpha(@zr_on_primary, 0.16); color: @zr_on_primary; box-shadow: none; }
+  background: alpha(@zr_surface, 0.85); color: @zr_on_surface; box-shadow: none; }
 button.speaking-peer-control-leave, button.speaking-peer-control-leave image { background: @zr_error; color: @zr_surface; }
 .speaking-peer-tile-action { min-width: 28px; min-height: 28px; padding: 2px; border-radius: 999px; border: none;
   background: alpha(@zr_scrim, 0.55); color: @zr_on_primary; margin: 6px; }
@@ -963,11 +965,17 @@ SpeakingPeerCallPage::SpeakingPeerCallPage(SpeakingPeerCallRoute route)
   main_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
   topicPanel_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 6);
   topicPanel_->set_name("speaking-peer-topic");
-  topicPanel_->get_style_context()->add_class("speaking-peer-topic");
-  topicPanel_->set_no_show_all(true);
-  topicPanel_->set_size_request(-1, 150);
+  topicPanel_->get_style_context()->add_class("speaking-peer-topic-content");
+  // Always in place, so that the stage never moves when the first topic comes.
+  topicScroll_ = Gtk::make_managed<Gtk::ScrolledWindow>();
+  topicScroll_->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+  topicScroll_->set_shadow_type(Gtk::SHADOW_NONE);
+  topicScroll_->get_style_context()->add_class("speaking-peer-topic");
+  topicScroll_->set_min_content_height(150);
+  topicScroll_->set_max_content_height(150);
+  topicScroll_->add(*topicPanel_);
   auto* heading = label(Glib::ustring(T("speakingPeerLiveTopic")).uppercase(), {"speaking-peer-overline"});
-  topicTitle_ = label("", {"speaking-peer-subtitle"});
+  topicTitle_ = label(T("speakingPeerTopicWaiting"), {"speaking-peer-subtitle"});
   topicTitle_->set_name("speaking-peer-topic-title");
   topicDescription_ = label("", {"zr-muted"});
   topicDescription_->set_lines(6);
@@ -975,8 +983,9 @@ SpeakingPeerCallPage::SpeakingPeerCallPage(SpeakingPeerCallRoute route)
   topicPoints_ = label("", {});
   for (auto* w : std::initializer_list<Gtk::Widget*>{heading, topicTitle_, topicDescription_, topicPoints_}) {
     topicPanel_->pack_start(*w, Gtk::PACK_SHRINK);
-    w->show();
   }
+  topicDescription_->set_no_show_all(true);
+  topicPoints_->set_no_show_all(true);
   if (host) {
     auto* change = Gtk::make_managed<Gtk::Button>(T("speakingPeerCallShuffle"));
     change->set_name("speaking-peer-topic-change");
@@ -985,9 +994,8 @@ SpeakingPeerCallPage::SpeakingPeerCallPage(SpeakingPeerCallRoute route)
     zrAccessible(change, T("speakingPeerCallShuffle"));
     change->signal_clicked().connect([this] { call_->shuffleTopic(); });
     topicPanel_->pack_start(*change, Gtk::PACK_SHRINK);
-    change->show();
   }
-  main_->pack_start(*topicPanel_, Gtk::PACK_SHRINK);
+  main_->pack_start(*topicScroll_, Gtk::PACK_SHRINK);
   // Stage: the partner fills it, oneself in an inset, the controls along the bottom.
   auto* stage = Gtk::make_managed<Gtk::Overlay>();
   stage->get_style_context()->add_class("speaking-peer-stage");
@@ -1110,7 +1118,9 @@ void SpeakingPeerCallPage::layoutFor(int width) {
     if (!alive) return;
     main_->set_orientation(wide ? Gtk::ORIENTATION_HORIZONTAL : Gtk::ORIENTATION_VERTICAL);
     main_->set_spacing(wide ? 12 : 8);
-    topicPanel_->set_size_request(wide ? 300 : -1, wide ? -1 : 150);
+    topicScroll_->set_size_request(wide ? 300 : -1, -1);
+    topicScroll_->set_min_content_height(wide ? -1 : 150);
+    topicScroll_->set_max_content_height(wide ? -1 : 150);
     topicDescription_->set_lines(wide ? 16 : 6);
   });
 }
@@ -1159,8 +1169,7 @@ void SpeakingPeerCallPage::render(const SpeakingPeerCallState& previous, const S
   if (s.topic) {
     auto key = topicKey(*s.topic);
     if (s.isRemoteStreamReady && key != revealedTopicKey_ && key != revealingTopicKey_) revealTopic(*s.topic);
-    bool shown = key == revealedTopicKey_;
-    if (shown) {
+    if (key == revealedTopicKey_) {
       topicTitle_->set_text(s.topic->title);
       topicDescription_->set_text(s.topic->description);
       topicDescription_->set_visible(!s.topic->description.empty());
@@ -1170,9 +1179,6 @@ void SpeakingPeerCallPage::render(const SpeakingPeerCallState& previous, const S
       topicPoints_->set_text(points);
       topicPoints_->set_visible(!points.empty());
     }
-    topicPanel_->set_visible(shown);
-  } else {
-    topicPanel_->set_visible(false);
   }
 }
 

@@ -151,6 +151,7 @@ class SpeakingPeerCallPage : public Gtk::Bin {
   Gtk::Label* hostBanner_ = nullptr;
   Gtk::Label* guestBanner_ = nullptr;
   Gtk::Box* main_ = nullptr;
+  Gtk::ScrolledWindow* topicScroll_ = nullptr;
   Gtk::Box* topicPanel_ = nullptr;
   Gtk::Label* topicTitle_ = nullptr;
   Gtk::Label* topicDescription_ = nullptr;
