@@ -309,8 +309,9 @@ button.speaking-peer-control image { color: @zr_on_surface; }
   background: alpha(@zr_surface, 0.85); color: @zr_on_surface; box-shadow: none; }
 button.speaking-peer-control-leave, button.speaking-peer-control-leave image { background: @zr_error; color: @zr_surface; }
 .speaking-peer-tile-action { min-width: 28px; min-height: 28px; padding: 2px; border-radius: 999px; border: none;
-  background: alpha(@zr_scrim, 0.55); color: @zr_on_primary; margin: 6px; }
-.speaking-peer-tag { font-size: 11px; padding: 1px 6px; border-radius: 8px; background: alpha(@zr_scrim, 0.55); }
+  background: alpha(black, 0.55); color: white; margin: 6px; }
+button.speaking-peer-tile-action image { color: white; }
+.speaking-peer-tag { font-size: 11px; padding: 1px 6px; border-radius: 8px; background: alpha(black, 0.55); color: white; }
 .speaking-peer-initials { font-size: 22px; font-weight: 700; }
 .speaking-peer-scrim { background-color: alpha(black, 0.5); }
 .speaking-peer-modal { background: @zr_surface; border-radius: 20px; padding: 24px; border: 1px solid alpha(@zr_outline, 0.55);
