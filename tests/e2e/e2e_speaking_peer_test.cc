@@ -26,6 +26,9 @@ class SpeakingPeerE2e : public ::testing::Test {
     backend.reset();
     backend.post("/__dev/users", {{"email", "lena@sorvani.test"}, {"password", "Lena1234!"}, {"firstName", "Lena"},
                                   {"lastName", "Ost"}, {"emailVerified", true}});
+    // A digit in the account name: partner search and join ask for another name every time.
+    backend.post("/__dev/users", {{"email", "kai@sorvani.test"}, {"password", "Kai12345!"}, {"firstName", "Kai"},
+                                  {"lastName", "Ost2"}, {"emailVerified", true}});
   }
   // Runs the loop of this process (the headless peer) while waiting for the app.
   bool waitApp(RealApp& app, const std::function<bool(const AppState&)>& pred, std::chrono::milliseconds limit = 20s) {
@@ -84,6 +87,8 @@ TEST_F(SpeakingPeerE2e, JoinLinkAsksToConfirmThenJoinsTheHostedRoom) {
   ASSERT_TRUE(async::runUntil([&] { return backend.get("/__dev/speaking-rooms")[0]["hasHost"].get<bool>(); }, 5s));
   app->restart({"zarn://speaking-peer/join?roomId=" + room.sessionId});
   ASSERT_TRUE(app->waitRoute("/speaking-peer/join?roomId=" + room.sessionId));
+  // The new process may open at another size than the one asked for first.
+  if (app->state().window.w != 360) app->resize(360, 720);
   // Nothing starts by itself: the room waits for the learner's confirmation.
   EXPECT_TRUE(backend.get("/__dev/speaking-rooms")[0]["hasGuest"].get<bool>() == false);
   app->shot("speaking_peer_join");
@@ -92,7 +97,8 @@ TEST_F(SpeakingPeerE2e, JoinLinkAsksToConfirmThenJoinsTheHostedRoom) {
   async::runUntilDone(host.s->media->startCall(true, "Lena", SpeakingPeerSignalingRole::host, room.sessionId, true, true));
   // The partner's video is in its tile: the waiting text has gone from the stage.
   ASSERT_TRUE(waitApp(*app, [](const AppState& s) {
-    return s.findText("Sprechen Live") && !s.findText("Verbindung wird hergestellt…");
+    return routeStarts(s, "/speaking-peer/call") && s.find("speaking-peer-leave") &&
+           !s.findText("Verbindung wird hergestellt…");
   })) << app->log();
   EXPECT_TRUE(async::runUntil([&] { return host.framesIn() > 10; }, 15s));
   EXPECT_TRUE(app->scrollIntoView("speaking-peer-leave"));
@@ -103,13 +109,19 @@ TEST_F(SpeakingPeerE2e, JoinLinkAsksToConfirmThenJoinsTheHostedRoom) {
 }
 
 // The room pages at the widest and narrowest width, light and dark (looked at by hand with
-// SORVANI_SHOTS set); each page's main control stays reachable on screen.
+// SORVANI_SHOTS set); each page's main control stays reachable on screen. The learner's
+// account name breaks the partner-search rule, so join and search first ask for a name; in
+// the dark pass a partner joins the hosted room and the call is shown too.
 TEST_F(SpeakingPeerE2e, PagesAtBothWidthsInLightAndDark) {
   for (int width : {1280, 360}) {
-    auto app = startApp(backend, Start::signedIn, width, 720);
+    auto app = startApp(backend, Start::signedOut, width, 720);
+    signInFromWelcome(*app, "kai@sorvani.test", "Kai12345!");
+    if (app->state().window.w != width) app->resize(width, 720);
+    const std::string size = std::to_string(width) + "x720";
     const std::string nav = width == 1280 ? "zr-sidebar-item-2" : "zr-shell-bar-item-2";
     for (const char* theme : {"light", "dark"}) {
-      if (std::string(theme) == "dark") {
+      const bool dark = std::string(theme) == "dark";
+      if (dark) {
         app->click(width == 1280 ? "zr-sidebar-item-5" : "zr-shell-bar-item-5");
         ASSERT_TRUE(app->waitRoute("/reglages"));
         app->click("reglages-theme");
@@ -130,19 +142,57 @@ TEST_F(SpeakingPeerE2e, PagesAtBothWidthsInLightAndDark) {
                             Page{"host", "speaking-peer-choice-create", "/speaking-peer/host", "speaking-peer-copy-link"}}) {
         if (p.choice) {
           app->click(p.choice);
-          ASSERT_TRUE(app->waitRoute(p.route));
+          if (std::string(p.name) != "host") {
+            // The name prompt first; the name kept from the first answer is offered again.
+            ASSERT_TRUE(app->waitControl("speaking-peer-name-entry")) << p.name << " " << size;
+            if (std::string(p.name) == "join") {
+              app->waitStill();
+              app->shot(std::string("speaking_peer_name_prompt-") + theme + "-" + size);
+            }
+            const auto* field = app->state().find("speaking-peer-name-entry");
+            if (field && field->text.empty()) {
+              app->click("speaking-peer-name-entry");
+              ASSERT_TRUE(app->waitFocus("speaking-peer-name-entry"));
+              app->type("Kai Ost");
+            }
+            app->click("speaking-peer-name-save");
+          }
+          ASSERT_TRUE(app->waitRoute(p.route)) << p.name << " " << size;
         }
-        ASSERT_TRUE(app->waitControl(p.control, 20s)) << p.name << " " << width;
-        EXPECT_TRUE(app->scrollIntoView(p.control)) << p.name << " " << width;
+        ASSERT_TRUE(app->waitControl(p.control, 20s)) << p.name << " " << size;
+        EXPECT_TRUE(app->scrollIntoView(p.control)) << p.name << " " << size;
         app->waitStill();
-        app->shot(std::string("speaking_peer_") + p.name + "-" + theme + "-" + std::to_string(width) + "x720");
-        if (std::string(p.name) == "host") {
+        app->shot(std::string("speaking_peer_") + p.name + "-" + theme + "-" + size);
+        if (std::string(p.name) == "host" && dark) {
+          // A partner joins: the call, once the partner's video and the first topic show.
+          json room;
+          ASSERT_TRUE(async::runUntil(
+              [&] {
+                auto rooms = backend.get("/__dev/speaking-rooms");
+                if (rooms.empty() || !rooms[0]["hasHost"].get<bool>()) return false;
+                room = rooms[0];
+                return true;
+              },
+              20s));
+          HeadlessPeer guest(backend.baseUrl(), "lena@sorvani.test", "Lena1234!");
+          auto joined = async::runUntilDone(guest.s->repo->joinSession(room["code"].get<std::string>()));
+          async::runUntilDone(
+              guest.s->media->startCall(true, "Lena", SpeakingPeerSignalingRole::guest, joined.sessionId, true, true));
+          ASSERT_TRUE(waitApp(*app, [](const AppState& s) { return routeStarts(s, "/speaking-peer/call"); }));
+          ASSERT_TRUE(waitApp(*app, [](const AppState& s) {
+            return s.findText("LIVE-THEMA") && !s.findText("Verbindung wird hergestellt…");
+          })) << app->log();
+          app->waitStill();
+          app->shot(std::string("speaking_peer_call-") + theme + "-" + size);
+          app->click("speaking-peer-leave");
+          app->click("speaking-peer-leave-confirm");
+        } else if (std::string(p.name) == "host") {
           // The room goes, so the hub resumes nothing on the next visit.
           app->click("speaking-peer-close-room");
         } else if (p.choice) {
           app->click(std::string("speaking-peer-") + p.name + "-back");
         }
-        ASSERT_TRUE(app->waitRoute("/speaking-peer"));
+        ASSERT_TRUE(waitApp(*app, [](const AppState& s) { return s.route == "/speaking-peer"; })) << p.name << " " << size;
       }
     }
   }

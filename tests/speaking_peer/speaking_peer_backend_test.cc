@@ -133,24 +133,47 @@ TEST_F(SpeakingPeerBackend, CreatedRoomIsRecordedAndJoinedByCodeOrId) {
 
 TEST_F(SpeakingPeerBackend, ResumeDecisions) {
   Side host("demo@sorvani.test", "Demo1234!");
+  host.s->sessions->resumeStatusTimeout = 400ms;
   auto now = std::chrono::system_clock::now();
-  auto room = run(host.s->repo->createSession());
-  // Reachable and alive: resumed, without a guest.
-  auto resumed = run(host.s->sessions->tryResumeActiveHostSession(now));
-  ASSERT_TRUE(resumed);
-  EXPECT_FALSE(resumed->hasGuest);
-  // Server unreachable (429 here): the stored room comes back.
-  backend->fault({{"path", "/api/speaking/rooms/" + room.sessionId}, {"status", 429}, {"times", 1}});
-  EXPECT_TRUE(run(host.s->sessions->tryResumeActiveHostSession(now)));
-  // The stored expiry has passed: nothing, and the record is gone.
-  EXPECT_FALSE(run(host.s->sessions->tryResumeActiveHostSession(now + 2h)));
-  EXPECT_FALSE(host.s->repo->readPersistedActiveHostSession());
-  // The server no longer knows the room: a 404 clears the record, no dead room resumes.
-  auto second = run(host.s->repo->createSession());
-  backend->fault({{"path", "/api/speaking/rooms/" + second.sessionId}, {"status", 404}, {"times", 1}});
-  EXPECT_FALSE(run(host.s->sessions->tryResumeActiveHostSession(now)));
-  EXPECT_FALSE(host.s->repo->readPersistedActiveHostSession());
-  EXPECT_FALSE(run(host.s->tokens->read(second.sessionId)));
+  // What the server does to the status request, and how late the device looks.
+  struct Case {
+    const char* what;
+    json fault;  // null: answered
+    std::chrono::hours later;
+    bool resumed;
+  };
+  // The late answer would say the room is gone: only a request given up in time resumes.
+  const json tooSlow = {{"delayMs", 3000}, {"status", 404}};
+  const std::vector<Case> cases = {
+      {"reachable and alive", nullptr, 0h, true},
+      {"unreachable (429), not expired", {{"status", 429}}, 0h, true},
+      {"time-out, not expired: the stored room without a guest", tooSlow, 0h, true},
+      {"time-out, expired by the device clock", tooSlow, 2h, false},
+      {"404, not expired: the room is gone", {{"status", 404}}, 0h, false},
+      {"404, expired", {{"status", 404}}, 2h, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto room = run(host.s->repo->createSession());
+    if (!c.fault.is_null()) {
+      json rule = c.fault;
+      rule["path"] = "/api/speaking/rooms/" + room.sessionId;
+      rule["times"] = 1;
+      backend->fault(rule);
+    }
+    auto resumed = run(host.s->sessions->tryResumeActiveHostSession(now + c.later));
+    ASSERT_EQ(resumed.has_value(), c.resumed);
+    if (resumed) {
+      EXPECT_EQ(resumed->roomId, room.sessionId);
+      EXPECT_FALSE(resumed->hasGuest);
+      EXPECT_TRUE(host.s->repo->readPersistedActiveHostSession());
+    } else {
+      // No dead room is resumed later: its record and its host token are gone.
+      EXPECT_FALSE(host.s->repo->readPersistedActiveHostSession());
+      EXPECT_FALSE(run(host.s->tokens->read(room.sessionId)));
+    }
+    backend->del("/__dev/faults");
+  }
 }
 
 TEST_F(SpeakingPeerBackend, RealCallOnLoopbackThenSessionEndStopsIt) {

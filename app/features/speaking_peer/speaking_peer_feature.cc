@@ -8,16 +8,27 @@
 #include "app/core/storage/vx_secure_storage.h"
 #include "app/features/speaking_peer/presentation/peer_pages.h"
 #include "sorvani/channels/channels.h"
+#include "sorvani/prefs/preference_store.h"
 
 namespace sorvani::app {
+
+const container::Provider<VXSecureStorage*> speakingPeerSecureStorageProvider(
+    [](container::Ref&) { return &VXSecureStorage::instance(); }, container::Options{"speakingPeerSecureStorageProvider"});
+
+const container::Provider<prefs::PreferenceStore*> speakingPeerPreferenceStoreProvider(
+    [](container::Ref&) { return &prefs::PreferenceStore::instance(); },
+    container::Options{"speakingPeerPreferenceStoreProvider"});
 
 const container::Provider<std::shared_ptr<peer::SpeakingPeerServices>> speakingPeerServicesProvider(
     [](container::Ref& ref) {
       peer::SpeakingPeerServicesConfig c;
+      c.secure = ref.read(speakingPeerSecureStorageProvider);
+      c.prefs = ref.read(speakingPeerPreferenceStoreProvider);
       c.apiBaseUrl = Environment::apiBaseUrl();
       c.http = ref.read(apiClientProvider);
       // Read at each call: a sign-in after the services were built is seen.
-      c.token = []() -> async::Task<std::optional<std::string>> { co_return co_await VXSecureStorage::instance().getAuthToken(); };
+      auto* secure = c.secure;
+      c.token = [secure]() -> async::Task<std::optional<std::string>> { co_return co_await secure->getAuthToken(); };
       auto services = std::make_shared<peer::SpeakingPeerServices>(c);
       services->bindSession(*ref.read(sessionEventsProvider));
       return services;
@@ -53,8 +64,15 @@ void registerSpeakingPeerFeature(container::Container& container) {
                                     {}});
   registry.add("speakingPeerCall", {[](const PageArgs& a) -> Gtk::Widget* {
                                       // The role comes from the room's own flow; an outside link never reaches here.
-                                      return Gtk::make_managed<peer::SpeakingPeerCallPage>(
-                                          a.optional("room").value_or(""), a.flag("hostRole"), a.optional("partnerName"));
+                                      peer::SpeakingPeerCallRoute r;
+                                      r.sessionId = a.optional("sessionId");
+                                      r.roomId = a.optional("room");
+                                      r.partnerNameKey = a.optional("partnerNameKey");
+                                      r.partnerName = a.optional("partnerName");
+                                      r.role = a.flag("hostRole") ? peer::SpeakingPeerSignalingRole::host
+                                                                  : peer::SpeakingPeerSignalingRole::guest;
+                                      r.fromLobby = a.flag("fromLobby");
+                                      return Gtk::make_managed<peer::SpeakingPeerCallPage>(std::move(r));
                                     },
                                     {},
                                     {}});

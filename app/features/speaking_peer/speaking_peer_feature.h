@@ -7,8 +7,17 @@
 #include "app/features/speaking_peer/services/peer_services.h"
 #include "sorvani/container/container.h"
 
+namespace sorvani::prefs {
+class PreferenceStore;
+}
+
 namespace sorvani::app {
 
+class VXSecureStorage;
+
+// The stores the rooms keep their records in: the process's own by default; tests give theirs.
+extern const container::Provider<VXSecureStorage*> speakingPeerSecureStorageProvider;
+extern const container::Provider<prefs::PreferenceStore*> speakingPeerPreferenceStoreProvider;
 extern const container::Provider<std::shared_ptr<peer::SpeakingPeerServices>> speakingPeerServicesProvider;
 
 void registerSpeakingPeerFeature(container::Container& container);

@@ -184,13 +184,22 @@ module.exports = function speakingRooms({ app, io, accounts, sendError, onReset 
     if (!room) return socket.emit('room-not-found', {});
     const displayName = String((payload && payload.displayName) || '').trim() || 'Gast';
     if (room.host === socket || room.guest === socket) {
-      socket.emit('already-in-room', {});
-      // A page that joined again (the host's call after its waiting page) gets the topic.
+      // The same connection joining again (the host's call after its waiting page) is no
+      // news: it only gets the topic again.
       if (room.host && room.guest) socket.emit('topic-changed', { topic: TOPICS[room.topic % TOPICS.length] });
       return undefined;
     }
     if (payload.hostToken !== undefined) {
       if (payload.hostToken !== room.hostToken) return socket.emit('unauthorized', {});
+      // The host's other connection is still in the room (an app started again before the
+      // old one dropped): the new one takes over and is told so.
+      if (room.host && room.host.connected && room.host.data.userId === socket.data.userId) {
+        room.host.data.roomId = undefined;
+        room.host = socket;
+        socket.data.roomId = room.roomId;
+        socket.emit('already-in-room', {});
+        return undefined;
+      }
       const returning = room.hostAway === true;
       room.host = socket;
       room.hostAway = false;

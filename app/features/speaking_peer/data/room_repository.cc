@@ -148,8 +148,14 @@ async::Task<SpeakingRoomCreateResponse> SpeakingRoomApiClient::createRoom() {
   co_return readAnswer<SpeakingRoomCreateResponse>(response);
 }
 
-async::Task<SpeakingRoomStatusResponse> SpeakingRoomApiClient::getRoomStatus(std::string roomId) {
-  auto response = co_await http_->get(ApiEndpoints::speakingRoom(roomId));
+async::Task<SpeakingRoomStatusResponse> SpeakingRoomApiClient::getRoomStatus(std::string roomId,
+                                                                            std::optional<std::chrono::milliseconds> limit) {
+  http::Options o;
+  if (limit) {
+    o.receiveTimeout = *limit;
+    o.totalTimeout = *limit;
+  }
+  auto response = co_await http_->get(ApiEndpoints::speakingRoom(roomId), o);
   co_return readAnswer<SpeakingRoomStatusResponse>(response);
 }
 
@@ -163,20 +169,14 @@ async::Task<SpeakingRoomIceServersResponse> SpeakingRoomApiClient::getIceServers
   co_return readAnswer<SpeakingRoomIceServersResponse>(response);
 }
 
-VXSecureStorage& SpeakingPeerHostTokenStorage::secure() { return secure_ ? *secure_ : VXSecureStorage::instance(); }
-
 async::Task<void> SpeakingPeerHostTokenStorage::save(std::string token, std::string roomId) {
-  co_await secure().setSpeakingPeerHostToken(std::move(token), std::move(roomId));
+  co_await secure_.setSpeakingPeerHostToken(std::move(token), std::move(roomId));
 }
 async::Task<std::optional<std::string>> SpeakingPeerHostTokenStorage::read(std::string roomId) {
-  co_return co_await secure().getSpeakingPeerHostToken(std::move(roomId));
+  co_return co_await secure_.getSpeakingPeerHostToken(std::move(roomId));
 }
 async::Task<void> SpeakingPeerHostTokenStorage::clear(std::string roomId) {
-  co_await secure().clearSpeakingPeerHostToken(std::move(roomId));
-}
-
-prefs::PreferenceStore& SpeakingPeerRoomRecordStore::store() {
-  return store_ ? *store_ : prefs::PreferenceStore::instance();
+  co_await secure_.clearSpeakingPeerHostToken(std::move(roomId));
 }
 
 std::optional<SpeakingPeerRoomRecord> SpeakingPeerRoomRecordStore::parse(const std::string& text) {
@@ -194,7 +194,7 @@ std::optional<SpeakingPeerRoomRecord> SpeakingPeerRoomRecordStore::parse(const s
 }
 
 std::optional<SpeakingPeerRoomRecord> SpeakingPeerRoomRecordStore::read() {
-  auto text = store().getString(key_);
+  auto text = store_.getString(key_);
   return text ? parse(*text) : std::nullopt;
 }
 
@@ -202,21 +202,17 @@ async::Task<void> SpeakingPeerRoomRecordStore::save(TimePoint expiresAt, std::st
   nlohmann::ordered_json j;
   j["roomId"] = roomId;
   j["expiresAt"] = iso8601::formatUtc(toMicros(expiresAt));
-  store().setString(key_, j.dump());
-  co_await store().flush();
+  store_.setString(key_, j.dump());
+  co_await store_.flush();
 }
 
 async::Task<void> SpeakingPeerRoomRecordStore::remove() {
-  store().remove(key_);
-  co_await store().flush();
-}
-
-prefs::PreferenceStore& SpeakingPeerDisplayNameStorage::store() {
-  return store_ ? *store_ : prefs::PreferenceStore::instance();
+  store_.remove(key_);
+  co_await store_.flush();
 }
 
 std::optional<std::string> SpeakingPeerDisplayNameStorage::read() {
-  auto v = store().getString(kKey);
+  auto v = store_.getString(kKey);
   if (!v) return std::nullopt;
   auto t = trimText(*v);
   if (t.empty()) return std::nullopt;
@@ -225,20 +221,20 @@ std::optional<std::string> SpeakingPeerDisplayNameStorage::read() {
 
 async::Task<void> SpeakingPeerDisplayNameStorage::save(std::string name) {
   if (validateSpeakingPeerDisplayName(name)) co_return;
-  store().setString(kKey, trimText(name));
-  co_await store().flush();
+  store_.setString(kKey, trimText(name));
+  co_await store_.flush();
 }
 
 async::Task<void> SpeakingPeerDisplayNameStorage::clear() {
-  store().remove(kKey);
-  co_await store().flush();
+  store_.remove(kKey);
+  co_await store_.flush();
 }
 
 SpeakingPeerRepository::SpeakingPeerRepository(std::shared_ptr<SpeakingRoomApiClient> api,
                                                std::shared_ptr<SpeakingPeerHostTokenStorage> tokens,
-                                               prefs::PreferenceStore* store)
+                                               prefs::PreferenceStore& store)
     : api_(std::move(api)),
-      tokens_(tokens ? std::move(tokens) : std::make_shared<SpeakingPeerHostTokenStorage>()),
+      tokens_(std::move(tokens)),
       host_(SpeakingPeerSessionKeys::kActiveHost, store),
       guest_(SpeakingPeerSessionKeys::kActiveGuest, store) {}
 
@@ -285,8 +281,9 @@ async::Task<SpeakingPeerSession> SpeakingPeerRepository::joinSession(std::string
                                 status.expiresAt};
 }
 
-async::Task<SpeakingPeerRoomStatus> SpeakingPeerRepository::getRoomStatus(std::string roomId) {
-  auto s = co_await api_->getRoomStatus(std::move(roomId));
+async::Task<SpeakingPeerRoomStatus> SpeakingPeerRepository::getRoomStatus(std::string roomId,
+                                                                         std::optional<std::chrono::milliseconds> limit) {
+  auto s = co_await api_->getRoomStatus(std::move(roomId), limit);
   co_return SpeakingPeerRoomStatus{
       s.status == SpeakingRoomLifecycleStatus::active ? SpeakingPeerSessionStatus::connected : SpeakingPeerSessionStatus::waiting,
       s.hasHost, s.hasGuest, s.expiresAt};

@@ -94,7 +94,9 @@ class SpeakingRoomApiClient {
  public:
   explicit SpeakingRoomApiClient(std::shared_ptr<http::HttpClient> http) : http_(std::move(http)) {}
   async::Task<SpeakingRoomCreateResponse> createRoom();
-  async::Task<SpeakingRoomStatusResponse> getRoomStatus(std::string roomId);
+  // `limit`: the whole request's time-out, when shorter than the client's.
+  async::Task<SpeakingRoomStatusResponse> getRoomStatus(std::string roomId,
+                                                        std::optional<std::chrono::milliseconds> limit = std::nullopt);
   async::Task<SpeakingRoomStatusResponse> getRoomByCode(std::string code);
   async::Task<SpeakingRoomIceServersResponse> getIceServers();
 
@@ -105,20 +107,19 @@ class SpeakingRoomApiClient {
 // Host tokens in the secure store, one key per room.
 class SpeakingPeerHostTokenStorage {
  public:
-  explicit SpeakingPeerHostTokenStorage(VXSecureStorage* secure = nullptr) : secure_(secure) {}
+  explicit SpeakingPeerHostTokenStorage(VXSecureStorage& secure) : secure_(secure) {}
   async::Task<void> save(std::string token, std::string roomId);
   async::Task<std::optional<std::string>> read(std::string roomId);
   async::Task<void> clear(std::string roomId);
 
  private:
-  VXSecureStorage& secure();
-  VXSecureStorage* secure_;
+  VXSecureStorage& secure_;
 };
 
 // One remembered room under `key` of the preference store.
 class SpeakingPeerRoomRecordStore {
  public:
-  SpeakingPeerRoomRecordStore(std::string key, prefs::PreferenceStore* store = nullptr) : key_(std::move(key)), store_(store) {}
+  SpeakingPeerRoomRecordStore(std::string key, prefs::PreferenceStore& store) : key_(std::move(key)), store_(store) {}
   async::Task<void> save(TimePoint expiresAt, std::string roomId);
   std::optional<SpeakingPeerRoomRecord> read();
   async::Task<void> remove();
@@ -126,32 +127,31 @@ class SpeakingPeerRoomRecordStore {
   static std::optional<SpeakingPeerRoomRecord> parse(const std::string& text);
 
  private:
-  prefs::PreferenceStore& store();
   std::string key_;
-  prefs::PreferenceStore* store_;
+  prefs::PreferenceStore& store_;
 };
 
 class SpeakingPeerDisplayNameStorage {
  public:
   static constexpr const char* kKey = "speaking_peer_display_name";
-  explicit SpeakingPeerDisplayNameStorage(prefs::PreferenceStore* store = nullptr) : store_(store) {}
+  explicit SpeakingPeerDisplayNameStorage(prefs::PreferenceStore& store) : store_(store) {}
   std::optional<std::string> read();
   // Stored trimmed, only when the general display name rule accepts it.
   async::Task<void> save(std::string name);
   async::Task<void> clear();
 
  private:
-  prefs::PreferenceStore& store();
-  prefs::PreferenceStore* store_;
+  prefs::PreferenceStore& store_;
 };
 
 class SpeakingPeerRepository {
  public:
   SpeakingPeerRepository(std::shared_ptr<SpeakingRoomApiClient> api, std::shared_ptr<SpeakingPeerHostTokenStorage> tokens,
-                         prefs::PreferenceStore* store = nullptr);
+                         prefs::PreferenceStore& store);
   async::Task<SpeakingPeerSession> createSession();
   async::Task<SpeakingPeerSession> joinSession(std::string input);
-  async::Task<SpeakingPeerRoomStatus> getRoomStatus(std::string roomId);
+  async::Task<SpeakingPeerRoomStatus> getRoomStatus(std::string roomId,
+                                                    std::optional<std::chrono::milliseconds> limit = std::nullopt);
   async::Task<SpeakingPeerSession> leaveSession(std::string roomId);
   std::optional<SpeakingPeerSession> readPersistedActiveHostSession();
   std::optional<SpeakingPeerSession> readPersistedActiveGuestSession();

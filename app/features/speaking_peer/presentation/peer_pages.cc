@@ -8,9 +8,10 @@
 #include "app/core/logging/log.h"
 #include "app/core/router/app_router.h"
 #include "app/core/session/app_container.h"
-#include "app/core/storage/vx_secure_storage.h"
 #include "app/config/environment.h"
 #include "app/features/speaking_peer/speaking_peer_feature.h"
+#include "app/shared/widgets/max_width_bin.h"
+#include "app/shared/widgets/speaking_topic_reveal.h"
 #include "app/shared/widgets/zr_buttons.h"
 #include "app/shared/widgets/zr_snack_bar.h"
 #include "app/shared/widgets/zr_style.h"
@@ -18,6 +19,7 @@
 #include "sorvani/channels/textures.h"
 #include "sorvani/engine/texture_registry.h"
 #include "sorvani/json/bounded.h"
+#include "sorvani/router/router_view.h"
 
 namespace sorvani::app::peer {
 
@@ -49,28 +51,18 @@ std::string escaped(const std::string& v) {
   return e ? e : "";
 }
 
-// The call's query in its order: sessionId, roomId, role, then partnerName when given.
-std::string callLocation(const std::string& roomId, bool host, const std::optional<std::string>& partner) {
+// The call's query in its order: sessionId, roomId, role, then partnerName when given, then
+// fromLobby for a partner found by the search.
+std::string callLocation(const std::string& roomId, bool host, const std::optional<std::string>& partner,
+                         bool fromLobby = false) {
   std::string loc = "/speaking-peer/call?sessionId=" + escaped(roomId) + "&roomId=" + escaped(roomId) +
                     "&role=" + (host ? "host" : "guest");
   if (partner && !partner->empty()) loc += "&partnerName=" + escaped(*partner);
+  if (fromLobby) loc += "&fromLobby=true";
   return loc;
 }
 
-// The signed-in learner's names from the stored user record; none without a record.
-async::Task<std::optional<SpeakingPeerUserNames>> storedUser() {
-  std::optional<std::string> data;
-  try {
-    data = co_await VXSecureStorage::instance().getUserData();
-  } catch (const std::exception&) {
-    log::swallowed("speaking rooms", "reading the stored user");
-  }
-  if (!data) co_return std::nullopt;
-  auto j = sorvani::jsonread::tryParse(*data);
-  if (!j || !j->is_object()) co_return std::nullopt;
-  auto text = [&](const char* k) { return j->contains(k) && (*j)[k].is_string() ? (*j)[k].get<std::string>() : ""; };
-  co_return SpeakingPeerUserNames{text("firstName"), text("lastName"), text("email")};
-}
+async::Task<std::optional<SpeakingPeerUserNames>> storedUser() { co_return co_await services().storedUser(); }
 
 async::Task<SpeakingPeerDisplayIdentity> localIdentity() {
   auto user = co_await storedUser();
@@ -137,6 +129,66 @@ Gtk::Box* pageColumn(Gtk::Bin& page, const std::string& name, const std::string&
   return column;
 }
 
+// A modal layer in the window's root overlay: a scrim over everything and a card, centred
+// or (a sheet) at the bottom. `close` removes it; the scrim takes every click meanwhile.
+struct ModalLayer {
+  Gtk::Box* card = nullptr;
+  Gtk::Widget* root = nullptr;
+  std::function<void()> close;
+};
+
+ModalLayer openModalLayer(Gtk::Widget& from, const std::string& name, bool sheet, std::function<void()> onDismiss) {
+  ModalLayer layer;
+  Gtk::Overlay* overlay = router::RouterView::root();
+  if (!overlay) overlay = dynamic_cast<Gtk::Overlay*>(from.get_toplevel());
+  if (!overlay) return layer;
+  auto* scrim = Gtk::make_managed<Gtk::EventBox>();
+  scrim->set_name(name);
+  scrim->get_style_context()->add_class("speaking-peer-scrim");
+  auto* card = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
+  card->get_style_context()->add_class(sheet ? "speaking-peer-sheet" : "speaking-peer-modal");
+  card->set_halign(sheet ? Gtk::ALIGN_FILL : Gtk::ALIGN_CENTER);
+  card->set_valign(sheet ? Gtk::ALIGN_END : Gtk::ALIGN_CENTER);
+  card->set_margin_start(sheet ? 0 : 16);
+  card->set_margin_end(sheet ? 0 : 16);
+  auto* width = Gtk::make_managed<MaxWidthBin>(sheet ? 600 : 440);
+  width->set_valign(sheet ? Gtk::ALIGN_END : Gtk::ALIGN_CENTER);
+  // Presses on the card stay on the card.
+  auto* cardEvents = Gtk::make_managed<Gtk::EventBox>();
+  cardEvents->set_visible_window(false);
+  cardEvents->add(*card);
+  cardEvents->signal_button_press_event().connect([](GdkEventButton*) { return true; });
+  width->add(*cardEvents);
+  scrim->add(*width);
+  auto closed = std::make_shared<bool>(false);
+  layer.close = [overlay, scrim, closed] {
+    if (*closed) return;
+    *closed = true;
+    static_cast<Gtk::Container*>(overlay)->remove(*scrim);
+  };
+  auto close = layer.close;
+  scrim->signal_button_press_event().connect([close, onDismiss, sheet](GdkEventButton*) {
+    // A sheet goes when the page around it is pressed; a dialog stays.
+    if (sheet) {
+      close();
+      if (onDismiss) onDismiss();
+    }
+    return true;
+  });
+  scrim->signal_key_press_event().connect(
+      [close, onDismiss](GdkEventKey* e) {
+        if (e->keyval != GDK_KEY_Escape) return false;
+        close();
+        if (onDismiss) onDismiss();
+        return true;
+      },
+      false);
+  overlay->add_overlay(*scrim);
+  layer.card = card;
+  layer.root = scrim;
+  return layer;
+}
+
 std::string mmss(long long seconds) {
   char buf[48];
   std::snprintf(buf, sizeof buf, "%02lld:%02lld", seconds / 60, seconds % 60);
@@ -158,43 +210,67 @@ void ensureDisplayName(Gtk::Widget& context, bool forLobby, std::function<void(b
         co_return;
       }
     }
-    auto* top = dynamic_cast<Gtk::Window*>(context->get_toplevel());
-    auto* dialog = new Gtk::Dialog(T("speakingPeerNamePromptTitle"), true);
-    dialog->set_name("speaking-peer-name-dialog");
-    if (top) dialog->set_transient_for(*top);
-    auto* box = dialog->get_content_area();
-    box->set_spacing(8);
-    box->set_border_width(16);
+    // Cancel by Escape, like the button; a press beside the card does not close it.
+    auto layer = openModalLayer(*context, "speaking-peer-name-dialog", false, [done] { done(false); });
+    if (!layer.card) {
+      done(false);
+      co_return;
+    }
+    auto* box = layer.card;
     box->pack_start(*label(T("speakingPeerNamePromptTitle"), {"speaking-peer-subtitle"}), Gtk::PACK_SHRINK);
+    auto* lead = label(T("speakingPeerNamePromptText"), {"zr-muted"});
+    lead->set_max_width_chars(40);
+    box->pack_start(*lead, Gtk::PACK_SHRINK);
+    auto* fieldLabel = label(T("speakingPeerNamePromptLabel"), {"speaking-peer-field-label"}, false);
+    fieldLabel->set_margin_top(8);
+    box->pack_start(*fieldLabel, Gtk::PACK_SHRINK);
     auto* entry = Gtk::make_managed<Gtk::Entry>();
     entry->set_name("speaking-peer-name-entry");
     entry->set_placeholder_text(T("speakingPeerNamePromptHint"));
-    zrAccessible(entry, T("speakingPeerNamePromptHint"));
+    zrAccessible(entry, T("speakingPeerNamePromptLabel"));
     if (stored) entry->set_text(*stored);
     box->pack_start(*entry, Gtk::PACK_SHRINK);
     auto* error = label("", {"zr-error-text"});
+    error->set_name("speaking-peer-name-error");
+    error->set_no_show_all(true);
     box->pack_start(*error, Gtk::PACK_SHRINK);
-    auto* cancel = dialog->add_button(T("speakingPeerNamePromptCancel"), Gtk::RESPONSE_CANCEL);
+    entry->signal_changed().connect([error] {
+      error->set_text("");
+      error->hide();
+    });
+    auto* buttons = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
+    buttons->set_halign(Gtk::ALIGN_END);
+    buttons->set_margin_top(8);
+    auto close = layer.close;
+    auto* cancel = Gtk::make_managed<Gtk::Button>(T("speakingPeerNamePromptCancel"));
     cancel->set_name("speaking-peer-name-cancel");
-    auto* save = dialog->add_button(T("speakingPeerNamePromptSave"), Gtk::RESPONSE_OK);
+    cancel->set_relief(Gtk::RELIEF_NONE);
+    cancel->signal_clicked().connect([close, done] {
+      close();
+      done(false);
+    });
+    auto* save = Gtk::make_managed<Gtk::Button>(T("speakingPeerNamePromptSave"));
     save->set_name("speaking-peer-name-save");
-    dialog->signal_response().connect([dialog, entry, error, forLobby, done](int response) {
-      if (response != Gtk::RESPONSE_OK) {
-        delete dialog;
-        done(false);
-        return;
-      }
+    save->set_relief(Gtk::RELIEF_NONE);
+    save->get_style_context()->add_class("speaking-peer-text-action");
+    // The keyboard's done action submits nothing: only "Continue" does.
+    save->signal_clicked().connect([close, entry, error, forLobby, done] {
       std::string name = entry->get_text();
       auto problem = forLobby ? validateSpeakingPeerLobbyDisplayName(name) : validateSpeakingPeerDisplayName(name);
       if (problem) {
         error->set_text(T(*problem));
+        error->show();
         return;
       }
-      async::spawn([](std::string n) -> async::Task<void> { co_await services().names->save(n); }(name), "save name");
-      delete dialog;
+      async::spawn([](std::string n) -> async::Task<void> { co_await services().names->save(n); }(trimText(name)), "save name");
+      close();
       done(true);
     });
-    dialog->show_all();
+    buttons->pack_start(*cancel, Gtk::PACK_SHRINK);
+    buttons->pack_start(*save, Gtk::PACK_SHRINK);
+    box->pack_start(*buttons, Gtk::PACK_SHRINK);
+    layer.root->show_all();
+    entry->grab_focus();
   }(&context, forLobby, std::move(done)), "display name gate");
 }
 
@@ -219,10 +295,90 @@ void ensureSpeakingPeerStyles() {
 .speaking-peer-tile { background: #111418; border-radius: 14px; }
 .speaking-peer-tile label, .speaking-peer-on-video { color: #f2f4f7; font-weight: 600; }
 .speaking-peer-self { border: 2px solid alpha(#ffffff, 0.75); }
-.speaking-peer-topic { border-radius: 14px; background: alpha(@zr_primary, 0.10); padding: 12px; }
+.speaking-peer-topic { border-radius: 14px; background: alpha(@zr_primary, 0.10); }
+.speaking-peer-topic viewport { background: transparent; border: none; }
+.speaking-peer-topic-content { padding: 12px; }
 .speaking-peer-dialog { border-radius: 14px; background: @zr_surface; border: 1px solid @zr_outline; padding: 16px; }
+.speaking-peer-call-body { padding: 8px 24px; }
+.speaking-peer-banner { border-radius: 12px; padding: 10px 14px; background: alpha(@zr_primary, 0.12); color: @zr_on_surface; }
+.speaking-peer-banner-error { background: alpha(@zr_error, 0.14); }
+.speaking-peer-controls { padding: 16px; background-image: linear-gradient(to bottom, alpha(@zr_primary, 0), alpha(@zr_primary, 0.78));
+  border-radius: 0 0 14px 14px; }
+button.speaking-peer-control image { color: @zr_on_surface; }
+.speaking-peer-control { min-width: 44px; min-height: 44px; border-radius: 999px; padding: 6px; border: none;
+  background: alpha(@zr_surface, 0.85); color: @zr_on_surface; box-shadow: none; }
+button.speaking-peer-control-leave, button.speaking-peer-control-leave image { background: @zr_error; color: @zr_surface; }
+.speaking-peer-tile-action { min-width: 28px; min-height: 28px; padding: 2px; border-radius: 999px; border: none;
+  background: alpha(black, 0.55); color: white; margin: 6px; }
+button.speaking-peer-tile-action image { color: white; }
+.speaking-peer-tag { font-size: 11px; padding: 1px 6px; border-radius: 8px; background: alpha(black, 0.55); color: white; }
+.speaking-peer-initials { font-size: 22px; font-weight: 700; }
+.speaking-peer-scrim { background-color: alpha(black, 0.5); }
+.speaking-peer-modal { background: @zr_surface; border-radius: 20px; padding: 24px; border: 1px solid alpha(@zr_outline, 0.55);
+  box-shadow: 0 8px 24px alpha(black, 0.35); }
+.speaking-peer-sheet { background: @zr_surface; border-radius: 20px 20px 0 0; padding: 8px 24px 24px 24px;
+  border: 1px solid alpha(@zr_outline, 0.55); border-bottom: none; }
+.speaking-peer-text-action { color: @zr_primary; font-weight: 600; }
+.speaking-peer-field-label { font-size: 12px; font-weight: 600; color: @zr_on_surface_variant; }
 )");
   Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
+}
+
+void showSpeakingPeerWaitingVessaPromptSheet(Gtk::Widget& context,
+                                             std::function<void(std::optional<SpeakingPeerWaitingVessaPromptAction>)> done) {
+  ensureSpeakingPeerStyles();
+  auto layer = openModalLayer(context, "speaking-peer-vessa-prompt", true, [done] { done(std::nullopt); });
+  if (!layer.card) return;
+  auto* box = layer.card;
+  box->pack_start(*label(T("speakingPeerVessaPromptTitle"), {"speaking-peer-subtitle"}), Gtk::PACK_SHRINK);
+  box->pack_start(*label(T("speakingPeerVessaPromptText"), {"zr-muted"}), Gtk::PACK_SHRINK);
+  auto close = layer.close;
+  auto* keep = primary("speaking-peer-vessa-keep-waiting", T("speakingPeerVessaPromptKeepWaiting"), [close, done] {
+    close();
+    done(SpeakingPeerWaitingVessaPromptAction::keepWaiting);
+  });
+  keep->set_margin_top(16);
+  box->pack_start(*keep, Gtk::PACK_SHRINK);
+  box->pack_start(*secondary("speaking-peer-vessa-try", T("speakingPeerVessaPromptTryVessa"), [close, done] {
+    close();
+    done(SpeakingPeerWaitingVessaPromptAction::tryVessa);
+  }), Gtk::PACK_SHRINK);
+  layer.root->show_all();
+}
+
+void showSpeakingPeerLeaveDialog(Gtk::Widget& context, std::function<void(bool)> done) {
+  ensureSpeakingPeerStyles();
+  auto layer = openModalLayer(context, "speaking-peer-leave-dialog", false, [done] { done(false); });
+  if (!layer.card) return;
+  auto* box = layer.card;
+  box->pack_start(*label(T("speakingPeerLeaveTitle"), {"speaking-peer-subtitle"}), Gtk::PACK_SHRINK);
+  auto* text = label(T("speakingPeerLeaveText"), {"zr-muted"});
+  text->set_max_width_chars(40);
+  box->pack_start(*text, Gtk::PACK_SHRINK);
+  auto* buttons = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
+  buttons->set_halign(Gtk::ALIGN_END);
+  buttons->set_margin_top(8);
+  auto close = layer.close;
+  auto* stay = Gtk::make_managed<Gtk::Button>(T("speakingPeerLeaveStay"));
+  stay->set_name("speaking-peer-leave-stay");
+  stay->set_relief(Gtk::RELIEF_NONE);
+  stay->signal_clicked().connect([close, done] {
+    close();
+    done(false);
+  });
+  auto* leave = Gtk::make_managed<Gtk::Button>(T("speakingPeerLeaveConfirm"));
+  leave->set_name("speaking-peer-leave-confirm");
+  leave->set_relief(Gtk::RELIEF_NONE);
+  leave->get_style_context()->add_class("speaking-peer-text-action");
+  leave->signal_clicked().connect([close, done] {
+    close();
+    done(true);
+  });
+  buttons->pack_start(*stay, Gtk::PACK_SHRINK);
+  buttons->pack_start(*leave, Gtk::PACK_SHRINK);
+  box->pack_start(*buttons, Gtk::PACK_SHRINK);
+  layer.root->show_all();
+  stay->grab_focus();
 }
 
 // ---- hub ----
@@ -333,15 +489,22 @@ SpeakingPeerHostPage::SpeakingPeerHostPage() {
   body_->pack_start(*status_, Gtk::PACK_SHRINK);
   show_all_children();
   ended_ = services().sessionEnded.listen([this](int) {
-    ticker_.cancel();
-    events_.cancel();
+    roomOver_ = true;
+    stopTimers();
   });
   async::spawn(open(), "host room");
 }
 
 SpeakingPeerHostPage::~SpeakingPeerHostPage() {
   alive_.kill();
+  stopTimers();
+}
+
+void SpeakingPeerHostPage::stopTimers() {
   ticker_.cancel();
+  poll_.cancel();
+  expiryCheck_.cancel();
+  vessaOffer_.cancel();
   events_.cancel();
 }
 
@@ -371,10 +534,21 @@ async::Task<void> SpeakingPeerHostPage::open() {
   showRoom(roomId, code, expires);
   // The guest's arrival opens the call; the room's end closes the page.
   events_ = s.socket->watch(roomId, [this, alive](const SpeakingPeerSocketEvent& e) {
-    if (!alive || !e.concernsRoom(roomId_)) return;
+    if (!alive || roomOver_ || !e.concernsRoom(roomId_)) return;
     if (e.kind == SpeakingPeerEventKind::participantJoined) {
-      go(callLocation(roomId_, true, e.displayName));
+      guestArrived(e.displayName);
+    } else if (e.kind == SpeakingPeerEventKind::alreadyInRoom) {
+      ZrSnackBar::showInfo(this, T("speakingPeerAlreadyInRoom"));
+      async::spawn(rejoin(), "host rejoin");
+    } else if (e.kind == SpeakingPeerEventKind::serverShuttingDown) {
+      roomOver_ = true;
+      stopTimers();
+      status_->set_text(T("speakingPeerServerShuttingDown"));
+      async::spawn([](std::string room) -> async::Task<void> { co_await services().repo->leaveSession(room); }(roomId_),
+                   "room ended");
     } else if (e.kind == SpeakingPeerEventKind::roomEnded || e.kind == SpeakingPeerEventKind::roomNotFound) {
+      roomOver_ = true;
+      stopTimers();
       status_->set_text(T(e.kind == SpeakingPeerEventKind::roomEnded ? "speakingPeerRoomEnded" : "speakingPeerRoomNotFound"));
       async::spawn([](std::string room) -> async::Task<void> { co_await services().repo->leaveSession(room); }(roomId_),
                    "room ended");
@@ -391,6 +565,85 @@ async::Task<void> SpeakingPeerHostPage::open() {
     co_await s.host->connectAndJoinAsHost(id.displayName, roomId, token.value_or(""));
     if (!alive) co_return;
     status_->set_text(T("speakingPeerHostWaiting"));
+    schedulePoll();
+  } catch (const std::exception&) {
+    if (alive) status_->set_text(T("speakingPeerConnectFailed"));
+  }
+}
+
+void SpeakingPeerHostPage::guestArrived(const std::optional<std::string>& name) {
+  // The socket's report and the poll may both see the guest: the first one opens the call.
+  if (guestJoined_ || roomOver_) return;
+  guestJoined_ = true;
+  stopTimers();
+  go(callLocation(roomId_, true, name));
+}
+
+void SpeakingPeerHostPage::schedulePoll() {
+  if (guestJoined_ || roomOver_) return;
+  if (polls_ >= kGuestPollLimit) {
+    status_->set_text(T("speakingPeerHostPollStopped"));
+    return;
+  }
+  poll_.once(pollDelay_, [this] { async::spawn(pollGuest(), "guest poll"); });
+}
+
+async::Task<void> SpeakingPeerHostPage::pollGuest() {
+  auto alive = alive_.token();
+  ++polls_;
+  bool failed = false;
+  try {
+    auto status = co_await services().repo->getRoomStatus(roomId_);
+    if (!alive || guestJoined_ || roomOver_) co_return;
+    if (status.hasGuest && status.status == SpeakingPeerSessionStatus::connected) {
+      guestArrived(std::nullopt);
+      co_return;
+    }
+  } catch (const std::exception&) {
+    if (!alive) co_return;
+    failed = true;
+  }
+  // A server that does not answer is asked less and less often.
+  if (failed) pollDelay_ = std::min<std::chrono::milliseconds>(pollDelay_ * 3 / 2, kGuestPollMax);
+  else if (polls_ % 15 == 0) pollDelay_ = std::min<std::chrono::milliseconds>(pollDelay_ * 3 / 2, kGuestPollMax);
+  schedulePoll();
+}
+
+void SpeakingPeerHostPage::checkExpiry() {
+  if (!expiresAt_ || roomOver_) return;
+  auto now = std::chrono::system_clock::now();
+  if (!isRoomExpired(*expiresAt_, now)) return;
+  roomOver_ = true;
+  stopTimers();
+  if (!services().socket->disposed()) services().socket->leaveRoom();
+  async::spawn([](std::string room) -> async::Task<void> { co_await services().repo->leaveSession(room); }(roomId_),
+               "room expired");
+  ZrSnackBar::showInfo(this, T("speakingPeerSessionExpired"));
+  go("/speaking-peer");
+}
+
+void SpeakingPeerHostPage::offerVessa() {
+  if (guestJoined_ || roomOver_) return;
+  showSpeakingPeerWaitingVessaPromptSheet(*this, [alive = alive_.token()](std::optional<SpeakingPeerWaitingVessaPromptAction> a) {
+    // The room stays open underneath the partner page.
+    if (alive && a == SpeakingPeerWaitingVessaPromptAction::tryVessa) push("speakingVessaLive");
+  });
+}
+
+async::Task<void> SpeakingPeerHostPage::rejoin() {
+  // The server still holds an older join of this device: join again, once.
+  if (rejoins_ >= 1 || roomId_.empty()) co_return;
+  ++rejoins_;
+  auto alive = alive_.token();
+  auto& s = services();
+  try {
+    if (!s.socket->disposed()) s.socket->leaveRoom();
+    auto id = co_await localIdentity();
+    if (!alive) co_return;
+    std::optional<std::string> token;
+    if (s.token) token = co_await s.token();
+    if (!alive || !token || token->empty()) co_return;
+    co_await s.host->connectAndJoinAsHost(id.displayName, roomId_, *token);
   } catch (const std::exception&) {
     if (alive) status_->set_text(T("speakingPeerConnectFailed"));
   }
@@ -440,6 +693,9 @@ void SpeakingPeerHostPage::showRoom(const std::string& roomId, const std::string
   show_all_children();
   tick();
   ticker_.periodic(1s, [this] { tick(); });
+  checkExpiry();
+  if (expiresAt_ && !roomOver_) expiryCheck_.periodic(kExpiryCheck, [this] { checkExpiry(); });
+  if (!roomOver_) vessaOffer_.once(kVessaOffer, [this] { offerVessa(); });
 }
 
 void SpeakingPeerHostPage::tick() {
@@ -455,8 +711,8 @@ void SpeakingPeerHostPage::tick() {
 
 void SpeakingPeerHostPage::closeRoom() {
   auto& s = services();
-  ticker_.cancel();
-  events_.cancel();
+  roomOver_ = true;
+  stopTimers();
   if (!s.socket->disposed()) s.socket->leaveRoom();
   async::spawn([](std::string room) -> async::Task<void> { co_await services().repo->leaveSession(room); }(roomId_),
                "close room");
@@ -543,6 +799,7 @@ SpeakingPeerLobbyPage::~SpeakingPeerLobbyPage() {
 
 void SpeakingPeerLobbyPage::stopSearch(bool tellServer) {
   timeout_.cancel();
+  vessaOffer_.cancel();
   events_.cancel();
   if (searching_ && tellServer && !svc_->socket->disposed()) svc_->socket->emitCancelSearch();
   searching_ = false;
@@ -600,7 +857,7 @@ async::Task<void> SpeakingPeerLobbyPage::search() {
         // The side with the host token hosts: its token is kept like a created room's.
         if (hostToken) co_await services().tokens->save(*hostToken, room);
         if (!alive) co_return;
-        go(callLocation(room, hostToken.has_value(), partner));
+        go(callLocation(room, hostToken.has_value(), partner, true));
       }(room, hostToken, partner, alive), "partner found");
     }
   });
@@ -608,320 +865,421 @@ async::Task<void> SpeakingPeerLobbyPage::search() {
     stopSearch(true);
     status_->set_text(T("speakingPeerLobbyTimeout"));
   });
+  // Offered once per page, only while the search still runs.
+  if (!vessaOffered_) {
+    vessaOffer_.once(kVessaOffer, [this] {
+      if (!searching_ || vessaOffered_) return;
+      vessaOffered_ = true;
+      showSpeakingPeerWaitingVessaPromptSheet(*this, [this, alive = alive_.token()](std::optional<SpeakingPeerWaitingVessaPromptAction> a) {
+        if (!alive || a != SpeakingPeerWaitingVessaPromptAction::tryVessa) return;
+        stopSearch(true);
+        push("speakingVessaLive");
+      });
+    });
+  }
   s.socket->emitFindPartner(trimText(id.displayName));
 }
 
 // ---- call ----
 
-SpeakingPeerCallPage::SpeakingPeerCallPage(std::string roomId, bool host, std::optional<std::string> partnerName)
-    : svc_(appContainer().read(speakingPeerServicesProvider)),
-      roomId_(normalizeRoomId(roomId)),
-      host_(host),
-      partnerName_(std::move(partnerName)) {
+namespace {
+
+std::string topicKey(const SpeakingPeerTopic& t) {
+  auto id = trimText(t.id);
+  return id.empty() ? t.title : id;
+}
+
+Gtk::Button* roundButton(const std::string& name, const std::string& icon, const std::string& tooltip) {
+  auto* b = Gtk::make_managed<Gtk::Button>();
+  b->set_name(name);
+  b->set_image_from_icon_name(icon, Gtk::ICON_SIZE_LARGE_TOOLBAR);
+  b->set_always_show_image(true);
+  b->get_style_context()->add_class("speaking-peer-control");
+  b->set_tooltip_text(tooltip);
+  zrAccessible(b, tooltip);
+  return b;
+}
+
+void setButton(Gtk::Button* b, const std::string& icon, const std::string& tooltip) {
+  b->set_image_from_icon_name(icon, Gtk::ICON_SIZE_LARGE_TOOLBAR);
+  b->set_tooltip_text(tooltip);
+  zrAccessible(b, tooltip);
+}
+
+Gtk::Label* banner(const std::string& name, const std::string& text, bool error) {
+  auto* l = label(text, {"speaking-peer-banner"});
+  l->set_name(name);
+  if (error) l->get_style_context()->add_class("speaking-peer-banner-error");
+  l->set_no_show_all(true);
+  return l;
+}
+
+}  // namespace
+
+SpeakingPeerCallPage::SpeakingPeerCallPage(SpeakingPeerCallRoute route)
+    : svc_(appContainer().read(speakingPeerServicesProvider)), route_(std::move(route)) {
   ensureSpeakingPeerStyles();
   set_name("speaking-peer-call");
-  auto* root = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 10);
-  root->get_style_context()->add_class("speaking-peer-column");
+  bool host = route_.role == SpeakingPeerSignalingRole::host;
+  partnerLabelText_ = route_.partnerName && !trimText(*route_.partnerName).empty() ? trimText(*route_.partnerName)
+                                                                                    : T("speakingPeerCallPartnerDemo");
+  pageStack_ = Gtk::make_managed<Gtk::Stack>();
+  auto* root = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
+  root->get_style_context()->add_class("speaking-peer-call-body");
   root->get_style_context()->add_class("zr-page");
-  // Topic panel and countdown.
-  auto* top = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
-  auto* topic = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
-  topic->get_style_context()->add_class("speaking-peer-topic");
-  topic->set_name("speaking-peer-topic");
+  // Title bar: the partner above the room's remaining time; report and topic on the right.
+  auto* bar = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
+  auto* titles = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
+  auto* partnerTitle = label(partnerLabelText_, {"speaking-peer-subtitle"}, false);
+  partnerTitle->set_name("speaking-peer-partner-name");
+  partnerTitle->set_halign(Gtk::ALIGN_CENTER);
+  partnerTitle->set_ellipsize(Pango::ELLIPSIZE_END);
+  titles->pack_start(*partnerTitle, Gtk::PACK_SHRINK);
+  countdown_ = label("", {"zr-muted"}, false);
+  countdown_->set_name("speaking-peer-call-countdown");
+  countdown_->set_halign(Gtk::ALIGN_CENTER);
+  titles->pack_start(*countdown_, Gtk::PACK_SHRINK);
+  bar->set_center_widget(*titles);
+  auto* actions = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 4);
+  if (route_.fromLobby) {
+    auto* reportButton = roundButton("speaking-peer-report", "mail-mark-important-symbolic", T("speakingPeerReportPartner"));
+    reportButton->get_style_context()->remove_class("speaking-peer-control");
+    reportButton->set_relief(Gtk::RELIEF_NONE);
+    reportButton->signal_clicked().connect([this] { report(); });
+    actions->pack_start(*reportButton, Gtk::PACK_SHRINK);
+  }
+  if (host) {
+    auto* shuffle = roundButton("speaking-peer-shuffle", "media-playlist-shuffle-symbolic", T("speakingPeerCallShuffle"));
+    shuffle->get_style_context()->remove_class("speaking-peer-control");
+    shuffle->set_relief(Gtk::RELIEF_NONE);
+    shuffle->signal_clicked().connect([this] { call_->shuffleTopic(); });
+    actions->pack_start(*shuffle, Gtk::PACK_SHRINK);
+  }
+  bar->pack_end(*actions, Gtk::PACK_SHRINK);
+  root->pack_start(*bar, Gtk::PACK_SHRINK);
+  // Banners, each only while its flag is set, in this order.
+  expiryBanner_ = banner("speaking-peer-expiry-banner", T("speakingPeerExpiryWarning"), false);
+  hostBanner_ = banner("speaking-peer-host-banner", T("speakingPeerHostDisconnectedBanner"), true);
+  guestBanner_ = banner("speaking-peer-guest-banner", T("speakingPeerGuestDisconnectedBanner"), false);
+  for (auto* b : {expiryBanner_, hostBanner_, guestBanner_}) root->pack_start(*b, Gtk::PACK_SHRINK);
+  // Main area: topic panel and stage, side by side on a desktop width, stacked below it.
+  main_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
+  topicPanel_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 6);
+  topicPanel_->set_name("speaking-peer-topic");
+  topicPanel_->get_style_context()->add_class("speaking-peer-topic-content");
+  // Always in place, so that the stage never moves when the first topic comes.
+  topicScroll_ = Gtk::make_managed<Gtk::ScrolledWindow>();
+  topicScroll_->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+  topicScroll_->set_shadow_type(Gtk::SHADOW_NONE);
+  topicScroll_->get_style_context()->add_class("speaking-peer-topic");
+  topicScroll_->set_min_content_height(150);
+  topicScroll_->set_max_content_height(150);
+  topicScroll_->add(*topicPanel_);
+  auto* heading = label(Glib::ustring(T("speakingPeerLiveTopic")).uppercase(), {"speaking-peer-overline"});
   topicTitle_ = label(T("speakingPeerTopicWaiting"), {"speaking-peer-subtitle"});
   topicTitle_->set_name("speaking-peer-topic-title");
-  topicPoints_ = label("", {"zr-muted"});
-  topic->pack_start(*topicTitle_, Gtk::PACK_SHRINK);
-  topic->pack_start(*topicPoints_, Gtk::PACK_SHRINK);
-  top->pack_start(*topic, Gtk::PACK_EXPAND_WIDGET);
-  countdown_ = label("", {"speaking-peer-subtitle"}, false);
-  countdown_->set_name("speaking-peer-call-countdown");
-  countdown_->set_valign(Gtk::ALIGN_START);
-  top->pack_start(*countdown_, Gtk::PACK_SHRINK);
-  root->pack_start(*top, Gtk::PACK_SHRINK);
-  // Stage: the partner large, oneself small in the corner.
-  auto* overlay = Gtk::make_managed<Gtk::Overlay>();
+  topicDescription_ = label("", {"zr-muted"});
+  topicDescription_->set_lines(6);
+  topicDescription_->set_ellipsize(Pango::ELLIPSIZE_END);
+  topicPoints_ = label("", {});
+  for (auto* w : std::initializer_list<Gtk::Widget*>{heading, topicTitle_, topicDescription_, topicPoints_}) {
+    topicPanel_->pack_start(*w, Gtk::PACK_SHRINK);
+  }
+  topicDescription_->set_no_show_all(true);
+  topicPoints_->set_no_show_all(true);
+  if (host) {
+    auto* change = Gtk::make_managed<Gtk::Button>(T("speakingPeerCallShuffle"));
+    change->set_name("speaking-peer-topic-change");
+    change->set_relief(Gtk::RELIEF_NONE);
+    change->set_halign(Gtk::ALIGN_START);
+    zrAccessible(change, T("speakingPeerCallShuffle"));
+    change->signal_clicked().connect([this] { call_->shuffleTopic(); });
+    topicPanel_->pack_start(*change, Gtk::PACK_SHRINK);
+  }
+  main_->pack_start(*topicScroll_, Gtk::PACK_SHRINK);
+  // Stage: the partner fills it, oneself in an inset, the controls along the bottom.
+  auto* stage = Gtk::make_managed<Gtk::Overlay>();
+  stage->get_style_context()->add_class("speaking-peer-stage");
   partnerTile_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
   partnerTile_->set_name("speaking-peer-partner-tile");
   partnerTile_->get_style_context()->add_class("speaking-peer-tile");
-  // Lower on a phone-sized window, where topic and controls take more lines: the stage
-  // still grows into whatever height is left.
-  partnerTile_->set_size_request(-1, isMobileWidth(zrWindowWidth(*this)) ? 150 : 240);
+  partnerTile_->set_size_request(-1, 200);
   partnerMessage_ = label(T("speakingPeerCallEstablishing"), {}, true);
   partnerMessage_->set_name("speaking-peer-partner-message");
   partnerMessage_->set_halign(Gtk::ALIGN_CENTER);
   partnerMessage_->set_valign(Gtk::ALIGN_CENTER);
+  partnerMessage_->set_justify(Gtk::JUSTIFY_CENTER);
   partnerMessage_->set_vexpand(true);
+  partnerMessage_->set_margin_bottom(72);
   partnerTile_->pack_start(*partnerMessage_, Gtk::PACK_EXPAND_WIDGET);
-  overlay->add(*partnerTile_);
-  partnerLabel_ = label(partnerName_.value_or(T("speakingPeerCallPartner")), {}, false);
-  partnerLabel_->set_name("speaking-peer-partner-name");
-  partnerLabel_->get_style_context()->add_class("speaking-peer-on-video");
-  partnerLabel_->set_halign(Gtk::ALIGN_START);
-  partnerLabel_->set_valign(Gtk::ALIGN_END);
-  partnerLabel_->set_margin_start(12);
-  partnerLabel_->set_margin_bottom(10);
-  overlay->add_overlay(*partnerLabel_);
+  stage->add(*partnerTile_);
+  // Own inset: the video (or the initials) with the camera switch and the tag over it.
+  auto* selfInset = Gtk::make_managed<Gtk::Overlay>();
+  selfInset->set_name("speaking-peer-self-inset");
+  selfInset->set_size_request(96, 128);
+  selfInset->set_halign(Gtk::ALIGN_END);
+  selfInset->set_valign(Gtk::ALIGN_END);
+  selfInset->set_margin_end(16);
+  selfInset->set_margin_bottom(96);
   selfTile_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
   selfTile_->set_name("speaking-peer-self-tile");
   selfTile_->get_style_context()->add_class("speaking-peer-tile");
   selfTile_->get_style_context()->add_class("speaking-peer-self");
-  selfTile_->set_size_request(160, 120);
-  selfTile_->set_halign(Gtk::ALIGN_END);
-  selfTile_->set_valign(Gtk::ALIGN_END);
-  selfTile_->set_margin_end(12);
-  selfTile_->set_margin_bottom(12);
-  selfTile_->pack_start(*label(T("speakingPeerCallYou"), {}, false), Gtk::PACK_SHRINK);
-  overlay->add_overlay(*selfTile_);
-  root->pack_start(*overlay, Gtk::PACK_EXPAND_WIDGET);
-  // Controls.
-  auto* controls = Gtk::make_managed<Gtk::FlowBox>();
-  controls->set_selection_mode(Gtk::SELECTION_NONE);
-  controls->set_min_children_per_line(1);
-  controls->set_max_children_per_line(4);
+  selfInitials_ = label("?", {"speaking-peer-initials"}, false);
+  selfInitials_->set_halign(Gtk::ALIGN_CENTER);
+  selfInitials_->set_vexpand(true);
+  selfTile_->pack_start(*selfInitials_, Gtk::PACK_EXPAND_WIDGET);
+  selfInset->add(*selfTile_);
+  switchCamera_ = roundButton("speaking-peer-switch-camera", "camera-switch-symbolic", T("speakingPeerSwitchCamera"));
+  switchCamera_->get_style_context()->remove_class("speaking-peer-control");
+  switchCamera_->get_style_context()->add_class("speaking-peer-tile-action");
+  switchCamera_->set_image_from_icon_name("camera-switch-symbolic", Gtk::ICON_SIZE_BUTTON);
+  switchCamera_->set_halign(Gtk::ALIGN_END);
+  switchCamera_->set_valign(Gtk::ALIGN_START);
+  switchCamera_->signal_clicked().connect([this] { call_->flipCamera(); });
+  selfInset->add_overlay(*switchCamera_);
+  auto* you = label(T("speakingPeerCallYou"), {"speaking-peer-tag"}, false);
+  you->set_halign(Gtk::ALIGN_START);
+  you->set_valign(Gtk::ALIGN_END);
+  you->set_margin_start(4);
+  you->set_margin_bottom(4);
+  selfInset->add_overlay(*you);
+  stage->add_overlay(*selfInset);
+  auto* controls = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 16);
+  controls->set_name("speaking-peer-controls");
+  controls->get_style_context()->add_class("speaking-peer-controls");
   controls->set_halign(Gtk::ALIGN_FILL);
-  micButton_ = Gtk::make_managed<Gtk::Button>(T("speakingPeerCallMicOn"));
-  micButton_->get_style_context()->add_class("speaking-peer-control");
-  micButton_->set_name("speaking-peer-mic");
-  zrAccessible(micButton_, T("speakingPeerCallMicOn"));
-  micButton_->signal_clicked().connect([this] {
-    micOn_ = !micOn_;
-    micButton_->set_label(T(micOn_ ? "speakingPeerCallMicOn" : "speakingPeerCallMicOff"));
-    async::spawn([](bool on) -> async::Task<void> { co_await services().webrtc->setAudioEnabled(on); }(micOn_), "mic");
-  });
-  camButton_ = Gtk::make_managed<Gtk::Button>(T("speakingPeerCallCamOn"));
-  camButton_->get_style_context()->add_class("speaking-peer-control");
-  camButton_->set_name("speaking-peer-camera");
-  zrAccessible(camButton_, T("speakingPeerCallCamOn"));
-  camButton_->signal_clicked().connect([this] {
-    camOn_ = !camOn_;
-    camButton_->set_label(T(camOn_ ? "speakingPeerCallCamOn" : "speakingPeerCallCamOff"));
-    async::spawn([](bool on) -> async::Task<void> { co_await services().webrtc->setVideoEnabled(on); }(camOn_), "camera");
-  });
-  addCell(*controls, *micButton_);
-  addCell(*controls, *camButton_);
-  if (host_) {
-    auto* shuffle = Gtk::make_managed<Gtk::Button>(T("speakingPeerCallShuffle"));
-    shuffle->set_name("speaking-peer-shuffle");
-    zrAccessible(shuffle, T("speakingPeerCallShuffle"));
-    shuffle->signal_clicked().connect([this] {
-      auto& s = services();
-      try {
-        s.signaling->role = SpeakingPeerSignalingRole::host;
-        s.signaling->shuffleTopic(roomId_);
-      } catch (const std::exception&) {
-        log::swallowed("speaking rooms", "asking for a new topic");
-      }
+  controls->set_valign(Gtk::ALIGN_END);
+  auto* centred = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 16);
+  centred->set_halign(Gtk::ALIGN_CENTER);
+  centred->set_hexpand(true);
+  camButton_ = roundButton("speaking-peer-camera", "camera-web-symbolic", T("speakingPeerCallCamOn"));
+  camButton_->signal_clicked().connect([this] { call_->toggleVideo(); });
+  micButton_ = roundButton("speaking-peer-mic", "audio-input-microphone-symbolic", T("speakingPeerCallMicOn"));
+  micButton_->signal_clicked().connect([this] { call_->toggleMic(); });
+  speakerButton_ = roundButton("speaking-peer-speaker", "audio-speakers-symbolic", T("speakingPeerCallUseEarpiece"));
+  speakerButton_->signal_clicked().connect([this] { call_->toggleSpeaker(); });
+  auto* leave = roundButton("speaking-peer-leave", "call-stop-symbolic", T("speakingPeerCallLeave"));
+  leave->get_style_context()->add_class("speaking-peer-control-leave");
+  leave->signal_clicked().connect([this] {
+    showSpeakingPeerLeaveDialog(*this, [this, alive = alive_.token()](bool leave) {
+      if (alive && leave) async::spawn(call_->leaveSession(), "leave call");
     });
-    addCell(*controls, *shuffle);
-  }
-  addCell(*controls, *secondary("speaking-peer-leave", T("speakingPeerCallLeave"), [this] { leaveDialog_->set_reveal_child(true); }));
-  root->pack_start(*controls, Gtk::PACK_SHRINK);
-  // Leave dialog, inside the page.
-  leaveDialog_ = Gtk::make_managed<Gtk::Revealer>();
-  auto* dialog = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
-  dialog->set_name("speaking-peer-leave-dialog");
-  dialog->get_style_context()->add_class("speaking-peer-dialog");
-  dialog->pack_start(*label(T("speakingPeerLeaveTitle"), {"speaking-peer-subtitle"}), Gtk::PACK_SHRINK);
-  dialog->pack_start(*label(T("speakingPeerLeaveText"), {"zr-muted"}), Gtk::PACK_SHRINK);
-  auto* buttons = Gtk::make_managed<Gtk::FlowBox>();
-  buttons->set_selection_mode(Gtk::SELECTION_NONE);
-  buttons->set_max_children_per_line(2);
-  addCell(*buttons, *primary("speaking-peer-leave-confirm", T("speakingPeerLeaveConfirm"), [this] { endCall("", true); }));
-  addCell(*buttons, *secondary("speaking-peer-leave-stay", T("speakingPeerLeaveStay"), [this] { leaveDialog_->set_reveal_child(false); }));
-  dialog->pack_start(*buttons, Gtk::PACK_SHRINK);
-  leaveDialog_->add(*dialog);
-  root->pack_start(*leaveDialog_, Gtk::PACK_SHRINK);
-  add(*root);
-  show_all_children();
-  sessionEnded_ = services().sessionEnded.listen([this](int) {
-    ended_ = true;
-    ticker_.cancel();
-    events_.cancel();
-    remote_.cancel();
   });
-  if (!isValidRoomId(roomId_)) {
-    setPartnerMessage("speakingPeerRoomNotFound");
-    return;
-  }
-  async::spawn(start(), "call start");
+  for (auto* b : {camButton_, micButton_, speakerButton_, leave}) centred->pack_start(*b, Gtk::PACK_SHRINK);
+  controls->pack_start(*centred, Gtk::PACK_EXPAND_WIDGET);
+  stage->add_overlay(*controls);
+  main_->pack_start(*stage, Gtk::PACK_EXPAND_WIDGET);
+  root->pack_start(*main_, Gtk::PACK_EXPAND_WIDGET);
+  pageStack_->add(*root, "call");
+  // The topic reveal covers the page until it completes.
+  revealHolder_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
+  revealHolder_->set_name("speaking-peer-topic-reveal");
+  pageStack_->add(*revealHolder_, "reveal");
+  add(*pageStack_);
+  show_all_children();
+  pageStack_->set_visible_child("call");
+  layoutFor(zrWindowWidth(*this));
+  // Side by side from a desktop-wide window on, whatever the sidebar leaves the page.
+  signal_size_allocate().connect([this](Gtk::Allocation&) { layoutFor(zrWindowWidth(*this)); }, false);
+
+  call_ = std::make_unique<SpeakingPeerCallNotifier>(servicesCallPorts(svc_), mainLoopSpeakingPeerCallClock());
+  call_->setListener([this](const SpeakingPeerCallState& previous, const SpeakingPeerCallState& now) {
+    render(previous, now);
+    react(previous, now);
+  });
+  render(call_->state(), call_->state());
+  sessionEnded_ = svc_->sessionEnded.listen([this](int) {
+    // The reveal's timers go with it.
+    for (auto* child : revealHolder_->get_children()) revealHolder_->remove(*child);
+    call_->sessionEnded();
+  });
+  // The holder is configured once the page is on screen.
+  Glib::signal_idle().connect_once([this, alive = alive_.token()] {
+    if (!alive) return;
+    std::optional<std::string> sessionId;
+    if (route_.sessionId && isValidRoomId(*route_.sessionId)) sessionId = normalizeRoomId(*route_.sessionId);
+    async::spawn(call_->configure(T("speakingPeerDemoMode"), route_.partnerNameKey, route_.role, route_.roomId, sessionId),
+                 "call start");
+  });
 }
 
 SpeakingPeerCallPage::~SpeakingPeerCallPage() {
   alive_.kill();
-  ticker_.cancel();
-  events_.cancel();
-  remote_.cancel();
-  // Leaving the page ends the call's media; the room stays for a return.
-  if (!ended_) svc_->media->stopCall();
+  sessionEnded_.cancel();
+  call_.reset();
 }
 
-void SpeakingPeerCallPage::setPartnerMessage(const std::string& key) {
-  partnerMessage_->set_text(key.empty() ? "" : T(key));
-  partnerMessage_->set_visible(!key.empty());
-}
-
-async::Task<void> SpeakingPeerCallPage::start() {
-  auto alive = alive_.token();
-  auto& s = services();
-  auto id = co_await localIdentity();
-  if (!alive) co_return;
-  displayName_ = id.displayName;
-  events_ = s.socket->watch(roomId_, [this, alive](const SpeakingPeerSocketEvent& e) {
-    if (alive && !ended_) onRoomEvent(e);
+void SpeakingPeerCallPage::layoutFor(int width) {
+  bool wide = isDesktopWidth(width);
+  if (wide == wide_ && main_->get_orientation() == (wide ? Gtk::ORIENTATION_HORIZONTAL : Gtk::ORIENTATION_VERTICAL)) return;
+  wide_ = wide;
+  // Later on the loop: not while GTK allocates this page.
+  Glib::signal_idle().connect_once([this, wide, alive = alive_.token()] {
+    if (!alive) return;
+    main_->set_orientation(wide ? Gtk::ORIENTATION_HORIZONTAL : Gtk::ORIENTATION_VERTICAL);
+    main_->set_spacing(wide ? 12 : 8);
+    topicScroll_->set_size_request(wide ? 300 : -1, -1);
+    topicScroll_->set_min_content_height(wide ? -1 : 150);
+    topicScroll_->set_max_content_height(wide ? -1 : 150);
+    topicDescription_->set_lines(wide ? 16 : 6);
   });
-  // The room's end, when the server knows it.
-  try {
-    auto status = co_await s.repo->getRoomStatus(roomId_);
-    if (!alive) co_return;
-    expiresAt_ = status.expiresAt;
-  } catch (const std::exception&) {
-    if (!alive) co_return;
-    if (isRoomGone(std::current_exception())) {
-      endCall("speakingPeerRoomNotFound", false);
-      co_return;
-    }
-  }
-  tick();
-  ticker_.periodic(1s, [this] { tick(); });
-  try {
-    if (host_) {
-      std::optional<std::string> token;
-      if (s.token) token = co_await s.token();
-      if (!alive) co_return;
-      co_await s.host->connectAndJoinAsHost(displayName_, roomId_, token.value_or(""));
-      if (!alive) co_return;
-    }
-    co_await s.media->startCall(true, displayName_, host_ ? SpeakingPeerSignalingRole::host : SpeakingPeerSignalingRole::guest,
-                                roomId_, true, true);
-    if (!alive) co_return;
-  } catch (const std::exception&) {
-    if (!alive) co_return;
-    // Never "Establishing connection…" forever: say so, and let go of camera and microphone.
-    s.media->stopCall();
-    setPartnerMessage("speakingPeerMediaFailed");
-    co_return;
-  }
-  showLocalVideo();
-  remote_ = s.webrtc->onRemoteStream().listen([this, alive](const PeerMediaStream& st) {
-    if (alive) onRemoteStream(st);
-  });
-  if (auto r = s.webrtc->remoteStream()) onRemoteStream(*r);
 }
 
-void SpeakingPeerCallPage::restartCall() {
-  remote_.cancel();
-  remoteReady_ = false;
-  for (auto* child : partnerTile_->get_children()) {
-    if (child != partnerMessage_) partnerTile_->remove(*child);
+void SpeakingPeerCallPage::render(const SpeakingPeerCallState& previous, const SpeakingPeerCallState& s) {
+  // Countdown: nothing while the room's end is unknown.
+  if (s.expiresAt) {
+    auto left = remainingSeconds(*s.expiresAt, std::chrono::system_clock::now());
+    countdown_->set_text(L().format("speakingPeerTimeLeft", {{"time", mmss(left)}}));
+  } else {
+    countdown_->set_text("");
   }
-  setPartnerMessage("speakingPeerCallEstablishing");
-  async::spawn([](SpeakingPeerCallPage* self, async::LivenessToken alive) -> async::Task<void> {
-    auto& s = services();
-    try {
-      co_await s.media->startCall(true, self->displayName_, SpeakingPeerSignalingRole::host, self->roomId_, true, true);
-    } catch (const std::exception&) {
-      if (!alive) co_return;
-      s.media->stopCall();
-      self->setPartnerMessage("speakingPeerMediaFailed");
-      co_return;
-    }
-    if (!alive) co_return;
-    self->showLocalVideo();
-    self->remote_ = s.webrtc->onRemoteStream().listen([self, alive](const PeerMediaStream& st) {
-      if (alive) self->onRemoteStream(st);
-    });
-  }(this, alive_.token()), "call restart");
-}
-
-void SpeakingPeerCallPage::onRoomEvent(const SpeakingPeerSocketEvent& e) {
-  using K = SpeakingPeerEventKind;
-  if (!e.concernsRoom(roomId_)) return;
-  switch (e.kind) {
-    case K::participantJoined:
-      partnerName_ = e.displayName;
-      partnerLabel_->set_text(e.displayName);
-      break;
-    case K::guestReconnected:
-      if (host_) restartCall();
-      break;
-    case K::partnerLeft:
-    case K::guestDisconnected:
-      setPartnerMessage("speakingPeerCallWaitingGuest");
-      break;
-    case K::hostDisconnected:
-      setPartnerMessage("speakingPeerCallWaitingHost");
-      break;
-    case K::topicChanged: {
-      topicTitle_->set_text(e.topic.title);
+  expiryBanner_->set_visible(s.showExpiryWarning);
+  hostBanner_->set_visible(s.isWaitingForHostReconnect);
+  guestBanner_->set_visible(s.isWaitingForGuestReconnect);
+  // Partner tile.
+  std::string waiting;
+  if (s.mediaFailed) waiting = T("speakingPeerMediaFailed");
+  else if (!s.isRemoteStreamReady)
+    waiting = T(s.isWaitingForGuestReconnect  ? "speakingPeerCallWaitingGuest"
+                : s.isWaitingForHostReconnect ? "speakingPeerCallWaitingHost"
+                                              : "speakingPeerCallEstablishing");
+  partnerMessage_->set_text(waiting);
+  partnerMessage_->set_visible(!waiting.empty());
+  if (s.isRemoteStreamReady && s.remoteMediaRevision != attachedRemoteRevision_) attachRemoteVideo();
+  if (!s.isRemoteStreamReady) attachedRemoteRevision_ = -1;
+  // Own tile.
+  selfInitials_->set_text(s.localInitials.value_or("?"));
+  if (s.isLocalStreamReady && !previous.isLocalStreamReady) attachLocalVideo();
+  bool ownVideo = false;
+  for (auto* child : selfTile_->get_children()) {
+    if (child->get_name() != "speaking-peer-local-video") continue;
+    child->set_visible(s.isVideoEnabled && s.isLocalStreamReady);
+    ownVideo = child->get_visible();
+  }
+  selfInitials_->set_visible(!ownVideo);
+  switchCamera_->set_sensitive(s.isVideoEnabled);
+  // Controls.
+  setButton(camButton_, s.isVideoEnabled ? "camera-web-symbolic" : "camera-disabled-symbolic",
+            T(s.isVideoEnabled ? "speakingPeerCallCamOn" : "speakingPeerCallCamOff"));
+  setButton(micButton_, s.isMicEnabled ? "audio-input-microphone-symbolic" : "microphone-disabled-symbolic",
+            T(s.isMicEnabled ? "speakingPeerCallMicOn" : "speakingPeerCallMicOff"));
+  setButton(speakerButton_, s.isSpeakerOn ? "audio-speakers-symbolic" : "audio-headphones-symbolic",
+            T(s.isSpeakerOn ? "speakingPeerCallUseEarpiece" : "speakingPeerCallUseSpeaker"));
+  // Topic: a new one is revealed first, then it shows in the panel.
+  if (s.topic) {
+    auto key = topicKey(*s.topic);
+    if (s.isRemoteStreamReady && key != revealedTopicKey_ && key != revealingTopicKey_) revealTopic(*s.topic);
+    if (key == revealedTopicKey_) {
+      topicTitle_->set_text(s.topic->title);
+      topicDescription_->set_text(s.topic->description);
+      topicDescription_->set_visible(!s.topic->description.empty());
       std::string points;
-      for (const auto& p : e.topic.talkingPoints) points += "• " + p + "\n";
+      for (const auto& p : s.topic->talkingPoints) points += "•  " + p + "\n";
       if (!points.empty()) points.pop_back();
       topicPoints_->set_text(points);
-      break;
+      topicPoints_->set_visible(!points.empty());
     }
-    case K::roomEnded:
-      endCall("speakingPeerRoomEnded", false);
-      break;
-    case K::roomNotFound:
-      endCall("speakingPeerRoomNotFound", false);
-      break;
-    case K::roomFull:
-      endCall("speakingPeerRoomFull", false);
-      break;
-    default:
-      break;
   }
 }
 
-void SpeakingPeerCallPage::showLocalVideo() {
+void SpeakingPeerCallPage::revealTopic(const SpeakingPeerTopic& topic) {
+  revealingTopicKey_ = topicKey(topic);
+  for (auto* child : revealHolder_->get_children()) revealHolder_->remove(*child);
+  SpeakingTopicRevealProps props;
+  props.title = topic.title;
+  props.topicId = topic.id;
+  props.subtitle = topic.description;
+  props.bulletPoints = topic.talkingPoints;
+  props.spinningCaption = T("speakingPeerTopicDrawing");
+  props.skipLabel = T("speakingPeerTopicSkip");
+  props.revealDelay = kTopicRevealTime;
+  props.maxWait = std::chrono::seconds(4);
+  // Later on the loop: the reveal calls this from its own timer or button.
+  props.onComplete = [this, alive = alive_.token()] {
+    Glib::signal_idle().connect_once([this, alive] {
+      if (alive) finishReveal();
+    });
+  };
+  auto* reveal = Gtk::make_managed<SpeakingTopicReveal>(std::move(props));
+  reveal->set_vexpand(true);
+  revealHolder_->pack_start(*reveal, Gtk::PACK_EXPAND_WIDGET);
+  reveal->show_all();
+  pageStack_->set_visible_child("reveal");
+}
+
+void SpeakingPeerCallPage::finishReveal() {
+  if (!revealingTopicKey_) return;
+  revealedTopicKey_ = std::exchange(revealingTopicKey_, std::nullopt);
+  pageStack_->set_visible_child("call");
+  render(call_->state(), call_->state());
+}
+
+void SpeakingPeerCallPage::react(const SpeakingPeerCallState& previous, const SpeakingPeerCallState& now) {
+  if (previous.isWaitingForGuestReconnect && !now.isWaitingForGuestReconnect && !now.shouldNavigateToEntry)
+    ZrSnackBar::showSuccess(this, T("speakingPeerPartnerBack"));
+  if (previous.isWaitingForHostReconnect && !now.isWaitingForHostReconnect && !now.shouldNavigateToEntry)
+    ZrSnackBar::showSuccess(this, T("speakingPeerHostReconnected"));
+  if (now.infoMessageKey && now.infoMessageKey != previous.infoMessageKey) {
+    auto text = L().has(*now.infoMessageKey) ? T(*now.infoMessageKey) : "";
+    if (!text.empty()) ZrSnackBar::showInfo(this, text);
+    call_->clearNavigationIntent();
+  }
+  if (!previous.shouldNavigateToEntry && now.shouldNavigateToEntry) {
+    std::string text;
+    if (now.feedbackMessageKey && *now.feedbackMessageKey != "speakingPeerAuthRequired" && L().has(*now.feedbackMessageKey))
+      text = T(*now.feedbackMessageKey);
+    call_->clearNavigationIntent();
+    if (!text.empty()) ZrSnackBar::showInfo(this, text);
+    go("/speaking-peer");
+  }
+}
+
+void SpeakingPeerCallPage::attachLocalVideo() {
   auto* registry = channels::defaultTextureRegistry();
-  auto id = services().webrtc->localVideoTextureId();
+  auto id = svc_->webrtc->localVideoTextureId();
   if (!registry || !id) return;
   GtkWidget* w = registry->widget(*id);
   if (!w || gtk_widget_get_parent(w)) return;
-  for (auto* child : selfTile_->get_children()) selfTile_->remove(*child);
-  gtk_container_add(GTK_CONTAINER(selfTile_->gobj()), w);
+  // The preview of an earlier start goes.
+  for (auto* child : selfTile_->get_children()) {
+    if (child->get_name() == "speaking-peer-local-video") selfTile_->remove(*child);
+  }
+  gtk_widget_set_name(w, "speaking-peer-local-video");
+  gtk_box_pack_start(GTK_BOX(selfTile_->gobj()), w, TRUE, TRUE, 0);
   gtk_widget_show(w);
 }
 
-void SpeakingPeerCallPage::onRemoteStream(const PeerMediaStream& s) {
-  if (!s.videoTextureId) return;
+void SpeakingPeerCallPage::attachRemoteVideo() {
+  auto remote = svc_->webrtc->remoteStream();
+  if (!remote || !remote->videoTextureId) return;
   auto* registry = channels::defaultTextureRegistry();
-  GtkWidget* w = registry ? registry->widget(*s.videoTextureId) : nullptr;
-  remoteReady_ = true;
-  setPartnerMessage("");
-  if (!w || gtk_widget_get_parent(w)) return;
+  GtkWidget* w = registry ? registry->widget(*remote->videoTextureId) : nullptr;
+  if (!w) return;
+  attachedRemoteRevision_ = call_->state().remoteMediaRevision;
+  if (gtk_widget_get_parent(w) == GTK_WIDGET(partnerTile_->gobj())) return;
+  if (gtk_widget_get_parent(w)) return;
+  // The video of an earlier stream (before the partner came back) goes.
+  for (auto* child : partnerTile_->get_children()) {
+    if (child != partnerMessage_) partnerTile_->remove(*child);
+  }
   gtk_widget_set_name(w, "speaking-peer-remote-video");
   gtk_box_pack_start(GTK_BOX(partnerTile_->gobj()), w, TRUE, TRUE, 0);
   gtk_widget_show(w);
 }
 
-void SpeakingPeerCallPage::tick() {
-  if (!expiresAt_) {
-    countdown_->set_text("");
-    return;
+void SpeakingPeerCallPage::report() {
+  const auto& s = call_->state();
+  std::string id = s.sessionId.value_or(route_.roomId.value_or(""));
+  if (trimText(id).empty()) return;
+  try {
+    if (svc_->socket->disposed()) throw std::runtime_error("the room channel is closed");
+    svc_->socket->emitReportPartner("inappropriate", id);
+    ZrSnackBar::showSuccess(this, T("speakingPeerReported"));
+  } catch (const std::exception&) {
+    log::swallowed("speaking rooms", "reporting the partner");
+    ZrSnackBar::showError(this, T("speakingPeerSomethingWrong"));
   }
-  auto now = std::chrono::system_clock::now();
-  auto left = remainingSeconds(*expiresAt_, now);
-  countdown_->set_text(L().format(shouldShowExpiryWarning(*expiresAt_, now) ? "speakingPeerTimeAlmostUp" : "speakingPeerTimeLeft",
-                                  {{"time", mmss(left)}}));
-  if (isRoomExpired(*expiresAt_, now)) endCall("speakingPeerRoomEnded", false);
-}
-
-void SpeakingPeerCallPage::endCall(const std::string& messageKey, bool tellServer) {
-  if (ended_) return;
-  ended_ = true;
-  ticker_.cancel();
-  events_.cancel();
-  remote_.cancel();
-  auto& s = services();
-  s.media->stopCall();
-  if (tellServer && !s.socket->disposed()) s.socket->leaveRoom();
-  async::spawn([](std::string room) -> async::Task<void> { co_await services().repo->leaveSession(room); }(roomId_),
-               "leave room");
-  if (!messageKey.empty()) ZrSnackBar::showInfo(this, T(messageKey));
-  go("/speaking-peer");
 }
 
 }  // namespace sorvani::app::peer

@@ -3,11 +3,13 @@
 // the timers and subscriptions it starts.
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 
 #include <gtkmm.h>
 
+#include "app/features/speaking_peer/services/call_state.h"
 #include "app/features/speaking_peer/services/peer_services.h"
 #include "sorvani/async/liveness.h"
 #include "sorvani/async/timer.h"
@@ -16,6 +18,14 @@ namespace sorvani::app::peer {
 
 // The rooms' own styles, installed once.
 void ensureSpeakingPeerStyles();
+
+// "Leave session?": `done` gets true to leave, false to stay (also when dismissed).
+void showSpeakingPeerLeaveDialog(Gtk::Widget& context, std::function<void(bool)> done);
+
+enum class SpeakingPeerWaitingVessaPromptAction { keepWaiting, tryVessa };
+// The "No partner yet?" sheet; `done` gets nothing when it is dismissed otherwise.
+void showSpeakingPeerWaitingVessaPromptSheet(Gtk::Widget& context,
+                                             std::function<void(std::optional<SpeakingPeerWaitingVessaPromptAction>)> done);
 
 class SpeakingPeerHubPage : public Gtk::Bin {
  public:
@@ -31,6 +41,13 @@ class SpeakingPeerHubPage : public Gtk::Bin {
 
 class SpeakingPeerHostPage : public Gtk::Bin {
  public:
+  static constexpr std::chrono::seconds kGuestPoll{2};
+  // The poll backs off up to this period and stops after so many polls; the socket's
+  // "guest-joined" still opens the call after that.
+  static constexpr std::chrono::seconds kGuestPollMax{10};
+  static constexpr int kGuestPollLimit = 60;
+  static constexpr std::chrono::seconds kExpiryCheck{30};
+  static constexpr std::chrono::seconds kVessaOffer{45};
   SpeakingPeerHostPage();
   ~SpeakingPeerHostPage() override;
 
@@ -39,13 +56,25 @@ class SpeakingPeerHostPage : public Gtk::Bin {
   void showRoom(const std::string& roomId, const std::string& code, std::optional<TimePoint> expiresAt);
   void closeRoom();
   void tick();
+  void schedulePoll();
+  async::Task<void> pollGuest();
+  void guestArrived(const std::optional<std::string>& name);
+  void checkExpiry();
+  void offerVessa();
+  async::Task<void> rejoin();
+  void stopTimers();
   Gtk::Box* body_ = nullptr;
   Gtk::Label* status_ = nullptr;
   Gtk::Label* countdown_ = nullptr;
   std::string roomId_;
   std::optional<TimePoint> expiresAt_;
   async::Subscription events_, ended_;
-  async::Timer ticker_;
+  async::Timer ticker_, poll_, expiryCheck_, vessaOffer_;
+  std::chrono::milliseconds pollDelay_{kGuestPoll};
+  int polls_ = 0;
+  int rejoins_ = 0;
+  bool guestJoined_ = false;
+  bool roomOver_ = false;
   async::Liveness alive_;
 };
 
@@ -65,6 +94,7 @@ class SpeakingPeerJoinPage : public Gtk::Bin {
 class SpeakingPeerLobbyPage : public Gtk::Bin {
  public:
   static constexpr std::chrono::seconds kSearchTimeout{120};
+  static constexpr std::chrono::seconds kVessaOffer{45};
   SpeakingPeerLobbyPage();
   ~SpeakingPeerLobbyPage() override;
 
@@ -76,46 +106,67 @@ class SpeakingPeerLobbyPage : public Gtk::Bin {
   Gtk::Widget* start_ = nullptr;
   Gtk::Widget* cancel_ = nullptr;
   bool searching_ = false;
+  bool vessaOffered_ = false;
   async::Subscription events_, ended_;
-  async::Timer timeout_;
+  async::Timer timeout_, vessaOffer_;
   async::Liveness alive_;
 };
 
+struct SpeakingPeerCallRoute {
+  std::optional<std::string> sessionId;
+  std::optional<std::string> roomId;
+  std::optional<std::string> partnerNameKey;
+  std::optional<std::string> partnerName;
+  SpeakingPeerSignalingRole role = SpeakingPeerSignalingRole::guest;
+  bool fromLobby = false;
+};
+
+// A thin view over the call's state holder: it renders the state, forwards the controls and
+// turns the holder's one-shot intents into notices and the way back to the hub.
 class SpeakingPeerCallPage : public Gtk::Bin {
  public:
-  SpeakingPeerCallPage(std::string roomId, bool host, std::optional<std::string> partnerName);
+  static constexpr std::chrono::milliseconds kTopicRevealTime{2200};
+  explicit SpeakingPeerCallPage(SpeakingPeerCallRoute route);
   ~SpeakingPeerCallPage() override;
 
  private:
-  async::Task<void> start();
-  void onRoomEvent(const SpeakingPeerSocketEvent& e);
-  void onRemoteStream(const PeerMediaStream& s);
-  void showLocalVideo();
-  void setPartnerMessage(const std::string& key);
-  void endCall(const std::string& messageKey, bool tellServer);
-  void tick();
-  void restartCall();
+  void render(const SpeakingPeerCallState& previous, const SpeakingPeerCallState& now);
+  void react(const SpeakingPeerCallState& previous, const SpeakingPeerCallState& now);
+  void attachLocalVideo();
+  void attachRemoteVideo();
+  void layoutFor(int width);
+  void revealTopic(const SpeakingPeerTopic& topic);
+  void finishReveal();
+  void report();
   std::shared_ptr<SpeakingPeerServices> svc_;
-  std::string roomId_;
-  bool host_;
-  std::string displayName_;
-  std::optional<std::string> partnerName_;
+  SpeakingPeerCallRoute route_;
+  std::unique_ptr<SpeakingPeerCallNotifier> call_;
+  std::string partnerLabelText_;
+  std::optional<std::string> revealedTopicKey_;
+  std::optional<std::string> revealingTopicKey_;
+  int attachedRemoteRevision_ = -1;
+  Gtk::Stack* pageStack_ = nullptr;
+  Gtk::Label* countdown_ = nullptr;
+  Gtk::Label* expiryBanner_ = nullptr;
+  Gtk::Label* hostBanner_ = nullptr;
+  Gtk::Label* guestBanner_ = nullptr;
+  Gtk::Box* main_ = nullptr;
+  Gtk::ScrolledWindow* topicScroll_ = nullptr;
+  Gtk::Box* topicPanel_ = nullptr;
+  Gtk::Label* topicTitle_ = nullptr;
+  Gtk::Label* topicDescription_ = nullptr;
+  Gtk::Label* topicPoints_ = nullptr;
+  Gtk::Box* revealHolder_ = nullptr;
   Gtk::Box* partnerTile_ = nullptr;
-  Gtk::Label* partnerLabel_ = nullptr;
   Gtk::Label* partnerMessage_ = nullptr;
   Gtk::Box* selfTile_ = nullptr;
-  Gtk::Label* topicTitle_ = nullptr;
-  Gtk::Label* topicPoints_ = nullptr;
-  Gtk::Label* countdown_ = nullptr;
-  Gtk::Revealer* leaveDialog_ = nullptr;
-  Gtk::Button* micButton_ = nullptr;
+  Gtk::Label* selfInitials_ = nullptr;
+  Gtk::Button* switchCamera_ = nullptr;
   Gtk::Button* camButton_ = nullptr;
-  bool micOn_ = true, camOn_ = true;
-  bool ended_ = false;
-  bool remoteReady_ = false;
-  std::optional<TimePoint> expiresAt_;
-  async::Subscription events_, remote_, sessionEnded_;
-  async::Timer ticker_;
+  Gtk::Button* micButton_ = nullptr;
+  Gtk::Button* speakerButton_ = nullptr;
+  bool wide_ = false;
+  async::Subscription sessionEnded_;
   async::Liveness alive_;
 };
 

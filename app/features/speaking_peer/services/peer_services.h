@@ -21,8 +21,9 @@ struct SpeakingPeerServicesConfig {
   std::string apiBaseUrl;
   std::shared_ptr<http::HttpClient> http;
   AccessTokenResolver token;
-  VXSecureStorage* secure = nullptr;        // null: the process's secure store
-  prefs::PreferenceStore* prefs = nullptr;  // null: the process's preference store
+  // Both required: the container gives them (the feature's providers).
+  VXSecureStorage* secure = nullptr;
+  prefs::PreferenceStore* prefs = nullptr;
   engine::PluginBus* bus = nullptr;         // null: the default messenger
 };
 
@@ -34,6 +35,8 @@ class SpeakingPeerServices {
   void bindSession(SessionEvents& events);
   // What a session end does; pages listen to `sessionEnded` to leave.
   void endSession();
+  // The signed-in learner's names from the stored user record; none without a record.
+  async::Task<std::optional<SpeakingPeerUserNames>> storedUser();
 
   AccessTokenResolver token;
   std::shared_ptr<SpeakingRoomSocketClient> socket;
@@ -47,6 +50,7 @@ class SpeakingPeerServices {
   std::shared_ptr<SpeakingPeerCallMediaService> media;
   std::shared_ptr<SpeakingPeerHostSocketService> host;
   std::shared_ptr<SpeakingPeerDisplayNameStorage> names;
+  VXSecureStorage& secure;
   async::StreamController<int> sessionEnded;
   int sessionEnds = 0;
 

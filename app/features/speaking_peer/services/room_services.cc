@@ -219,6 +219,18 @@ async::Task<bool> SpeakingRoomWebRtcClient::setSpeakerphoneEnabled(bool enabled)
   co_return r.is_boolean() && r.get<bool>();
 }
 
+async::Task<bool> SpeakingRoomWebRtcClient::switchCamera() {
+  if (!pc_ || !local_) co_return false;
+  json args = json::object();
+  // A desktop plugin without a second camera does not know the call: the camera stays.
+  try {
+    auto r = co_await call(std::string("switchCamera"), args);
+    co_return r.is_boolean() && r.get<bool>();
+  } catch (const std::exception&) {
+    co_return false;
+  }
+}
+
 async::Task<json> SpeakingRoomWebRtcClient::stats() {
   if (!pc_) co_return json::object();
   json args = json::object();
@@ -478,7 +490,7 @@ async::Task<std::optional<ResumedRoom>> SpeakingPeerSessionService::tryResumeAct
   }
   std::exception_ptr failure;
   try {
-    auto status = co_await repo_->getRoomStatus(record->sessionId);
+    auto status = co_await repo_->getRoomStatus(record->sessionId, resumeStatusTimeout);
     if (isRoomExpired(status.expiresAt, now)) {
       co_await repo_->clearPersistedActiveHostSession();
       co_return std::nullopt;
@@ -507,7 +519,7 @@ async::Task<std::optional<ResumedRoom>> SpeakingPeerSessionService::tryResumeAct
   }
   std::exception_ptr failure;
   try {
-    auto status = co_await repo_->getRoomStatus(record->sessionId);
+    auto status = co_await repo_->getRoomStatus(record->sessionId, resumeStatusTimeout);
     if (isRoomExpired(status.expiresAt, now) || !status.hasHost) {
       co_await repo_->clearPersistedActiveGuestSession();
       co_return std::nullopt;

@@ -68,6 +68,8 @@ class SpeakingRoomWebRtcClient {
   async::Task<void> setAudioEnabled(bool enabled);
   async::Task<void> setVideoEnabled(bool enabled);
   async::Task<bool> setSpeakerphoneEnabled(bool enabled);
+  // False when the platform has no other camera to switch to.
+  async::Task<bool> switchCamera();
   async::Task<nlohmann::json> stats();
   void dispose();
 
@@ -181,10 +183,13 @@ class SpeakingPeerSessionService {
   explicit SpeakingPeerSessionService(std::shared_ptr<SpeakingPeerRepository> repo) : repo_(std::move(repo)) {}
   SpeakingPeerRepository& repository() { return *repo_; }
   // A 404 means the room is gone: its record is cleared and nothing is resumed. Other
-  // failures resume from the stored record while it has not expired.
+  // failures, a status that takes longer than `resumeStatusTimeout` among them, resume from
+  // the stored record while it has not expired.
   async::Task<std::optional<ResumedRoom>> tryResumeActiveHostSession(TimePoint now);
   async::Task<std::optional<ResumedRoom>> tryResumeActiveGuestSession(std::optional<std::string> preferredRoomId, TimePoint now);
   async::Task<void> abandonActiveHostSessionIfDifferentRoom(std::string roomId);
+  // The hub waits this long for the room's status before it resumes from the record alone.
+  std::chrono::milliseconds resumeStatusTimeout{8000};
 
  private:
   std::shared_ptr<SpeakingPeerRepository> repo_;
