@@ -5,6 +5,7 @@
 // must not leave descriptors, threads or memory behind in either process.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iostream>
 #include <memory>
 #include <thread>
@@ -124,11 +125,13 @@ TEST_F(TwoProcessCall, OfferWhileTheGuestStillFetchesIceServersIsNotLost) {
 TEST_F(TwoProcessCall, TwentyCallsLeftAndJoinedAgainLeaveNothingBehind) {
   // By the fifth call what a process holds has settled: the HTTP pool has its connections to
   // the back end, GStreamer its registry and caches. Memory is what malloc has handed out and
-  // not had back: the resident size also carries what the allocator keeps in its per-thread
-  // arenas, which moves by several MB from one call to the next (it is printed, and
-  // bench/call follows it).
-  constexpr int kRounds = 20, kSettled = 5;
+  // not had back, and the resident size. The resident size steps between levels about 13 MB
+  // apart from one call to the next (buffers and pools of GStreamer's threads), without a trend:
+  // the highest of the last five calls must stay within 16 MB of the highest of the five after
+  // settling, where one arena per call thread added about 5 MB a call (75 MB over the fifteen).
+  constexpr int kRounds = 20, kSettled = 5, kWindow = 5;
   std::map<std::string, std::string> base[2], last[2];
+  double rssTopFirst[2] = {0, 0}, rssTopLast[2] = {0, 0};
   for (int round = 1; round <= kRounds; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     auto [h, g] = call();
@@ -142,6 +145,11 @@ TEST_F(TwoProcessCall, TwentyCallsLeftAndJoinedAgainLeaveNothingBehind) {
                 << " to the back end) threads=" << now[i]["threads"] << " heapKb=" << now[i]["heapKb"]
                 << " rssKb=" << now[i]["rssKb"];
     std::cout << "\n";
+    for (int i = 0; i < 2; ++i) {
+      const double rss = number(now[i], "rssKb");
+      if (round >= kSettled && round < kSettled + kWindow) rssTopFirst[i] = std::max(rssTopFirst[i], rss);
+      if (round > kRounds - kWindow) rssTopLast[i] = std::max(rssTopLast[i], rss);
+    }
     if (round == kSettled) base[0] = now[0], base[1] = now[1];
     if (round == kRounds) last[0] = now[0], last[1] = now[1];
   }
@@ -155,6 +163,8 @@ TEST_F(TwoProcessCall, TwentyCallsLeftAndJoinedAgainLeaveNothingBehind) {
     // Idle pool threads of GStreamer and GLib come and go by one or two.
     EXPECT_LE(number(last[i], "threads"), number(base[i], "threads") + 2);
     EXPECT_LE(number(last[i], "heapKb"), number(base[i], "heapKb") + 4 * 1024);
+    // With the arenas capped as the app caps them, what the process holds settles too.
+    EXPECT_LE(rssTopLast[i], rssTopFirst[i] + 16 * 1024);
   }
 }
 

@@ -361,6 +361,7 @@ int main(int argc, char** argv) {
     std::cerr << "usage: two_process_peer <back-end URL> <email> <password> <wait ms>\n";
     return 2;
   }
+  mallopt(M_ARENA_MAX, 2);  // as the app's own start does
   g_setenv("SORVANI_WEBRTC_TEST_SOURCES", "1", TRUE);
   gtk_init(&argc, &argv);
   gst_init(&argc, &argv);
