@@ -15,6 +15,12 @@ namespace {
 
 constexpr double kSpotlightPeriodMs = 10400;
 constexpr double kHeroPeriodMs = 41600;
+// Steps a second, on shared beats (every orb step falls on a spotlight step, so they share
+// one repaint); each step repaints only what moved by a whole pixel, and the frame clock
+// sleeps in between. The spotlight crosses the window in a few seconds; an orb drifts a few
+// pixels a second.
+constexpr double kSpotlightFps = 20;
+constexpr double kOrbFps = 10;
 const char* const kOrbIcons[4] = {"zr-headphones-symbolic", "zr-mic-symbolic", "zr-pen-symbolic",
                                   "zr-book-open-symbolic"};
 const char* const kOrbTexts[4] = {"brandOrbListening", "brandOrbSpeaking", "brandOrbWriting", "brandOrbReading"};
@@ -176,7 +182,8 @@ ZrAuthViewportSpotlight::ZrAuthViewportSpotlight() {
   set_has_window(false);
   set_hexpand(true);
   set_vexpand(true);
-  anim_ = std::make_unique<ZrRepeatingAnimation>(*this, kSpotlightPeriodMs, [this](double v) { onFrame(v); });
+  anim_ =
+      std::make_unique<ZrPacedAnimation>(*this, kSpotlightPeriodMs, kSpotlightFps, [this](double v) { onFrame(v); });
 }
 
 double ZrAuthViewportSpotlight::coreOpacity() const { return form_.contains(center_.x, center_.y) ? 0.62 : 1.0; }
@@ -269,7 +276,7 @@ ZrOrbitalBrandHero::ZrOrbitalBrandHero(double logoScale, bool fillHeight)
   // Only the orbs repaint, each in its own box, and only once it has moved by a pixel or
   // changed size: one turn takes 41.6 s, so most frames would repaint nothing new. The logo
   // is painted on layout.
-  anim_ = std::make_unique<ZrRepeatingAnimation>(*this, kHeroPeriodMs, [this](double) { onOrbFrame(); });
+  anim_ = std::make_unique<ZrPacedAnimation>(*this, kHeroPeriodMs, kOrbFps, [this](double) { onOrbFrame(); });
   show_all_children();
 }
 
@@ -340,11 +347,11 @@ ZrOrbitalBrandHero::OrbPlace ZrOrbitalBrandHero::orbPlace(int index) const {
 }
 
 ZrOrbitalBrandHero::OrbPlace ZrOrbitalBrandHero::snapped(OrbPlace o) const {
-  // Orbs move on whole pixels and change size in quarter pixels: a frame changes nothing
-  // visible until one of them reaches its next step (about 30 a second at the usual speed).
+  // Orbs move on whole pixels and change size in half pixels: a step changes nothing visible
+  // until one of them reaches its next place, and the sprites of one turn fit their cache.
   o.x = std::round(o.x);
   o.y = std::round(o.y);
-  o.r = std::round(o.r * 4) / 4;
+  o.r = std::round(o.r * 2) / 2;
   return o;
 }
 
