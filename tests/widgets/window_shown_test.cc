@@ -180,4 +180,29 @@ TEST_F(WindowShownTest, PacedStepsOfDividingRatesFallOnTheSameBeats) {
   EXPECT_EQ(left, 1);
 }
 
+// A follower steps after the others on its beat, subscribed first or not, and learns whether
+// one of them queued a repaint on that beat (and only that beat).
+TEST_F(WindowShownTest, FollowersStepLastAndSeeTheBeatsRepaint) {
+  std::vector<std::pair<std::int64_t, bool>> followed;
+  std::vector<std::int64_t> painted;
+  auto follower = ZrBeat::subscribe(
+      20, [&](std::int64_t now) { followed.emplace_back(now, ZrBeat::repaintQueued()); }, true);
+  int steps = 0;
+  auto leader = ZrBeat::subscribe(20, [&](std::int64_t now) {
+    if (++steps % 2) return;
+    ZrBeat::noteRepaint();
+    painted.push_back(now);
+  });
+  ASSERT_TRUE(async::runUntil([&] { return followed.size() >= 8; }, 5s));
+  ZrBeat::unsubscribe(follower);
+  ZrBeat::unsubscribe(leader);
+  int seen = 0;
+  for (auto [now, queued] : followed) {
+    bool paintedThen = std::find(painted.begin(), painted.end(), now) != painted.end();
+    EXPECT_EQ(queued, paintedThen) << now;
+    seen += queued;
+  }
+  EXPECT_GE(seen, 3);
+}
+
 }  // namespace

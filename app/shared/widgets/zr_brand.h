@@ -125,6 +125,7 @@ class ZrOrbitalBrandHero : public Gtk::Overlay {
   bool drawLogo(const Cairo::RefPtr<Cairo::Context>& cr);
   bool drawOrbs(const Cairo::RefPtr<Cairo::Context>& cr);
   OrbPlace drawnOrbs_[4];
+  std::int64_t orbsPaintedUs_ = 0;
   struct SpriteKey {
     int index, quarterRadius, iconPx;
     bool operator<(const SpriteKey& o) const {

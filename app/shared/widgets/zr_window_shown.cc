@@ -112,12 +112,14 @@ struct BeatSub {
   std::int64_t intervalUs;
   std::int64_t due;
   ZrBeat::Step step;
+  bool follower;
 };
 
 struct Beats {
   std::map<std::uint64_t, BeatSub> subs;
   GSource* source = nullptr;
   std::uint64_t nextId = 1;
+  bool repaintQueued = false;
 };
 
 Beats& beats() {
@@ -139,9 +141,12 @@ gboolean dispatchBeat(GSource*, GSourceFunc, gpointer) {
   std::int64_t now = g_get_monotonic_time();
   // Everything due by now (give or take a millisecond of timer slack) steps on this beat.
   std::vector<std::uint64_t> due;
-  for (auto& [id, sub] : b.subs) {
-    if (sub.due <= now + 1000) due.push_back(id);
+  for (bool followers : {false, true}) {
+    for (auto& [id, sub] : b.subs) {
+      if (sub.follower == followers && sub.due <= now + 1000) due.push_back(id);
+    }
   }
+  b.repaintQueued = false;
   for (auto id : due) {
     auto it = b.subs.find(id);  // an earlier step may have ended it
     if (it == b.subs.end()) continue;
@@ -157,12 +162,12 @@ GSourceFuncs beatFuncs = {nullptr, nullptr, dispatchBeat, nullptr, nullptr, null
 
 }  // namespace
 
-std::uint64_t ZrBeat::subscribe(double framesPerSecond, Step step) {
+std::uint64_t ZrBeat::subscribe(double framesPerSecond, Step step, bool follower) {
   auto& b = beats();
   auto frames = std::max<std::int64_t>(1, std::llround(60 / std::max(framesPerSecond, 0.1)));
   std::int64_t interval = frames * kFrameUs;
   std::uint64_t id = b.nextId++;
-  b.subs.emplace(id, BeatSub{interval, nextBeat(g_get_monotonic_time(), interval), std::move(step)});
+  b.subs.emplace(id, BeatSub{interval, nextBeat(g_get_monotonic_time(), interval), std::move(step), follower});
   if (!b.source) {
     b.source = g_source_new(&beatFuncs, sizeof(GSource));
     g_source_set_name(b.source, "zr-beat");
@@ -171,6 +176,10 @@ std::uint64_t ZrBeat::subscribe(double framesPerSecond, Step step) {
   arm();
   return id;
 }
+
+void ZrBeat::noteRepaint() { beats().repaintQueued = true; }
+
+bool ZrBeat::repaintQueued() { return beats().repaintQueued; }
 
 void ZrBeat::unsubscribe(std::uint64_t id) {
   auto& b = beats();
@@ -183,8 +192,13 @@ void ZrBeat::unsubscribe(std::uint64_t id) {
 }
 
 ZrPacedAnimation::ZrPacedAnimation(Gtk::Widget& widget, double periodMs, double framesPerSecond,
-                                   std::function<void(double)> onStep)
-    : widget_(widget), period_(periodMs), fps_(framesPerSecond), onStep_(std::move(onStep)), guard_(widget, [this] {
+                                   std::function<void(double)> onStep, bool follower)
+    : widget_(widget),
+      period_(periodMs),
+      fps_(framesPerSecond),
+      follower_(follower),
+      onStep_(std::move(onStep)),
+      guard_(widget, [this] {
         map_.disconnect();
         unmap_.disconnect();
         shown_.reset();
@@ -202,7 +216,8 @@ ZrPacedAnimation::~ZrPacedAnimation() { stop(); }
 void ZrPacedAnimation::start() {
   if (id_ || !guard_.widgetAlive() || !shown_ || !shown_->shown()) return;
   origin_ = -1;  // goes on from the value it stopped at
-  id_ = ZrBeat::subscribe(fps_, [this](std::int64_t now) { step(now); });
+  id_ = ZrBeat::subscribe(
+      fps_, [this](std::int64_t now) { step(now); }, follower_);
 }
 
 void ZrPacedAnimation::stop() {

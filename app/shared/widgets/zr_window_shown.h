@@ -49,16 +49,21 @@ class ZrBeat {
  public:
   using Step = std::function<void(std::int64_t nowUs)>;
   // `step` runs about `framesPerSecond` times a second, on beats shared with every other
-  // subscriber at a rate that divides it; ends with the returned id.
-  static std::uint64_t subscribe(double framesPerSecond, Step step);
+  // subscriber at a rate that divides it; ends with the returned id. A follower steps after
+  // the others on the same beat, and can see whether one of them queued a repaint.
+  static std::uint64_t subscribe(double framesPerSecond, Step step, bool follower = false);
   static void unsubscribe(std::uint64_t id);
+  // Tells the followers of this beat that a frame will be painted anyway.
+  static void noteRepaint();
+  static bool repaintQueued();
 };
 
 // A repeating value 0..1 with a period, stepped on a ZrBeat at `framesPerSecond` while the
 // widget is mapped and its window can be seen. Stopping keeps the value; it goes on from it.
 class ZrPacedAnimation {
  public:
-  ZrPacedAnimation(Gtk::Widget& widget, double periodMs, double framesPerSecond, std::function<void(double)> onStep);
+  ZrPacedAnimation(Gtk::Widget& widget, double periodMs, double framesPerSecond, std::function<void(double)> onStep,
+                   bool follower = false);
   ~ZrPacedAnimation();
   ZrPacedAnimation(const ZrPacedAnimation&) = delete;
   ZrPacedAnimation& operator=(const ZrPacedAnimation&) = delete;
@@ -72,6 +77,7 @@ class ZrPacedAnimation {
   void step(std::int64_t nowUs);
   Gtk::Widget& widget_;
   double period_, fps_;
+  bool follower_;
   std::function<void(double)> onStep_;
   std::uint64_t id_ = 0;
   std::int64_t origin_ = -1;
