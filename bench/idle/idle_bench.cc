@@ -1,4 +1,5 @@
 // idle_bench [--seconds S] [--repeat R] [--only NAME] [--shots DIR] [--sorvani PATH]
+//            [--size WxH] [--theme light|dark]
 //
 // Starts the app on an X server of the bench's own, lets the page settle (3 s), then reads
 // the CPU time of the app and of the X server over S seconds (default 20) and reports it as
@@ -8,6 +9,8 @@
 // window covers the app, and while it is minimised (unmapped as a window manager does).
 // CPU time is the processes' own accounting (/proc/<pid>/stat), so a loaded machine slows
 // the figures down less than it would wall-clock timings. Run it with bench/session.
+// --shots DIR saves each page as the first run shows it 3 s after start
+// (DIR/<scenario>-<theme>-<W>x<H>.ppm); --size and --theme set the window and the theme.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <signal.h>
@@ -54,12 +57,20 @@ struct Result {
   double app = -1, x = -1;  // share of one core
 };
 
-Result measure(OwnXServer& x, const std::string& sorvani, const Scenario& sc, double seconds,
-               const std::string& shots) {
+struct Look {
+  int width = 1280, height = 720;
+  std::string theme;  // the app's own choice when empty
+};
+
+Result measure(OwnXServer& x, const std::string& sorvani, const Scenario& sc, double seconds, const std::string& shots,
+               const Look& look) {
   Result r;
   setSignedIn(sc.page == Page::home);
   TempHome home;
-  if (sc.page != Page::slides) home.writeData("sorvani/preferences.json", "{\"start_seen\":true}");
+  std::string prefs;
+  if (!look.theme.empty()) prefs += "\"selected_theme_mode\":\"" + look.theme + "\"";
+  if (sc.page != Page::slides) prefs += std::string(prefs.empty() ? "" : ",") + "\"start_seen\":true";
+  if (!prefs.empty()) home.writeData("sorvani/preferences.json", "{" + prefs + "}");
   auto env = home.env();
   env.push_back("DISPLAY=" + x.name());
   env.push_back("NO_AT_BRIDGE=1");
@@ -74,8 +85,14 @@ Result measure(OwnXServer& x, const std::string& sorvani, const Scenario& sc, do
   if (!w.error.empty()) {
     std::fprintf(stderr, "%s: %s\n", sc.name, w.error.c_str());
   } else {
+    XResizeWindow(dpy, w.window, look.width, look.height);  // no window manager: taken as asked
+    XSync(dpy, False);
     std::this_thread::sleep_for(3s);  // entrances finish, the first loads settle
-    if (!shots.empty()) saveWindowPpm(dpy, w.window, shots + "/" + sc.name + ".ppm");
+    if (!shots.empty()) {
+      saveWindowPpm(dpy, w.window,
+                    shots + "/" + sc.name + "-" + (look.theme.empty() ? "system" : look.theme) + "-" +
+                        std::to_string(look.width) + "x" + std::to_string(look.height) + ".ppm");
+    }
     Window cover = 0;
     if (sc.hidden == Hidden::covered) {
       XSetWindowAttributes a{};
@@ -121,14 +138,18 @@ int main(int argc, char** argv) {
   double seconds = 20;
   int repeat = 3;
   std::string only, shots, sorvani = SORVANI_RUNNER;
+  Look look;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--seconds") && i + 1 < argc) seconds = std::atof(argv[++i]);
     else if (!std::strcmp(argv[i], "--repeat") && i + 1 < argc) repeat = std::atoi(argv[++i]);
     else if (!std::strcmp(argv[i], "--only") && i + 1 < argc) only = argv[++i];
     else if (!std::strcmp(argv[i], "--shots") && i + 1 < argc) shots = argv[++i];
     else if (!std::strcmp(argv[i], "--sorvani") && i + 1 < argc) sorvani = argv[++i];
+    else if (!std::strcmp(argv[i], "--theme") && i + 1 < argc) look.theme = argv[++i];
+    else if (!std::strcmp(argv[i], "--size") && i + 1 < argc)
+      std::sscanf(argv[++i], "%dx%d", &look.width, &look.height);
   }
-  OwnXServer x;
+  OwnXServer x(std::max(look.width, 1280), std::max(look.height, 800));
   if (!x.ok()) {
     std::fprintf(stderr, "could not start Xvfb\n");
     return 2;
@@ -147,7 +168,7 @@ int main(int argc, char** argv) {
     if (!only.empty() && only != sc.name) continue;
     std::vector<double> app, xs, sum;
     for (int i = 0; i < repeat; ++i) {
-      Result r = measure(x, sorvani, sc, seconds, i == 0 ? shots : "");
+      Result r = measure(x, sorvani, sc, seconds, i == 0 ? shots : "", look);
       if (r.app < 0) return 1;
       app.push_back(100 * r.app);
       xs.push_back(100 * r.x);

@@ -56,8 +56,8 @@ void onMainLoop(std::function<void()> fn) {
   g_source_unref(source);
 }
 
-// Decided on the main loop when the plugin starts; read by the streaming threads that build
-// the output of a remote audio track.
+// Decided on the main loop with the first call; read by the streaming threads that build the
+// output of a remote audio track.
 std::atomic<bool> gSpeakerUsable{false};
 
 bool forceTestSources() {
@@ -266,7 +266,6 @@ class Peer : public std::enable_shared_from_this<Peer> {
 class Plugin {
  public:
   Plugin(PluginBus* messenger, TextureRegistry* textures) : messenger_(messenger), textures_(textures) {
-    gSpeakerUsable = !forceTestSources() && hasDevice("Audio/Sink");
     messenger_->setPluginCallHandler(kChannel, [this](const PluginCall& call, PluginCallResponder r) {
       handle(call, std::move(r));
     });
@@ -278,9 +277,19 @@ class Plugin {
   TextureRegistry* textures() const { return textures_; }
 
  private:
+  // GStreamer scans its plugin registry and the device probe wakes the sound server: both wait
+  // for the first call, off the way to the first frame.
+  void startGstreamer() {
+    if (started_) return;
+    started_ = true;
+    gst_init(nullptr, nullptr);
+    gSpeakerUsable = !forceTestSources() && hasDevice("Audio/Sink");
+  }
+
   void handle(const PluginCall& call, PluginCallResponder r) {
     const Json& args = call.arguments;
     if (call.method == "setSpeakerphoneEnabled") return r.success(false);
+    startGstreamer();
     if (call.method == "createPeerConnection") return create(args, std::move(r));
     if (!args.is_object() || !args.contains("peerConnectionId") || !args["peerConnectionId"].is_string()) {
       if (call.method == "startLocalMedia" || call.method == "createOffer" || call.method == "createAnswer" ||
@@ -350,6 +359,7 @@ class Plugin {
 
   PluginBus* messenger_;
   TextureRegistry* textures_;
+  bool started_ = false;
   std::map<std::string, std::shared_ptr<Peer>> peers_;
   int nextId_ = 1;
 };
@@ -889,7 +899,6 @@ gboolean Peer::onBusMessage(GstBus*, GstMessage* message, gpointer data) {
 }  // namespace
 
 void webrtc_plugin_register_with_registrar(SorvaniPluginRegistrar* registrar) {
-  gst_init(nullptr, nullptr);
   auto* plugin = new Plugin(sorvani_plugin_registrar_get_messenger(registrar),
                             sorvani_plugin_registrar_get_texture_registry(registrar));
   sorvani_plugin_registrar_set_plugin_data(registrar, plugin, [](gpointer p) { delete static_cast<Plugin*>(p); });

@@ -22,6 +22,17 @@ namespace {
 
 constexpr char kChannel[] = "sorvani/webrtc";
 
+// Plugins are registered before the first frame; GStreamer's registry scan and the device
+// probe must wait for the first call.
+TEST(WebrtcPluginStartTest, GStreamerStartsWithTheFirstCallNotAtRegistration) {
+  if (gst_is_initialized()) GTEST_SKIP() << "GStreamer was started earlier in this process";
+  g_setenv("SORVANI_WEBRTC_TEST_SOURCES", "1", TRUE);
+  PluginHost host("WebrtcPlugin", webrtc_plugin_register_with_registrar);
+  EXPECT_FALSE(gst_is_initialized());
+  host.errorCode(kChannel, "getStats", {{"peerConnectionId", "pc-none"}});
+  EXPECT_TRUE(gst_is_initialized());
+}
+
 struct Side {
   PluginHost host{"WebrtcPlugin", webrtc_plugin_register_with_registrar};
   std::string pc;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "app/core/constants/responsive_breakpoints.h"
 #include "app/shared/widgets/zr_icon.h"
@@ -15,6 +16,14 @@ namespace {
 
 constexpr double kSpotlightPeriodMs = 10400;
 constexpr double kHeroPeriodMs = 41600;
+// Steps a second, on one shared beat; the frame clock sleeps in between. Each frame costs far
+// more than the few pixels it repaints, so there are few: the spotlight (a soft glow that
+// crosses the window in seconds) moves on once it is kSpotlightStepPx away from where it was
+// drawn; the orbs (a few pixels a second) follow in the frames the spotlight paints, and on
+// their own at least every kOrbLagMs.
+constexpr double kBrandFps = 20;
+constexpr double kSpotlightStepPx = 12;
+constexpr std::int64_t kOrbLagMs = 200;
 const char* const kOrbIcons[4] = {"zr-headphones-symbolic", "zr-mic-symbolic", "zr-pen-symbolic",
                                   "zr-book-open-symbolic"};
 const char* const kOrbTexts[4] = {"brandOrbListening", "brandOrbSpeaking", "brandOrbWriting", "brandOrbReading"};
@@ -176,7 +185,7 @@ ZrAuthViewportSpotlight::ZrAuthViewportSpotlight() {
   set_has_window(false);
   set_hexpand(true);
   set_vexpand(true);
-  anim_ = std::make_unique<ZrRepeatingAnimation>(*this, kSpotlightPeriodMs, [this](double v) { onFrame(v); });
+  anim_ = std::make_unique<ZrPacedAnimation>(*this, kSpotlightPeriodMs, kBrandFps, [this](double v) { onFrame(v); });
 }
 
 double ZrAuthViewportSpotlight::coreOpacity() const { return form_.contains(center_.x, center_.y) ? 0.62 : 1.0; }
@@ -210,13 +219,13 @@ void ZrAuthViewportSpotlight::on_unrealize() {
 void ZrAuthViewportSpotlight::onFrame(double v) {
   double w = get_allocated_width(), h = get_allocated_height();
   if (w <= 0 || h <= 0) return;
-  ZrPoint old = center_;
-  center_ = authViewportSpotlightCenter(w, h, 2 * M_PI * v);
-  // Drawn on whole pixels (see on_draw): nothing to repaint until it reaches the next one.
-  if (std::lround(old.x) == std::lround(center_.x) && std::lround(old.y) == std::lround(center_.y) &&
-      form_.contains(old.x, old.y) == form_.contains(center_.x, center_.y)) {
+  ZrPoint old = center_, next = authViewportSpotlightCenter(w, h, 2 * M_PI * v);
+  if (std::hypot(next.x - old.x, next.y - old.y) < kSpotlightStepPx &&
+      form_.contains(old.x, old.y) == form_.contains(next.x, next.y)) {
     return;
   }
+  center_ = next;
+  ZrBeat::noteRepaint();
   // Only the spotlight changes: repaint its box, old and new.
   const int reach = kSpotlightReach + 1;
   for (const ZrPoint& p : {old, center_}) {
@@ -269,7 +278,8 @@ ZrOrbitalBrandHero::ZrOrbitalBrandHero(double logoScale, bool fillHeight)
   // Only the orbs repaint, each in its own box, and only once it has moved by a pixel or
   // changed size: one turn takes 41.6 s, so most frames would repaint nothing new. The logo
   // is painted on layout.
-  anim_ = std::make_unique<ZrRepeatingAnimation>(*this, kHeroPeriodMs, [this](double) { onOrbFrame(); });
+  anim_ = std::make_unique<ZrPacedAnimation>(
+      *this, kHeroPeriodMs, kBrandFps, [this](double) { onOrbFrame(); }, true);
   show_all_children();
 }
 
@@ -340,16 +350,19 @@ ZrOrbitalBrandHero::OrbPlace ZrOrbitalBrandHero::orbPlace(int index) const {
 }
 
 ZrOrbitalBrandHero::OrbPlace ZrOrbitalBrandHero::snapped(OrbPlace o) const {
-  // Orbs move on whole pixels and change size in quarter pixels: a frame changes nothing
-  // visible until one of them reaches its next step (about 30 a second at the usual speed).
+  // Orbs move on whole pixels and change size in half pixels: a step changes nothing visible
+  // until one of them reaches its next place, and the sprites of one turn fit their cache.
   o.x = std::round(o.x);
   o.y = std::round(o.y);
-  o.r = std::round(o.r * 4) / 4;
+  o.r = std::round(o.r * 2) / 2;
   return o;
 }
 
 void ZrOrbitalBrandHero::onOrbFrame() {
   if (!orbs_.get_realized()) return;
+  std::int64_t nowUs = g_get_monotonic_time();
+  if (!ZrBeat::repaintQueued() && nowUs - orbsPaintedUs_ < kOrbLagMs * 1000) return;
+  bool any = false;
   for (int i = 0; i < 4; ++i) {
     OrbPlace now = snapped(orbPlace(i));
     OrbPlace& was = drawnOrbs_[i];
@@ -362,7 +375,11 @@ void ZrOrbitalBrandHero::onOrbFrame() {
       orbs_.queue_draw_area(static_cast<int>(o.x) - ext, static_cast<int>(o.y) - ext, 2 * ext, 2 * ext + 4);
     }
     was = now;
+    any = true;
   }
+  if (!any) return;
+  orbsPaintedUs_ = nowUs;
+  ZrBeat::noteRepaint();
 }
 
 bool ZrOrbitalBrandHero::drawOrbs(const Cairo::RefPtr<Cairo::Context>& cr) {

@@ -15,6 +15,7 @@
 #include "app/shared/utils/byte_lru_cache.h"
 #include "app/shared/widgets/zr_brand_math.h"
 #include "app/shared/widgets/zr_style.h"
+#include "app/shared/widgets/zr_window_shown.h"
 #include "sorvani/async/stream.h"
 
 namespace sorvani::app {
@@ -81,7 +82,7 @@ class ZrAuthViewportSpotlight : public Gtk::DrawingArea {
   void setFormRect(const ZrRect& r) { form_ = r; }
   ZrPoint center() const { return center_; }
   double coreOpacity() const;
-  ZrRepeatingAnimation& animation() { return *anim_; }
+  ZrPacedAnimation& animation() { return *anim_; }
 
  protected:
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
@@ -91,7 +92,7 @@ class ZrAuthViewportSpotlight : public Gtk::DrawingArea {
   void onFrame(double v);
   ZrRect form_;
   ZrPoint center_{-1000, -1000};
-  std::unique_ptr<ZrRepeatingAnimation> anim_;
+  std::unique_ptr<ZrPacedAnimation> anim_;
   struct Sprite {
     Cairo::RefPtr<Cairo::Surface> surface;
     std::uint32_t argb = 0;
@@ -104,7 +105,7 @@ class ZrOrbitalBrandHero : public Gtk::Overlay {
  public:
   ZrOrbitalBrandHero(double logoScale, bool fillHeight);
   OrbitalHeroMetrics metrics() const { return metrics_; }
-  ZrRepeatingAnimation& animation() { return *anim_; }
+  ZrPacedAnimation& animation() { return *anim_; }
   ZrPoint orbCenter(int index) const;
 
  protected:
@@ -124,6 +125,7 @@ class ZrOrbitalBrandHero : public Gtk::Overlay {
   bool drawLogo(const Cairo::RefPtr<Cairo::Context>& cr);
   bool drawOrbs(const Cairo::RefPtr<Cairo::Context>& cr);
   OrbPlace drawnOrbs_[4];
+  std::int64_t orbsPaintedUs_ = 0;
   struct SpriteKey {
     int index, quarterRadius, iconPx;
     bool operator<(const SpriteKey& o) const {
@@ -138,7 +140,7 @@ class ZrOrbitalBrandHero : public Gtk::Overlay {
   OrbitalHeroMetrics metrics_;
   Gtk::DrawingArea logo_;
   Gtk::DrawingArea orbs_;
-  std::unique_ptr<ZrRepeatingAnimation> anim_;
+  std::unique_ptr<ZrPacedAnimation> anim_;
   Glib::RefPtr<Gdk::Pixbuf> logoPix_;
 };
 

@@ -1,5 +1,10 @@
 #include "app/shared/widgets/zr_window_shown.h"
 
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <vector>
+
 namespace sorvani::app {
 
 namespace {
@@ -93,6 +98,138 @@ void ZrWindowShownWatch::attach() {
       pause_();
     }
   });
+}
+
+// ---------------------------------------------------------------------------------------
+
+namespace {
+
+// Beats fall on whole multiples of a 60 Hz frame in monotonic time: a slower rate's beats
+// are then also beats of every faster rate it divides, and share their wake-ups.
+constexpr std::int64_t kFrameUs = 16667;
+
+struct BeatSub {
+  std::int64_t intervalUs;
+  std::int64_t due;
+  ZrBeat::Step step;
+  bool follower;
+};
+
+struct Beats {
+  std::map<std::uint64_t, BeatSub> subs;
+  GSource* source = nullptr;
+  std::uint64_t nextId = 1;
+  bool repaintQueued = false;
+};
+
+Beats& beats() {
+  static Beats b;
+  return b;
+}
+
+std::int64_t nextBeat(std::int64_t now, std::int64_t interval) { return (now / interval + 1) * interval; }
+
+void arm() {
+  auto& b = beats();
+  std::int64_t due = INT64_MAX;
+  for (const auto& [id, sub] : b.subs) due = std::min(due, sub.due);
+  g_source_set_ready_time(b.source, due);
+}
+
+gboolean dispatchBeat(GSource*, GSourceFunc, gpointer) {
+  auto& b = beats();
+  std::int64_t now = g_get_monotonic_time();
+  // Everything due by now (give or take a millisecond of timer slack) steps on this beat.
+  std::vector<std::uint64_t> due;
+  for (bool followers : {false, true}) {
+    for (auto& [id, sub] : b.subs) {
+      if (sub.follower == followers && sub.due <= now + 1000) due.push_back(id);
+    }
+  }
+  b.repaintQueued = false;
+  for (auto id : due) {
+    auto it = b.subs.find(id);  // an earlier step may have ended it
+    if (it == b.subs.end()) continue;
+    it->second.due = nextBeat(now + 1000, it->second.intervalUs);
+    auto step = it->second.step;  // the step may end its own subscription
+    step(now);
+  }
+  if (b.source) arm();
+  return G_SOURCE_CONTINUE;
+}
+
+GSourceFuncs beatFuncs = {nullptr, nullptr, dispatchBeat, nullptr, nullptr, nullptr};
+
+}  // namespace
+
+std::uint64_t ZrBeat::subscribe(double framesPerSecond, Step step, bool follower) {
+  auto& b = beats();
+  auto frames = std::max<std::int64_t>(1, std::llround(60 / std::max(framesPerSecond, 0.1)));
+  std::int64_t interval = frames * kFrameUs;
+  std::uint64_t id = b.nextId++;
+  b.subs.emplace(id, BeatSub{interval, nextBeat(g_get_monotonic_time(), interval), std::move(step), follower});
+  if (!b.source) {
+    b.source = g_source_new(&beatFuncs, sizeof(GSource));
+    g_source_set_name(b.source, "zr-beat");
+    g_source_attach(b.source, nullptr);
+  }
+  arm();
+  return id;
+}
+
+void ZrBeat::noteRepaint() { beats().repaintQueued = true; }
+
+bool ZrBeat::repaintQueued() { return beats().repaintQueued; }
+
+void ZrBeat::unsubscribe(std::uint64_t id) {
+  auto& b = beats();
+  b.subs.erase(id);
+  if (b.subs.empty() && b.source) {
+    g_source_destroy(b.source);
+    g_source_unref(b.source);
+    b.source = nullptr;
+  }
+}
+
+ZrPacedAnimation::ZrPacedAnimation(Gtk::Widget& widget, double periodMs, double framesPerSecond,
+                                   std::function<void(double)> onStep, bool follower)
+    : widget_(widget),
+      period_(periodMs),
+      fps_(framesPerSecond),
+      follower_(follower),
+      onStep_(std::move(onStep)),
+      guard_(widget, [this] {
+        map_.disconnect();
+        unmap_.disconnect();
+        shown_.reset();
+        stop();
+      }) {
+  shown_ = std::make_unique<ZrWindowShownWatch>(
+      widget_, [this] { stop(); }, [this] { start(); });
+  map_ = widget_.signal_map().connect([this] { start(); });
+  unmap_ = widget_.signal_unmap().connect([this] { stop(); });
+  if (widget_.get_mapped()) start();
+}
+
+ZrPacedAnimation::~ZrPacedAnimation() { stop(); }
+
+void ZrPacedAnimation::start() {
+  if (id_ || !guard_.widgetAlive() || !shown_ || !shown_->shown()) return;
+  origin_ = -1;  // goes on from the value it stopped at
+  id_ = ZrBeat::subscribe(
+      fps_, [this](std::int64_t now) { step(now); }, follower_);
+}
+
+void ZrPacedAnimation::stop() {
+  if (id_) ZrBeat::unsubscribe(id_);
+  id_ = 0;
+}
+
+void ZrPacedAnimation::step(std::int64_t now) {
+  if (origin_ < 0) origin_ = now - static_cast<std::int64_t>(value_ * period_ * 1000);
+  double elapsed = (now - origin_) / 1000.0;
+  value_ = std::fmod(elapsed, period_) / period_;
+  if (onStep_) onStep_(value_);
 }
 
 }  // namespace sorvani::app

@@ -3,9 +3,13 @@
 // fully covered by other windows (as far as the window system reports it). Animations pause
 // while it is not, so a hidden window costs no frames.
 
+#include <cstdint>
 #include <functional>
+#include <memory>
 
 #include <gtkmm.h>
+
+#include "app/shared/widgets/gtk_resource_guard.h"
 
 namespace sorvani::app {
 
@@ -35,6 +39,52 @@ class ZrWindowShownWatch {
   std::function<void()> pause_, resume_;
   bool shown_ = true;
   sigc::connection map_, unmap_, watch_;
+};
+
+// A shared timer for motions that need fewer frames than the screen shows: every motion
+// subscribed at a rate is stepped from one wake-up on the same beat, so the repaints they
+// queue land in one frame, and the frame clock sleeps between beats (a tick callback keeps
+// it running 60 times a second even when nothing moves).
+class ZrBeat {
+ public:
+  using Step = std::function<void(std::int64_t nowUs)>;
+  // `step` runs about `framesPerSecond` times a second, on beats shared with every other
+  // subscriber at a rate that divides it; ends with the returned id. A follower steps after
+  // the others on the same beat, and can see whether one of them queued a repaint.
+  static std::uint64_t subscribe(double framesPerSecond, Step step, bool follower = false);
+  static void unsubscribe(std::uint64_t id);
+  // Tells the followers of this beat that a frame will be painted anyway.
+  static void noteRepaint();
+  static bool repaintQueued();
+};
+
+// A repeating value 0..1 with a period, stepped on a ZrBeat at `framesPerSecond` while the
+// widget is mapped and its window can be seen. Stopping keeps the value; it goes on from it.
+class ZrPacedAnimation {
+ public:
+  ZrPacedAnimation(Gtk::Widget& widget, double periodMs, double framesPerSecond, std::function<void(double)> onStep,
+                   bool follower = false);
+  ~ZrPacedAnimation();
+  ZrPacedAnimation(const ZrPacedAnimation&) = delete;
+  ZrPacedAnimation& operator=(const ZrPacedAnimation&) = delete;
+  double value() const { return value_; }
+  double periodMs() const { return period_; }
+  bool ticking() const { return id_ != 0; }
+
+ private:
+  void start();
+  void stop();
+  void step(std::int64_t nowUs);
+  Gtk::Widget& widget_;
+  double period_, fps_;
+  bool follower_;
+  std::function<void(double)> onStep_;
+  std::uint64_t id_ = 0;
+  std::int64_t origin_ = -1;
+  double value_ = 0;
+  sigc::connection map_, unmap_;
+  std::unique_ptr<ZrWindowShownWatch> shown_;
+  GtkResourceGuard guard_;  // last: released first
 };
 
 }  // namespace sorvani::app

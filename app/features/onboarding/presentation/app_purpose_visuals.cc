@@ -25,6 +25,15 @@ constexpr Rgba kOnSecondary{0, 0x2A / 255.0, 0x42 / 255.0, 1};
 constexpr Rgba kTertiary{0x1F / 255.0, 0xB8 / 255.0, 0x14 / 255.0, 1};
 constexpr Rgba kError{0xE5 / 255.0, 0x48 / 255.0, 0x4D / 255.0, 1};
 
+// Steps a second of the loops, which run on shared beats rather than on every frame: a loop
+// that only switches a highlight every few seconds, a small moving piece, the glow.
+constexpr double kSlowFps = 10;
+constexpr double kMotionFps = 30;
+constexpr double kGlowFps = 12;
+// The glow is repainted once its centre has changed by two colour steps: a full-window
+// repaint, and a change of 2/255 in a slow ramp is below what the eye tells apart.
+constexpr int kGlowSteps = 2;
+
 void setColor(const Cairo::RefPtr<Cairo::Context>& cr, Rgba c, double opacity = 1) {
   cr->set_source_rgba(c.r, c.g, c.b, c.a * opacity);
 }
@@ -115,6 +124,7 @@ AppPurposeModulesVisual::AppPurposeModulesVisual(const AppLocalizations& t, bool
         }
       }) {
   set_name("app-purpose-modules");
+  cycle_.setPace(kSlowFps);
   tiles_ = {{"audio-headphones-symbolic", "Hören"},
             {"accessories-dictionary-symbolic", "Lesen"},
             {"tools-check-spelling-symbolic", t.text("appIntroTileGrammar")},
@@ -213,6 +223,8 @@ AppPurposeTimerVisual::AppPurposeTimerVisual(const AppLocalizations& t, bool act
       loop_(*this, 3200, FrameAnim::Mode::pingPong, [this] { onMotion(); }),
       clock_(*this, 6000, FrameAnim::Mode::repeat, [this] { onMotion(); }) {
   set_name("app-purpose-timer");
+  loop_.setPace(kMotionFps);
+  clock_.setPace(kSlowFps);
   set_size_request(300, 165 + 16 + 3 + 16 + 40);
   drawnLabel_ = clockLabel();
 }
@@ -390,6 +402,7 @@ AppPurposeCorrectionVisual::AppPurposeCorrectionVisual(const AppLocalizations& t
         }
       }) {
   set_name("app-purpose-correction");
+  focus_.setPace(kSlowFps);
   cards_ = {{true, t.text("appIntroCorrectRemark")},
             {false, t.text("appIntroFirstError")},
             {false, t.text("appIntroSecondError")}};
@@ -507,6 +520,7 @@ AppPurposeLiveSessionVisual::AppPurposeLiveSessionVisual(const AppLocalizations&
                         static_cast<int>(std::ceil(2 * reach)) + 2, static_cast<int>(std::ceil(2 * reach)) + 2);
       }) {
   set_name("app-purpose-live");
+  pulse_.setPace(kMotionFps);
   set_size_request(144 * 2 + 20 + 16, 180);
 }
 
@@ -584,15 +598,17 @@ bool AppPurposeLiveSessionVisual::on_draw(const Cairo::RefPtr<Cairo::Context>& c
 AppPurposeGridBackground::AppPurposeGridBackground()
     : breathe_(*this, 5600, FrameAnim::Mode::pingPong, [this] {
         // The glow is a full-window layer: a frame is worth painting only once its
-        // brightest point (the centre, which changes most) moves by a colour step.
+        // brightest point (the centre, which changes most) moves by kGlowSteps colour steps.
         double e = onbEaseInOut(breathe_.value());
-        int level = glowLevel(e);
+        int level = glowLevel(e) / kGlowSteps;
         if (level == drawnLevel_) return;
         drawnLevel_ = level;
         drawnEase_ = e;
         queue_draw();
       }) {
   set_name("app-purpose-background");
+  // The glow's centre changes by at most about 8 colour steps a second.
+  breathe_.setPace(kGlowFps);
   set_has_window(false);  // decoration: takes no input
   signal_map().connect_notify([this] {
     if (animationsEnabled()) breathe_.start();
@@ -665,7 +681,7 @@ bool AppPurposeGridBackground::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) 
   // The glow as last committed: a partial repaint (another picture's box) matches the rest.
   if (drawnLevel_ < 0) {
     drawnEase_ = onbEaseInOut(breathe_.value());
-    drawnLevel_ = glowLevel(drawnEase_);
+    drawnLevel_ = glowLevel(drawnEase_) / kGlowSteps;
   }
   double e = drawnEase_;
   // The glow is a smooth ramp over hundreds of pixels: it is worked out at a quarter of the

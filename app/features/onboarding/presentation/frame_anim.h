@@ -4,6 +4,7 @@
 // minimised or covered a running animation pauses, and goes on when it is seen again.
 
 #include <cmath>
+#include <cstdint>
 #include <functional>
 
 #include <gtkmm.h>
@@ -30,26 +31,21 @@ class FrameAnim {
   FrameAnim(const FrameAnim&) = delete;
   FrameAnim& operator=(const FrameAnim&) = delete;
 
+  // Steps the value on a shared ZrBeat at `framesPerSecond` instead of on every frame: for
+  // loops whose picture changes fewer times a second than the screen refreshes.
+  void setPace(double framesPerSecond) { fps_ = framesPerSecond; }
+
   void start() {
-    if (id_ || (mode_ == Mode::once && progress_ >= 1) || !guard_.widgetAlive()) return;
+    if (id_ || beat_ || (mode_ == Mode::once && progress_ >= 1) || !guard_.widgetAlive()) return;
     wanted_ = true;
     if (!shown_.shown()) return;
     last_ = -1;
-    id_ = widget_.add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>& clock) {
-      auto now = clock->get_frame_time();
-      if (last_ >= 0) progress_ += (now - last_) / (duration_ * 1000.0);
-      last_ = now;
-      bool done = mode_ == Mode::once && progress_ >= 1;
-      if (done) progress_ = 1;
-      if (onTick_) onTick_();
-      if (done) {
-        id_ = 0;
-        wanted_ = false;
-        if (onDone_) onDone_();
-        return false;
-      }
-      return true;
-    });
+    if (fps_ > 0) {
+      beat_ = ZrBeat::subscribe(fps_, [this](std::int64_t now) { advance(now); });
+      return;
+    }
+    id_ = widget_.add_tick_callback(
+        [this](const Glib::RefPtr<Gdk::FrameClock>& clock) { return advance(clock->get_frame_time()); });
   }
   void stop() {
     wanted_ = false;
@@ -81,10 +77,29 @@ class FrameAnim {
   }
 
  private:
+  // Moves the value to `now`; false once a single run is done.
+  bool advance(std::int64_t now) {
+    if (last_ >= 0) progress_ += (now - last_) / (duration_ * 1000.0);
+    last_ = now;
+    bool done = mode_ == Mode::once && progress_ >= 1;
+    if (done) progress_ = 1;
+    if (onTick_) onTick_();
+    if (done) {
+      id_ = 0;  // a tick callback that returns false is dropped by GTK
+      if (beat_) ZrBeat::unsubscribe(beat_);
+      beat_ = 0;
+      wanted_ = false;
+      if (onDone_) onDone_();
+      return false;
+    }
+    return true;
+  }
   // A widget GTK has destroyed has already dropped its tick callbacks.
   void pause() {
     if (id_ && guard_.widgetAlive()) widget_.remove_tick_callback(id_);
     id_ = 0;
+    if (beat_) ZrBeat::unsubscribe(beat_);
+    beat_ = 0;
   }
   Gtk::Widget& widget_;
   double duration_;
@@ -93,6 +108,8 @@ class FrameAnim {
   ZrWindowShownWatch shown_;
   bool wanted_ = false;
   guint id_ = 0;
+  std::uint64_t beat_ = 0;
+  double fps_ = 0;
   gint64 last_ = -1;
   double progress_ = 0;
   GtkResourceGuard guard_;  // last: released first
