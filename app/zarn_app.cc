@@ -5,6 +5,7 @@
 #include "app/core/localization/app_localizations.h"
 #include "app/core/localization/locale_provider.h"
 #include "app/core/session/session_events.h"
+#include "app/core/shell/zr_window_commands.h"
 #include "app/core/router/app_router.h"
 #include "app/core/theme/system_brightness.h"
 #include "app/core/theme/theme_controller.h"
@@ -66,6 +67,8 @@ namespace {
 Gtk::Widget* defaultNavigator(container::Container& c, container::Watcher& w, std::vector<async::Subscription>& subs) {
   auto router = w.watch(appRouterProvider);
   auto* view = Gtk::manage(new router::RouterView(*router));
+  // Alt+Left and the Back key go back wherever the focus is.
+  zrOnCommand(*view, ZrCommand::back, [view] { view->router().handleBack(); });
   subs.push_back(router->addObserver(c.read(analyticsRouteObserverProvider)->observer()));
   router->start();
   return view;

@@ -47,7 +47,6 @@ RouterView::RouterView(Router& router) : router_(router) {
   add(stack_);
   stack_.show();
   routerSub_ = router_.listen([this] { scheduleSync(); });
-  signal_key_press_event().connect(sigc::mem_fun(*this, &RouterView::onKey), false);
   add_events(Gdk::BUTTON_PRESS_MASK);
   signal_button_press_event().connect(sigc::mem_fun(*this, &RouterView::onButton), false);
   g_views.push_back(this);
@@ -157,19 +156,6 @@ Gtk::Widget* RouterView::pageWidget(std::uint64_t id) {
     if (auto* w = host->pageWidget(id)) return w;
   }
   return nullptr;
-}
-
-bool RouterView::onKey(GdkEventKey* ev) {
-  bool alt = (ev->state & GDK_MOD1_MASK) != 0;
-  if (alt && (ev->keyval == GDK_KEY_Left || ev->keyval == GDK_KEY_KP_Left)) {
-    router_.handleBack();
-    return true;
-  }
-  if (ev->keyval == GDK_KEY_Back) {
-    router_.handleBack();
-    return true;
-  }
-  return false;
 }
 
 bool RouterView::onButton(GdkEventButton* ev) {

@@ -4,6 +4,7 @@
 #include "app/core/logging/log.h"
 #include "app/core/session/app_container.h"
 #include "app/core/session/session_events.h"
+#include "app/core/shell/zr_window_commands.h"
 #include "app/core/extensions/context_ext.h"
 #include "app/core/localization/app_localizations.h"
 #include "app/shared/widgets/zr_brand.h"
@@ -92,15 +93,8 @@ ZrAppShell::ZrAppShell(router::StatefulNavigationShell& nav, container::Containe
     }
     return false;
   });
-  signal_key_press_event().connect(
-      [this](GdkEventKey* ev) {
-        if (ev->keyval == GDK_KEY_Escape && form_ == ShellForm::overlaySidebar && open_) {
-          setSidebarOpen(false);
-          return true;
-        }
-        return false;
-      },
-      false);
+  // The scrim is shown exactly while the overlay sidebar is open: Escape closes it then.
+  zrOnCommand(scrim_, ZrCommand::closeSheet, [this] { setSidebarOpen(false); });
 
   applyForm(shellFormForWidth(zrWindowWidth(*this), zrWindowWidth(*this)));
   overlay_.show();

@@ -26,22 +26,7 @@ void ensureTourStyles() {
   if (done) return;
   done = true;
   ensureZrStyles();
-  auto css = Gtk::CssProvider::create();
-  css->load_from_data(R"CSS(
-.zr-tour-tooltip { background-color: @zr_surface_container_high; border-radius: 16px; padding: 16px;
-  box-shadow: 0 6px 18px alpha(black, 0.35); margin: 12px; }
-.zr-tour-step { color: @zr_primary; font-weight: 600; font-size: 12px; }
-.zr-tour-title { font-weight: 700; font-size: 16px; color: @zr_on_surface; }
-.zr-tour-description { color: @zr_on_surface_variant; }
-.zr-tour-skip { background-image: none; background-color: transparent; border: none; box-shadow: none; }
-.zr-tour-skip label { color: @zr_primary; font-weight: 600; }
-.zr-tour-next { background-image: none; background-color: @zr_primary; border: none; border-radius: 999px;
-  padding: 6px 18px; box-shadow: none; }
-.zr-tour-next label { color: @zr_on_primary; font-weight: 600; }
-.zr-tour-holder, .zr-tour-holder viewport { background-color: transparent; border: none; }
-)CSS");
-  Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), css,
-                                             GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 2);
+  zrInstallStylesheet("product-tour.css", GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 2);
 }
 
 struct FindState {

@@ -7,27 +7,11 @@ namespace sorvani::app {
 
 namespace {
 
-const char* kCss = R"CSS(
-.correction-row { border-radius: 12px; border: 1px solid @zr_outline; padding: 12px; }
-.correction-row.wrong { border-color: alpha(@zr_error, 0.35); }
-.correction-row-prompt { font-weight: 600; }
-.correction-row-answer { font-size: 13px; }
-.correction-row-answer.wrong { color: @zr_error; }
-.correction-row-expected { font-size: 13px; font-weight: 700; color: @zr_primary; }
-)CSS";
-
 void ensureStyles() {
   static bool done = false;
   if (done || !Gdk::Screen::get_default()) return;
   done = true;
-  auto provider = Gtk::CssProvider::create();
-  try {
-    provider->load_from_data(kCss);
-  } catch (const Glib::Error&) {
-    return;
-  }
-  Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), provider,
-                                             GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 2);
+  zrInstallStylesheet("reading-result.css", GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 2);
 }
 
 Gtk::Label* wrapped(const std::string& text, std::initializer_list<const char*> classes) {

@@ -29,13 +29,7 @@ LuckentextGapReviewChip::LuckentextGapReviewChip(bool correct, std::string chose
   static bool styled = false;
   if (!styled) {
     styled = true;
-    auto css = Gtk::CssProvider::create();
-    css->load_from_data(
-        ".zr-review-chip { border-radius: 10px; padding: 4px 10px; }"
-        ".zr-review-chip.zr-ok { background-color: alpha(@zr_primary, 0.10); border: 1px solid alpha(@zr_primary, 0.5); }"
-        ".zr-review-chip.zr-bad { background-color: alpha(@zr_error, 0.08); border: 1px solid alpha(@zr_error, 0.5); }");
-    Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), css,
-                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 2);
+    zrInstallStylesheet("review-chip.css", GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 2);
   }
   zrAddClasses(*this, {"zr-review-chip", correct ? "zr-ok" : "zr-bad"});
   set_halign(Gtk::ALIGN_START);

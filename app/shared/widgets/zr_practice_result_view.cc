@@ -92,28 +92,7 @@ void ensureResultStyles() {
   if (done) return;
   done = true;
   ensureZrStyles();
-  auto css = Gtk::CssProvider::create();
-  css->load_from_data(R"CSS(
-.zr-result-tabs { background-color: alpha(@zr_on_surface, 0.06); border-radius: 14px; padding: 4px; }
-.zr-result-tabs button { padding: 6px 4px; border-radius: 10px; background-image: none; background-color: transparent; border: none; box-shadow: none; transition: background-color 200ms; }
-.zr-result-tabs button label { color: @zr_on_surface_variant; }
-.zr-result-tabs button.zr-selected { background-color: @zr_surface; }
-.zr-result-tabs button.zr-selected label { color: @zr_primary; font-weight: 700; }
-.zr-result-card { background-color: @zr_primary; border-radius: 20px; padding: 20px; }
-.zr-result-card label { color: @zr_on_primary; }
-.zr-result-card .zr-result-pill { background-color: alpha(@zr_on_primary, 0.16); border-radius: 999px; padding: 4px 12px; }
-.zr-result-card button.zr-kit-primary { background-image: none; background-color: @zr_secondary; }
-.zr-result-card button.zr-kit-primary * { color: @zr_on_secondary; }
-.zr-fact-card { border: 1px solid @zr_outline_variant; border-radius: 16px; padding: 14px; }
-.zr-correction-row { border: 1px solid @zr_outline_variant; border-radius: 14px; padding: 12px; }
-.zr-correction-row.zr-wrong { border-color: alpha(@zr_error, 0.35); }
-.zr-progress-card { border: 1px solid @zr_outline_variant; border-radius: 16px; padding: 16px; }
-.zr-point-box { background-color: alpha(@zr_primary, 0.06); border-radius: 12px; padding: 8px 12px; }
-.zr-result-big { font-size: 28px; font-weight: 700; }
-.zr-tertiary-text { color: @zr_tertiary; }
-)CSS");
-  Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), css,
-                                             GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 2);
+  zrInstallStylesheet("practice-result.css", GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 2);
 }
 
 const AppLocalizations& texts() { return zrL10n(); }

@@ -132,9 +132,7 @@ ZrPasswordField::ZrPasswordField(ZrPasswordFieldProps props)
   eye_.signal_clicked().connect([this] { toggleObscured(); });
   entryOverlay_.add_overlay(eye_);
   // Keep the text clear of the eye button.
-  auto css = Gtk::CssProvider::create();
-  css->load_from_data("entry { padding-right: 44px; }");
-  entry_.get_style_context()->add_provider(css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 5);
+  entry_.get_style_context()->add_provider(zrStylesheet("text-field.css"), GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 5);
   syncEye();
   show_all_children();
 }

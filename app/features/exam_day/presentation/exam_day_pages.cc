@@ -4,6 +4,7 @@
 
 #include "app/core/extensions/context_ext.h"
 #include "app/core/logging/log.h"
+#include "app/core/shell/zr_window_commands.h"
 #include "app/features/exam_day/domain/exam_day_labels.h"
 #include "app/features/exam_day/domain/exam_day_providers.h"
 #include "app/shared/widgets/zr_buttons.h"
@@ -67,18 +68,8 @@ ExamDayPage::ExamDayPage() : ExamDayFrame("exam-day-page", examL10n().text("exam
   actions().pack_end(*refreshButton, Gtk::PACK_SHRINK);
   actions().show_all();
   setBody(examSpinner());
-  signal_map().connect([this] {
-    auto* top = dynamic_cast<Gtk::Window*>(get_toplevel());
-    if (!top || keyConn_.connected()) return;
-    keyConn_ = top->signal_key_press_event().connect(
-        [this](GdkEventKey* e) {
-          if (e->keyval != GDK_KEY_F5 || !get_mapped()) return false;
-          refresh();
-          return true;
-        },
-        false);
-  });
-  signal_unmap().connect([this] { keyConn_.disconnect(); });
+  // F5 refreshes wherever the focus is in the window, while this page is shown.
+  zrOnCommand(*this, ZrCommand::refresh, [this] { refresh(); });
   // A fresh read each time the page is created, after its first frame.
   Glib::signal_idle().connect_once([this, alive = alive_.token()] {
     if (!alive) return;
@@ -99,7 +90,6 @@ ExamDayPage::ExamDayPage() : ExamDayFrame("exam-day-page", examL10n().text("exam
 
 ExamDayPage::~ExamDayPage() {
   alive_.kill();
-  keyConn_.disconnect();
 }
 
 void ExamDayPage::onSessions(const container::AsyncValue<std::vector<ExamSessionSummary>>& v) {

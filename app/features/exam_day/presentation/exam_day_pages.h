@@ -42,7 +42,6 @@ class ExamDayPage : public ExamDayFrame {
   bool refreshing_ = false;
   Gtk::Label* badge_ = nullptr;
   async::Subscription sessionsSub_, notesSub_;
-  sigc::connection keyConn_;
   async::Liveness alive_;
 };
 

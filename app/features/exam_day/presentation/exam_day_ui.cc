@@ -21,54 +21,7 @@ void ensureExamDayStyles() {
   if (done) return;
   done = true;
   ensureZrStyles();
-  auto css = Gtk::CssProvider::create();
-  css->load_from_data(R"(
-.exam-page { background-color: @zr_surface; }
-.exam-bar { background-color: @zr_surface; padding: 6px 12px; min-height: 44px; }
-.exam-bar-title { font-size: 17px; font-weight: 600; }
-.exam-divider { background-color: @zr_outline_variant; min-height: 1px; }
-.exam-eyebrow { font-size: 12px; font-weight: 600; letter-spacing: 0.8px; color: @zr_on_surface_variant; }
-.exam-title { font-size: 26px; font-weight: 700; letter-spacing: -0.4px; color: @zr_primary; }
-.exam-body-text { font-size: 15px; }
-.exam-small { font-size: 13px; }
-.exam-muted { color: @zr_on_surface_variant; }
-.exam-card { border-radius: 16px; border: 1px solid @zr_outline_variant; background-color: @zr_surface_container_low; padding: 16px; }
-button.exam-card-button { border-radius: 16px; border: 1px solid @zr_outline_variant; background-color: @zr_surface_container_low; background-image: none; box-shadow: none; padding: 16px; }
-button.exam-card-button:hover { background-color: @zr_surface_container; }
-.exam-pill { border-radius: 8px; padding: 2px 8px; background-color: @zr_surface_container_high; color: @zr_on_surface; font-size: 12px; }
-.exam-pill-primary { border-radius: 8px; padding: 2px 8px; background-color: @zr_primary_container; color: @zr_on_primary_container; font-size: 12px; }
-.exam-time-pill { border-radius: 999px; padding: 4px 12px; background-color: @zr_primary_container; color: @zr_on_primary_container; transition: background-color 150ms; }
-.exam-time-pill label { color: @zr_on_primary_container; font-weight: 700; font-feature-settings: "tnum"; }
-.exam-time-pill.low { background-color: @zr_error_container; }
-.exam-time-pill.low label { color: @zr_on_error_container; }
-.exam-countdown { color: @zr_primary; font-weight: 700; font-feature-settings: "tnum"; }
-.exam-strip { padding: 4px 16px 8px 16px; }
-.exam-scrim { background-color: alpha(@zr_scrim, 0.45); }
-.exam-dialog { border-radius: 24px; background-color: @zr_surface_container_high; padding: 24px; }
-.exam-dialog-icon { border-radius: 999px; background-color: @zr_secondary_container; min-width: 56px; min-height: 56px; }
-.exam-dialog-title { font-size: 20px; font-weight: 700; }
-.exam-badge { border-radius: 999px; background-color: @zr_error; color: @zr_on_error; font-size: 11px; font-weight: 700; padding: 0 5px; min-width: 12px; }
-.exam-outcome { border-radius: 16px; padding: 20px; background-color: @zr_surface_container_high; }
-.exam-outcome.passed { background-color: @zr_primary_container; }
-.exam-outcome.failed { background-color: @zr_error_container; }
-.exam-outcome-word { font-size: 28px; font-weight: 800; }
-.exam-dot { border-radius: 999px; min-width: 8px; min-height: 8px; background-color: @zr_primary; }
-.exam-unread { font-weight: 700; }
-.exam-read { font-weight: 500; }
-.exam-dot.read { background-color: transparent; }
-.exam-chip { border-radius: 999px; padding: 4px 14px; background-image: none; box-shadow: none; border: 1px solid @zr_outline_variant; }
-.exam-chip.selected { background-color: @zr_secondary_container; color: @zr_on_secondary_container; }
-.exam-chip label { color: @zr_on_surface; }
-.exam-chip.selected label { color: @zr_on_secondary_container; }
-.exam-badge-round { border-radius: 999px; min-width: 36px; min-height: 36px; background-color: @zr_surface_container_high; font-weight: 700; }
-.exam-badge-round.done { background-color: @zr_primary_container; color: @zr_on_primary_container; }
-button.exam-fab { border-radius: 16px; background-image: none; background-color: @zr_secondary; color: @zr_on_secondary; padding: 10px 18px; font-weight: 600; box-shadow: 0 2px 6px alpha(@zr_shadow, 0.3); }
-button.exam-fab label { color: @zr_on_secondary; }
-button.exam-fab:disabled { opacity: 0.6; }
-.exam-audio-card { border-radius: 16px; border: 1px solid @zr_outline_variant; background-color: @zr_surface_container_low; padding: 16px; }
-.exam-audio-heading { font-size: 12px; font-weight: 700; letter-spacing: 1px; color: @zr_on_surface_variant; }
-)");
-  Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  zrInstallStylesheet("exam-day.css", GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 }
 
 async::Task<router::PopResult> examPush(std::string name, router::Params path) {

@@ -35,41 +35,7 @@ void ensureExamsStyles() {
   if (done) return;
   done = true;
   ensureZrStyles();
-  auto css = Gtk::CssProvider::create();
-  css->load_from_data(R"CSS(
-.exams-overline { color: @zr_primary; letter-spacing: 1px; }
-.exams-chip { border-radius: 999px; padding: 4px 12px; background-image: none; box-shadow: none;
-  border: 1px solid @zr_outline_variant; background-color: @zr_surface_container_low; }
-.exams-chip label { color: @zr_on_surface; }
-.exams-chip.exams-chip-selected { background-color: @zr_primary; border-color: @zr_primary; }
-.exams-chip.exams-chip-selected label { color: @zr_on_primary; }
-.exams-chip-title { color: @zr_on_surface_variant; letter-spacing: 1px; }
-.exams-group { border: 1px solid @zr_outline_variant; border-radius: 16px; background-color: @zr_card; }
-.exams-group-header { padding: 12px 16px; }
-.exams-row { padding: 10px 16px; }
-.exams-tag { border-radius: 6px; padding: 1px 6px; background-color: @zr_surface_container_high; }
-.exams-tag label { color: @zr_on_surface_variant; }
-.exams-tag.exams-tag-active { background-color: alpha(@zr_primary, 0.14); }
-.exams-tag.exams-tag-active label { color: @zr_primary; }
-.exams-tag.exams-tag-low { background-color: alpha(@zr_error, 0.14); }
-.exams-tag.exams-tag-low label { color: @zr_error; }
-.exams-tile { border-radius: 12px; background-color: @zr_primary; }
-.exams-tile image { color: @zr_on_primary; }
-.exams-bar trough { min-height: 6px; border-radius: 3px; background-color: @zr_surface_container_high; border: none; }
-.exams-bar progress { min-height: 6px; border-radius: 3px; background-color: @zr_secondary; border: none; }
-.exams-bar.exams-bar-pass progress { background-color: @zr_primary; }
-.exams-cta { border-radius: 999px; padding: 6px 16px; background-image: none; box-shadow: none;
-  background-color: @zr_primary; border: none; }
-.exams-cta label { color: @zr_on_primary; font-weight: 600; }
-.exams-filter-button { border-radius: 12px; padding: 8px 12px; background-image: none; box-shadow: none;
-  border: 1px solid @zr_outline; background-color: transparent; }
-.exams-text-button { background-image: none; box-shadow: none; border: none; background-color: transparent; }
-.exams-text-button label { color: @zr_primary; font-weight: 600; }
-.exams-search-clear { background-image: none; box-shadow: none; border: none; background-color: transparent;
-  padding: 4px; margin: 4px 6px; }
-)CSS");
-  Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), css,
-                                             GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 2);
+  zrInstallStylesheet("exams.css", GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 2);
 }
 
 Gtk::Widget* icon(const std::string& name, double size) {

@@ -16,30 +16,6 @@ namespace sorvani::app {
 
 namespace {
 
-constexpr const char* kCss = R"(
-.home-card { border-radius: 16px; padding: 24px; }
-.home-card-filled { background-color: @zr_primary; }
-.home-card-filled label { color: @zr_on_primary; }
-.home-card-filled label.home-dim { color: alpha(@zr_on_primary, 0.78); }
-.home-card-outlined { background-color: @zr_surface; border: 1px solid @zr_outline_variant; }
-.home-dot { background-color: @zr_secondary; border-radius: 4px; min-width: 8px; min-height: 8px; }
-.home-divider { background-color: @zr_outline_variant; min-height: 1px; }
-.home-card-filled .home-divider { background-color: alpha(@zr_on_primary, 0.3); }
-.home-tabular { font-feature-settings: "tnum"; }
-.home-badge { border-radius: 10px; background-color: @zr_surface_container_highest; }
-.home-badge label { color: @zr_on_surface; font-weight: 700; }
-.home-badge.home-badge-pass { background-color: @zr_primary; }
-.home-badge.home-badge-pass label { color: @zr_on_primary; }
-.home-ready-chip { background-color: @zr_tertiary_container; color: @zr_on_tertiary_container;
-                   border-radius: 8px; padding: 2px 8px; }
-button.home-flat-row, button.home-card-header { background: none; border: none; box-shadow: none;
-                   border-radius: 8px; padding: 0; }
-button.home-flat-row:hover, button.home-card-header:hover { background-color: alpha(@zr_on_surface, 0.05); }
-button.home-flat-row label, button.home-card-header label { color: @zr_on_surface; }
-button.home-flat-row label.zr-muted { color: @zr_on_surface_variant; }
-.home-muted-70 { opacity: 0.7; }
-)";
-
 const AppLocalizations& texts(const std::string& language) { return lookupAppLocalizations(language); }
 
 std::string upper(const std::string& s) {
@@ -133,10 +109,7 @@ void ensureHomeStyles() {
   if (done) return;
   done = true;
   ensureZrStyles();
-  auto css = Gtk::CssProvider::create();
-  css->load_from_data(kCss);
-  Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), css,
-                                             GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
+  zrInstallStylesheet("home.css", GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
 }
 
 Gtk::Label* homeSmallCaps(const std::string& text, std::initializer_list<const char*> classes) {

@@ -1,12 +1,11 @@
 #include "app/features/home/presentation/home_page.h"
 
-#include <gdk/gdkkeysyms.h>
-
 #include "app/core/analytics/analytics_providers.h"
 #include "app/core/analytics/analytics_service.h"
 #include "app/core/constants/responsive_breakpoints.h"
 #include "app/core/logging/log.h"
 #include "app/core/router/app_router.h"
+#include "app/core/shell/zr_window_commands.h"
 #include "app/features/home/domain/home_dashboard_labels.h"
 #include "app/features/home/presentation/home_dashboard_cards.h"
 #include "app/features/home/presentation/home_dashboard_view.h"
@@ -106,29 +105,12 @@ HomePage::HomePage(container::Container& c) : Gtk::Box(Gtk::ORIENTATION_VERTICAL
     if (view_ == View::dashboard && shown_) showDashboard(*shown_);
     else if (view_ == View::error) showError();
   });
-  signal_map().connect([this] { onMapped(); });
-  signal_unmap().connect([this] { keys_.disconnect(); });
+  // F5 refreshes wherever the focus is in the window, while this page is shown.
+  zrOnCommand(*this, ZrCommand::refresh, [this] { refresh(); });
   show_all_children();
 }
 
-HomePage::~HomePage() {
-  keys_.disconnect();
-  languageSub_.cancel();
-}
-
-void HomePage::onMapped() {
-  // F5 refreshes wherever the focus is in the window, while this page is shown.
-  keys_.disconnect();
-  auto* top = get_toplevel();
-  if (!top || !top->get_is_toplevel()) return;
-  keys_ = top->signal_key_press_event().connect(
-      [this](GdkEventKey* e) {
-        if (e->keyval != GDK_KEY_F5 || !get_mapped()) return false;
-        refresh();
-        return true;
-      },
-      false);
-}
+HomePage::~HomePage() { languageSub_.cancel(); }
 
 void HomePage::refresh() {
   c_.invalidate(userFromSecureStorageProvider);

@@ -36,7 +36,6 @@ class HomePage : public Gtk::Box {
   void setContent(Gtk::Widget* w);
   std::string displayName() const;
   void navigateToModule(const std::string& moduleId);
-  void onMapped();
 
   container::Container& c_;
   View view_ = View::skeleton;
@@ -45,7 +44,6 @@ class HomePage : public Gtk::Box {
   std::optional<HomeData> shown_;
   std::string language_;
   bool entranceDone_ = false;
-  sigc::connection keys_;
   async::Subscription languageSub_;
   async::Liveness liveness_;
 };

@@ -6,6 +6,7 @@
 #include "app/features/listening/domain/listening_scoring.h"
 #include "app/shared/widgets/zr_l10n.h"
 #include "app/shared/widgets/zr_paint.h"
+#include "app/shared/widgets/zr_stylesheets.h"
 
 namespace sorvani::app {
 
@@ -14,29 +15,7 @@ void ensureListeningStyles() {
   if (done) return;
   done = true;
   ensureZrStyles();
-  auto css = Gtk::CssProvider::create();
-  css->load_from_data(R"CSS(
-.zr-audio-card { background-color: @zr_primary; border-radius: 20px; padding: 20px; }
-.zr-audio-card label { color: @zr_on_primary; }
-.zr-audio-card .zr-audio-muted { color: alpha(@zr_on_primary, 0.75); }
-.zr-audio-card separator { background-color: alpha(@zr_on_primary, 0.3); }
-.zr-audio-card progressbar trough { background-color: alpha(@zr_on_primary, 0.25); min-height: 4px; }
-.zr-audio-card progressbar progress { background-color: @zr_secondary; min-height: 4px; }
-.zr-audio-card scale trough { background-color: alpha(@zr_on_primary, 0.25); }
-.zr-audio-card scale highlight { background-color: @zr_secondary; }
-.zr-play-button { border-radius: 999px; min-width: 48px; min-height: 48px; padding: 0; background-image: none; background-color: @zr_secondary; border: none; }
-.zr-play-button image { color: @zr_on_secondary; }
-.zr-play-button:disabled { background-color: alpha(@zr_on_primary, 0.18); }
-.zr-play-button:disabled image { color: alpha(@zr_on_primary, 0.5); }
-.zr-question-card { border: 1px solid @zr_outline_variant; border-radius: 16px; padding: 14px; background-color: @zr_surface; }
-.zr-question-number { background-color: alpha(@zr_primary, 0.12); border-radius: 999px; min-width: 28px; min-height: 28px; }
-.zr-question-number label { color: @zr_primary; font-weight: 700; }
-.zr-answer-chip { border-radius: 999px; padding: 6px 14px; background-image: none; border: 1px solid @zr_outline_variant; background-color: @zr_surface_container_high; transition: background-color 200ms; }
-.zr-answer-chip.zr-selected { background-color: @zr_primary; border-color: @zr_primary; }
-.zr-answer-chip.zr-selected label { color: @zr_on_primary; }
-)CSS");
-  Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), css,
-                                             GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 2);
+  zrInstallStylesheet("listening.css", GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 2);
 }
 
 double listeningWaveLevel(bool active, double t, int i) {

@@ -11,44 +11,6 @@ namespace sorvani::app {
 
 namespace {
 
-constexpr const char* kCss = R"CSS(
-.reading-pane { background-color: transparent; }
-.reading-pane-right { border-left: 1px solid @zr_outline; }
-.reading-card { border-radius: 16px; border: 1px solid @zr_outline; background-color: @zr_card; }
-.reading-card.reading-selected { border: 2.5px solid @zr_primary; background-color: mix(@zr_card, @zr_primary, 0.22);
-  box-shadow: 0 1px 3px alpha(black, 0.18); }
-.reading-card button.reading-card-main { background-image: none; background-color: transparent; border: none;
-  box-shadow: none; padding: 12px 12px 12px 16px; border-radius: 16px; }
-.reading-card button.reading-card-main:focus { outline: 2px solid @zr_primary; outline-offset: -4px; }
-.reading-card button.reading-expand { background-image: none; background-color: transparent; border: none;
-  box-shadow: none; border-radius: 16px; min-width: 32px; min-height: 32px; padding: 4px; }
-.reading-card-title { font-weight: 600; }
-.reading-card.reading-selected label { color: @zr_on_surface; }
-.reading-chosen { color: @zr_primary; }
-.reading-links { color: @zr_primary; }
-.reading-links.wrong { color: @zr_error; }
-.reading-review-chosen { color: @zr_primary; font-weight: 600; }
-.reading-review-wrong { color: @zr_error; }
-.reading-review-correct { color: @zr_primary; font-weight: 700; }
-.reading-instruction { font-size: 16px; font-weight: 500; letter-spacing: -0.1px; }
-.reading-caution { font-style: italic; color: @zr_on_surface_variant; }
-.reading-question { font-size: 16px; font-weight: 600; }
-.reading-option-correct { color: @zr_primary; font-weight: 600; }
-.reading-option-wrong { color: @zr_error; }
-.reading-mail-subject { font-size: 16px; font-weight: 600; }
-.reading-tabs { background-color: @zr_page_background; border-bottom: 1px solid @zr_outline; }
-.reading-tabs button { padding: 8px 24px; background-image: none; background-color: transparent; border: none;
-  border-radius: 0; box-shadow: none; border-bottom: 3px solid transparent; }
-.reading-tabs button label { color: @zr_on_surface_variant; font-weight: 500; }
-.reading-tabs button.reading-tab-shown { border-bottom: 3px solid @zr_primary; }
-.reading-tabs button.reading-tab-shown label { color: @zr_primary; font-weight: 700; }
-.reading-countdown { font-size: 16px; font-weight: 700; color: @zr_primary; }
-button.reading-fab { background-image: none; background-color: @zr_primary; color: @zr_on_primary; border: none;
-  border-radius: 16px; min-width: 56px; min-height: 56px; box-shadow: 0 2px 6px alpha(black, 0.3); }
-button.reading-fab:focus { outline: 3px solid @zr_secondary; }
-button.reading-fab:disabled { opacity: 0.7; }
-)CSS";
-
 const AppLocalizations& l10n() { return AppScope::instance().l10n(); }
 
 bool blank(const std::string& s) { return readingTrim(s).empty(); }
@@ -120,14 +82,7 @@ void ensureReadingStyles() {
   auto screen = Gdk::Screen::get_default();
   if (!screen) return;
   done = true;
-  auto provider = Gtk::CssProvider::create();
-  try {
-    provider->load_from_data(kCss);
-  } catch (const Glib::Error& e) {
-    std::cerr << "reading stylesheet: " << e.what() << "\n";
-    return;
-  }
-  Gtk::StyleContext::add_provider_for_screen(screen, provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 3);
+  zrInstallStylesheet("reading.css", GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 3);
 }
 
 std::string readingLesenLetterLabel(int index) {

@@ -3,6 +3,7 @@
 #include <atkmm.h>
 
 #include "app/core/constants/responsive_breakpoints.h"
+#include "app/core/shell/zr_window_commands.h"
 #include "app/shared/account/accounts_environment.h"
 #include "app/shared/account/account_text.h"
 #include "sorvani/router/router.h"
@@ -163,13 +164,7 @@ void showSettingsChoiceSheet(Gtk::Widget& from, const std::string& name, const s
     close();
     return true;
   });
-  scrim->signal_key_press_event().connect(
-      [close](GdkEventKey* e) {
-        if (e->keyval != GDK_KEY_Escape) return false;
-        close();
-        return true;
-      },
-      false);
+  zrOnCommand(*scrim, ZrCommand::closeSheet, close);
   overlay->add_overlay(*scrim);
   scrim->show_all();
   int focusIndex = current >= 0 && current < static_cast<int>(buttons.size()) ? current : 0;

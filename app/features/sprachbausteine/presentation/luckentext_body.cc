@@ -10,34 +10,11 @@
 
 namespace sorvani::app {
 
-namespace {
-constexpr const char* kCss = R"CSS(
-.luckentext-paragraph, .luckentext-paragraph text { background-color: transparent; font-size: 16px; }
-.luckentext-instruction { font-size: 16px; }
-button.luckentext-gap { background-image: none; background-color: alpha(@zr_primary, 0.08); border: 1px solid alpha(@zr_primary, 0.25);
-  box-shadow: none; border-radius: 8px; padding: 0 6px; min-height: 26px; }
-button.luckentext-gap:focus { border: 2px solid @zr_primary; }
-button.luckentext-gap label { font-size: 14px; }
-button.luckentext-gap label.hint { font-size: 12px; color: @zr_on_surface_variant; }
-button.sprachbausteine-fab { background-image: none; background-color: @zr_primary; color: @zr_on_primary; border: none;
-  border-radius: 16px; min-width: 56px; min-height: 56px; box-shadow: 0 2px 6px alpha(black, 0.3); }
-button.sprachbausteine-fab:focus { outline: 3px solid @zr_secondary; }
-)CSS";
-}  // namespace
-
 void ensureLuckentextStyles() {
   static bool done = false;
   if (done || !Gdk::Screen::get_default()) return;
   done = true;
-  auto provider = Gtk::CssProvider::create();
-  try {
-    provider->load_from_data(kCss);
-  } catch (const Glib::Error& e) {
-    std::cerr << "gap-fill stylesheet: " << e.what() << "\n";
-    return;
-  }
-  Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), provider,
-                                             GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 3);
+  zrInstallStylesheet("luckentext.css", GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 3);
 }
 
 LuckentextGapDropdown::LuckentextGapDropdown(const LuckentextGap* gap, std::vector<LuckentextWordBankItem> wordBank,

@@ -19,15 +19,7 @@ void ensureScoreStyles() {
   if (done) return;
   done = true;
   ensureZrStyles();
-  auto css = Gtk::CssProvider::create();
-  css->load_from_data(R"CSS(
-.zr-tour-score-card { border: 1px solid @zr_outline_variant; border-radius: 14px; padding: 12px 16px;
-  background-color: @zr_surface_container_low; }
-.zr-tour-score-heading { font-weight: 700; font-size: 18px; color: @zr_on_surface; }
-.zr-tour-score-value { font-weight: 700; color: @zr_primary; }
-)CSS");
-  Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), css,
-                                             GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 2);
+  zrInstallStylesheet("tour-score.css", GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 2);
 }
 
 Gtk::Widget* scoreCard(const std::string& label, const std::string& value) {

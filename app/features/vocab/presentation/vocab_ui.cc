@@ -22,33 +22,7 @@ void ensureVocabStyles() {
   if (done) return;
   done = true;
   ensureZrStyles();
-  auto css = Gtk::CssProvider::create();
-  css->load_from_data(R"(
-.vocab-page { background-color: @zr_surface; }
-.vocab-title { font-size: 20px; font-weight: 700; }
-.vocab-hero { background-image: linear-gradient(135deg, @zr_primary, @zr_tertiary); border-radius: 24px; padding: 20px; }
-.vocab-hero label { color: @zr_on_primary; }
-.vocab-hero-caption { font-size: 12px; font-weight: 700; letter-spacing: 1px; }
-.vocab-hero-line { font-size: 22px; font-weight: 800; }
-.vocab-search { border-radius: 24px; padding: 8px 14px; background-color: @zr_surface_container_high; border: none; min-height: 28px; }
-.vocab-chip { border-radius: 999px; padding: 4px 14px; border: none; background-image: none; box-shadow: none; }
-.vocab-tile { border-radius: 16px; border: 1px solid @zr_outline_variant; background-color: @zr_surface_container_low; padding: 0; background-image: none; box-shadow: none; }
-.vocab-lemma-large { font-size: 34px; font-weight: 800; }
-.vocab-lemma { font-size: 17px; font-weight: 700; }
-.vocab-muted { color: @zr_on_surface_variant; }
-.vocab-small { font-size: 12px; }
-.vocab-card { border-radius: 20px; border: 1px solid @zr_outline_variant; background-color: @zr_surface_container_lowest; }
-.vocab-section-title { font-size: 18px; font-weight: 700; }
-.vocab-note { background-color: @zr_secondary_container; border-radius: 12px; padding: 10px; }
-.vocab-note label { color: @zr_on_secondary_container; }
-.vocab-table { border-radius: 12px; border: 1px solid @zr_outline_variant; }
-.vocab-table-shaded { background-color: alpha(@zr_on_surface, 0.05); }
-.vocab-option { border-radius: 16px; padding: 12px; background-image: none; box-shadow: none; }
-.vocab-feedback { border-radius: 16px; padding: 14px; }
-.vocab-tab { border-radius: 999px; padding: 6px 16px; background-image: none; box-shadow: none; }
-.vocab-score { font-size: 48px; font-weight: 800; }
-)");
-  Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  zrInstallStylesheet("vocab.css", GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 }
 
 void vocabWidgetCss(Gtk::Widget& w, const std::string& css, const std::string& selectorSuffix) {

@@ -63,7 +63,6 @@ class RouterView : public Gtk::Overlay {
   friend class ShellHost;
   Gtk::Widget* buildPage(const PageEntry& e);
   void scheduleSync();
-  bool onKey(GdkEventKey* ev);
   bool onButton(GdkEventButton* ev);
 
   Router& router_;
