@@ -1,6 +1,7 @@
 #include "app/features/exam_day/presentation/exam_day_block_page.h"
 
 #include "app/core/extensions/context_ext.h"
+#include "app/core/session/app_container.h"
 #include "app/core/session/session_events.h"
 #include "app/features/exam_day/domain/exam_day_labels.h"
 #include "app/features/exam_day/domain/exam_day_providers.h"
@@ -12,7 +13,7 @@ namespace sorvani::app {
 
 namespace {
 
-container::Container& C() { return ExamDayEnvironment::get().c(); }
+container::Container& C() { return appContainer(); }
 
 std::map<std::string, std::string> textAnswers(const std::map<std::string, nlohmann::json>& items) {
   std::map<std::string, std::string> out;

@@ -4,6 +4,8 @@
 
 #include "app/core/extensions/context_ext.h"
 #include "app/core/logging/log.h"
+#include "app/core/session/app_container.h"
+#include "app/core/storage/process_stores.h"
 #include "app/features/exam_day/domain/exam_day_labels.h"
 #include "app/features/exam_day/domain/exam_day_providers.h"
 #include "app/shared/widgets/zr_buttons.h"
@@ -15,7 +17,7 @@ namespace sorvani::app {
 
 namespace {
 
-container::Container& C() { return ExamDayEnvironment::get().c(); }
+container::Container& C() { return appContainer(); }
 std::shared_ptr<ExamDayRepository> repo() { return C().read(examDayRepositoryProvider); }
 
 Gtk::Box* vbox(int spacing) { return Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, spacing); }
@@ -753,7 +755,7 @@ ExamDaySpeakingPage::ExamDaySpeakingPage(std::string attemptId)
     : ExamDayFrame("exam-speaking-page", "Sprechen"), attemptId_(std::move(attemptId)) {
   buffer_ = Gtk::TextBuffer::create();
   // The desktop build has no speech recognition: the typed panel stands for every part.
-  sent_ = readSent(prefs::PreferenceStore::instance().getStringList(sentKey(attemptId_)));
+  sent_ = readSent(appPreferences().getStringList(sentKey(attemptId_)));
   current_ = 1;
   advance();
 }
@@ -889,7 +891,7 @@ void ExamDaySpeakingPage::markSent(int part) {
   std::vector<std::string> stored;
   for (int p : sent_) stored.push_back(std::to_string(p));
   try {
-    auto& prefs = prefs::PreferenceStore::instance();
+    auto& prefs = appPreferences();
     prefs.setStringList(sentKey(attemptId_), stored);
     auto job5 = [](prefs::PreferenceStore* p) -> async::Task<void> {
           try {

@@ -6,6 +6,8 @@
 
 #include "app/core/extensions/context_ext.h"
 #include "app/core/network/network_error_l10n.h"
+#include "app/core/router/app_router.h"
+#include "app/core/session/app_container.h"
 #include "app/features/listening/data/listening_repository_impl.h"
 #include "app/features/listening/domain/listening_scoring.h"
 #include "app/features/listening/presentation/listening_exercise_controls.h"
@@ -25,11 +27,8 @@ namespace sorvani::app {
 namespace {
 
 const AppLocalizations& L() { return zrL10n(); }
-container::Container& C() { return *ListeningPageEnvironment::get().container; }
-router::Router* R() {
-  auto& env = ListeningPageEnvironment::get();
-  return env.router ? env.router() : nullptr;
-}
+container::Container& C() { return appContainer(); }
+router::Router* R() { return rootRouter(); }
 
 void clear(Gtk::Container& c) {
   for (auto* child : c.get_children()) {
@@ -77,11 +76,6 @@ void keepScrollPlace(Gtk::ScrolledWindow& scroller, double value) {
 }
 
 }  // namespace
-
-ListeningPageEnvironment& ListeningPageEnvironment::get() {
-  static ListeningPageEnvironment env;
-  return env;
-}
 
 // ---------------------------------------------------------------------------------------
 // Result view and page.
