@@ -195,12 +195,9 @@ class SchreibenBody : public Gtk::Box {
     brief_->reference();
     text_->reference();
     layout(WindowResponsiveExt::isDesktop(*this));
-    signal_size_allocate().connect([this](Gtk::Allocation&) {
+    zrOnWindowWidthChanged(*this, [this](double) {
       bool desktop = WindowResponsiveExt::isDesktop(*this);
-      if (desktop == desktop_) return;
-      Glib::signal_idle().connect_once([this, desktop, alive = alive_.token()] {
-        if (alive) layout(desktop);
-      });
+      if (desktop != desktop_) layout(desktop);
     });
   }
   ~SchreibenBody() override {

@@ -97,6 +97,13 @@ ExamDayPage::ExamDayPage() : ExamDayFrame("exam-day-page", examL10n().text("exam
         },
         true);
   });
+  // A new width class lays the cards out again.
+  zrOnWindowWidthChanged(*this, [this](double) {
+    const int cols = WindowResponsiveExt::isMobile(*this) ? 1 : (WindowResponsiveExt::isDesktop(*this) ? 3 : 2);
+    if (cols == columns_ || !shown_) return;
+    auto list = *shown_;
+    render(list);
+  });
 }
 
 ExamDayPage::~ExamDayPage() {
@@ -286,15 +293,6 @@ void ExamDayPage::render(const std::vector<ExamSessionSummary>& list) {
   }
   auto* scroll = scroller(*col, "exam-day-scroll");
   setBody(scroll);
-  // A new width class lays the cards out again.
-  scroll->signal_size_allocate().connect([this, alive = alive_.token()](Gtk::Allocation&) {
-    const int cols = WindowResponsiveExt::isMobile(*this) ? 1 : (WindowResponsiveExt::isDesktop(*this) ? 3 : 2);
-    if (cols == columns_ || !shown_) return;
-    columns_ = cols;
-    Glib::signal_idle().connect_once([this, alive] {
-      if (alive && shown_) render(*shown_);
-    });
-  });
 }
 
 void ExamDayPage::open(std::string sessionId) {

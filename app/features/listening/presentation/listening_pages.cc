@@ -107,7 +107,7 @@ PracticeResultViewProps practiceProps(const ListeningResultViewProps& p) {
   auto key = p.answerKey;
   out.buildCorrection = [questions, answers, key]() -> Gtk::Widget* {
     ensureListeningStyles();
-    auto* col = new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 12);
+    auto* col = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 12);
     const auto& l = L();
     int i = 0;
     for (const auto& q : questions) {
@@ -323,7 +323,7 @@ void ListeningExercisePage::render() {
     delete old;
   }
   if (c.busy()) {
-    auto* sp = new Gtk::Spinner();
+    auto* sp = Gtk::make_managed<Gtk::Spinner>();
     sp->start();
     fab_->add(*Gtk::manage(sp));
   } else {
@@ -369,7 +369,7 @@ void ListeningExercisePage::rebuildBody(const container::AsyncValue<ListeningExe
   Gtk::Widget* body = payload.when(
       [&](const ListeningExercisePayload& p) -> Gtk::Widget* {
         if (c.started()) return buildExerciseBody(p);
-        auto* box = new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 16);
+        auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 16);
         box->set_valign(Gtk::ALIGN_CENTER);
         box->set_halign(Gtk::ALIGN_CENTER);
         auto* ring = Gtk::make_managed<ZrNumericCountdownDisplay>(c.prepCount(), 3, 160, 6);
@@ -382,7 +382,7 @@ void ListeningExercisePage::rebuildBody(const container::AsyncValue<ListeningExe
         return box;
       },
       [&]() -> Gtk::Widget* {
-        auto* box = new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 12);
+        auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 12);
         box->set_valign(Gtk::ALIGN_CENTER);
         auto* sp = Gtk::make_managed<Gtk::Spinner>();
         sp->start();
@@ -391,7 +391,7 @@ void ListeningExercisePage::rebuildBody(const container::AsyncValue<ListeningExe
         return box;
       },
       [&](std::exception_ptr e) -> Gtk::Widget* {
-        auto* box = new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 16);
+        auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 16);
         box->set_valign(Gtk::ALIGN_CENTER);
         box->set_halign(Gtk::ALIGN_CENTER);
         std::string text = isNoInternetError(e) ? L().text("listeningLoadNeedsConnection") : networkErrorToL10n(e, L());
@@ -489,7 +489,7 @@ Gtk::Widget* ListeningExercisePage::buildExerciseBody(const ListeningExercisePay
     col->pack_start(*questions, Gtk::PACK_SHRINK);
     return scroll(col);
   }
-  auto* row = new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 0);
+  auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 0);
   row->set_homogeneous(false);
   auto* left = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
   left->set_margin_start(24);

@@ -1,6 +1,7 @@
 #include "app/features/auth/presentation/pages/verify_email_page.h"
 
 #include "app/core/localization/app_localizations.h"
+#include "app/core/logging/log.h"
 #include "sorvani/router/router.h"
 #include "app/shared/account/auth_providers.h"
 #include "app/shared/providers/account_actions.h"
@@ -80,6 +81,7 @@ async::Task<void> VerifyEmailPage::verify(async::LivenessToken alive, std::strin
     co_await AuthSessionNavigation::goPostAuthDestination(ctx, user.id);
     co_return;
   } catch (...) {
+    log::swallowed("sign-in", "verifying the e-mail address from its link");
   }
   if (!alive) co_return;
   setView(View::failed);

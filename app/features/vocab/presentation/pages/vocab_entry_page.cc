@@ -190,6 +190,7 @@ void VocabEntryPage::render() {
     reading = scrolled(col);
   }
   reading->set_name("vocab-entry-reading");
+  // The reading column's own width (the bar and padding taken), not the window's class.
   reading->signal_size_allocate().connect([this](Gtk::Allocation& a) {
     bool wide = a.get_width() >= 720;
     if (wide == wide_) return;

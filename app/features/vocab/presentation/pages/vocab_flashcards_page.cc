@@ -131,6 +131,7 @@ class VocabSwipeCardArea : public Gtk::EventBox {
       canvas_.queue_draw();
       return false;
     });
+    // The card's own width: how far a swipe must travel to turn it.
     signal_size_allocate().connect([this](Gtk::Allocation& a) { width_ = a.get_width(); });
   }
 

@@ -86,6 +86,7 @@ void VocabHomePage::buildContent() {
   col->set_margin_top(8);
   heroSlot_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
   col->pack_start(*heroSlot_, Gtk::PACK_SHRINK);
+  // The hero's own width (inside the page's padding), not the window's class.
   heroSlot_->signal_size_allocate().connect([this](Gtk::Allocation& a) {
     bool wide = a.get_width() >= 720;
     if (wide != wideHero_) {
