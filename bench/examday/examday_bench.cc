@@ -13,6 +13,7 @@
 #include <gtkmm.h>
 
 #include "app/core/extensions/context_ext.h"
+#include "app/core/session/app_container.h"
 #include "app/core/theme/app_theme.h"
 #include "app/core/theme/theme_controller.h"
 #include "app/features/exam_day/data/exam_answers_local_storage.h"
@@ -141,6 +142,7 @@ struct FrameRig {
                                   examAnswersStorageProvider.overrideWithValue(std::make_shared<NoCopies>()),
                                   readingExamViewsOverride(), sprachbausteineExamViewsOverride(),
                                   writingExamViewsOverride()}};
+  AppContainerBinding bindContainer{container};  // the pages reach it as the app container
   Gtk::Window window;
   Gtk::Box slot{Gtk::ORIENTATION_VERTICAL, 0};
   std::string watched;  // the widget name whose first draw counts
@@ -157,7 +159,6 @@ struct FrameRig {
   }
 
   FrameRig() {
-    ExamDayEnvironment::get().container = &container;
     ensureZrStyles();
     AppThemeController::instance().apply(AppTheme::light(), false);
     window.set_default_size(1280, 720);

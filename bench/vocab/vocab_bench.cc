@@ -6,6 +6,7 @@
 
 #include <gtkmm.h>
 
+#include "app/core/session/app_container.h"
 #include "app/features/vocab/domain/vocab_json_mapper.h"
 #include "app/features/vocab/domain/vocab_quiz_generator.h"
 #include "app/features/vocab/domain/vocab_service.h"
@@ -61,7 +62,7 @@ void deckFrames(benchmark::State& state, bool flip) {
   Gtk::Main::init_gtkmm_internals();
   auto week = VocabJsonMapper::weekFromJson(weekJson(50));
   container::Container c({vocabOfTheWeekProvider.overrideWithValue(week)});
-  VocabEnvironment::get().container = &c;
+  AppContainerBinding bindContainer(c);  // the page reaches it as the app container
   Gtk::OffscreenWindow win;
   win.set_default_size(1280, 720);
   auto* page = Gtk::manage(new VocabFlashcardsPage(std::string("noun")));
@@ -83,7 +84,6 @@ void deckFrames(benchmark::State& state, bool flip) {
     gtk_widget_draw(GTK_WIDGET(win.gobj()), cr->cobj());
     ++i;
   }
-  VocabEnvironment::get().container = nullptr;
 }
 void BM_DeckDragFrame(benchmark::State& s) { deckFrames(s, false); }
 void BM_DeckFlipFrame(benchmark::State& s) { deckFrames(s, true); }

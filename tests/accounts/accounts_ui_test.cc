@@ -34,6 +34,7 @@
 #include "sorvani/prefs/preference_store.h"
 #include "sorvani/router/router_view.h"
 #include "support/dev_backend.h"
+#include "support/widget_finders.h"
 
 namespace sorvani::app {
 namespace {
@@ -44,35 +45,12 @@ using sorvani::testing::DevBackend;
 
 // ---- widgets ------------------------------------------------------------------------------
 
-void collect(GtkWidget* w, const std::string& name, std::vector<GtkWidget*>& out) {
-  if (gtk_widget_get_name(w) == name) out.push_back(w);
-  if (GTK_IS_CONTAINER(w)) {
-    std::pair<const std::string*, std::vector<GtkWidget*>*> args{&name, &out};
-    gtk_container_forall(
-        GTK_CONTAINER(w),
-        [](GtkWidget* child, gpointer data) {
-          auto* p = static_cast<std::pair<const std::string*, std::vector<GtkWidget*>*>*>(data);
-          collect(child, *p->first, *p->second);
-        },
-        &args);
-  }
-}
-
 // The shown widget of that name on the visible page.
-Gtk::Widget* findShown(const std::string& name) {
-  auto* view = router::RouterView::root();
-  if (!view) return nullptr;
-  std::vector<GtkWidget*> all;
-  collect(GTK_WIDGET(view->gobj()), name, all);
-  for (auto* w : all) {
-    if (gtk_widget_is_drawable(w)) return Glib::wrap(w);
-  }
-  return nullptr;
-}
+using sorvani::testing::findShown;
 
 template <class W>
 W* shown(const std::string& name) {
-  return dynamic_cast<W*>(findShown(name));
+  return sorvani::testing::findShownAs<W>(name);
 }
 
 bool waitFor(const std::function<bool()>& pred, std::chrono::milliseconds limit = 15s) {

@@ -17,6 +17,8 @@
 #include "app/shared/providers/practice_context_providers.h"
 #include "app/zarn_app.h"
 #include "sample_page.h"
+#include "support/process_globals.h"
+#include "support/widget_finders.h"
 #include "sorvani/async/run.h"
 #include "sorvani/prefs/preference_store.h"
 
@@ -43,35 +45,15 @@ bool same(const Gdk::RGBA& rgba, Color c) {
 
 template <class W>
 W* find(Gtk::Widget& root, const std::string& name) {
-  if (root.get_name() == name) return dynamic_cast<W*>(&root);
-  if (auto* c = dynamic_cast<Gtk::Container*>(&root)) {
-    for (auto* child : c->get_children())
-      if (auto* hit = find<W>(*child, name)) return hit;
-  }
-  return nullptr;
+  return sorvani::testing::findAs<W>(&root, name);
 }
 
 void idle() { async::runUntil([] { return false; }, 60ms); }
 
-class AppRootTest : public ::testing::Test {
+// A preference store of its own, installed as the process's, and the process-wide few reset.
+class AppRootTest : public sorvani::testing::ProcessGlobalsTest {
  protected:
-  static void SetUpTestSuite() {
-    Gtk::Main::init_gtkmm_internals();
-    gtk_init(nullptr, nullptr);
-  }
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("app-root-" + std::to_string(::getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    store_ = std::make_unique<sorvani::prefs::PreferenceStore>(dir_ / "preferences.json");
-    sorvani::prefs::PreferenceStore::setInstance(store_.get());
-  }
-  void TearDown() override {
-    sorvani::prefs::PreferenceStore::setInstance(nullptr);
-    fs::remove_all(dir_);
-  }
-  fs::path dir_;
-  std::unique_ptr<sorvani::prefs::PreferenceStore> store_;
+  static void SetUpTestSuite() { sorvani::testing::initGtkOnce(); }
 };
 
 }  // namespace

@@ -17,7 +17,7 @@
 #include "network/memory_token_store.h"
 #include "support/dev_backend.h"
 #include "app/features/home/presentation/home_dashboard_view.h"
-#include "shell/ui_helpers.h"
+#include "support/widget_finders.h"
 #include "sorvani/async/run.h"
 
 using namespace sorvani;

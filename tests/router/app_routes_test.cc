@@ -241,6 +241,20 @@ TEST_F(AppRoutes, TipPartIsAWholeNumberOrZero) {
   }
 }
 
+// A page that asks for a parameter its route does not give fails where it is built; an
+// optional parameter the route names stays optional.
+TEST_F(AppRoutes, AMisspeltOrMissingPageArgumentFailsLoudly) {
+  ASSERT_EQ(goAndBuild("/vocab/entry/42"), "vocabEntry");
+  EXPECT_EQ(args().text("entryId"), "42");
+  EXPECT_THROW(args().text("entryID"), MissingPageArgument);
+  EXPECT_THROW(args().text("partId"), MissingPageArgument);
+  EXPECT_THROW(args().flag("timed"), MissingPageArgument);
+  EXPECT_THROW(args().number("teil"), MissingPageArgument);
+  ASSERT_EQ(goAndBuild("/vocab/quiz"), "vocabQuiz");
+  EXPECT_EQ(args().optional("pos"), std::nullopt);
+  EXPECT_THROW(args().optional("partOfSpeech"), MissingPageArgument);
+}
+
 TEST_F(AppRoutes, NestedRoutesPutTheirParentsBeneath) {
   goAndBuild("/exams/horen/1/config");
   const auto* sh = router_->rootStack().back().shell();

@@ -12,7 +12,7 @@
 #include "app/core/shell/zr_app_shell.h"
 #include "app/shared/models/user_model.h"
 #include "app/shared/widgets/zr_connectivity_scope.h"
-#include "shell/ui_helpers.h"
+#include "support/widget_finders.h"
 #include "sorvani/async/run.h"
 
 using namespace sorvani;

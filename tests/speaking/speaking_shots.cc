@@ -129,6 +129,7 @@ int main(int argc, char** argv) {
 
   PageArgs args;
   args.texts["partId"] = section == "unavailable" ? "2" : "1";
+  args.flags["previewOnly"] = false;
   Gtk::Widget* content = nullptr;
   if (section == "hub") content = buildRegisteredPage("speaking", args);
   else if (section == "config") content = buildRegisteredPage("speakingConfig", args);

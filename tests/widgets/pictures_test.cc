@@ -10,7 +10,7 @@
 #include "app/shared/widgets/zr_glyph_paths.h"
 #include "app/shared/widgets/zr_icon.h"
 #include "app/shared/widgets/zr_paint.h"
-#include "shell/ui_helpers.h"
+#include "support/widget_finders.h"
 
 using namespace sorvani::app;
 

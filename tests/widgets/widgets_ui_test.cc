@@ -20,7 +20,7 @@
 #include "app/shared/widgets/zr_snack_bar_card.h"
 #include "app/shared/widgets/zr_state_bodies.h"
 #include "app/shared/widgets/zr_text_field.h"
-#include "shell/ui_helpers.h"
+#include "support/widget_finders.h"
 #include "support/time_scale.h"
 #include "sorvani/async/run.h"
 #include "sorvani/prefs/preference_store.h"

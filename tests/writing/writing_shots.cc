@@ -129,6 +129,7 @@ int main(int argc, char** argv) {
     PageArgs args;
     args.texts["partId"] = "1";
     args.flags["timed"] = true;
+    args.flags["viewOnly"] = false;
     const char* key = section == "prep" ? "writingPrep" : section == "exercise" ? "writingExercise"
                       : section == "hub" ? "writing" : "writingConfig";
     content = buildRegisteredPage(key, args);

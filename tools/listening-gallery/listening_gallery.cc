@@ -10,6 +10,7 @@
 
 #include "app/core/localization/locale_provider.h"
 #include "app/core/extensions/context_ext.h"
+#include "app/core/session/app_container.h"
 #include "app/core/theme/theme_controller.h"
 #include "app/features/listening/data/listening_mock_data.h"
 #include "app/features/listening/domain/listening_providers.h"
@@ -88,7 +89,7 @@ int main(int argc, char** argv) {
 
   container::Container c({listeningRepositoryProvider.overrideWithValue(std::make_shared<SampleRepository>())});
   c.read(localeProvider.notifier()).changeLocale({lang});
-  ListeningPageEnvironment::get().container = &c;
+  AppContainerBinding bindContainer(c);  // the pages reach it as the app container
 
   ListeningResultArgs args;
   args.type = "1";
@@ -119,7 +120,6 @@ int main(int argc, char** argv) {
   });
   rc.routes.push_back(r);
   router::Router router(rc);
-  ListeningPageEnvironment::get().router = [&router] { return &router; };
   Gtk::Window window;
   window.set_default_size(width, height);
   window.move(0, 0);

@@ -7,15 +7,19 @@ namespace sorvani::app {
 
 using container::AsyncValue;
 
+const container::Provider<HostedAnalyticsClient*> hostedAnalyticsClientProvider(
+    [](container::Ref&) -> HostedAnalyticsClient* { return nullptr; },
+    container::Options{"hostedAnalyticsClientProvider"});
+
 const container::FutureProvider<bool> analyticsBackendInitializedProvider(
-    [](container::Ref&) { return AnalyticsBackendBootstrap::initialize(); },
+    [](container::Ref& ref) { return AnalyticsBackendBootstrap::initialize(ref.read(hostedAnalyticsClientProvider)); },
     container::Options{"analyticsBackendInitializedProvider"});
 
 const container::Provider<std::shared_ptr<AnalyticsAdapter>> analyticsAdapterProvider(
     [](container::Ref& ref) -> std::shared_ptr<AnalyticsAdapter> {
       const auto& ready = ref.watch(analyticsBackendInitializedProvider);
       if (!ready.isLoading() && !ready.hasError() && ready.hasValue() && *ready.valueOrNull()) {
-        return std::make_shared<HostedAnalyticsAdapter>(HostedAnalyticsClient::instance());
+        return std::make_shared<HostedAnalyticsAdapter>(ref.read(hostedAnalyticsClientProvider));
       }
       return std::make_shared<NoopAnalyticsAdapter>();
     },

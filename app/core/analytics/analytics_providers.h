@@ -11,6 +11,8 @@
 
 namespace sorvani::app {
 
+// None in this build (a build that links the hosted client overrides it in the root).
+extern const container::Provider<HostedAnalyticsClient*> hostedAnalyticsClientProvider;
 extern const container::FutureProvider<bool> analyticsBackendInitializedProvider;
 // Hosted once the bootstrap completed with true; no-op while it runs, gave false or failed.
 extern const container::Provider<std::shared_ptr<AnalyticsAdapter>> analyticsAdapterProvider;

@@ -2,14 +2,15 @@
 
 #include <iostream>
 
+#include "app/core/logging/log.h"
+#include "app/core/storage/process_stores.h"
 #include "sorvani/prefs/preference_store.h"
 
 namespace sorvani::app {
 
 namespace {
 constexpr std::size_t kMaxValueChars = 100;
-HostedAnalyticsClient* gClient = nullptr;
-prefs::PreferenceStore& store() { return prefs::PreferenceStore::instance(); }
+prefs::PreferenceStore& store() { return appPreferences(); }
 std::pair<std::string, nlohmann::json> kv(const char* key, nlohmann::json value) { return {key, std::move(value)}; }
 }  // namespace
 
@@ -50,9 +51,6 @@ bool AnalyticsBackendOptions::isConfigured() const {
   return true;
 }
 
-HostedAnalyticsClient* HostedAnalyticsClient::instance() { return gClient; }
-void HostedAnalyticsClient::setInstance(HostedAnalyticsClient* client) { gClient = client; }
-
 async::Task<void> HostedAnalyticsAdapter::logEvent(std::string name, AnalyticsParams params) {
   AnalyticsParams out;
   for (auto& [k, v] : params) {
@@ -68,9 +66,9 @@ async::Task<void> HostedAnalyticsAdapter::logScreenView(std::string screenName, 
   if (client_) co_await client_->logScreenView(std::move(screenName), std::move(screenClass));
 }
 
-async::Task<bool> AnalyticsBackendBootstrap::initialize(const AnalyticsBackendOptions& options) {
+async::Task<bool> AnalyticsBackendBootstrap::initialize(HostedAnalyticsClient* client,
+                                                        const AnalyticsBackendOptions& options) {
   if (!options.isConfigured()) co_return false;
-  auto* client = HostedAnalyticsClient::instance();
   if (!client) co_return false;
   if (client->hasInitializedApp()) co_return true;
   try {
@@ -79,6 +77,7 @@ async::Task<bool> AnalyticsBackendBootstrap::initialize(const AnalyticsBackendOp
   } catch (const std::exception& e) {
     std::cerr << "Analytics backend not initialised: " << e.what() << "\n";
   } catch (...) {
+    log::swallowed("analytics", "initialising the analytics back end");
   }
   co_return false;
 }

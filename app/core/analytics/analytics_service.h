@@ -54,7 +54,7 @@ struct AnalyticsBackendOptions {
 };
 
 // The hosted service's client. None is linked into this build; a build that ships one
-// installs it with setInstance.
+// overrides hostedAnalyticsClientProvider (analytics_providers.h) in the root.
 class HostedAnalyticsClient {
  public:
   virtual ~HostedAnalyticsClient() = default;
@@ -62,8 +62,6 @@ class HostedAnalyticsClient {
   virtual async::Task<void> initialize(AnalyticsBackendOptions options) = 0;
   virtual async::Task<void> logEvent(std::string name, AnalyticsParams params) = 0;
   virtual async::Task<void> logScreenView(std::string screenName, std::string screenClass) = 0;
-  static HostedAnalyticsClient* instance();
-  static void setInstance(HostedAnalyticsClient* client);
 };
 
 class HostedAnalyticsAdapter : public AnalyticsAdapter {
@@ -78,8 +76,9 @@ class HostedAnalyticsAdapter : public AnalyticsAdapter {
 };
 
 struct AnalyticsBackendBootstrap {
-  // false without credentials or on any failure; never throws.
-  static async::Task<bool> initialize(const AnalyticsBackendOptions& options = AnalyticsBackendOptions::linux());
+  // false without a client, without credentials or on any failure; never throws.
+  static async::Task<bool> initialize(HostedAnalyticsClient* client,
+                                      const AnalyticsBackendOptions& options = AnalyticsBackendOptions::linux());
 };
 
 class AnalyticsConsentStorage {

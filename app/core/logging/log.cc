@@ -28,6 +28,7 @@ void swallowed(std::string_view area, std::string_view doing) {
     } catch (const std::exception& ex) {
       what = ex.what();
     } catch (...) {
+      // Not an exception type: "unknown error".
     }
   }
   std::string text = "while ";

@@ -134,6 +134,7 @@ async::Task<void> ApiInterceptor::onError(HttpError error, http::ErrorHandler ha
   try {
     outcome = co_await refresh_.run([this] { return performTokenRefresh(); });
   } catch (...) {
+    log::swallowed("network", "refreshing the session (it ends)");
   }
   if (outcome == RefreshOutcome::unavailable) {
     // The tokens stay; the caller gets a network failure instead of the 401 (a submission
@@ -179,6 +180,7 @@ async::Task<void> ApiInterceptor::onError(HttpError error, http::ErrorHandler ha
   } catch (const HttpError& e) {
     repeatError = e;
   } catch (...) {
+    log::swallowed("network", "repeating the request with the new token");
   }
   if (answer) {
     handler.resolve(std::move(*answer));
@@ -245,6 +247,7 @@ async::Task<ApiInterceptor::RefreshOutcome> ApiInterceptor::performTokenRefresh(
     refused = refusedRefresh(e);
     failedKind = e.kind;
   } catch (...) {
+    log::swallowed("network", "asking for a new token");
   }
 
   if (!co_await stillSession(*refreshToken)) co_return RefreshOutcome::sessionChanged;
@@ -281,6 +284,7 @@ async::Task<ApiInterceptor::RefreshOutcome> ApiInterceptor::performTokenRefresh(
   try {
     current = co_await store_->getAuthToken();
   } catch (...) {
+    log::swallowed("network", "reading the stored token after a refresh");
   }
   if (!current || current->empty()) {
     co_await endSession(false);

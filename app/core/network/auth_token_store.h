@@ -29,7 +29,7 @@ class AuthTokenStore {
   }
 };
 
-// The store over a VXSecureStorage (null: VXSecureStorage::instance() at each call).
+// The store over a VXSecureStorage (null: the app container's secure store at each call).
 std::shared_ptr<AuthTokenStore> secureStorageTokenStore(VXSecureStorage* storage = nullptr);
 
 }  // namespace sorvani::app

@@ -69,6 +69,7 @@ auto withUnwrapped(const std::exception& error, F f) {
     } catch (const std::exception& inner) {
       return f(inner);
     } catch (...) {
+      // Not an exception type: the outer error is described.
     }
   }
   return f(error);
@@ -109,6 +110,7 @@ ErrorText networkErrorText(const std::exception_ptr& error, const std::optional<
     } catch (const std::exception& e) {
       return networkErrorText(e, fallback);
     } catch (...) {
+      // Not an exception type: the fallback text.
     }
   }
   return fallbackOrGeneric(fallback);

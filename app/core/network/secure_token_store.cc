@@ -1,4 +1,5 @@
 #include "app/core/network/auth_token_store.h"
+#include "app/core/storage/process_stores.h"
 #include "app/core/storage/vx_secure_storage.h"
 
 namespace sorvani::app {
@@ -21,7 +22,7 @@ class SecureStorageTokenStore final : public AuthTokenStore {
   }
 
  private:
-  VXSecureStorage& storage() const { return storage_ ? *storage_ : VXSecureStorage::instance(); }
+  VXSecureStorage& storage() const { return appSecureStorage(storage_); }
   VXSecureStorage* storage_;
 };
 

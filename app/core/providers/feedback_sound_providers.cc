@@ -1,5 +1,6 @@
 #include "app/core/providers/feedback_sound_providers.h"
 
+#include "app/core/storage/process_stores.h"
 #include "sorvani/prefs/preference_store.h"
 
 namespace sorvani::app {
@@ -7,12 +8,12 @@ namespace sorvani::app {
 bool SoundsEnabledNotifier::build() {
   // The store is already in memory: reading it here means the first sound after start
   // already respects a switched-off setting (absent means on).
-  return prefs::PreferenceStore::instance().getBool(kKey).value_or(true);
+  return appPreferences().getBool(kKey).value_or(true);
 }
 
 void SoundsEnabledNotifier::setEnabled(bool enabled) {
   setState(enabled);
-  prefs::PreferenceStore::instance().setBool(kKey, enabled);
+  appPreferences().setBool(kKey, enabled);
 }
 
 const container::NotifierProvider<SoundsEnabledNotifier> soundsEnabledProvider(

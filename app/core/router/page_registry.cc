@@ -4,25 +4,27 @@
 
 namespace sorvani::app {
 
-std::string PageArgs::text(const std::string& key) const {
-  auto it = texts.find(key);
-  return it == texts.end() ? std::string() : it->second;
+namespace {
+
+template <class Map>
+const typename Map::mapped_type& given(const Map& values, const std::string& key, const char* kind) {
+  auto it = values.find(key);
+  if (it == values.end())
+    throw MissingPageArgument(std::string("the route gives no ") + kind + " page argument \"" + key + "\"");
+  return it->second;
 }
+
+}  // namespace
+
+std::string PageArgs::text(const std::string& key) const { return given(texts, key, "text"); }
 
 std::optional<std::string> PageArgs::optional(const std::string& key) const {
-  auto it = optionals.find(key);
-  return it == optionals.end() ? std::nullopt : it->second;
+  return given(optionals, key, "optional");
 }
 
-bool PageArgs::flag(const std::string& key) const {
-  auto it = flags.find(key);
-  return it != flags.end() && it->second;
-}
+bool PageArgs::flag(const std::string& key) const { return given(flags, key, "flag"); }
 
-long long PageArgs::number(const std::string& key) const {
-  auto it = numbers.find(key);
-  return it == numbers.end() ? 0 : it->second;
-}
+long long PageArgs::number(const std::string& key) const { return given(numbers, key, "number"); }
 
 PageRegistry& PageRegistry::instance() {
   static PageRegistry r;

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "sorvani/router/route.h"
@@ -31,6 +32,15 @@ namespace sorvani::app {
 //              (vocabQuiz, vocabFlashcards); attemptId, level (grammarDailyResult)
 //   numbers:   teil (prepTips; 0 when the text is not a whole number)
 // Result pages with an in-memory result read it from extra() (their acceptExtra decides).
+//
+// Each accessor throws MissingPageArgument for a key the route did not give (a misspelt or
+// missing parameter fails where the page is built, in its test, instead of reading ""). A
+// parameter a route may lack is an optional: optional() gives nullopt for its absent value,
+// but the key itself must still be one the route names.
+struct MissingPageArgument : std::logic_error {
+  using std::logic_error::logic_error;
+};
+
 struct PageArgs {
   router::RouteState state;
   std::map<std::string, std::string> texts;

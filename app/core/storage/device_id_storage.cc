@@ -1,5 +1,7 @@
 #include "app/core/storage/device_id_storage.h"
 
+#include "app/core/storage/process_stores.h"
+
 #include <sys/random.h>
 
 #include <cerrno>
@@ -29,7 +31,7 @@ std::string DeviceIdStorage::newIdentifier() {
 }
 
 async::Task<std::string> DeviceIdStorage::getOrCreate() {
-  auto& store = store_ ? *store_ : prefs::PreferenceStore::instance();
+  auto& store = appPreferences(store_);
   if (auto stored = store.getString(kKey); stored && !stored->empty()) co_return *stored;
   auto id = newIdentifier();
   store.setString(kKey, id);

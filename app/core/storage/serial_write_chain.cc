@@ -13,6 +13,7 @@ async::Task<void> signalWhenDone(std::shared_ptr<async::Completer<void>> c, Outc
   try {
     co_await c->wait();
   } catch (...) {
+    // The write's own caller gets its failure; here only its end counts.
   }
   outcome->complete(true);
 }

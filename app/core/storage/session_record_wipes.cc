@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "app/core/storage/app_support_directory.h"
+#include "app/core/storage/process_stores.h"
 #include "app/core/storage/vx_secure_storage.h"
 
 namespace sorvani::app {
@@ -35,7 +36,7 @@ async::Task<void> clearActivePeerHostSession(prefs::PreferenceStore* store, VXSe
   auto& p = h.get();
   if (auto room = activePeerRoomId(p, SpeakingPeerSessionKeys::kActiveHost)) {
     try {
-      co_await (secure ? *secure : VXSecureStorage::instance()).clearSpeakingPeerHostToken(*room);
+      co_await appSecureStorage(secure).clearSpeakingPeerHostToken(*room);
     } catch (const std::exception& e) {
       std::fprintf(stderr, "Clearing the peer-room host token failed: %s\n", e.what());
     }

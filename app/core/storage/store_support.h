@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/core/storage/process_stores.h"
 #include "sorvani/async/task.h"
 #include "sorvani/prefs/preference_store.h"
 
@@ -23,14 +24,14 @@ namespace sorvani::app {
 // Stored values keep the key order they were written in.
 using StoreJson = nlohmann::ordered_json;
 
-// A store's handle: the one given at construction, else the process-wide store, bound on
-// first use and kept.
+// A store's handle: the one given at construction, else the app container's preference
+// store (appPreferences), bound on first use and kept.
 class PreferenceHandle {
  public:
   PreferenceHandle() = default;
   explicit PreferenceHandle(prefs::PreferenceStore* store) : store_(store) {}
   prefs::PreferenceStore& get() {
-    if (!store_) store_ = &prefs::PreferenceStore::instance();
+    if (!store_) store_ = &appPreferences();
     return *store_;
   }
 

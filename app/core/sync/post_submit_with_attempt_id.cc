@@ -18,6 +18,7 @@ bool isNetworkFailure(const http::HttpError& error) {
     } catch (const ServerException&) {
       return false;
     } catch (...) {
+      // Any other failure may be retried.
     }
   }
   switch (error.kind) {

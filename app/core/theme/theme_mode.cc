@@ -1,5 +1,6 @@
 #include "app/core/theme/theme_mode.h"
 
+#include "app/core/storage/process_stores.h"
 #include "sorvani/async/timer.h"
 #include "sorvani/prefs/preference_store.h"
 
@@ -15,14 +16,14 @@ std::string themeModeName(ThemeMode mode) {
 }
 
 async::Task<ThemeMode> ThemeModeStorage::read() const {
-  auto v = prefs::PreferenceStore::instance().getString(kKey);
+  auto v = appPreferences().getString(kKey);
   if (v == "light") co_return ThemeMode::light;
   if (v == "dark") co_return ThemeMode::dark;
   co_return ThemeMode::system;
 }
 
 async::Task<void> ThemeModeStorage::write(ThemeMode mode) const {
-  prefs::PreferenceStore::instance().setString(kKey, themeModeName(mode));
+  appPreferences().setString(kKey, themeModeName(mode));
   co_return;
 }
 

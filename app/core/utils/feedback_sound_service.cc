@@ -1,5 +1,7 @@
 #include "app/core/utils/feedback_sound_service.h"
 
+#include "app/core/logging/log.h"
+
 #include <iostream>
 
 namespace sorvani::app {
@@ -83,6 +85,7 @@ async::Task<void> disposeQuietly(std::shared_ptr<DeviceFeedbackPlayer> player) {
   try {
     co_await player->dispose();
   } catch (...) {
+    log::swallowed("sound", "disposing of the feedback player");
   }
 }
 }  // namespace

@@ -10,7 +10,6 @@
 namespace sorvani::app {
 
 void registerExamDayFeature(container::Container& container) {
-  ExamDayEnvironment::get().container = &container;
   auto& reg = PageRegistry::instance();
   reg.add("examDay", {[](const PageArgs&) -> Gtk::Widget* { return Gtk::manage(new ExamDayPage()); }, {}, {}});
   reg.add("examDayNotifications",

@@ -10,12 +10,6 @@
 namespace sorvani::app {
 
 void registerListeningFeature(container::Container& container) {
-  auto& env = ListeningPageEnvironment::get();
-  env.container = &container;
-  env.router = []() -> router::Router* {
-    auto* view = router::RouterView::root();
-    return view ? &view->router() : nullptr;
-  };
   container.read(listeningSessionEndBinderProvider);
   auto& reg = PageRegistry::instance();
   reg.add("listening", PageRegistration{[](const PageArgs&) -> Gtk::Widget* {

@@ -13,10 +13,7 @@
 namespace sorvani::app {
 
 void registerVocabFeature(container::Container& container) {
-  auto& env = VocabEnvironment::get();
-  env.container = &container;
   container.read(vocabSessionEndBinderProvider);
-  env.router = [] { return rootRouter(); };
 
   auto& registry = PageRegistry::instance();
   registry.add("vocabHome", {[](const PageArgs&) -> Gtk::Widget* { return Gtk::manage(new VocabHomePage()); }, {}, {}});

@@ -6,6 +6,7 @@
 #include "app/core/router/app_router.h"
 #include "app/core/router/page_registry.h"
 #include "app/core/session/session_events.h"
+#include "app/core/storage/process_stores.h"
 #include "app/core/storage/vx_secure_storage.h"
 #include "app/core/sync/offline_submit_providers.h"
 #include "app/features/writing/domain/writing_tour_samples.h"
@@ -92,9 +93,8 @@ const container::FutureProviderFamily<std::optional<WritingCorrectionResult>, Wr
 
 const container::Provider<std::shared_ptr<WritingSocketClient>> writingSocketClientProvider([](container::Ref&) {
   return std::make_shared<WritingSocketClient>(
-      Environment::apiBaseUrl(), []() -> async::Task<std::optional<std::string>> {
-        co_return co_await VXSecureStorage::instance().getAuthToken();
-      });
+      Environment::apiBaseUrl(),
+      []() -> async::Task<std::optional<std::string>> { co_return co_await appSecureStorage().getAuthToken(); });
 });
 
 const container::Provider<std::shared_ptr<WritingCorrectionCoordinator>> writingCorrectionCoordinatorProvider(

@@ -11,73 +11,51 @@
 
 namespace sorvani::app {
 
-namespace {
+container::Container& AccountsEnvironment::c() { return appContainer(); }
 
-AccountsEnvironment makeEnvironment() {
-  AccountsEnvironment env;
-  env.languageCode = [] { return appContainer().read(localeProvider).languageCode; };
-  env.router = []() -> router::Router* {
-    auto* view = router::RouterView::root();
-    return view ? &view->router() : nullptr;
-  };
-  env.authLayout = [](Gtk::Widget* form) -> Gtk::Widget* { return Gtk::make_managed<ZrAuthLayout>(*form); };
-  env.snack = [](AccountsSnackKind kind, const std::string& text) {
-    switch (kind) {
-      case AccountsSnackKind::success:
-        ZrSnackBar::showSuccess(nullptr, text);
-        break;
-      case AccountsSnackKind::error:
-        ZrSnackBar::showError(nullptr, text);
-        break;
-      case AccountsSnackKind::info:
-        ZrSnackBar::showInfo(nullptr, text);
-        break;
-    }
-  };
-  return env;
+std::string AccountsEnvironment::languageCode() { return appContainer().read(localeProvider).languageCode; }
+
+const AppLocalizations& AccountsEnvironment::l10n() { return lookupAppLocalizations(languageCode()); }
+
+router::Router* AccountsEnvironment::router() {
+  auto* view = router::RouterView::root();
+  return view ? &view->router() : nullptr;
 }
 
-}  // namespace
+Gtk::Widget* AccountsEnvironment::authLayout(Gtk::Widget* form) { return Gtk::make_managed<ZrAuthLayout>(*form); }
 
-const AccountsEnvironment& AccountsEnvironment::get() {
-  static const AccountsEnvironment env = makeEnvironment();  // constant: nothing installs into it
-  return env;
+void AccountsEnvironment::snack(AccountsSnackKind kind, const std::string& text) {
+  switch (kind) {
+    case AccountsSnackKind::success: ZrSnackBar::showSuccess(nullptr, text); break;
+    case AccountsSnackKind::error: ZrSnackBar::showError(nullptr, text); break;
+    case AccountsSnackKind::info: ZrSnackBar::showInfo(nullptr, text); break;
+  }
 }
 
-container::Container& AccountsEnvironment::c() const { return appContainer(); }
-
-const AppLocalizations& AccountsEnvironment::l10n() const {
-  return lookupAppLocalizations(languageCode ? languageCode() : "de");
+void AccountsEnvironment::goNamed(const std::string& name) {
+  if (auto* r = router()) r->goNamed(name);
 }
 
-void AccountsEnvironment::goNamed(const std::string& name) const {
-  if (auto* r = router ? router() : nullptr) r->goNamed(name);
+void AccountsEnvironment::go(const std::string& location) {
+  if (auto* r = router()) r->go(location);
 }
 
-void AccountsEnvironment::go(const std::string& location) const {
-  if (auto* r = router ? router() : nullptr) r->go(location);
+void AccountsEnvironment::pushNamed(const std::string& name) {
+  if (auto* r = router())
+    async::spawn([](router::Router* r, std::string n) -> async::Task<void> { co_await r->pushNamed(n); }(r, name),
+                 "push");
 }
 
-void AccountsEnvironment::pushNamed(const std::string& name) const {
-  if (auto* r = router ? router() : nullptr) async::spawn([](router::Router* r, std::string n) -> async::Task<void> {
-      co_await r->pushNamed(n);
-    }(r, name), "push");
-}
-
-const AppLocalizations& PageScreenContext::l10n() const { return AccountsEnvironment::get().l10n(); }
+const AppLocalizations& PageScreenContext::l10n() const { return AccountsEnvironment::l10n(); }
 
 void PageScreenContext::showError(const std::string& text) {
-  if (auto& s = AccountsEnvironment::get().snack) s(AccountsSnackKind::error, text);
+  AccountsEnvironment::snack(AccountsSnackKind::error, text);
 }
 void PageScreenContext::showSuccess(const std::string& text) {
-  if (auto& s = AccountsEnvironment::get().snack) s(AccountsSnackKind::success, text);
+  AccountsEnvironment::snack(AccountsSnackKind::success, text);
 }
-void PageScreenContext::showInfo(const std::string& text) {
-  if (auto& s = AccountsEnvironment::get().snack) s(AccountsSnackKind::info, text);
-}
-void PageScreenContext::goNamed(const std::string& routeName) {
-  AccountsEnvironment::get().goNamed(routeName);
-}
+void PageScreenContext::showInfo(const std::string& text) { AccountsEnvironment::snack(AccountsSnackKind::info, text); }
+void PageScreenContext::goNamed(const std::string& routeName) { AccountsEnvironment::goNamed(routeName); }
 
 namespace {
 async::Task<void> guarded(async::Task<void> task, std::string what) {

@@ -1,7 +1,6 @@
 #pragma once
 // How the account pages (sign-in, settings, onboarding) reach the app around them: the
-// app's container, the current language, the snack bars and the root router. Nothing is
-// installed: every entry reads the running app (appContainer(), RouterView::root()).
+// app's container, the current language, the snack bars and the root router.
 
 #include <functional>
 #include <memory>
@@ -21,19 +20,20 @@ namespace sorvani::app {
 
 enum class AccountsSnackKind { success, error, info };
 
+// A thin adapter for the account pages: every entry reads the running app (appContainer(),
+// the root RouterView); nothing is installed or kept.
 struct AccountsEnvironment {
-  std::function<std::string()> languageCode;  // of the app container's localeProvider
-  std::function<void(AccountsSnackKind, const std::string&)> snack;
-  std::function<router::Router*()> router;  // the root RouterView's, null without one
+  AccountsEnvironment() = delete;
+  static container::Container& c();   // appContainer()
+  static std::string languageCode();  // of the app container's localeProvider
+  static const AppLocalizations& l10n();
+  static void snack(AccountsSnackKind kind, const std::string& text);
+  static router::Router* router();  // the root RouterView's, null without one
   // Wraps a signed-out form in the sign-in layout (brand panel or block).
-  std::function<Gtk::Widget*(Gtk::Widget*)> authLayout;
-
-  static const AccountsEnvironment& get();
-  container::Container& c() const;
-  const AppLocalizations& l10n() const;
-  void goNamed(const std::string& name) const;
-  void go(const std::string& location) const;
-  void pushNamed(const std::string& name) const;
+  static Gtk::Widget* authLayout(Gtk::Widget* form);
+  static void goNamed(const std::string& name);
+  static void go(const std::string& location);
+  static void pushNamed(const std::string& name);
 };
 
 // The AuthScreenContext of a page: mounted while the page's liveness lives.

@@ -2,6 +2,7 @@
 
 #include "app/core/storage/app_session_local_storage.h"
 #include "app/core/storage/device_id_storage.h"
+#include "app/core/storage/process_stores.h"
 #include "app/core/storage/vx_secure_storage.h"
 #include "app/shared/account/auth_service.h"
 
@@ -13,21 +14,20 @@ class DefaultAuthDeviceSession : public AuthDeviceSession {
  public:
   async::Task<std::string> deviceId() override { co_return co_await DeviceIdStorage().getOrCreate(); }
   async::Task<std::optional<std::string>> getAuthToken() override {
-    co_return co_await VXSecureStorage::instance().getAuthToken();
+    co_return co_await appSecureStorage().getAuthToken();
   }
   async::Task<std::optional<std::string>> getRefreshToken() override {
-    co_return co_await VXSecureStorage::instance().getRefreshToken();
+    co_return co_await appSecureStorage().getRefreshToken();
   }
   async::Task<std::optional<std::string>> getUserData() override {
-    co_return co_await VXSecureStorage::instance().getUserData();
+    co_return co_await appSecureStorage().getUserData();
   }
   async::Task<void> saveLoginData(std::string accessToken, std::string refreshToken, std::string userDataJson,
                                   std::string userId, std::string role) override {
-    co_await VXSecureStorage::instance().saveLoginData(std::move(accessToken), std::move(refreshToken),
-                                                       std::move(userDataJson), std::move(userId),
-                                                       std::move(role));
+    co_await appSecureStorage().saveLoginData(std::move(accessToken), std::move(refreshToken), std::move(userDataJson),
+                                              std::move(userId), std::move(role));
   }
-  async::Task<void> clearUserData() override { co_await VXSecureStorage::instance().clearUserData(); }
+  async::Task<void> clearUserData() override { co_await appSecureStorage().clearUserData(); }
   async::Task<void> clearLocalStores() override { co_await AppSessionLocalStorage::instance().clearAll(); }
 };
 

@@ -66,6 +66,7 @@ AuthFailure classifyAuthFailure(std::exception_ptr error) {
     }
     return f;
   } catch (...) {
+    // Not a failure we can describe: the plain description above stands.
   }
   describe(error, f);
   return f;

@@ -32,9 +32,7 @@ void AuthFormPage::assemble(AuthFormHeader* header, Gtk::Widget* body, Gtk::Widg
 void AuthFormPage::assembleContent(Gtk::Widget* entrance, std::function<void(bool)> onWide) {
   onWide_ = std::move(onWide);
   entrance->set_valign(Gtk::ALIGN_CENTER);
-  auto& env = AccountsEnvironment::get();
-  Gtk::Widget* framed = nullptr;
-  if (env.authLayout) framed = env.authLayout(entrance);
+  Gtk::Widget* framed = AccountsEnvironment::authLayout(entrance);
   if (!framed) {
     auto* scroll = Gtk::manage(new Gtk::ScrolledWindow());
     scroll->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);

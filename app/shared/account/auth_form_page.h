@@ -28,8 +28,8 @@ class AuthFormPage : public Gtk::Bin {
   bool wide() const { return wide_; }
   AuthScreenContextPtr context() const { return context_; }
   async::LivenessToken aliveToken() const { return alive_.token(); }
-  const AppLocalizations& l10n() const { return AccountsEnvironment::get().l10n(); }
-  container::Container& c() const { return AccountsEnvironment::get().c(); }
+  const AppLocalizations& l10n() const { return AccountsEnvironment::l10n(); }
+  container::Container& c() const { return AccountsEnvironment::c(); }
   void on_size_allocate(Gtk::Allocation& a) override;
 
  private:

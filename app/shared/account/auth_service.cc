@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "app/core/logging/log.h"
 #include "app/shared/account/auth_failure.h"
 #include "app/shared/account/auth_token_response_mapper.h"
 #include "app/shared/account/account_text.h"
@@ -82,6 +83,7 @@ async::Task<UserModel> AuthService::login(std::string identifier, std::string pa
     try {
       co_await device_->clearLocalStores();
     } catch (...) {
+      log::swallowed("sign-in", "clearing the previous learner's local stores");
     }
     co_return co_await persistAuthPayload(std::move(payload));
   } catch (...) {
@@ -167,6 +169,7 @@ async::Task<void> AuthService::logout() {
     auto refresh = co_await device_->getRefreshToken();
     if (refresh && !refresh->empty()) co_await repository_->logout(*refresh);
   } catch (...) {
+    log::swallowed("sign-out", "telling the server of the sign-out");
   }
   co_await clearLocalSession();
 }
@@ -175,10 +178,12 @@ async::Task<void> AuthService::clearLocalSession() {
   try {
     co_await device_->clearUserData();
   } catch (...) {
+    log::swallowed("sign-out", "clearing the stored learner");
   }
   try {
     co_await device_->clearLocalStores();
   } catch (...) {
+    log::swallowed("sign-out", "clearing the local stores");
   }
 }
 

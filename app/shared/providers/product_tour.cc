@@ -2,6 +2,7 @@
 
 #include "app/core/logging/log.h"
 #include "app/core/session/session_events.h"
+#include "app/core/storage/process_stores.h"
 #include "sorvani/prefs/preference_store.h"
 
 namespace sorvani::app {
@@ -69,9 +70,7 @@ std::vector<std::string> productTourKeysOnRouteFrom(int stepIndex) {
 
 std::vector<int> productTourShellBranchesToReset() { return {1, 4, 5, 6, 2, 3, 10, 8, 9, 7}; }
 
-prefs::PreferenceStore& ProductTourLocalStorage::store() const {
-  return store_ ? *store_ : prefs::PreferenceStore::instance();
-}
+prefs::PreferenceStore& ProductTourLocalStorage::store() const { return appPreferences(store_); }
 
 async::Task<void> ProductTourLocalStorage::ensureInitialized() {
   auto& s = store();

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "app/core/constants/app_assets.h"
+#include "app/core/logging/log.h"
 #include "app/shared/widgets/module_image_paths.h"
 #include "app/shared/widgets/zr_app_image.h"
 #include "app/shared/widgets/zr_buttons.h"
@@ -73,6 +74,7 @@ SpeakingThemeTopicCard::SpeakingThemeTopicCard(SpeakingThemeTopicCardProps props
       try {
         pix = co_await loadNetworkPixbuf(url);
       } catch (...) {
+        log::swallowed("speaking", "loading a topic picture (the card keeps its placeholder)");
       }
       if (!alive) co_return;
       self->pix_ = pix;

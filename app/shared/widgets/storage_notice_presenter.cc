@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "app/core/storage/process_stores.h"
 #include "app/shared/widgets/zr_l10n.h"
 #include "app/shared/widgets/zr_snack_bar.h"
 #include "sorvani/prefs/preference_store.h"
@@ -29,7 +30,7 @@ void show(StorageNotice notice, int triesLeft) {
 
 void presentStorageNotices() {
   static bool loadReported = false;  // once per process, however often the root is built
-  if (!std::exchange(loadReported, true)) reportPreferenceLoadProblem(prefs::PreferenceStore::instance());
+  if (!std::exchange(loadReported, true)) reportPreferenceLoadProblem(appPreferences());
   installStorageNoticePresenter([](StorageNotice n) { show(n, 40); });
 }
 

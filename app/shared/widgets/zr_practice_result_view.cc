@@ -158,6 +158,7 @@ class FactCardsGrid : public Gtk::Box {
  public:
   explicit FactCardsGrid(std::vector<std::pair<std::string, std::string>> cards)
       : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 12), cards_(std::move(cards)) {
+    // Its own width, not the window's: the grid sits in a column of the result page.
     signal_size_allocate().connect([this](Gtk::Allocation& a) {
       int cols = gridColumns(a.get_width());
       if (cols == columns_) return;
@@ -183,7 +184,7 @@ class FactCardsGrid : public Gtk::Box {
     Gtk::Box* row = nullptr;
     for (std::size_t i = 0; i < cards_.size(); ++i) {
       if (i % cols == 0) {
-        row = new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 12);
+        row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
         row->set_homogeneous(true);
         pack_start(*row, Gtk::PACK_SHRINK);
       }
@@ -330,7 +331,7 @@ void PracticeResultView::render() {
     return;
   }
 
-  auto* leave = new Gtk::Button();
+  auto* leave = Gtk::make_managed<Gtk::Button>();
   leave->set_relief(Gtk::RELIEF_NONE);
   leave->set_halign(Gtk::ALIGN_START);
   auto* leaveBox = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
@@ -370,7 +371,7 @@ void PracticeResultView::render() {
 
 Gtk::Widget* PracticeResultView::buildTabs() {
   const auto& l = texts();
-  auto* bar = new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 4);
+  auto* bar = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 4);
   bar->set_homogeneous(true);
   zrAddClasses(*bar, {"zr-result-tabs"});
   const std::pair<PracticeResultTab, const char*> tabs[] = {
@@ -406,7 +407,7 @@ Gtk::Widget* PracticeResultView::buildVerdict() {
   const auto& l = texts();
   const int s = shownScore(props_.scorePercent);
   const int n = static_cast<int>(props_.attempts.size());
-  auto* column = new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 16);
+  auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 16);
 
   auto* card = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 16);
   zrAddClasses(*card, {"zr-result-card"});
@@ -537,7 +538,7 @@ Gtk::Widget* PracticeResultView::buildProgress() {
   const int n = static_cast<int>(p.chart.size());
   selectedIndex_ = std::clamp(selectedIndex_, 0, n - 1);
 
-  auto* card = new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 12);
+  auto* card = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 12);
   zrAddClasses(*card, {"zr-progress-card"});
   auto* title = zrLabel(l.text("practiceResultProgressTitle"), {"zr-title-medium", "zr-bold"});
   title->set_xalign(0);

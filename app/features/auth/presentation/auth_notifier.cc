@@ -1,6 +1,7 @@
 #include "app/features/auth/presentation/auth_notifier.h"
 
 #include "app/core/localization/app_localizations.h"
+#include "app/core/logging/log.h"
 #include "app/shared/account/auth_providers.h"
 #include "app/shared/account/auth_session_navigation.h"
 #include "app/shared/account/account_text.h"
@@ -319,6 +320,7 @@ async::Task<void> AuthNotifier::logout() {
   try {
     co_await service->logout();
   } catch (...) {
+    log::swallowed("sign-out", "signing out through the auth service");
   }
 }
 

@@ -206,6 +206,7 @@ async::Task<void> ExamHoerenPlayback::begin(std::weak_ptr<ExamHoerenPlayback> we
   } catch (const ExamApiException& e) {
     noPlaysLeft = e.code() == "NO_PLAYS_LEFT";
   } catch (...) {
+    log::swallowed("exam day", "asking for a play of the recording");
   }
   auto s = weak.lock();
   if (!s || s->disposed_) co_return;

@@ -1,6 +1,7 @@
 #include "app/features/exam_day/presentation/exam_day_block_page.h"
 
 #include "app/core/extensions/context_ext.h"
+#include "app/core/session/app_container.h"
 #include "app/core/session/session_events.h"
 #include "app/features/exam_day/domain/exam_day_labels.h"
 #include "app/features/exam_day/domain/exam_day_providers.h"
@@ -12,7 +13,7 @@ namespace sorvani::app {
 
 namespace {
 
-container::Container& C() { return ExamDayEnvironment::get().c(); }
+container::Container& C() { return appContainer(); }
 
 std::map<std::string, std::string> textAnswers(const std::map<std::string, nlohmann::json>& items) {
   std::map<std::string, std::string> out;
@@ -194,12 +195,9 @@ class SchreibenBody : public Gtk::Box {
     brief_->reference();
     text_->reference();
     layout(WindowResponsiveExt::isDesktop(*this));
-    signal_size_allocate().connect([this](Gtk::Allocation&) {
+    zrOnWindowWidthChanged(*this, [this](double) {
       bool desktop = WindowResponsiveExt::isDesktop(*this);
-      if (desktop == desktop_) return;
-      Glib::signal_idle().connect_once([this, desktop, alive = alive_.token()] {
-        if (alive) layout(desktop);
-      });
+      if (desktop != desktop_) layout(desktop);
     });
   }
   ~SchreibenBody() override {

@@ -5,6 +5,8 @@
 #include "app/core/extensions/context_ext.h"
 #include "app/core/logging/log.h"
 #include "app/core/shell/zr_window_commands.h"
+#include "app/core/session/app_container.h"
+#include "app/core/storage/process_stores.h"
 #include "app/features/exam_day/domain/exam_day_labels.h"
 #include "app/features/exam_day/domain/exam_day_providers.h"
 #include "app/shared/widgets/zr_buttons.h"
@@ -16,7 +18,7 @@ namespace sorvani::app {
 
 namespace {
 
-container::Container& C() { return ExamDayEnvironment::get().c(); }
+container::Container& C() { return appContainer(); }
 std::shared_ptr<ExamDayRepository> repo() { return C().read(examDayRepositoryProvider); }
 
 Gtk::Box* vbox(int spacing) { return Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, spacing); }
@@ -85,6 +87,13 @@ ExamDayPage::ExamDayPage() : ExamDayFrame("exam-day-page", examL10n().text("exam
           updateBadge(v.valueOrNull() ? v.valueOrNull()->unread : 0);
         },
         true);
+  });
+  // A new width class lays the cards out again.
+  zrOnWindowWidthChanged(*this, [this](double) {
+    const int cols = WindowResponsiveExt::isMobile(*this) ? 1 : (WindowResponsiveExt::isDesktop(*this) ? 3 : 2);
+    if (cols == columns_ || !shown_) return;
+    auto list = *shown_;
+    render(list);
   });
 }
 
@@ -274,15 +283,6 @@ void ExamDayPage::render(const std::vector<ExamSessionSummary>& list) {
   }
   auto* scroll = scroller(*col, "exam-day-scroll");
   setBody(scroll);
-  // A new width class lays the cards out again.
-  scroll->signal_size_allocate().connect([this, alive = alive_.token()](Gtk::Allocation&) {
-    const int cols = WindowResponsiveExt::isMobile(*this) ? 1 : (WindowResponsiveExt::isDesktop(*this) ? 3 : 2);
-    if (cols == columns_ || !shown_) return;
-    columns_ = cols;
-    Glib::signal_idle().connect_once([this, alive] {
-      if (alive && shown_) render(*shown_);
-    });
-  });
 }
 
 void ExamDayPage::open(std::string sessionId) {
@@ -743,7 +743,7 @@ ExamDaySpeakingPage::ExamDaySpeakingPage(std::string attemptId)
     : ExamDayFrame("exam-speaking-page", "Sprechen"), attemptId_(std::move(attemptId)) {
   buffer_ = Gtk::TextBuffer::create();
   // The desktop build has no speech recognition: the typed panel stands for every part.
-  sent_ = readSent(prefs::PreferenceStore::instance().getStringList(sentKey(attemptId_)));
+  sent_ = readSent(appPreferences().getStringList(sentKey(attemptId_)));
   current_ = 1;
   advance();
 }
@@ -879,7 +879,7 @@ void ExamDaySpeakingPage::markSent(int part) {
   std::vector<std::string> stored;
   for (int p : sent_) stored.push_back(std::to_string(p));
   try {
-    auto& prefs = prefs::PreferenceStore::instance();
+    auto& prefs = appPreferences();
     prefs.setStringList(sentKey(attemptId_), stored);
     auto job5 = [](prefs::PreferenceStore* p) -> async::Task<void> {
           try {

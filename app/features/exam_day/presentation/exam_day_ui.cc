@@ -8,11 +8,6 @@
 
 namespace sorvani::app {
 
-ExamDayEnvironment& ExamDayEnvironment::get() {
-  static ExamDayEnvironment env;
-  return env;
-}
-
 const AppLocalizations& examL10n() { return AppScope::instance().l10n(); }
 std::string examLanguageCode() { return AppScope::instance().languageCode(); }
 

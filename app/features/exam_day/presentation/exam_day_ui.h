@@ -23,12 +23,6 @@
 
 namespace sorvani::app {
 
-struct ExamDayEnvironment {
-  container::Container* container = nullptr;
-  static ExamDayEnvironment& get();
-  container::Container& c() const { return *container; }
-};
-
 const AppLocalizations& examL10n();
 std::string examLanguageCode();
 void ensureExamDayStyles();

@@ -366,8 +366,8 @@ Gtk::Widget* ExamsPage::buildToolbar() {
 
   toolbar_->pack_start(*field, Gtk::PACK_EXPAND_WIDGET);
   toolbar_->pack_start(*sortBox_, Gtk::PACK_SHRINK);
-  // The toolbar stands in one row from 520 wide; the switch waits for an idle turn so that
-  // it never changes the layout inside an allocation.
+  // The toolbar stands in one row from 520 wide (its own width, not the window's class); the
+  // switch waits for an idle turn so that it never changes the layout inside an allocation.
   toolbar_->signal_size_allocate().connect([this](Gtk::Allocation& a) {
     int width = a.get_width();
     bool row = width >= kToolbarRowWidth;

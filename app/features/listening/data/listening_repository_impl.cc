@@ -7,6 +7,7 @@
 #include "app/core/network/resolve_exam_audio_play_url.h"
 #include "app/core/storage/attempt_store_helpers.h"
 #include "app/core/storage/exercise_content_caches.h"
+#include "app/core/storage/process_stores.h"
 #include "app/core/storage/store_support.h"
 #include "app/core/sync/offline_submit_queue_replay.h"
 #include "app/core/sync/post_submit_with_attempt_id.h"
@@ -75,9 +76,7 @@ std::string listeningTeilQueryValue(const std::string& teilId) {
   return std::to_string(std::stoll(t));
 }
 
-prefs::PreferenceStore& ListeningTeilsByModelltestLocalStorage::store() {
-  return store_ ? *store_ : prefs::PreferenceStore::instance();
-}
+prefs::PreferenceStore& ListeningTeilsByModelltestLocalStorage::store() { return appPreferences(store_); }
 
 std::optional<std::vector<ExerciseType>> ListeningTeilsByModelltestLocalStorage::readTypes(int modelltestNumber) {
   try {

@@ -174,6 +174,7 @@ std::string ListeningExerciseController::headerTitle() const {
     int n = std::stoi(teilId_, &used);
     if (used == teilId_.size()) part = n;
   } catch (...) {
+    // Not a whole number: part 1.
   }
   return "Hören · Teil " + std::to_string(part) + " · " +
          l10n().text(timed_ ? "listeningModeExam" : "listeningModeTraining");
@@ -350,6 +351,7 @@ async::Task<void> ListeningExerciseController::check() {
           try {
             if (t) co_await p->stop();
           } catch (...) {
+            log::swallowed("listening", "stopping the recording for the review");
           }
         }(player_.get(), token),
         "listening stop for review");
@@ -571,6 +573,7 @@ async::Task<std::optional<ListeningPlayableSource>> ListeningExerciseController:
         co_return stored;
       }
     } catch (...) {
+      log::swallowed("listening", "reading the stored play grant (a new one is asked for)");
     }
   }
   co_return std::nullopt;
@@ -717,6 +720,7 @@ void ListeningExerciseController::pausePlayback() {
         try {
           if (t) co_await p->pause();
         } catch (...) {
+          log::swallowed("listening", "pausing the recording");
         }
       }(player_.get(), alive_.token()),
       "listening pause");

@@ -6,6 +6,8 @@
 
 #include "app/core/extensions/context_ext.h"
 #include "app/core/network/network_error_l10n.h"
+#include "app/core/router/app_router.h"
+#include "app/core/session/app_container.h"
 #include "app/features/listening/data/listening_repository_impl.h"
 #include "app/features/listening/domain/listening_scoring.h"
 #include "app/features/listening/presentation/listening_exercise_controls.h"
@@ -25,11 +27,8 @@ namespace sorvani::app {
 namespace {
 
 const AppLocalizations& L() { return zrL10n(); }
-container::Container& C() { return *ListeningPageEnvironment::get().container; }
-router::Router* R() {
-  auto& env = ListeningPageEnvironment::get();
-  return env.router ? env.router() : nullptr;
-}
+container::Container& C() { return appContainer(); }
+router::Router* R() { return rootRouter(); }
 
 void clear(Gtk::Container& c) {
   for (auto* child : c.get_children()) {
@@ -78,11 +77,6 @@ void keepScrollPlace(Gtk::ScrolledWindow& scroller, double value) {
 
 }  // namespace
 
-ListeningPageEnvironment& ListeningPageEnvironment::get() {
-  static ListeningPageEnvironment env;
-  return env;
-}
-
 // ---------------------------------------------------------------------------------------
 // Result view and page.
 
@@ -113,7 +107,7 @@ PracticeResultViewProps practiceProps(const ListeningResultViewProps& p) {
   auto key = p.answerKey;
   out.buildCorrection = [questions, answers, key]() -> Gtk::Widget* {
     ensureListeningStyles();
-    auto* col = new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 12);
+    auto* col = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 12);
     const auto& l = L();
     int i = 0;
     for (const auto& q : questions) {
@@ -329,7 +323,7 @@ void ListeningExercisePage::render() {
     delete old;
   }
   if (c.busy()) {
-    auto* sp = new Gtk::Spinner();
+    auto* sp = Gtk::make_managed<Gtk::Spinner>();
     sp->start();
     fab_->add(*Gtk::manage(sp));
   } else {
@@ -375,7 +369,7 @@ void ListeningExercisePage::rebuildBody(const container::AsyncValue<ListeningExe
   Gtk::Widget* body = payload.when(
       [&](const ListeningExercisePayload& p) -> Gtk::Widget* {
         if (c.started()) return buildExerciseBody(p);
-        auto* box = new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 16);
+        auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 16);
         box->set_valign(Gtk::ALIGN_CENTER);
         box->set_halign(Gtk::ALIGN_CENTER);
         auto* ring = Gtk::make_managed<ZrNumericCountdownDisplay>(c.prepCount(), 3, 160, 6);
@@ -388,7 +382,7 @@ void ListeningExercisePage::rebuildBody(const container::AsyncValue<ListeningExe
         return box;
       },
       [&]() -> Gtk::Widget* {
-        auto* box = new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 12);
+        auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 12);
         box->set_valign(Gtk::ALIGN_CENTER);
         auto* sp = Gtk::make_managed<Gtk::Spinner>();
         sp->start();
@@ -397,7 +391,7 @@ void ListeningExercisePage::rebuildBody(const container::AsyncValue<ListeningExe
         return box;
       },
       [&](std::exception_ptr e) -> Gtk::Widget* {
-        auto* box = new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 16);
+        auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 16);
         box->set_valign(Gtk::ALIGN_CENTER);
         box->set_halign(Gtk::ALIGN_CENTER);
         std::string text = isNoInternetError(e) ? L().text("listeningLoadNeedsConnection") : networkErrorToL10n(e, L());
@@ -495,7 +489,7 @@ Gtk::Widget* ListeningExercisePage::buildExerciseBody(const ListeningExercisePay
     col->pack_start(*questions, Gtk::PACK_SHRINK);
     return scroll(col);
   }
-  auto* row = new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 0);
+  auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 0);
   row->set_homogeneous(false);
   auto* left = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
   left->set_margin_start(24);

@@ -19,13 +19,6 @@ class Router;
 
 namespace sorvani::app {
 
-// Where the pages find the container and the router (set by registerListeningFeature).
-struct ListeningPageEnvironment {
-  container::Container* container = nullptr;
-  std::function<router::Router*()> router;
-  static ListeningPageEnvironment& get();
-};
-
 using ListeningResultTab = PracticeResultTab;
 
 struct ListeningResultViewProps {

@@ -8,6 +8,7 @@
 
 #include "app/core/network/resolve_exam_audio_play_url.h"
 #include "app/core/storage/app_support_directory.h"
+#include "app/core/storage/process_stores.h"
 #include "app/core/storage/session_record_wipes.h"
 #include "app/core/storage/store_support.h"
 #include "app/features/listening/data/listening_exercise_payload.h"
@@ -89,7 +90,7 @@ ListeningAudioCache::ListeningAudioCache(prefs::PreferenceStore* store, std::sha
     options_.directory = applicationSupportDirectory() / ListeningAudioCacheKeys::kDirectoryName;
   }
   if (!options_.dayKey) options_.dayKey = listeningLocalDayKey;
-  if (!store_) store_ = &prefs::PreferenceStore::instance();
+  if (!store_) store_ = &appPreferences();
 }
 
 std::optional<ListeningAudioCache::Meta> ListeningAudioCache::readMeta() {

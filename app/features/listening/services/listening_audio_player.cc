@@ -1,5 +1,7 @@
 #include "app/features/listening/services/listening_audio_player.h"
 
+#include "app/core/logging/log.h"
+
 namespace sorvani::app {
 
 namespace {
@@ -12,6 +14,7 @@ async::Task<void> disposeQuietly(channels::PluginChannel channel, std::string id
   try {
     co_await channel.invoke("dispose", argsOf(id));
   } catch (...) {
+    log::swallowed("listening", "disposing of an audio player");
   }
 }
 }  // namespace

@@ -1,5 +1,6 @@
 #include "app/features/onboarding/data/app_purpose_onboarding_local_storage.h"
 
+#include "app/core/storage/process_stores.h"
 #include "sorvani/prefs/preference_store.h"
 
 namespace sorvani::app {
@@ -7,9 +8,7 @@ namespace sorvani::app {
 AppPurposeOnboardingLocalStorage::AppPurposeOnboardingLocalStorage(prefs::PreferenceStore* store)
     : store_(store) {}
 
-prefs::PreferenceStore& AppPurposeOnboardingLocalStorage::store() const {
-  return store_ ? *store_ : prefs::PreferenceStore::instance();
-}
+prefs::PreferenceStore& AppPurposeOnboardingLocalStorage::store() const { return appPreferences(store_); }
 
 async::Task<bool> AppPurposeOnboardingLocalStorage::isSeen() {
   auto& s = store();

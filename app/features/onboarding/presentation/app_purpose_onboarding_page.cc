@@ -113,9 +113,8 @@ void applyStartTheme() {
 AppPurposeOnboardingPage::AppPurposeOnboardingPage() {
   set_name("app-purpose-onboarding-page");
   applyStartTheme();
-  auto& env = AccountsEnvironment::get();
-  const auto& t = env.l10n();
-  auto& c = env.c();
+  const auto& t = AccountsEnvironment::l10n();
+  auto& c = AccountsEnvironment::c();
   add(background_);
 
   // Top row: the product logo.
@@ -218,7 +217,7 @@ AppPurposeOnboardingPage::AppPurposeOnboardingPage() {
                     [this](const AppPurposeOnboardingUiState* prev, const AppPurposeOnboardingUiState& next) {
                       render(next.pageIndex);
                       if (next.shouldNavigateToAuthOnboarding && (!prev || !prev->shouldNavigateToAuthOnboarding)) {
-                        AccountsEnvironment::get().goNamed("onboarding");
+                        AccountsEnvironment::goNamed("onboarding");
                       }
                     });
   c.read(appPurposeOnboardingNotifierProvider.notifier()).setPageIndex(0, kSlides);
@@ -255,11 +254,11 @@ void AppPurposeOnboardingPage::goToSlide(int index, int durationMs) {
 
 void AppPurposeOnboardingPage::onShown(int index) {
   shown_ = index;
-  AccountsEnvironment::get().c().read(appPurposeOnboardingNotifierProvider.notifier()).setPageIndex(index, kSlides);
+  AccountsEnvironment::c().read(appPurposeOnboardingNotifierProvider.notifier()).setPageIndex(index, kSlides);
 }
 
 void AppPurposeOnboardingPage::render(int pageIndex) {
-  const auto& t = AccountsEnvironment::get().l10n();
+  const auto& t = AccountsEnvironment::l10n();
   for (int i = 0; i < kSlides; ++i) {
     slides_[i]->setActive(i == pageIndex);
     auto ctx = dotButtons_[i]->get_style_context();
@@ -288,7 +287,7 @@ void AppPurposeOnboardingPage::skip() {
   spawnPageTask(
       [](AppPurposeOnboardingPage* self, async::LivenessToken alive) -> async::Task<void> {
         try {
-          co_await AccountsEnvironment::get().c().read(appPurposeOnboardingNotifierProvider.notifier()).complete();
+          co_await AccountsEnvironment::c().read(appPurposeOnboardingNotifierProvider.notifier()).complete();
         } catch (...) {
           // The flag was not written: stay on the slides; pressing again retries.
         }

@@ -13,7 +13,7 @@ OnboardingCopySection::OnboardingCopySection()
         copyBin_.setProgress(entranceInterval(t, 0.0, 0.45));
         buttonBin_.setProgress(entranceInterval(t, 0.5, 1.0));
       }) {
-  const auto& t = AccountsEnvironment::get().l10n();
+  const auto& t = AccountsEnvironment::l10n();
   set_name("onboarding-copy");
   set_margin_top(8);
   set_margin_bottom(8);
@@ -42,12 +42,12 @@ void OnboardingCopySection::makeButton(bool fill) {
   // Fills the column, or keeps the primary button's own width rule.
   bool focused = signIn_ && signIn_->button().has_focus();
   if (signIn_) buttonBin_.remove();
-  const auto& t = AccountsEnvironment::get().l10n();
+  const auto& t = AccountsEnvironment::l10n();
   signIn_ = Gtk::manage(new AuthButton("onboarding-sign-in", t.text("welcomeSignIn"), AuthButtonKind::primary, {},
                                        fill ? std::optional<double>(std::numeric_limits<double>::infinity())
                                             : std::nullopt));
   signIn_->set_halign(fill ? Gtk::ALIGN_FILL : Gtk::ALIGN_CENTER);
-  signIn_->signal_clicked().connect([] { AccountsEnvironment::get().goNamed("login"); });
+  signIn_->signal_clicked().connect([] { AccountsEnvironment::goNamed("login"); });
   buttonBin_.add(*signIn_);
   signIn_->show_all();
   if (focused) signIn_->button().grab_focus();
@@ -80,8 +80,7 @@ void OnboardingCopySection::on_size_allocate(Gtk::Allocation& a) {
 OnboardingPage::OnboardingPage() {
   set_name("onboarding-page");
   section_ = Gtk::manage(new OnboardingCopySection());
-  auto& env = AccountsEnvironment::get();
-  Gtk::Widget* framed = env.authLayout ? env.authLayout(section_) : nullptr;
+  Gtk::Widget* framed = AccountsEnvironment::authLayout(section_);
   if (!framed) {
     auto* scroll = Gtk::manage(new Gtk::ScrolledWindow());
     scroll->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);

@@ -111,13 +111,11 @@ ReadingExercisePage::ReadingExercisePage(container::Container& c, std::string ty
         refreshChrome();
       },
       true);
-  signal_size_allocate().connect([this](Gtk::Allocation&) {
+  zrOnWindowWidthChanged(*this, [this](double) {
     bool tabs = ContextExt::screenWidth(*this) < 1024;
     if (tabs != useTabs_ && payload_) {
       useTabs_ = tabs;
-      Glib::signal_idle().connect_once([alive = liveness_.token(), this] {
-        if (alive) renderBody();
-      });
+      renderBody();
     }
   });
   signal_map().connect([this] {
@@ -166,7 +164,7 @@ void ReadingExercisePage::renderBody() {
   t3Answers_ = nullptr;
   Gtk::Widget* body = nullptr;
   if (payloadValue_.hasError()) {
-    auto* box = new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 16);
+    auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 16);
     box->set_valign(Gtk::ALIGN_CENTER);
     box->set_halign(Gtk::ALIGN_CENTER);
     box->set_margin_start(24);
@@ -185,7 +183,7 @@ void ReadingExercisePage::renderBody() {
     box->pack_start(*b, false, false);
     body = box;
   } else if (!payload_) {
-    auto* spinner = new Gtk::Spinner();
+    auto* spinner = Gtk::make_managed<Gtk::Spinner>();
     spinner->set_size_request(32, 32);
     spinner->set_halign(Gtk::ALIGN_CENTER);
     spinner->set_valign(Gtk::ALIGN_CENTER);
@@ -268,7 +266,7 @@ void ReadingExercisePage::refreshChrome() {
     delete old;
   }
   if (saving_) {
-    auto* spinner = new Gtk::Spinner();
+    auto* spinner = Gtk::make_managed<Gtk::Spinner>();
     spinner->set_size_request(20, 20);
     spinner->start();
     fab_->add(*Gtk::manage(spinner));

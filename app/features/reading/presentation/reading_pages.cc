@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/core/extensions/context_ext.h"
+#include "app/core/logging/log.h"
 #include "app/core/network/network_error_l10n.h"
 #include "app/core/router/app_router.h"
 #include "app/features/reading/domain/reading_providers.h"
@@ -116,6 +117,7 @@ async::Task<void> ReadingConfigPage::openAttempt(container::Container* c, Readin
   try {
     detail = co_await c->read(readingServiceProvider)->getAttemptDetail(type, attemptId);
   } catch (...) {
+    log::swallowed("reading", "loading an attempt's details");
   }
   if (!alive) co_return;
   if (detail && detail->hasCorrige()) {
@@ -196,6 +198,7 @@ async::Task<void> ReadingStoredResultLoader::load(container::Container* c, Readi
       payload = co_await service->getExercise(readingTrainingModelltestNumber(*c));
     }
   } catch (...) {
+    log::swallowed("reading", "loading an attempt's details and exercise");
   }
   if (!alive) co_return;
   for (auto* child : self->get_children()) {

@@ -244,7 +244,7 @@ void ReadingPaneBase::rerender() {
     remove();
     delete old;
   }
-  column_ = new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8);
+  column_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
   column_->set_margin_start(16);
   column_->set_margin_end(16);
   column_->set_margin_top(16);

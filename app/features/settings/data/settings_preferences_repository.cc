@@ -1,5 +1,6 @@
 #include "app/features/settings/data/settings_preferences_repository.h"
 
+#include "app/core/storage/process_stores.h"
 #include "sorvani/prefs/preference_store.h"
 
 namespace sorvani::app {
@@ -7,9 +8,7 @@ namespace sorvani::app {
 SettingsPreferencesRepositoryImpl::SettingsPreferencesRepositoryImpl(prefs::PreferenceStore* store)
     : store_(store) {}
 
-prefs::PreferenceStore& SettingsPreferencesRepositoryImpl::store() const {
-  return store_ ? *store_ : prefs::PreferenceStore::instance();
-}
+prefs::PreferenceStore& SettingsPreferencesRepositoryImpl::store() const { return appPreferences(store_); }
 
 async::Task<bool> SettingsPreferencesRepositoryImpl::areNotificationsEnabled() {
   co_return store().getBool(kNotificationsKey).value_or(true);

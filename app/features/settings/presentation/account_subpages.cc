@@ -1,6 +1,7 @@
 #include "app/features/settings/presentation/account_subpages.h"
 
 #include "app/core/localization/app_localizations.h"
+#include "app/core/logging/log.h"
 #include "app/shared/account/auth_providers.h"
 #include "app/features/settings/domain/settings_providers.h"
 #include "sorvani/container/gtk.h"
@@ -11,8 +12,8 @@ namespace sorvani::app {
 
 ProfileEditPage::ProfileEditPage() : context_(std::make_shared<PageScreenContext>(alive_.token())) {
   set_name("profile-edit-page");
-  const auto& t = AccountsEnvironment::get().l10n();
-  auto& c = AccountsEnvironment::get().c();
+  const auto& t = AccountsEnvironment::l10n();
+  auto& c = AccountsEnvironment::c();
   c.invalidate(profileEditStateProvider);  // each opening starts afresh
 
   frame_ = Gtk::manage(new SettingsSubpageScaffold("profile-edit", t.text("profileEditTitle")));
@@ -55,10 +56,10 @@ ProfileEditPage::ProfileEditPage() : context_(std::make_shared<PageScreenContext
   stack_->set_visible_child("loading");
 
   first_->signalChanged().connect([this](const std::string& v) {
-    AccountsEnvironment::get().c().read(profileEditStateProvider.notifier()).updateFirstName(v);
+    AccountsEnvironment::c().read(profileEditStateProvider.notifier()).updateFirstName(v);
   });
   last_->signalChanged().connect([this](const std::string& v) {
-    AccountsEnvironment::get().c().read(profileEditStateProvider.notifier()).updateLastName(v);
+    AccountsEnvironment::c().read(profileEditStateProvider.notifier()).updateLastName(v);
   });
   chainFieldsToSubmit({first_, last_}, [this] { save(); });
 
@@ -70,8 +71,7 @@ ProfileEditPage::ProfileEditPage() : context_(std::make_shared<PageScreenContext
   signal_map().connect_notify([this] {
     Glib::signal_idle().connect_once([this, alive = alive_.token()] {
       if (!alive) return;
-      spawnPageTask(AccountsEnvironment::get().c().read(profileEditStateProvider.notifier()).loadInitial(),
-                    "profile load");
+      spawnPageTask(AccountsEnvironment::c().read(profileEditStateProvider.notifier()).loadInitial(), "profile load");
     });
   });
 }
@@ -96,14 +96,14 @@ void ProfileEditPage::render(const ProfileEditState& s) {
 
 void ProfileEditPage::save() {
   if (saveButton_->loading() || !filled_) return;
-  auto& n = AccountsEnvironment::get().c().read(profileEditStateProvider.notifier());
+  auto& n = AccountsEnvironment::c().read(profileEditStateProvider.notifier());
   n.updateFirstName(first_->text());
   n.updateLastName(last_->text());
   spawnPageTask(runSave(alive_.token()), "profile save");
 }
 
 async::Task<void> ProfileEditPage::runSave(async::LivenessToken) {
-  auto& n = AccountsEnvironment::get().c().read(profileEditStateProvider.notifier());
+  auto& n = AccountsEnvironment::c().read(profileEditStateProvider.notifier());
   co_await n.submit(context_);
 }
 
@@ -111,8 +111,8 @@ async::Task<void> ProfileEditPage::runSave(async::LivenessToken) {
 
 ChangePasswordPage::ChangePasswordPage() : context_(std::make_shared<PageScreenContext>(alive_.token())) {
   set_name("change-password-page");
-  const auto& t = AccountsEnvironment::get().l10n();
-  auto& c = AccountsEnvironment::get().c();
+  const auto& t = AccountsEnvironment::l10n();
+  auto& c = AccountsEnvironment::c();
   // The holder outlives the page: a page never starts busy or with old passwords.
   c.read(changePasswordStateProvider.notifier()).reset();
 
@@ -154,8 +154,9 @@ ChangePasswordPage::~ChangePasswordPage() {
   alive_.kill();
   state_.cancel();
   try {
-    AccountsEnvironment::get().c().read(changePasswordStateProvider.notifier()).reset();
+    AccountsEnvironment::c().read(changePasswordStateProvider.notifier()).reset();
   } catch (...) {
+    log::swallowed("settings", "clearing the password form");
   }
 }
 
@@ -164,7 +165,7 @@ void ChangePasswordPage::save() {
   bool ok = true;
   for (auto* f : {current_, next_, confirm_}) ok = f->validate() && ok;
   if (!ok) return;
-  auto& n = AccountsEnvironment::get().c().read(changePasswordStateProvider.notifier());
+  auto& n = AccountsEnvironment::c().read(changePasswordStateProvider.notifier());
   n.updateCurrentPassword(current_->text());
   n.updateNewPassword(next_->text());
   n.updateConfirmPassword(confirm_->text());
@@ -172,11 +173,11 @@ void ChangePasswordPage::save() {
 }
 
 async::Task<void> ChangePasswordPage::runSave(async::LivenessToken alive) {
-  auto& c = AccountsEnvironment::get().c();
+  auto& c = AccountsEnvironment::c();
   bool changed = co_await c.read(changePasswordStateProvider.notifier()).submit(context_);
   if (!changed || !alive) co_return;
   c.invalidate(userFromSecureStorageProvider);
-  AccountsEnvironment::get().goNamed("reglages");
+  AccountsEnvironment::goNamed("reglages");
 }
 
 }  // namespace sorvani::app

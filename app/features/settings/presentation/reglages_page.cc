@@ -33,7 +33,7 @@ Gtk::Widget* findByName(Gtk::Widget* root, const std::string& name) {
 
 ReglagesPage::ReglagesPage() : context_(std::make_shared<PageScreenContext>(alive_.token())) {
   set_name("reglages-page");
-  auto& c = AccountsEnvironment::get().c();
+  auto& c = AccountsEnvironment::c();
   consumer_ = Gtk::manage(new container::gtk::Consumer(c, [this](container::Watcher& w) { return build(w); }));
   add(*consumer_);
   show_all_children();
@@ -106,11 +106,11 @@ Gtk::Widget* ReglagesPage::build(container::Watcher& w) {
     column->pack_start(*settingsSectionHeader(t.text("settingsAccountSection")), Gtk::PACK_SHRINK);
     auto* profile = Gtk::manage(new SettingsNavigationTile(
         "reglages-profile", "avatar-default-symbolic", t.text("settingsProfileTileTitle"), name,
-        t.text("settingsProfileTileTrailing"), [] { AccountsEnvironment::get().pushNamed("settingsProfile"); }));
-    auto* password = Gtk::manage(new SettingsNavigationTile(
-        "reglages-password", "dialog-password-symbolic", t.text("settingsPasswordTileTitle"),
-        t.text("settingsPasswordTileSubtitle"), t.text("settingsPasswordTileTrailing"),
-        [] { AccountsEnvironment::get().pushNamed("settingsChangePassword"); }));
+        t.text("settingsProfileTileTrailing"), [] { AccountsEnvironment::pushNamed("settingsProfile"); }));
+    auto* password = Gtk::manage(
+        new SettingsNavigationTile("reglages-password", "dialog-password-symbolic", t.text("settingsPasswordTileTitle"),
+                                   t.text("settingsPasswordTileSubtitle"), t.text("settingsPasswordTileTrailing"),
+                                   [] { AccountsEnvironment::pushNamed("settingsChangePassword"); }));
     column->pack_start(*settingsGroup({profile, password}), Gtk::PACK_SHRINK);
   }
 
@@ -119,7 +119,7 @@ Gtk::Widget* ReglagesPage::build(container::Watcher& w) {
   auto* language = Gtk::manage(new SettingsNavigationTile(
       "reglages-language", "preferences-desktop-locale-symbolic", t.text("settingsLanguageTitle"),
       t.text("settingsLanguageSubtitle"), localeDisplayLabel(t, languageCode), [this, languageCode] {
-        const auto& l = AccountsEnvironment::get().l10n();
+        const auto& l = AccountsEnvironment::l10n();
         static const std::vector<std::string> codes{"de", "en", "fr"};
         std::vector<std::string> labels;
         int current = -1;
@@ -128,7 +128,7 @@ Gtk::Widget* ReglagesPage::build(container::Watcher& w) {
           if (codes[i] == languageCode) current = i;
         }
         showSettingsChoiceSheet(*this, "settings-language-sheet", labels, current, [](int i) {
-          AccountsEnvironment::get().c().read(localeProvider.notifier()).changeLocale(AppLocale{codes[i]});
+          AccountsEnvironment::c().read(localeProvider.notifier()).changeLocale(AppLocale{codes[i]});
         });
       }));
   auto* notify = Gtk::manage(new SettingsSwitchTile(
@@ -141,7 +141,7 @@ Gtk::Widget* ReglagesPage::build(container::Watcher& w) {
   auto* theme = Gtk::manage(new SettingsNavigationTile(
       "reglages-theme", "weather-clear-night-symbolic", t.text("settingsThemeTitle"), t.text("settingsThemeSubtitle"),
       themeModeDisplayLabel(t, themeModeName(mode)), [this, mode] {
-        const auto& l = AccountsEnvironment::get().l10n();
+        const auto& l = AccountsEnvironment::l10n();
         static const ThemeMode modes[] = {ThemeMode::light, ThemeMode::dark, ThemeMode::system};
         std::vector<std::string> labels;
         int current = -1;
@@ -150,14 +150,15 @@ Gtk::Widget* ReglagesPage::build(container::Watcher& w) {
           if (modes[i] == mode) current = i;
         }
         showSettingsChoiceSheet(*this, "settings-theme-sheet", labels, current, [](int i) {
-          AccountsEnvironment::get().c().read(themeModeProvider.notifier()).setThemeMode(modes[i]);
+          AccountsEnvironment::c().read(themeModeProvider.notifier()).setThemeMode(modes[i]);
         });
       }));
-  auto* tour = Gtk::manage(new SettingsNavigationTile("reglages-tour", "help-about-symbolic", t.text("settingsTourTitle"),
-                                                      t.text("settingsTourSubtitle"), t.text("settingsTourTrailing"), [] {
-                                                        runTourReplay(AccountsEnvironment::get().c());
-                                                        AccountsEnvironment::get().goNamed("home");
-                                                      }));
+  auto* tour =
+      Gtk::manage(new SettingsNavigationTile("reglages-tour", "help-about-symbolic", t.text("settingsTourTitle"),
+                                             t.text("settingsTourSubtitle"), t.text("settingsTourTrailing"), [] {
+                                               runTourReplay(AccountsEnvironment::c());
+                                               AccountsEnvironment::goNamed("home");
+                                             }));
   column->pack_start(*settingsGroup({language, notify, soundTile, theme, tour}), Gtk::PACK_SHRINK);
 
   auto* signOut = Gtk::manage(new Gtk::Button());
@@ -206,14 +207,14 @@ Gtk::Widget* ReglagesPage::build(container::Watcher& w) {
 }
 
 async::Task<void> ReglagesPage::setNotifications(async::LivenessToken alive, bool enabled) {
-  auto& c = AccountsEnvironment::get().c();
+  auto& c = AccountsEnvironment::c();
   auto ctx = context_;
   co_await c.read(notificationsEnabledProvider.notifier()).setEnabled(enabled);
   if (enabled && alive) ctx->showInfo(ctx->l10n().text("settingsNotificationsSoon"));
 }
 
 async::Task<void> ReglagesPage::signOut(async::LivenessToken) {
-  auto& c = AccountsEnvironment::get().c();
+  auto& c = AccountsEnvironment::c();
   // The sign-out of the sign-in state holder: the service's, which does not fail.
   auto service = c.read(authServiceProvider);
   try {

@@ -178,8 +178,7 @@ Gtk::Button* settingsBackArrow(const std::string& name) {
   b->set_image_from_icon_name("go-previous-symbolic", Gtk::ICON_SIZE_BUTTON);
   if (auto a = b->get_accessible()) a->set_name("Back");
   b->signal_clicked().connect([] {
-    auto& env = AccountsEnvironment::get();
-    if (auto* r = env.router ? env.router() : nullptr) {
+    if (auto* r = AccountsEnvironment::router()) {
       if (!r->pop()) r->goNamed("reglages");
     }
   });

@@ -133,6 +133,7 @@ void rethrowSpeakingLiveError(std::exception_ptr error) {
       } catch (const NoInternetException&) {
         noInternet = true;
       } catch (...) {
+        // Any other failure: reported as it is.
       }
       if (noInternet) throw SpeakingException("speakingVessaNoConnection");
       // A call that got no answer at all (refused, reset, timed out) is a lost connection

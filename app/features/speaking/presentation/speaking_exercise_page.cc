@@ -127,10 +127,7 @@ SpeakingExercisePage::SpeakingExercisePage(container::Container& c, std::string 
 SpeakingExercisePage::~SpeakingExercisePage() {
   sessionSub_.cancel();
   timer_.cancel();
-  if (cameraDialog_) {
-    delete cameraDialog_;
-    cameraDialog_ = nullptr;
-  }
+  cameraDialog_.reset();
   if (controller_) {
     if (threadListener_) controller_->thread().removeListener(threadListener_);
     async::spawn([](std::shared_ptr<SpeakingVessaLiveController> ctl) -> async::Task<void> { co_await ctl->stop(); }(
@@ -348,8 +345,8 @@ void SpeakingExercisePage::maybeShowCameraDialog() {
   Glib::signal_idle().connect_once([this, alive] {
     if (!alive || !get_toplevel() || !get_toplevel()->get_is_toplevel()) return;
     auto* top = dynamic_cast<Gtk::Window*>(get_toplevel());
-    cameraDialog_ = new Gtk::Dialog(L().text("speakingCameraRequired"), true);
-    auto* d = cameraDialog_;
+    cameraDialog_ = std::make_unique<Gtk::Dialog>(L().text("speakingCameraRequired"), true);
+    auto* d = cameraDialog_.get();
     d->set_name("speaking-camera-dialog");
     if (top) d->set_transient_for(*top);
     d->set_deletable(false);
@@ -435,6 +432,7 @@ void SpeakingExercisePage::finish() {
           } catch (const SpeakingFormatError&) {
             sent = true;
           } catch (...) {
+            // Any other failure: not sent.
           }
           if (sent) self->sentTranscript_ = transcript;
           ZrSnackBar::showError(self, networkErrorToL10n(failure, L()));

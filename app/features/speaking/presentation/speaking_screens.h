@@ -103,7 +103,7 @@ class SpeakingExercisePage : public Gtk::Box {
   bool cameraOn_ = false;
   bool cameraDialogShown_ = false;
   bool cameraDialogDismissed_ = false;
-  Gtk::Dialog* cameraDialog_ = nullptr;
+  std::unique_ptr<Gtk::Dialog> cameraDialog_;
   bool finishing_ = false;
   // A transcript already handed to the server (or its queue): not sent a second time.
   std::optional<std::string> sentTranscript_;

@@ -93,6 +93,7 @@ class TopicCarousel : public Gtk::EventBox {
       cards_.push_back(makeCard(static_cast<int>(i)));
       layout_.put(*cards_.back(), 0, 8);
     }
+    // Its own allocation: the cards are placed by hand inside it.
     signal_size_allocate().connect([this](Gtk::Allocation&) { place(); });
   }
   ~TopicCarousel() override { anim_.disconnect(); }
@@ -343,7 +344,8 @@ class SpeakingVessaTopicFlow : public Gtk::Stack {
     grid->attach(*card("speakingChooseTheme", "speakingChooseThemeSub", "view-grid-symbolic",
                        AppAssets::sprechenVessaModeChoose, [this] { goPick(); }, "speaking-mode-choose"),
                  1, 0);
-    // Desktop width: the two cards take two of four columns.
+    // Desktop width: the two cards take two of four columns. The grid's own width (the
+    // page's padding taken), so it watches its allocation rather than the window.
     auto* filler = Gtk::make_managed<Gtk::Box>();
     grid->signal_size_allocate().connect([grid, filler](Gtk::Allocation& a) {
       bool wide = a.get_width() >= 1024 - 48;

@@ -138,7 +138,7 @@ void SprachbausteineExercisePage::renderBody() {
   body_ = nullptr;
   const double pad = WindowResponsiveExt::responsiveHorizontalPadding(*this);
   if (value_.hasError()) {
-    auto* box = new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 16);
+    auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 16);
     box->set_valign(Gtk::ALIGN_CENTER);
     box->set_halign(Gtk::ALIGN_CENTER);
     box->set_margin_top(48);
@@ -188,7 +188,7 @@ void SprachbausteineExercisePage::refreshChrome() {
     delete old;
   }
   if (submitting_) {
-    auto* spinner = new Gtk::Spinner();
+    auto* spinner = Gtk::make_managed<Gtk::Spinner>();
     spinner->set_size_request(20, 20);
     spinner->start();
     fab_->add(*Gtk::manage(spinner));

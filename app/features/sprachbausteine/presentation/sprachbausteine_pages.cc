@@ -4,6 +4,7 @@
 
 #include "app/config/environment.h"
 #include "app/core/extensions/context_ext.h"
+#include "app/core/logging/log.h"
 #include "app/core/network/network_error_l10n.h"
 #include "app/core/router/app_router.h"
 #include "app/features/sprachbausteine/domain/sprachbausteine_providers.h"
@@ -147,6 +148,7 @@ async::Task<void> SprachbausteineConfigPage::openAttempt(container::Container* c
   try {
     detail = co_await c->read(sprachbausteineServiceProvider)->getAttemptDetail(type, attemptId);
   } catch (...) {
+    log::swallowed("sprachbausteine", "loading an attempt's details");
   }
   if (!alive) co_return;
   if (detail && detail->hasCorrige()) {
@@ -230,6 +232,7 @@ async::Task<void> SprachbausteineStoredResultLoader::load(container::Container* 
       payload = co_await service->getExercise(sprachbausteineTrainingModelltestNumber(*c));
     }
   } catch (...) {
+    log::swallowed("sprachbausteine", "loading an attempt's details and exercise");
   }
   if (!alive) co_return;
   for (auto* child : self->get_children()) {

@@ -3,15 +3,11 @@
 #include <map>
 
 #include "app/core/extensions/context_ext.h"
+#include "app/core/router/app_router.h"
 #include "app/shared/widgets/zr_icon.h"
 #include "app/shared/widgets/zr_style.h"
 
 namespace sorvani::app {
-
-VocabEnvironment& VocabEnvironment::get() {
-  static VocabEnvironment e;
-  return e;
-}
 
 const AppLocalizations& vocabL10n() { return AppScope::instance().l10n(); }
 std::string vocabLanguageCode() { return AppScope::instance().languageCode(); }
@@ -212,7 +208,7 @@ Gtk::Button* vocabPlainButton(Gtk::Widget& child, const std::string& name, const
 namespace sorvani::app {
 
 void vocabPush(const std::string& name, std::map<std::string, std::string> path, std::map<std::string, std::string> query) {
-  auto* r = VocabEnvironment::get().router ? VocabEnvironment::get().router() : nullptr;
+  auto* r = rootRouter();
   if (!r) return;
   router::Params p(path.begin(), path.end()), q(query.begin(), query.end());
   async::spawn([](router::Router* r, std::string n, router::Params p, router::Params q) -> async::Task<void> {
@@ -221,11 +217,11 @@ void vocabPush(const std::string& name, std::map<std::string, std::string> path,
 }
 
 void vocabGo(const std::string& name) {
-  if (auto* r = VocabEnvironment::get().router ? VocabEnvironment::get().router() : nullptr) r->goNamed(name);
+  if (auto* r = rootRouter()) r->goNamed(name);
 }
 
 void vocabPop() {
-  if (auto* r = VocabEnvironment::get().router ? VocabEnvironment::get().router() : nullptr) r->pop();
+  if (auto* r = rootRouter()) r->pop();
 }
 
 }  // namespace sorvani::app

@@ -20,13 +20,6 @@ class Router;
 
 namespace sorvani::app {
 
-struct VocabEnvironment {
-  container::Container* container = nullptr;
-  std::function<router::Router*()> router;
-  static VocabEnvironment& get();
-  container::Container& c() const { return *container; }
-};
-
 const AppLocalizations& vocabL10n();
 // "de", "en" or "fr".
 std::string vocabLanguageCode();

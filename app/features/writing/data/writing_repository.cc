@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "app/core/logging/log.h"
 #include "app/core/storage/attempt_store_helpers.h"
 #include "app/core/sync/offline_submit_queue_replay.h"
 #include "app/core/sync/post_submit_with_attempt_id.h"
@@ -180,6 +181,7 @@ async::Task<void> WritingRepositoryImpl::syncAttemptsFromRemote(std::string teil
       try {
         remote.push_back(exerciseAttemptFromSessionJson(rec));
       } catch (const std::exception&) {
+        log::swallowed("writing", "reading one stored attempt of the server (skipped)");
       }
     }
     auto store = attempts_();

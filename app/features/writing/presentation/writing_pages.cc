@@ -1,5 +1,7 @@
 #include "app/features/writing/presentation/writing_pages.h"
 
+#include "app/core/logging/log.h"
+#include "app/core/storage/process_stores.h"
 #include "app/shared/utils/exams_module_navigation.h"
 
 #include <algorithm>
@@ -458,6 +460,7 @@ void WritingVorbereitungPage::renderBody() {
             try {
               from = std::stoi(data.get_data_as_string());
             } catch (...) {
+              // Not a row index: nothing was dragged from this list.
             }
             int to = y < ev->get_allocated_height() / 2 ? i : i + 1;
             ctx->drag_finish(from >= 0, false, time);
@@ -546,21 +549,17 @@ WritingExercisePage::WritingExercisePage(container::Container& c, std::string ty
   pack_start(*overlay, Gtk::PACK_EXPAND_WIDGET);
   subs_.push_back(c_.listen(writingExercisePayloadProvider(type_), [this](const auto*, const auto&) { render(); }));
   subs_.push_back(c_.listen(writingExerciseTypesProvider, [this](const auto*, const auto&) { render(); }));
-  signal_size_allocate().connect([this](Gtk::Allocation&) {
-    bool wide = WindowResponsiveExt::isDesktop(*this);
-    if (wide == wide_) return;
-    auto alive = alive_.token();
-    Glib::signal_idle().connect_once([this, alive] {
-      if (alive) render();
-    });
+  zrOnWindowWidthChanged(*this, [this](double) {
+    if (WindowResponsiveExt::isDesktop(*this) != wide_) render();
   });
   // The push channel is fresh for this visit (the tour leaves it alone).
-  if (!c_.read(isProductTourActiveProvider)) async::spawn(
-      [](std::shared_ptr<WritingSocketClient> sockets) -> async::Task<void> {
-        auto token = co_await VXSecureStorage::instance().getAuthToken();
-        if (token && !token->empty()) sockets->connect(*token);
-      }(c_.read(writingSocketClientProvider)),
-      "writing socket");
+  if (!c_.read(isProductTourActiveProvider))
+    async::spawn(
+        [](std::shared_ptr<WritingSocketClient> sockets) -> async::Task<void> {
+          auto token = co_await appSecureStorage().getAuthToken();
+          if (token && !token->empty()) sockets->connect(*token);
+        }(c_.read(writingSocketClientProvider)),
+        "writing socket");
   render();
   show_all();
 }
@@ -711,6 +710,7 @@ void WritingExercisePage::runGateThenValidate(bool fromClock) {
         try {
           co_await self->validate(alive, fromClock);
         } catch (...) {
+          log::swallowed("writing", "checking the text before it is sent");
         }
         if (alive) self->busy_ = false;
       }(this, alive, fromClock),
@@ -742,7 +742,7 @@ async::Task<void> WritingExercisePage::validate(async::LivenessToken alive, bool
   if (fab_) fab_->set_sensitive(false);
   std::string attemptId = newAttemptId();
   try {
-    auto token = co_await VXSecureStorage::instance().getAuthToken();
+    auto token = co_await appSecureStorage().getAuthToken();
     if (!alive) co_return;
     if (token && !token->empty()) c_.read(writingSocketClientProvider)->connect(*token);
     auto payload = co_await c_.future(writingExercisePayloadProvider(type_));
@@ -760,6 +760,7 @@ async::Task<void> WritingExercisePage::validate(async::LivenessToken alive, bool
       co_await analytics->logExerciseCompleted(false, AnalyticsModule::writing, c_.read(analyticsSessionTypeProvider),
                                                timed_);
     } catch (...) {
+      log::swallowed("writing", "logging the completed exercise");
     }
     if (!alive) co_return;
     coordinator->scheduleFallbackPolling(returned, type_);
@@ -792,8 +793,9 @@ void WritingExercisePage::leave() {
     return;
   }
   auto* top = dynamic_cast<Gtk::Window*>(get_toplevel());
-  auto* dialog = new Gtk::MessageDialog(L().text("writingLeaveConfirmTitle"), false, Gtk::MESSAGE_QUESTION,
-                                        Gtk::BUTTONS_NONE, true);
+  leaveDialog_ = std::make_unique<Gtk::MessageDialog>(L().text("writingLeaveConfirmTitle"), false,
+                                                      Gtk::MESSAGE_QUESTION, Gtk::BUTTONS_NONE, true);
+  auto* dialog = leaveDialog_.get();
   if (top) dialog->set_transient_for(*top);
   dialog->set_secondary_text(L().text("writingLeaveConfirmBody"));
   dialog->add_button(L().text("writingLeaveConfirmStay"), Gtk::RESPONSE_CANCEL);
@@ -802,7 +804,6 @@ void WritingExercisePage::leave() {
   auto alive = alive_.token();
   dialog->signal_response().connect([dialog, alive](int response) {
     dialog->hide();
-    Glib::signal_idle().connect_once([dialog] { delete dialog; });
     if (response == Gtk::RESPONSE_ACCEPT && alive)
       if (auto* r = rootRouter()) r->pop();
   });

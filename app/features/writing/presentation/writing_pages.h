@@ -91,6 +91,8 @@ class WritingExercisePage : public Gtk::Box {
   std::string narrowHalf_ = "brief";
   sigc::connection halfChosen_;
   std::vector<async::Subscription> subs_;
+  // The leave confirmation; owned by the page, replaced when asked again.
+  std::unique_ptr<Gtk::MessageDialog> leaveDialog_;
   async::Liveness alive_;
 };
 

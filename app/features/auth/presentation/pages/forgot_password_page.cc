@@ -1,6 +1,7 @@
 #include "app/features/auth/presentation/pages/forgot_password_page.h"
 
 #include "app/core/localization/app_localizations.h"
+#include "app/core/logging/log.h"
 #include "sorvani/router/router.h"
 #include "app/features/auth/presentation/auth_state_providers.h"
 
@@ -9,13 +10,12 @@ namespace sorvani::app {
 namespace {
 
 AuthFormAccountPrompt* rememberPrompt(const AppLocalizations& t, const char* name) {
-  return Gtk::manage(new AuthFormAccountPrompt(t.text("authForgotRemember"), name, t.text("authLoginButton"),
-                                               [] {
-                                                 auto& env = AccountsEnvironment::get();
-                                                 if (auto* r = env.router ? env.router() : nullptr)
-                                                   r->replaceNamed("login");
-                                               },
-                                               false));
+  return Gtk::manage(new AuthFormAccountPrompt(
+      t.text("authForgotRemember"), name, t.text("authLoginButton"),
+      [] {
+        if (auto* r = AccountsEnvironment::router()) r->replaceNamed("login");
+      },
+      false));
 }
 
 async::Task<void> submitIgnoringPassOn(async::Task<void> task) {
@@ -30,6 +30,7 @@ async::Task<void> submitResetIgnoringPassOn(async::Task<bool> task) {
   try {
     co_await std::move(task);
   } catch (...) {
+    log::swallowed("accounts", "asking for a password reset");
   }
 }
 
@@ -43,7 +44,7 @@ ForgotPasswordPage::ForgotPasswordPage() : AuthFormPage("forgot-password-page") 
                                           "zr-mail-symbolic", t.text("authEmailLabel"), false,
                                           Gtk::INPUT_PURPOSE_EMAIL, FormValidators::email(t), {"email"}}));
   auto* haveCode = Gtk::manage(new AuthFormFieldLink("forgot-have-code", t.text("authForgotHaveCode"),
-                                                     [] { AccountsEnvironment::get().pushNamed("resetPassword"); }));
+                                                     [] { AccountsEnvironment::pushNamed("resetPassword"); }));
   body->pack_start(*email_, Gtk::PACK_SHRINK);
   body->pack_start(*haveCode, Gtk::PACK_SHRINK);
   auto* actions = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8));
@@ -111,8 +112,9 @@ ResetPasswordPage::ResetPasswordPage() : AuthFormPage("reset-password-page") {
 ResetPasswordPage::~ResetPasswordPage() {
   state_.cancel();
   try {
-    AccountsEnvironment::get().c().read(resetPasswordStateProvider.notifier()).clearSecrets();
+    AccountsEnvironment::c().read(resetPasswordStateProvider.notifier()).clearSecrets();
   } catch (...) {
+    log::swallowed("accounts", "clearing the reset form's secrets");
   }
 }
 

@@ -1,6 +1,7 @@
 #include "app/features/auth/presentation/pages/login_page.h"
 
 #include "app/core/localization/app_localizations.h"
+#include "app/core/logging/log.h"
 #include "app/shared/providers/account_actions.h"
 #include "app/features/auth/presentation/auth_state_providers.h"
 
@@ -19,7 +20,7 @@ LoginPage::LoginPage() : AuthFormPage("login-page") {
                                              t.text("authPasswordLabel"), true, Gtk::INPUT_PURPOSE_PASSWORD,
                                              FormValidators::required(t), {"password"}}));
   auto* forgot = Gtk::manage(new AuthFormFieldLink("login-forgot-password", t.text("authLoginForgotPassword"),
-                                                   [] { AccountsEnvironment::get().pushNamed("forgotPassword"); }));
+                                                   [] { AccountsEnvironment::pushNamed("forgotPassword"); }));
   // 8 between the fields, 4 above the link.
   body->set_spacing(4);
   auto* fields = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8));
@@ -34,9 +35,8 @@ LoginPage::LoginPage() : AuthFormPage("login-page") {
   auto* prompt = Gtk::manage(new AuthFormAccountPrompt(
       t.text("authLoginNoAccount"), "login-create-account", t.text("authLoginCreateAccount"),
       [] {
-        auto& env = AccountsEnvironment::get();
-        env.c().invalidate(registerStateProvider);  // the registration form opens empty
-        env.pushNamed("register");
+        AccountsEnvironment::c().invalidate(registerStateProvider);  // the registration form opens empty
+        AccountsEnvironment::pushNamed("register");
       },
       false));
   actions->pack_start(*signIn_, Gtk::PACK_SHRINK);
@@ -58,8 +58,9 @@ LoginPage::~LoginPage() {
   state_.cancel();
   // The typed password goes with the form.
   try {
-    AccountsEnvironment::get().c().read(loginStateProvider.notifier()).clearSecrets();
+    AccountsEnvironment::c().read(loginStateProvider.notifier()).clearSecrets();
   } catch (...) {
+    log::swallowed("accounts", "clearing the sign-in form's secrets");
   }
 }
 
@@ -75,14 +76,14 @@ void LoginPage::submit() {
 }
 
 async::Task<void> LoginPage::runSubmit(async::LivenessToken alive) {
-  auto& n = AccountsEnvironment::get().c().read(loginStateProvider.notifier());
+  auto& n = AccountsEnvironment::c().read(loginStateProvider.notifier());
   bool signedIn = false;
   try {
     signedIn = co_await n.submitLogin(context());
   } catch (...) {
     // Already shown by the holder; nothing more to do here.
   }
-  if (signedIn) runSignedInActions(AccountsEnvironment::get().c());
+  if (signedIn) runSignedInActions(AccountsEnvironment::c());
   (void)alive;
 }
 

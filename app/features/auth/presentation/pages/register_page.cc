@@ -1,6 +1,7 @@
 #include "app/features/auth/presentation/pages/register_page.h"
 
 #include "app/core/localization/app_localizations.h"
+#include "app/core/logging/log.h"
 #include "app/features/auth/presentation/auth_state_providers.h"
 #include "app/shared/account/account_text.h"
 
@@ -56,9 +57,9 @@ RegisterPage::RegisterPage() : AuthFormPage("register-page") {
   auto* actions = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8));
   create_ = Gtk::manage(new AuthButton("register-submit", t.text("authRegisterButton")));
   create_->signal_clicked().connect([this] { submit(); });
-  auto* prompt = Gtk::manage(new AuthFormAccountPrompt(t.text("authRegisterHaveAccount"), "register-login-link",
-                                                       t.text("authLoginButton"),
-                                                       [] { AccountsEnvironment::get().goNamed("login"); }, false));
+  auto* prompt = Gtk::manage(new AuthFormAccountPrompt(
+      t.text("authRegisterHaveAccount"), "register-login-link", t.text("authLoginButton"),
+      [] { AccountsEnvironment::goNamed("login"); }, false));
   actions->pack_start(*create_, Gtk::PACK_SHRINK);
   actions->pack_start(*prompt, Gtk::PACK_SHRINK);
   chainFieldsToSubmit({first_, last_, email_, phone_, password_, confirm_}, [this] { submit(); });
@@ -72,7 +73,7 @@ RegisterPage::RegisterPage() : AuthFormPage("register-page") {
   icon->set_tooltip_text(t.text("authEmailLabel"));
   icon->get_style_context()->add_class("auth-inbox-icon");
   auto* back = Gtk::manage(new AuthButton("register-back-to-login", t.text("authRegisterBackToLogin")));
-  back->signal_clicked().connect([] { AccountsEnvironment::get().goNamed("login"); });
+  back->signal_clicked().connect([] { AccountsEnvironment::goNamed("login"); });
   auto* inboxActions = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8));
   inboxActions->pack_start(*back, Gtk::PACK_SHRINK);
 
@@ -102,8 +103,9 @@ RegisterPage::RegisterPage() : AuthFormPage("register-page") {
 RegisterPage::~RegisterPage() {
   state_.cancel();
   try {
-    AccountsEnvironment::get().c().read(registerStateProvider.notifier()).clearSecrets();
+    AccountsEnvironment::c().read(registerStateProvider.notifier()).clearSecrets();
   } catch (...) {
+    log::swallowed("accounts", "clearing the registration form's secrets");
   }
 }
 

@@ -1,6 +1,7 @@
 #include "app/features/auth/presentation/pages/verify_email_page.h"
 
 #include "app/core/localization/app_localizations.h"
+#include "app/core/logging/log.h"
 #include "sorvani/router/router.h"
 #include "app/shared/account/auth_providers.h"
 #include "app/shared/providers/account_actions.h"
@@ -14,8 +15,7 @@ Gtk::Widget* signInButton(const AppLocalizations& t, const std::string& name) {
   auto* box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
   auto* b = Gtk::manage(new AuthButton(name, t.text("authLoginButton")));
   b->signal_clicked().connect([] {
-    auto& env = AccountsEnvironment::get();
-    if (auto* r = env.router ? env.router() : nullptr) r->replaceNamed("login");
+    if (auto* r = AccountsEnvironment::router()) r->replaceNamed("login");
   });
   box->pack_start(*b, Gtk::PACK_SHRINK);
   return box;
@@ -74,13 +74,14 @@ void VerifyEmailPage::setView(View v) {
 async::Task<void> VerifyEmailPage::verify(async::LivenessToken alive, std::string token) {
   auto ctx = context();
   try {
-    auto service = AccountsEnvironment::get().c().read(authServiceProvider);
+    auto service = AccountsEnvironment::c().read(authServiceProvider);
     auto user = co_await service->verifyEmailWithToken(token);
-    runSignedInActions(AccountsEnvironment::get().c());
+    runSignedInActions(AccountsEnvironment::c());
     if (!alive) co_return;
     co_await AuthSessionNavigation::goPostAuthDestination(ctx, user.id);
     co_return;
   } catch (...) {
+    log::swallowed("sign-in", "verifying the e-mail address from its link");
   }
   if (!alive) co_return;
   setView(View::failed);

@@ -1,6 +1,7 @@
 #include "app/features/vocab/presentation/pages/vocab_entry_page.h"
 
 #include "app/core/extensions/context_ext.h"
+#include "app/core/session/app_container.h"
 #include "app/features/vocab/presentation/vocab_ui.h"
 #include "app/features/vocab/presentation/widgets/vocab_display_controls.h"
 #include "app/shared/widgets/zr_buttons.h"
@@ -29,9 +30,10 @@ VocabEntryPage::VocabEntryPage(std::string entryId) : id_(std::move(entryId)) {
   add(*scaffold_);
   scaffold_->setBody(vocabSpinner());
   show_all_children();
-  sub_ = VocabEnvironment::get().c().listen(
+  sub_ = appContainer().listen(
       vocabEntryProvider(id_),
-      [this](const container::AsyncValue<VocabEntry>*, const container::AsyncValue<VocabEntry>& v) { onEntry(v); }, true);
+      [this](const container::AsyncValue<VocabEntry>*, const container::AsyncValue<VocabEntry>& v) { onEntry(v); },
+      true);
 }
 
 VocabEntryPage::~VocabEntryPage() {
@@ -44,9 +46,8 @@ void VocabEntryPage::onEntry(const container::AsyncValue<VocabEntry>& v) {
   if (v.hasError()) {
     entry_.reset();
     const std::string id = id_;
-    scaffold_->setBody(Gtk::make_managed<ZrEmptyStateBody>(EmptyStateReason::loadFailed, [id] {
-      VocabEnvironment::get().c().invalidate(vocabEntryProvider(id));
-    }));
+    scaffold_->setBody(Gtk::make_managed<ZrEmptyStateBody>(
+        EmptyStateReason::loadFailed, [id] { appContainer().invalidate(vocabEntryProvider(id)); }));
     return;
   }
   if (const auto* e = v.valueOrNull()) {
@@ -189,6 +190,7 @@ void VocabEntryPage::render() {
     reading = scrolled(col);
   }
   reading->set_name("vocab-entry-reading");
+  // The reading column's own width (the bar and padding taken), not the window's class.
   reading->signal_size_allocate().connect([this](Gtk::Allocation& a) {
     bool wide = a.get_width() >= 720;
     if (wide == wide_) return;
@@ -225,7 +227,7 @@ void VocabEntryPage::render() {
 }
 
 void VocabEntryPage::mark(VocabStatus status) {
-  auto& c = VocabEnvironment::get().c();
+  auto& c = appContainer();
   auto& controller = c.read(vocabProgressControllerProvider.notifier());
   async::spawn(controller.mark(id_, status), "vocab mark");
 }

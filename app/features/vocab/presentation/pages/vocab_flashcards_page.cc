@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/core/extensions/context_ext.h"
+#include "app/core/session/app_container.h"
 #include "app/features/vocab/presentation/vocab_ui.h"
 #include "app/features/vocab/presentation/widgets/vocab_display_controls.h"
 #include "app/features/vocab/utils/vocab_text.h"
@@ -130,6 +131,7 @@ class VocabSwipeCardArea : public Gtk::EventBox {
       canvas_.queue_draw();
       return false;
     });
+    // The card's own width: how far a swipe must travel to turn it.
     signal_size_allocate().connect([this](Gtk::Allocation& a) { width_ = a.get_width(); });
   }
 
@@ -475,9 +477,12 @@ VocabFlashcardsPage::VocabFlashcardsPage(std::optional<std::string> pos) {
   add(*scaffold_);
   scaffold_->setBody(vocabSpinner());
   show_all_children();
-  sub_ = VocabEnvironment::get().c().listen(
+  sub_ = appContainer().listen(
       vocabOfTheWeekProvider,
-      [this](const container::AsyncValue<VocabOfTheWeek>*, const container::AsyncValue<VocabOfTheWeek>& v) { onWeek(v); }, true);
+      [this](const container::AsyncValue<VocabOfTheWeek>*, const container::AsyncValue<VocabOfTheWeek>& v) {
+        onWeek(v);
+      },
+      true);
 }
 
 VocabFlashcardsPage::~VocabFlashcardsPage() {
@@ -493,9 +498,8 @@ void VocabFlashcardsPage::onWeek(const container::AsyncValue<VocabOfTheWeek>& v)
   if (v.hasError()) {
     // The deck and the pass survive an error of a later reload.
     if (deck_) return;
-    scaffold_->setBody(Gtk::make_managed<ZrEmptyStateBody>(EmptyStateReason::loadFailed, [] {
-      VocabEnvironment::get().c().invalidate(vocabOfTheWeekProvider);
-    }));
+    scaffold_->setBody(Gtk::make_managed<ZrEmptyStateBody>(EmptyStateReason::loadFailed,
+                                                           [] { appContainer().invalidate(vocabOfTheWeekProvider); }));
     return;
   }
   const auto* w = v.valueOrNull();
@@ -720,7 +724,7 @@ void VocabFlashcardsPage::settle() {
 void VocabFlashcardsPage::advance(int d) {
   if (!deck_ || index_ >= static_cast<int>(deck_->size())) return;
   const std::string id = (*deck_)[static_cast<std::size_t>(index_)].id;
-  auto& c = VocabEnvironment::get().c();
+  auto& c = appContainer();
   async::spawn(c.read(vocabProgressControllerProvider.notifier()).mark(id, d < 1 ? VocabStatus::learning : VocabStatus::known),
                "vocab mark");
   if (d < 1) ++review_;

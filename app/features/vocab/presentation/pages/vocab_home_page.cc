@@ -1,6 +1,7 @@
 #include "app/features/vocab/presentation/pages/vocab_home_page.h"
 
 #include "app/core/extensions/context_ext.h"
+#include "app/core/session/app_container.h"
 #include "app/core/session/session_end.h"
 #include "app/features/vocab/presentation/vocab_ui.h"
 #include "app/features/vocab/presentation/widgets/vocab_display_controls.h"
@@ -31,7 +32,7 @@ VocabHomePage::VocabHomePage() {
   add(*scaffold_);
   scaffold_->setBody(vocabSpinner());
   show_all_children();
-  auto& c = VocabEnvironment::get().c();
+  auto& c = appContainer();
   sessionEnd_ = onSessionEnded(c, [this] { debounce_.cancel(); });
   weekSub_ = c.listen(
       vocabOfTheWeekProvider,
@@ -67,9 +68,8 @@ void VocabHomePage::onWeek(const container::AsyncValue<VocabOfTheWeek>& v) {
       },
       [&](std::exception_ptr) {
         content_ = nullptr;
-        scaffold_->setBody(Gtk::make_managed<ZrEmptyStateBody>(EmptyStateReason::loadFailed, [] {
-          VocabEnvironment::get().c().invalidate(vocabOfTheWeekProvider);
-        }));
+        scaffold_->setBody(Gtk::make_managed<ZrEmptyStateBody>(
+            EmptyStateReason::loadFailed, [] { appContainer().invalidate(vocabOfTheWeekProvider); }));
         return 0;
       });
 }
@@ -86,6 +86,7 @@ void VocabHomePage::buildContent() {
   col->set_margin_top(8);
   heroSlot_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
   col->pack_start(*heroSlot_, Gtk::PACK_SHRINK);
+  // The hero's own width (inside the page's padding), not the window's class.
   heroSlot_->signal_size_allocate().connect([this](Gtk::Allocation& a) {
     bool wide = a.get_width() >= 720;
     if (wide != wideHero_) {
@@ -255,7 +256,7 @@ void VocabHomePage::renderLower() {
     lower_->show_all();
     return;
   }
-  auto& c = VocabEnvironment::get().c();
+  auto& c = appContainer();
   auto provider = vocabSearchProvider(query_);
   if (searchSubQuery_ != query_) {
     searchSubQuery_ = query_;
@@ -276,9 +277,8 @@ void VocabHomePage::renderLower() {
       },
       [&]() -> Gtk::Widget* { return vocabSpinner(); },
       [&](std::exception_ptr) -> Gtk::Widget* {
-        return Gtk::make_managed<ZrEmptyStateBody>(EmptyStateReason::loadFailed, [q] {
-          VocabEnvironment::get().c().invalidate(vocabSearchProvider(q));
-        });
+        return Gtk::make_managed<ZrEmptyStateBody>(EmptyStateReason::loadFailed,
+                                                   [q] { appContainer().invalidate(vocabSearchProvider(q)); });
       });
   lower_->pack_start(*body, Gtk::PACK_SHRINK);
   lower_->show_all();

@@ -4,7 +4,10 @@
 #include <iostream>
 
 #include "app/core/constants/responsive_breakpoints.h"
+#include "app/core/logging/log.h"
 #include "app/core/providers/feedback_sound_providers.h"
+#include "app/core/router/app_router.h"
+#include "app/core/session/app_container.h"
 #include "app/features/vocab/presentation/vocab_ui.h"
 #include "app/features/vocab/presentation/widgets/vocab_display_controls.h"
 #include "app/features/vocab/utils/vocab_text.h"
@@ -98,9 +101,12 @@ VocabQuizPage::VocabQuizPage(std::optional<std::string> pos) : roundStart_(std::
     const bool wide = width - 2 * responsiveHorizontalPaddingFor(width) >= 600;
     if (questions_ && !questions_->empty() && wide != wideLayout_) render();
   });
-  sub_ = VocabEnvironment::get().c().listen(
+  sub_ = appContainer().listen(
       vocabOfTheWeekProvider,
-      [this](const container::AsyncValue<VocabOfTheWeek>*, const container::AsyncValue<VocabOfTheWeek>& v) { onWeek(v); }, true);
+      [this](const container::AsyncValue<VocabOfTheWeek>*, const container::AsyncValue<VocabOfTheWeek>& v) {
+        onWeek(v);
+      },
+      true);
 }
 
 VocabQuizPage::~VocabQuizPage() {
@@ -111,9 +117,8 @@ VocabQuizPage::~VocabQuizPage() {
 void VocabQuizPage::onWeek(const container::AsyncValue<VocabOfTheWeek>& v) {
   if (v.isLoading() && !v.hasError() && week_) return;  // a reload keeps the round on screen
   if (v.hasError()) {
-    scaffold_->setBody(Gtk::make_managed<ZrEmptyStateBody>(EmptyStateReason::loadFailed, [] {
-      VocabEnvironment::get().c().invalidate(vocabOfTheWeekProvider);
-    }));
+    scaffold_->setBody(Gtk::make_managed<ZrEmptyStateBody>(EmptyStateReason::loadFailed,
+                                                           [] { appContainer().invalidate(vocabOfTheWeekProvider); }));
     return;
   }
   const auto* w = v.valueOrNull();
@@ -123,7 +128,7 @@ void VocabQuizPage::onWeek(const container::AsyncValue<VocabOfTheWeek>& v) {
   }
   week_ = *w;
   if (!questions_) {
-    auto service = VocabEnvironment::get().c().read(vocabServiceProvider);
+    auto service = appContainer().read(vocabServiceProvider);
     const auto& l10n = vocabL10n();
     questions_ = service->buildQuiz(*week_, played_, [&l10n](const std::string& code) { return vocabCaseLabel(l10n, code); }, pos_);
   }
@@ -323,10 +328,11 @@ void VocabQuizPage::answer(int i) {
   const auto& q = (*questions_)[static_cast<std::size_t>(index_)];
   const bool right = i == q.correctIndex;
   haptic(right);
-  auto& c = VocabEnvironment::get().c();
+  auto& c = appContainer();
   try {
     c.read(feedbackSoundServiceProvider)->answer(right);
   } catch (const std::exception&) {
+    log::swallowed("vocab", "playing the answer sound");
   }
   if (!right) async::spawn(c.read(vocabProgressControllerProvider.notifier()).mark(q.entry.id, VocabStatus::learning), "vocab mark");
   corrections_.push_back({vocabQuestionSummary(vocabL10n(), q), q.options[static_cast<std::size_t>(i)], q.correctAnswer(), right});
@@ -369,7 +375,7 @@ async::Task<void> VocabQuizPage::finish(async::LivenessToken alive) {
   }
   finishing_ = true;
   render();
-  auto& c = VocabEnvironment::get().c();
+  auto& c = appContainer();
   bool saved = true;
   try {
     auto service = c.read(vocabServiceProvider);
@@ -392,9 +398,10 @@ async::Task<void> VocabQuizPage::finish(async::LivenessToken alive) {
     try {
       c.read(feedbackSoundServiceProvider)->play(FeedbackSound::complete);
     } catch (const std::exception&) {
+      log::swallowed("vocab", "playing the completion sound");
     }
   }
-  auto* r = VocabEnvironment::get().router ? VocabEnvironment::get().router() : nullptr;
+  auto* r = rootRouter();
   if (!r) co_return;
   auto answer = co_await r->pushNamed("vocabQuizResult", {}, {}, std::any(args));
   if (!alive) co_return;
@@ -423,7 +430,7 @@ void VocabQuizPage::continueRound() {
   correct_ = 0;
   streak_ = 0;
   if (week_) {
-    auto service = VocabEnvironment::get().c().read(vocabServiceProvider);
+    auto service = appContainer().read(vocabServiceProvider);
     const auto& l10n = vocabL10n();
     questions_ = service->buildQuiz(*week_, played_, [&l10n](const std::string& code) { return vocabCaseLabel(l10n, code); }, pos_);
   }

@@ -1,5 +1,7 @@
 #include "app/features/vocab/presentation/pages/vocab_quiz_result_page.h"
 
+#include "app/core/router/app_router.h"
+#include "app/core/session/app_container.h"
 #include "app/features/vocab/domain/vocab_service.h"
 #include "app/features/vocab/presentation/vocab_ui.h"
 #include "app/shared/widgets/zr_layout.h"
@@ -38,7 +40,7 @@ VocabQuizResultPage::VocabQuizResultPage(VocabQuizResultArgs args) : args_(std::
   p.corrections = vocabQuizCorrectionItems(args_.corrections);
   p.retryLabel = vocabL10n().text("vocabResultRetry");
   p.onRetry = [] {
-    if (auto* r = VocabEnvironment::get().router ? VocabEnvironment::get().router() : nullptr) r->pop(std::any(true));
+    if (auto* r = rootRouter()) r->pop(std::any(true));
   };
   p.onCorrectionOpened = [] {};
   p.onLeave = [] { vocabGo("vocabHome"); };
@@ -50,9 +52,10 @@ VocabQuizResultPage::VocabQuizResultPage(VocabQuizResultArgs args) : args_(std::
   add(*scroll);
   show_all_children();
   // The history: empty while it loads or when it failed.
-  sub_ = VocabEnvironment::get().c().listen(
+  sub_ = appContainer().listen(
       vocabQuizAttemptsProvider,
-      [this](const container::AsyncValue<std::vector<ExerciseAttempt>>*, const container::AsyncValue<std::vector<ExerciseAttempt>>& v) {
+      [this](const container::AsyncValue<std::vector<ExerciseAttempt>>*,
+             const container::AsyncValue<std::vector<ExerciseAttempt>>& v) {
         const auto* h = v.hasError() ? nullptr : v.valueOrNull();
         view_->setAttempts(h ? *h : std::vector<ExerciseAttempt>{});
       },
