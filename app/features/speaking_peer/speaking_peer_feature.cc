@@ -5,6 +5,7 @@
 #include "app/core/router/app_router.h"
 #include "app/core/router/page_registry.h"
 #include "app/core/session/session_events.h"
+#include "app/core/storage/process_stores.h"
 #include "app/core/storage/vx_secure_storage.h"
 #include "app/features/speaking_peer/presentation/peer_pages.h"
 #include "sorvani/channels/channels.h"
@@ -12,18 +13,13 @@
 
 namespace sorvani::app {
 
-const container::Provider<VXSecureStorage*> speakingPeerSecureStorageProvider(
-    [](container::Ref&) { return &VXSecureStorage::instance(); }, container::Options{"speakingPeerSecureStorageProvider"});
-
-const container::Provider<prefs::PreferenceStore*> speakingPeerPreferenceStoreProvider(
-    [](container::Ref&) { return &prefs::PreferenceStore::instance(); },
-    container::Options{"speakingPeerPreferenceStoreProvider"});
-
 const container::Provider<std::shared_ptr<peer::SpeakingPeerServices>> speakingPeerServicesProvider(
     [](container::Ref& ref) {
       peer::SpeakingPeerServicesConfig c;
-      c.secure = ref.read(speakingPeerSecureStorageProvider);
-      c.prefs = ref.read(speakingPeerPreferenceStoreProvider);
+      c.secure = ref.read(secureStorageProvider);
+      // Null: the process's store (a test may have swapped it in before the services are built).
+      c.prefs = ref.read(preferenceStoreProvider);
+      if (!c.prefs) c.prefs = &prefs::PreferenceStore::instance();
       c.apiBaseUrl = Environment::apiBaseUrl();
       c.http = ref.read(apiClientProvider);
       // Read at each call: a sign-in after the services were built is seen.

@@ -15,9 +15,6 @@ namespace sorvani::app {
 
 class VXSecureStorage;
 
-// The stores the rooms keep their records in: the process's own by default; tests give theirs.
-extern const container::Provider<VXSecureStorage*> speakingPeerSecureStorageProvider;
-extern const container::Provider<prefs::PreferenceStore*> speakingPeerPreferenceStoreProvider;
 extern const container::Provider<std::shared_ptr<peer::SpeakingPeerServices>> speakingPeerServicesProvider;
 
 void registerSpeakingPeerFeature(container::Container& container);

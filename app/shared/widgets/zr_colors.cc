@@ -138,6 +138,9 @@ std::string zrPaletteCss() {
   css += "@define-color zr_brand_orange " + brand::orange.css() + ";\n";
   css += "@define-color zr_white " + Color::white().css() + ";\n";
   css += "@define-color zr_success " + Color(0xFF1FB814).css() + ";\n";
+  // Video tiles: dark behind any picture, light text over it, in both themes.
+  css += "@define-color zr_video_background " + Color(0xFF111418).css() + ";\n";
+  css += "@define-color zr_on_video " + Color(0xFFF2F4F7).css() + ";\n";
   return css;
 }
 

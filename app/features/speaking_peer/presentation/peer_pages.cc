@@ -281,47 +281,7 @@ void ensureSpeakingPeerStyles() {
   if (done) return;
   done = true;
   ensureZrStyles();
-  auto css = Gtk::CssProvider::create();
-  css->load_from_data(R"(
-.speaking-peer-column { padding: 16px 24px 24px 24px; }
-.speaking-peer-overline { font-size: 11px; letter-spacing: 2px; color: @zr_on_surface_variant; }
-.speaking-peer-title { font-size: 26px; font-weight: 700; color: @zr_primary; }
-.speaking-peer-subtitle { font-size: 16px; font-weight: 600; }
-.speaking-peer-choice { border-radius: 16px; border: 1px solid alpha(@zr_outline, 0.55); background: @zr_surface; padding: 14px; }
-.speaking-peer-choice-title { font-weight: 700; font-size: 15px; }
-.speaking-peer-badge { font-size: 11px; color: @zr_primary; }
-.speaking-peer-code { font-family: monospace; font-size: 28px; font-weight: 700; padding: 8px 12px; border-radius: 10px;
-  background: alpha(@zr_primary, 0.12); color: @zr_primary; }
-.speaking-peer-tile { background: #111418; border-radius: 14px; }
-.speaking-peer-tile label, .speaking-peer-on-video { color: #f2f4f7; font-weight: 600; }
-.speaking-peer-self { border: 2px solid alpha(#ffffff, 0.75); }
-.speaking-peer-topic { border-radius: 14px; background: alpha(@zr_primary, 0.10); }
-.speaking-peer-topic viewport { background: transparent; border: none; }
-.speaking-peer-topic-content { padding: 12px; }
-.speaking-peer-dialog { border-radius: 14px; background: @zr_surface; border: 1px solid @zr_outline; padding: 16px; }
-.speaking-peer-call-body { padding: 8px 24px; }
-.speaking-peer-banner { border-radius: 12px; padding: 10px 14px; background: alpha(@zr_primary, 0.12); color: @zr_on_surface; }
-.speaking-peer-banner-error { background: alpha(@zr_error, 0.14); }
-.speaking-peer-controls { padding: 16px; background-image: linear-gradient(to bottom, alpha(@zr_primary, 0), alpha(@zr_primary, 0.78));
-  border-radius: 0 0 14px 14px; }
-button.speaking-peer-control image { color: @zr_on_surface; }
-.speaking-peer-control { min-width: 44px; min-height: 44px; border-radius: 999px; padding: 6px; border: none;
-  background: alpha(@zr_surface, 0.85); color: @zr_on_surface; box-shadow: none; }
-button.speaking-peer-control-leave, button.speaking-peer-control-leave image { background: @zr_error; color: @zr_surface; }
-.speaking-peer-tile-action { min-width: 28px; min-height: 28px; padding: 2px; border-radius: 999px; border: none;
-  background: alpha(black, 0.55); color: white; margin: 6px; }
-button.speaking-peer-tile-action image { color: white; }
-.speaking-peer-tag { font-size: 11px; padding: 1px 6px; border-radius: 8px; background: alpha(black, 0.55); color: white; }
-.speaking-peer-initials { font-size: 22px; font-weight: 700; }
-.speaking-peer-scrim { background-color: alpha(black, 0.5); }
-.speaking-peer-modal { background: @zr_surface; border-radius: 20px; padding: 24px; border: 1px solid alpha(@zr_outline, 0.55);
-  box-shadow: 0 8px 24px alpha(black, 0.35); }
-.speaking-peer-sheet { background: @zr_surface; border-radius: 20px 20px 0 0; padding: 8px 24px 24px 24px;
-  border: 1px solid alpha(@zr_outline, 0.55); border-bottom: none; }
-.speaking-peer-text-action { color: @zr_primary; font-weight: 600; }
-.speaking-peer-field-label { font-size: 12px; font-weight: 600; color: @zr_on_surface_variant; }
-)");
-  Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
+  zrInstallStylesheet("speaking-peer.css", GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
 }
 
 void showSpeakingPeerWaitingVessaPromptSheet(Gtk::Widget& context,
