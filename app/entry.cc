@@ -76,25 +76,27 @@ std::vector<container::Override> repositoryOverrides() {
   //         [c] { return c->read(accountRemoteSyncEnabledProvider); });
   //   })
   // The slots are added with their modules; until then reading one fails loudly.
-  return {speakingRepositoryOverride(), listeningRepositoryOverride(), readingRepositoryOverride(), sprachbausteineRepositoryOverride()};
+  return {speakingRepositoryOverride(), listeningRepositoryOverride(), readingRepositoryOverride(),
+          sprachbausteineRepositoryOverride()};
 }
 
 std::vector<container::Override> rootOverrides() {
   auto overrides = repositoryOverrides();
   // The practice modules' views that exam day shows its papers with.
-  overrides.insert(overrides.end(), {readingExamViewsOverride(), sprachbausteineExamViewsOverride(), writingExamViewsOverride()});
+  overrides.insert(overrides.end(),
+                   {readingExamViewsOverride(), sprachbausteineExamViewsOverride(), writingExamViewsOverride()});
   overrides.push_back(practiceContextRouteSourceProvider.overrideWithValue(
       PracticeContextRouteSource{[](const container::Ref& ref) { return ref.watch(appRouterProvider); },
                                  [](container::Container& c) { invalidatePracticeContextProviders(c); }}));
-  overrides.push_back(routerSessionReadersProvider.overrideWithValue(RouterSessionReaders{
-      [](container::Container& c) -> async::Task<bool> {
-        auto service = c.read(authServiceProvider);
-        co_return co_await service->isLoggedIn();
-      },
-      [](container::Container& c) -> async::Task<bool> {
-        auto storage = c.read(appPurposeOnboardingLocalStorageProvider);
-        co_return co_await storage->isSeen();
-      }}));
+  overrides.push_back(routerSessionReadersProvider.overrideWithValue(
+      RouterSessionReaders{[](container::Container& c) -> async::Task<bool> {
+                             auto service = c.read(authServiceProvider);
+                             co_return co_await service->isLoggedIn();
+                           },
+                           [](container::Container& c) -> async::Task<bool> {
+                             auto storage = c.read(appPurposeOnboardingLocalStorageProvider);
+                             co_return co_await storage->isSeen();
+                           }}));
   overrides.push_back(examsLoaderTableOverride());
   overrides.push_back(shellServicesProvider.overrideWith([](container::Ref& ref) {
     ShellServices shell;

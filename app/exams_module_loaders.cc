@@ -21,61 +21,56 @@ async::Task<int> activeTrainingModelltestNumber(container::Container&) { co_retu
 
 ExamsLoaderTable loaderTable(container::Container* c) {
   ExamsLoaderTable t;
-  t["horen"] = {
-      [c]() -> async::Task<std::vector<ExerciseType>> {
-        int mt = co_await activeTrainingModelltestNumber(*c);
-        auto service = c->read(listeningServiceProvider);
-        co_return (co_await service->getExerciseTypes(mt)).types;
-      },
-      [c](std::string teil) -> async::Task<std::vector<ExerciseAttempt>> {
-        auto service = c->read(listeningServiceProvider);
-        co_return co_await service->getAttempts(std::move(teil));
-      }};
-  t["lesen"] = {
-      [c]() -> async::Task<std::vector<ExerciseType>> {
-        auto service = c->read(readingServiceProvider);
-        auto r = co_await service->getExerciseTypes();
-        if (r.error && r.types.empty()) std::rethrow_exception(r.error);
-        co_return r.types;
-      },
-      [c](std::string teil) -> async::Task<std::vector<ExerciseAttempt>> {
-        auto service = c->read(readingServiceProvider);
-        co_return co_await service->getAttempts(std::move(teil));
-      }};
-  t["sprachbausteine"] = {
-      [c]() -> async::Task<std::vector<ExerciseType>> {
-        int mt = co_await activeTrainingModelltestNumber(*c);
-        auto service = c->read(sprachbausteineServiceProvider);
-        auto payload = co_await service->getExercise(mt);
-        int p1 = co_await service->getLatestProgressPercent("1");
-        int p2 = co_await service->getLatestProgressPercent("2");
-        co_return exerciseTypesFromPayload(payload, p1, p2);
-      },
-      [c](std::string teil) -> async::Task<std::vector<ExerciseAttempt>> {
-        auto service = c->read(sprachbausteineServiceProvider);
-        co_return co_await service->getAttempts(std::move(teil));
-      }};
-  t["schreiben"] = {
-      [c]() -> async::Task<std::vector<ExerciseType>> {
-        int mt = co_await activeTrainingModelltestNumber(*c);
-        auto service = c->read(writingServiceProvider);
-        co_return (co_await service->getExerciseTypes(mt)).types;
-      },
-      [c](std::string teil) -> async::Task<std::vector<ExerciseAttempt>> {
-        auto service = c->read(writingServiceProvider);
-        co_return co_await service->getAttempts(std::move(teil));
-      }};
+  t["horen"] = {[c]() -> async::Task<std::vector<ExerciseType>> {
+                  int mt = co_await activeTrainingModelltestNumber(*c);
+                  auto service = c->read(listeningServiceProvider);
+                  co_return (co_await service->getExerciseTypes(mt)).types;
+                },
+                [c](std::string teil) -> async::Task<std::vector<ExerciseAttempt>> {
+                  auto service = c->read(listeningServiceProvider);
+                  co_return co_await service->getAttempts(std::move(teil));
+                }};
+  t["lesen"] = {[c]() -> async::Task<std::vector<ExerciseType>> {
+                  auto service = c->read(readingServiceProvider);
+                  auto r = co_await service->getExerciseTypes();
+                  if (r.error && r.types.empty()) std::rethrow_exception(r.error);
+                  co_return r.types;
+                },
+                [c](std::string teil) -> async::Task<std::vector<ExerciseAttempt>> {
+                  auto service = c->read(readingServiceProvider);
+                  co_return co_await service->getAttempts(std::move(teil));
+                }};
+  t["sprachbausteine"] = {[c]() -> async::Task<std::vector<ExerciseType>> {
+                            int mt = co_await activeTrainingModelltestNumber(*c);
+                            auto service = c->read(sprachbausteineServiceProvider);
+                            auto payload = co_await service->getExercise(mt);
+                            int p1 = co_await service->getLatestProgressPercent("1");
+                            int p2 = co_await service->getLatestProgressPercent("2");
+                            co_return exerciseTypesFromPayload(payload, p1, p2);
+                          },
+                          [c](std::string teil) -> async::Task<std::vector<ExerciseAttempt>> {
+                            auto service = c->read(sprachbausteineServiceProvider);
+                            co_return co_await service->getAttempts(std::move(teil));
+                          }};
+  t["schreiben"] = {[c]() -> async::Task<std::vector<ExerciseType>> {
+                      int mt = co_await activeTrainingModelltestNumber(*c);
+                      auto service = c->read(writingServiceProvider);
+                      co_return (co_await service->getExerciseTypes(mt)).types;
+                    },
+                    [c](std::string teil) -> async::Task<std::vector<ExerciseAttempt>> {
+                      auto service = c->read(writingServiceProvider);
+                      co_return co_await service->getAttempts(std::move(teil));
+                    }};
   // Speaking: read here until the speaking module hands over its service.
-  t["sprechen_teile"] = {
-      [c]() -> async::Task<std::vector<ExerciseType>> {
-        auto client = c->read(apiClientProvider);
-        auto answer = co_await client->get("/api/speaking/teils");
-        co_return examsSpeakingPartsFromJson(answer.data);
-      },
-      [c](std::string teil) -> async::Task<std::vector<ExerciseAttempt>> {
-        SpeakingAttemptsLocalStorage store(c->read(activePracticeStorageBucketProvider));
-        co_return co_await store.getAttempts(std::move(teil));
-      }};
+  t["sprechen_teile"] = {[c]() -> async::Task<std::vector<ExerciseType>> {
+                           auto client = c->read(apiClientProvider);
+                           auto answer = co_await client->get("/api/speaking/teils");
+                           co_return examsSpeakingPartsFromJson(answer.data);
+                         },
+                         [c](std::string teil) -> async::Task<std::vector<ExerciseAttempt>> {
+                           SpeakingAttemptsLocalStorage store(c->read(activePracticeStorageBucketProvider));
+                           co_return co_await store.getAttempts(std::move(teil));
+                         }};
   return t;
 }
 

@@ -8,9 +8,9 @@
 #include "sorvani/engine/app_entry.h"
 
 extern "C" __attribute__((visibility("default"))) void sorvani_app_main(int argc, const char* const* argv,
-                                                                      GtkContainer* root,
-                                                                      sorvani::engine::PluginBus* messenger,
-                                 sorvani::engine::TextureRegistry* textures) {
+                                                                        GtkContainer* root,
+                                                                        sorvani::engine::PluginBus* messenger,
+                                                                        sorvani::engine::TextureRegistry* textures) {
   sorvani::channels::setDefaultTextureRegistry(textures);
   std::vector<std::string> args;
   for (int i = 0; i < argc; ++i) args.emplace_back(argv[i]);

@@ -250,8 +250,7 @@ void walkTree(GtkWidget* w, Walk& walk) {
   }
   if (GTK_IS_CONTAINER(w)) {
     gtk_container_forall(
-        GTK_CONTAINER(w), [](GtkWidget* child, gpointer data) { walkTree(child, *static_cast<Walk*>(data)); },
-        &walk);
+        GTK_CONTAINER(w), [](GtkWidget* child, gpointer data) { walkTree(child, *static_cast<Walk*>(data)); }, &walk);
   }
 }
 
@@ -299,7 +298,8 @@ Json stateJson() {
   GList* tops = gtk_window_list_toplevels();
   for (GList* l = tops; l; l = l->next) {
     auto* w = GTK_WIDGET(l->data);
-    if (w == top || gtk_window_get_window_type(GTK_WINDOW(w)) != GTK_WINDOW_POPUP || !gtk_widget_get_mapped(w)) continue;
+    if (w == top || gtk_window_get_window_type(GTK_WINDOW(w)) != GTK_WINDOW_POPUP || !gtk_widget_get_mapped(w))
+      continue;
     if (!GTK_IS_MENU(gtk_bin_get_child(GTK_BIN(w)))) continue;
     Walk popup{w, originOf(w)};
     popup.area = "popup";
@@ -363,8 +363,12 @@ void widest(GtkWidget* w, int limit, Json& out) {
   if (out.size() != before && min <= widestKid + 48) return;
   int rw = 0, rh = 0;
   gtk_widget_get_size_request(w, &rw, &rh);
-  Json entry{{"type", G_OBJECT_TYPE_NAME(w)}, {"id", gtk_widget_get_name(w)}, {"name", accessibleName(w)},
-             {"min", min}, {"request", rw}, {"children", std::move(kidsJson)}};
+  Json entry{{"type", G_OBJECT_TYPE_NAME(w)},
+             {"id", gtk_widget_get_name(w)},
+             {"name", accessibleName(w)},
+             {"min", min},
+             {"request", rw},
+             {"children", std::move(kidsJson)}};
   if (GTK_IS_LABEL(w)) entry["text"] = gtk_label_get_text(GTK_LABEL(w));
   out.push_back(std::move(entry));
 }
@@ -451,9 +455,7 @@ void onLine(GObject* src, GAsyncResult* res, gpointer data) {
   readNext(c);
 }
 
-void readNext(Connection* c) {
-  g_data_input_stream_read_line_async(c->in, G_PRIORITY_DEFAULT, nullptr, onLine, c);
-}
+void readNext(Connection* c) { g_data_input_stream_read_line_async(c->in, G_PRIORITY_DEFAULT, nullptr, onLine, c); }
 
 gboolean onIncoming(GSocketService*, GSocketConnection* conn, GObject*, gpointer) {
   auto* c = new Connection{G_SOCKET_CONNECTION(g_object_ref(conn)),

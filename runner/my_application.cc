@@ -67,8 +67,7 @@ static void my_application_activate(GApplication* application) {
   // `project` is released here; the view holds it.
 }
 
-static gboolean my_application_local_command_line(GApplication* application, gchar*** arguments,
-                                                  int* exit_status) {
+static gboolean my_application_local_command_line(GApplication* application, gchar*** arguments, int* exit_status) {
   MyApplication* self = MY_APPLICATION(application);
   // Everything after the program name goes to the app.
   g_strfreev(self->entrypoint_arguments);
@@ -112,8 +111,8 @@ static void my_application_init(MyApplication*) {}
 
 MyApplication* my_application_new() {
   g_set_prgname(SORVANI_APPLICATION_ID);
-  return MY_APPLICATION(g_object_new(my_application_get_type(), "application-id", SORVANI_APPLICATION_ID,
-                                     "flags", G_APPLICATION_NON_UNIQUE, nullptr));
+  return MY_APPLICATION(g_object_new(my_application_get_type(), "application-id", SORVANI_APPLICATION_ID, "flags",
+                                     G_APPLICATION_NON_UNIQUE, nullptr));
 }
 
 const gchar* const* my_application_get_entrypoint_arguments(MyApplication* self) {

@@ -91,8 +91,11 @@ int main(int argc, char** argv) {
     else if (!std::strcmp(argv[i], "--seconds")) seconds = std::atoi(argv[i + 1]);
   }
   DevBackend backend;
-  backend.post("/__dev/users", {{"email", "lena@sorvani.test"}, {"password", "Lena1234!"}, {"firstName", "Lena"},
-                                {"lastName", "Ost"}, {"emailVerified", true}});
+  backend.post("/__dev/users", {{"email", "lena@sorvani.test"},
+                                {"password", "Lena1234!"},
+                                {"firstName", "Lena"},
+                                {"lastName", "Ost"},
+                                {"emailVerified", true}});
   auto host = start(backend, "demo@sorvani.test", "Demo1234!");
   auto guest = start(backend, "lena@sorvani.test", "Lena1234!");
 
@@ -118,12 +121,12 @@ int main(int argc, char** argv) {
               percentile(flowingMs, 0.5), percentile(flowingMs, 0.95), percentile(flowingMs, 1.0), over5s);
 
   for (int i = 0; i < 2 && rounds > 1; ++i)
-    std::printf("%s after call 1 -> after call %d: RSS %.1f -> %.1f MB, malloc in use %.1f -> %.1f MB, fds %s -> %s, "
-                "threads %s -> %s\n",
-                i == 0 ? "host " : "guest", rounds, number(afterFirst[i], "rssKb") / 1024,
-                number(afterLast[i], "rssKb") / 1024, number(afterFirst[i], "heapKb") / 1024,
-                number(afterLast[i], "heapKb") / 1024, afterFirst[i]["fds"].c_str(), afterLast[i]["fds"].c_str(),
-                afterFirst[i]["threads"].c_str(), afterLast[i]["threads"].c_str());
+    std::printf(
+        "%s after call 1 -> after call %d: RSS %.1f -> %.1f MB, malloc in use %.1f -> %.1f MB, fds %s -> %s, "
+        "threads %s -> %s\n",
+        i == 0 ? "host " : "guest", rounds, number(afterFirst[i], "rssKb") / 1024, number(afterLast[i], "rssKb") / 1024,
+        number(afterFirst[i], "heapKb") / 1024, number(afterLast[i], "heapKb") / 1024, afterFirst[i]["fds"].c_str(),
+        afterLast[i]["fds"].c_str(), afterFirst[i]["threads"].c_str(), afterLast[i]["threads"].c_str());
 
   if (seconds <= 0) return failed ? 1 : 0;
   Call c = call(*host, *guest);
@@ -147,10 +150,11 @@ int main(int argc, char** argv) {
     double cpu = (number(end[i], "cpuMs") - number(first[i], "cpuMs")) / 1000.0 / wall * 100.0;
     double fps = (number(end[i], "frames") - number(first[i], "frames")) / wall;
     peak[i] = std::max({peak[i], number(end[i], "rssKb"), number(first[i], "rssKb")});
-    std::printf("  %s: CPU %.1f%% of one core, RSS start %.1f MB peak %.1f MB end %.1f MB, %.1f frames/s in, "
-                "tone %s dBFS\n",
-                i == 0 ? "host " : "guest", cpu, number(first[i], "rssKb") / 1024, peak[i] / 1024,
-                number(end[i], "rssKb") / 1024, fps, end[i]["toneDb"].c_str());
+    std::printf(
+        "  %s: CPU %.1f%% of one core, RSS start %.1f MB peak %.1f MB end %.1f MB, %.1f frames/s in, "
+        "tone %s dBFS\n",
+        i == 0 ? "host " : "guest", cpu, number(first[i], "rssKb") / 1024, peak[i] / 1024,
+        number(end[i], "rssKb") / 1024, fps, end[i]["toneDb"].c_str());
   }
   leave(*host, *guest);
   return failed ? 1 : 0;

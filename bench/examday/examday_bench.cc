@@ -114,14 +114,18 @@ class InstantRepository : public ExamDayRepository {
     nlohmann::json j{{"id", attemptId}, {"serverNow", kServerNow}, {"blocks", nlohmann::json::array()}};
     int position = 1;
     for (const char* wire : {"LESEN_SPRACHBAUSTEINE", "HOEREN", "SCHREIBEN"})
-      j["blocks"].push_back({{"block", wire}, {"position", position++}, {"minutes", 90}, {"state", "RUNNING"},
+      j["blocks"].push_back({{"block", wire},
+                             {"position", position++},
+                             {"minutes", 90},
+                             {"state", "RUNNING"},
                              {"deadlineAt", kDeadline}});
     co_return ExamAttempt::fromJson(j);
   }
   async::Task<ExamBlockTimer> startBlock(std::string, ExamBlockId) override { co_return ExamBlockTimer{}; }
   async::Task<ExamBlockContent> getBlock(std::string, ExamBlockId block) override {
-    nlohmann::json j{{"block", examBlockWire(block)}, {"serverNow", kServerNow},   {"deadlineAt", kDeadline},
-                     {"startedAt", kServerNow},        {"sections", sectionsOf(block)}, {"savedAnswers", nlohmann::json::object()}};
+    nlohmann::json j{{"block", examBlockWire(block)}, {"serverNow", kServerNow},
+                     {"deadlineAt", kDeadline},       {"startedAt", kServerNow},
+                     {"sections", sectionsOf(block)}, {"savedAnswers", nlohmann::json::object()}};
     co_return *ExamBlockContent::fromJson(j);
   }
   async::Task<void> saveAnswers(std::string, ExamBlockId, ExamAnswers) override { co_return; }

@@ -43,10 +43,10 @@ class FixedTokenStore : public AuthTokenStore {
 
 std::string moduleOf(const std::string& path) {
   for (const auto& [prefix, module] : std::map<std::string, std::string>{{"/api/listening/", "horen"},
-                                                                        {"/api/reading/", "lesen"},
-                                                                        {"/api/sprachbausteine/", "sprachbausteine"},
-                                                                        {"/api/writing/", "schreiben"},
-                                                                        {"/api/speaking/", "sprechen_teile"}}) {
+                                                                         {"/api/reading/", "lesen"},
+                                                                         {"/api/sprachbausteine/", "sprachbausteine"},
+                                                                         {"/api/writing/", "schreiben"},
+                                                                         {"/api/speaking/", "sprechen_teile"}}) {
     if (path.rfind(prefix, 0) == 0) return module;
   }
   return "other";
@@ -114,7 +114,8 @@ int main(int argc, char** argv) {
       longest = std::max(longest, n);
       sum += n;
     }
-    std::printf("%4d %10.0f %8zu %11d ms %9d ms %8d\n", run + 1, wallMs, items, longest * latency, sum * latency, total);
+    std::printf("%4d %10.0f %8zu %11d ms %9d ms %8d\n", run + 1, wallMs, items, longest * latency, sum * latency,
+                total);
     async::drainPending();
     prefs::PreferenceStore::setInstance(nullptr);
     store.reset();

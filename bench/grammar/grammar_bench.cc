@@ -28,10 +28,12 @@ void initGtk() {
 std::string longLesson(int sections) {
   std::string md = "## Wo? oder Wohin?\n\n";
   for (int i = 0; i < sections; ++i) {
-    md += "### Abschnitt " + std::to_string(i + 1) + "\n\nDer **Dativ** antwortet auf *Wo?*, der **Akkusativ** auf "
-          "*Wohin?*: Ich sitze im Garten; ich gehe in den Garten. [mehr](https://example.invalid/x) ![Bild](x.png) "
-          "&amp; `im` &lt;b&gt;\n\n- auf dem Tisch\n- auf den Tisch\n  - unter das Sofa\n\n| Wo? | Wohin? |\n|---|---|\n"
-          "| im | ins |\n| am | ans |\n\n";
+    md +=
+        "### Abschnitt " + std::to_string(i + 1) +
+        "\n\nDer **Dativ** antwortet auf *Wo?*, der **Akkusativ** auf "
+        "*Wohin?*: Ich sitze im Garten; ich gehe in den Garten. [mehr](https://example.invalid/x) ![Bild](x.png) "
+        "&amp; `im` &lt;b&gt;\n\n- auf dem Tisch\n- auf den Tisch\n  - unter das Sofa\n\n| Wo? | Wohin? |\n|---|---|\n"
+        "| im | ins |\n| am | ans |\n\n";
   }
   return md;
 }

@@ -71,7 +71,8 @@ int main(int argc, char** argv) {
     o.extras[app::ApiInterceptor::kSkipAuthHeader] = true;
     auto payload = async::runUntilDone(
         api.client()->post("/api/auth/login",
-                           nlohmann::json{{"email", "demo@sorvani.test"}, {"password", "Demo1234!"}, {"deviceId", "b"}}, o),
+                           nlohmann::json{{"email", "demo@sorvani.test"}, {"password", "Demo1234!"}, {"deviceId", "b"}},
+                           o),
         20s);
     store->access = payload.data["accessToken"].get<std::string>();
     store->refresh = payload.data["refreshToken"].get<std::string>();

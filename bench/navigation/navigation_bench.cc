@@ -105,9 +105,9 @@ int main(int argc, char** argv) {
   };
   reg.add("listeningConfig", hub);
 
-  container::Container container(
-      {routerSessionReadersProvider.overrideWithValue({[](container::Container&) -> async::Task<bool> { co_return true; },
-                                                       [](container::Container&) -> async::Task<bool> { co_return true; }})});
+  container::Container container({routerSessionReadersProvider.overrideWithValue(
+      {[](container::Container&) -> async::Task<bool> { co_return true; },
+       [](container::Container&) -> async::Task<bool> { co_return true; }})});
   router::Router router(buildAppRouterConfig(&container));
   Gtk::Window window;
   window.set_default_size(width, height);
@@ -160,8 +160,8 @@ int main(int argc, char** argv) {
       continue;
     }
     double mean = std::accumulate(s.ms.begin(), s.ms.end(), 0.0) / s.ms.size();
-    std::printf("  %-40s median %6.2f ms  p90 %6.2f ms  max %6.2f ms  mean %6.2f ms\n", s.name,
-                percentile(s.ms, 0.5), percentile(s.ms, 0.9), *std::max_element(s.ms.begin(), s.ms.end()), mean);
+    std::printf("  %-40s median %6.2f ms  p90 %6.2f ms  max %6.2f ms  mean %6.2f ms\n", s.name, percentile(s.ms, 0.5),
+                percentile(s.ms, 0.9), *std::max_element(s.ms.begin(), s.ms.end()), mean);
   }
   return 0;
 }

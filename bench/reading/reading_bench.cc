@@ -38,10 +38,13 @@ std::string sentence(int i) {
 std::string readingJson() {
   Json teile = Json::array();
   Json t1 = {{"id", "1"}, {"kind", "textTitle"}, {"label", "Teil 1"}, {"instruction", sentence(0)}};
-  for (int i = 1; i <= 5; ++i) t1["texts"].push_back({{"id", std::to_string(i)}, {"body", sentence(i) + sentence(i + 1)}});
-  for (int i = 0; i < 10; ++i) t1["titles"].push_back({{"id", std::string(1, char('A' + i))}, {"content", sentence(i)}});
+  for (int i = 1; i <= 5; ++i)
+    t1["texts"].push_back({{"id", std::to_string(i)}, {"body", sentence(i) + sentence(i + 1)}});
+  for (int i = 0; i < 10; ++i)
+    t1["titles"].push_back({{"id", std::string(1, char('A' + i))}, {"content", sentence(i)}});
   for (int i = 1; i <= 5; ++i) t1["correctMatches"][std::to_string(i)] = std::string(1, char('A' + i - 1));
-  Json t2 = {{"id", "2"}, {"kind", "emailMcq"}, {"subject", "Betreff"}, {"content", sentence(1) + sentence(2) + sentence(3)}};
+  Json t2 = {
+      {"id", "2"}, {"kind", "emailMcq"}, {"subject", "Betreff"}, {"content", sentence(1) + sentence(2) + sentence(3)}};
   for (int q = 0; q < 6; ++q) {
     Json question = {{"id", "q" + std::to_string(q)}, {"content", sentence(q)}, {"correctOptionId", "a"}};
     for (const char* o : {"a", "b", "c"}) question["options"].push_back({{"id", o}, {"content", sentence(q)}});
@@ -50,7 +53,8 @@ std::string readingJson() {
   Json t3 = {{"id", "3"}, {"kind", "situationAnnouncement"}};
   for (int i = 1; i <= 7; ++i) t3["situations"].push_back({{"id", std::to_string(i)}, {"content", sentence(i)}});
   for (int i = 0; i < 10; ++i) {
-    t3["announcements"].push_back({{"id", std::string(1, char('A' + i))}, {"title", "Anzeige"}, {"content", sentence(i)}});
+    t3["announcements"].push_back(
+        {{"id", std::string(1, char('A' + i))}, {"title", "Anzeige"}, {"content", sentence(i)}});
   }
   teile = {t1, t2, t3};
   return Json{{"contentRevision", "r"}, {"issuedAt", "x"}, {"teile", teile}}.dump();
@@ -95,10 +99,12 @@ BENCHMARK(DecodeSprachbausteinePayload);
 // Runs the loop until `w` has drawn once.
 void untilDrawn(Gtk::Window& window, Gtk::Widget& w) {
   bool drawn = false;
-  auto conn = w.signal_draw().connect([&](const Cairo::RefPtr<Cairo::Context>&) {
-    drawn = true;
-    return false;
-  }, false);
+  auto conn = w.signal_draw().connect(
+      [&](const Cairo::RefPtr<Cairo::Context>&) {
+        drawn = true;
+        return false;
+      },
+      false);
   window.add(w);
   window.show_all();
   async::runUntil([&] { return drawn; }, std::chrono::seconds(10));

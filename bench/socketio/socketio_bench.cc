@@ -65,10 +65,12 @@ int main(int argc, char** argv) {
     int total = t == Transport::websocket ? n : n / 5;
     auto sub = s->on("bounce", [&](const Event&) { ++got; });
     auto start = Clock::now();
-    async::runUntil([&] {
-      while (sent < total && sent - got < 64) s->emit("bounce", {Json(sent++)});
-      return got >= total;
-    }, std::chrono::seconds(120));
+    async::runUntil(
+        [&] {
+          while (sent < total && sent - got < 64) s->emit("bounce", {Json(sent++)});
+          return got >= total;
+        },
+        std::chrono::seconds(120));
     double secs = std::chrono::duration<double>(Clock::now() - start).count();
     std::printf("%-9s bounced events: %.0f messages/s (%d of %d)\n", name, got / secs, got, total);
     s->dispose();

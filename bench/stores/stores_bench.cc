@@ -151,21 +151,22 @@ BENCHMARK(AppendAttemptMainLoop)->Arg(10)->Arg(1000)->Arg(10000)->Unit(benchmark
 
 // In-memory secure storage on a channel: what the plugin does, without a keyring.
 void serveFakeSecureStorage(engine::PluginBus& m, std::shared_ptr<std::map<std::string, std::string>> data) {
-  m.setPluginCallHandler(VXSecureStorage::kChannel, [data](const engine::PluginCall& call, engine::PluginCallResponder r) {
-    const auto key = call.arguments.is_object() ? call.arguments.value("key", "") : "";
-    if (call.method == "read") {
-      auto it = data->find(key);
-      r.success(it == data->end() ? Json(nullptr) : Json(it->second));
-    } else if (call.method == "write") {
-      (*data)[key] = call.arguments.value("value", "");
-      r.success();
-    } else if (call.method == "delete") {
-      data->erase(key);
-      r.success();
-    } else {
-      r.notImplemented();
-    }
-  });
+  m.setPluginCallHandler(VXSecureStorage::kChannel,
+                         [data](const engine::PluginCall& call, engine::PluginCallResponder r) {
+                           const auto key = call.arguments.is_object() ? call.arguments.value("key", "") : "";
+                           if (call.method == "read") {
+                             auto it = data->find(key);
+                             r.success(it == data->end() ? Json(nullptr) : Json(it->second));
+                           } else if (call.method == "write") {
+                             (*data)[key] = call.arguments.value("value", "");
+                             r.success();
+                           } else if (call.method == "delete") {
+                             data->erase(key);
+                             r.success();
+                           } else {
+                             r.notImplemented();
+                           }
+                         });
 }
 
 void fillEveryStore(prefs::PreferenceStore& s, VXSecureStorage& secure) {

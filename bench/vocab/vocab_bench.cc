@@ -27,9 +27,13 @@ nlohmann::json weekJson(int n) {
   for (int i = 0; i < n; ++i) {
     const int k = i % 5;
     std::string lemma = "Wort" + std::to_string(i) + "stamm";
-    nlohmann::json e = {{"id", "g-" + std::to_string(i)}, {"lemma", lemma}, {"pos", pos[k]},
-                        {"senses", {{{"sortOrder", 1}, {"meaningFr", "sens " + std::to_string(i)},
-                                     {"exampleDe", "Hier steht " + lemma + " im Satz."}}}}};
+    nlohmann::json e = {{"id", "g-" + std::to_string(i)},
+                        {"lemma", lemma},
+                        {"pos", pos[k]},
+                        {"senses",
+                         {{{"sortOrder", 1},
+                           {"meaningFr", "sens " + std::to_string(i)},
+                           {"exampleDe", "Hier steht " + lemma + " im Satz."}}}}};
     if (k == 0) e["article"] = i % 3 == 0 ? "der" : i % 3 == 1 ? "die" : "das", e["plural"] = lemma + "e";
     if (k == 1) e["auxiliary"] = i % 2 ? "haben" : "sein", e["partizipIi"] = "ge" + lemma + "t";
     if (k == 2) e["comparative"] = lemma + "er";
@@ -45,7 +49,8 @@ void BM_Generate500(benchmark::State& state) {
   auto all = week.all();
   std::mt19937 r(1);
   for (auto _ : state) {
-    auto qs = VocabQuizGenerator::generate({}, [](const std::string& c) { return c; }, all, r, week.nouns);
+    auto qs = VocabQuizGenerator::generate(
+        {}, [](const std::string& c) { return c; }, all, r, week.nouns);
     benchmark::DoNotOptimize(qs);
   }
 }

@@ -140,7 +140,8 @@ struct PluginBus::Impl : std::enable_shared_from_this<Impl> {
       scheduled = true;
       auto* weak = new std::weak_ptr<Impl>(weak_from_this());
       g_idle_add_full(
-          G_PRIORITY_DEFAULT, [](gpointer data) -> gboolean {
+          G_PRIORITY_DEFAULT,
+          [](gpointer data) -> gboolean {
             if (auto self = static_cast<std::weak_ptr<Impl>*>(data)->lock()) self->drain();
             return G_SOURCE_REMOVE;
           },
@@ -350,9 +351,7 @@ void PluginBus::cancelListen(std::uint64_t id) {
   });
 }
 
-bool PluginBus::hasMethodHandler(const std::string& channel) const {
-  return impl_->methodHandlers.count(channel) > 0;
-}
+bool PluginBus::hasMethodHandler(const std::string& channel) const { return impl_->methodHandlers.count(channel) > 0; }
 
 bool PluginBus::hasPluginEventHandler(const std::string& channel) const {
   return impl_->streamHandlers.count(channel) > 0;

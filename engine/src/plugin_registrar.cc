@@ -44,13 +44,12 @@ static void sorvani_plugin_registrar_class_init(SorvaniPluginRegistrarClass* kla
   G_OBJECT_CLASS(klass)->finalize = sorvani_plugin_registrar_finalize;
 }
 
-static void sorvani_plugin_registrar_init(SorvaniPluginRegistrar* self) {
-  g_weak_ref_init(&self->view, nullptr);
-}
+static void sorvani_plugin_registrar_init(SorvaniPluginRegistrar* self) { g_weak_ref_init(&self->view, nullptr); }
 
-SorvaniPluginRegistrar* sorvani_plugin_registrar_new(
-    const gchar* name, std::shared_ptr<sorvani::engine::PluginBus> messenger,
-    std::shared_ptr<sorvani::engine::TextureRegistry> textures, SorvaniView* view) {
+SorvaniPluginRegistrar* sorvani_plugin_registrar_new(const gchar* name,
+                                                     std::shared_ptr<sorvani::engine::PluginBus> messenger,
+                                                     std::shared_ptr<sorvani::engine::TextureRegistry> textures,
+                                                     SorvaniView* view) {
   g_return_val_if_fail(name != nullptr && messenger != nullptr, nullptr);
   auto* self = SORVANI_PLUGIN_REGISTRAR(g_object_new(SORVANI_TYPE_PLUGIN_REGISTRAR, nullptr));
   self->name = g_strdup(name);
@@ -71,8 +70,7 @@ sorvani::engine::PluginBus* sorvani_plugin_registrar_get_messenger(SorvaniPlugin
   return self->messenger->get();
 }
 
-sorvani::engine::TextureRegistry* sorvani_plugin_registrar_get_texture_registry(
-    SorvaniPluginRegistrar* self) {
+sorvani::engine::TextureRegistry* sorvani_plugin_registrar_get_texture_registry(SorvaniPluginRegistrar* self) {
   g_return_val_if_fail(SORVANI_IS_PLUGIN_REGISTRAR(self), nullptr);
   return self->textures->get();
 }
@@ -86,8 +84,7 @@ SorvaniView* sorvani_plugin_registrar_get_view(SorvaniPluginRegistrar* self) {
   return SORVANI_VIEW(view);
 }
 
-void sorvani_plugin_registrar_set_plugin_data(SorvaniPluginRegistrar* self, gpointer data,
-                                              GDestroyNotify destroy) {
+void sorvani_plugin_registrar_set_plugin_data(SorvaniPluginRegistrar* self, gpointer data, GDestroyNotify destroy) {
   g_return_if_fail(SORVANI_IS_PLUGIN_REGISTRAR(self));
   clear_plugin_data(self);
   self->plugin_data = data;
@@ -105,8 +102,8 @@ G_DEFINE_INTERFACE(SorvaniPluginRegistry, sorvani_plugin_registry, G_TYPE_OBJECT
 
 static void sorvani_plugin_registry_default_init(SorvaniPluginRegistryInterface*) {}
 
-SorvaniPluginRegistrar* sorvani_plugin_registry_get_registrar_for_plugin(
-    SorvaniPluginRegistry* registry, const gchar* name) {
+SorvaniPluginRegistrar* sorvani_plugin_registry_get_registrar_for_plugin(SorvaniPluginRegistry* registry,
+                                                                         const gchar* name) {
   g_return_val_if_fail(SORVANI_IS_PLUGIN_REGISTRY(registry), nullptr);
   g_return_val_if_fail(name != nullptr, nullptr);
   return SORVANI_PLUGIN_REGISTRY_GET_IFACE(registry)->get_registrar_for_plugin(registry, name);

@@ -26,9 +26,7 @@ static void sorvani_project_init(SorvaniProject* self) {
   self->app_library_path = g_strdup(sorvani::engine::defaultAppLibraryPath().c_str());
 }
 
-SorvaniProject* sorvani_project_new(void) {
-  return SORVANI_PROJECT(g_object_new(SORVANI_TYPE_PROJECT, nullptr));
-}
+SorvaniProject* sorvani_project_new(void) { return SORVANI_PROJECT(g_object_new(SORVANI_TYPE_PROJECT, nullptr)); }
 
 void sorvani_project_set_entrypoint_arguments(SorvaniProject* self, char** arguments) {
   g_return_if_fail(SORVANI_IS_PROJECT(self));

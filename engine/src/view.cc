@@ -55,8 +55,7 @@ static guint view_signals[LAST_SIGNAL];
 static void sorvani_view_plugin_registry_iface_init(SorvaniPluginRegistryInterface* iface);
 
 G_DEFINE_TYPE_WITH_CODE(SorvaniView, sorvani_view, GTK_TYPE_BIN,
-                        G_IMPLEMENT_INTERFACE(SORVANI_TYPE_PLUGIN_REGISTRY,
-                                              sorvani_view_plugin_registry_iface_init))
+                        G_IMPLEMENT_INTERFACE(SORVANI_TYPE_PLUGIN_REGISTRY, sorvani_view_plugin_registry_iface_init))
 
 static gboolean emit_first_frame_cb(gpointer data) {
   SorvaniView* self = SORVANI_VIEW(data);
@@ -188,8 +187,8 @@ static void sorvani_view_class_init(SorvaniViewClass* klass) {
   GTK_WIDGET_CLASS(klass)->realize = sorvani_view_realize;
   GTK_WIDGET_CLASS(klass)->draw = sorvani_view_draw;
 
-  view_signals[SIGNAL_FIRST_FRAME] = g_signal_new("first-frame", SORVANI_TYPE_VIEW, G_SIGNAL_RUN_LAST, 0,
-                                                  nullptr, nullptr, nullptr, G_TYPE_NONE, 0);
+  view_signals[SIGNAL_FIRST_FRAME] =
+      g_signal_new("first-frame", SORVANI_TYPE_VIEW, G_SIGNAL_RUN_LAST, 0, nullptr, nullptr, nullptr, G_TYPE_NONE, 0);
 }
 
 static void sorvani_view_init(SorvaniView* self) {
@@ -203,7 +202,7 @@ static void sorvani_view_init(SorvaniView* self) {
 }
 
 static SorvaniPluginRegistrar* sorvani_view_get_registrar_for_plugin(SorvaniPluginRegistry* registry,
-                                                                   const gchar* name) {
+                                                                     const gchar* name) {
   SorvaniView* self = SORVANI_VIEW(registry);
   auto* registrar = static_cast<SorvaniPluginRegistrar*>(g_hash_table_lookup(self->registrars, name));
   if (registrar == nullptr) {

@@ -55,13 +55,9 @@ Timer& Timer::operator=(Timer&& o) noexcept {
   return *this;
 }
 
-void Timer::once(std::chrono::milliseconds after, std::function<void()> fn) {
-  start(after, false, std::move(fn));
-}
+void Timer::once(std::chrono::milliseconds after, std::function<void()> fn) { start(after, false, std::move(fn)); }
 
-void Timer::periodic(std::chrono::milliseconds every, std::function<void()> fn) {
-  start(every, true, std::move(fn));
-}
+void Timer::periodic(std::chrono::milliseconds every, std::function<void()> fn) { start(every, true, std::move(fn)); }
 
 void Timer::start(std::chrono::milliseconds ms, bool repeat, std::function<void()> fn) {
   cancel();
@@ -78,8 +74,7 @@ void Timer::start(std::chrono::milliseconds ms, bool repeat, std::function<void(
         if (!repeat && slot->owner) slot->owner->source_ = 0;
         auto fn = slot->fn;  // the callback may restart or destroy the timer
         fn();
-        return repeat && slot->owner && slot->owner->slot_ == slot ? G_SOURCE_CONTINUE
-                                                                   : G_SOURCE_REMOVE;
+        return repeat && slot->owner && slot->owner->slot_ == slot ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
       },
       keep, [](gpointer data) { delete static_cast<std::shared_ptr<Slot>*>(data); });
 }
@@ -122,7 +117,8 @@ bool runUntil(const std::function<bool()>& pred, std::chrono::milliseconds deadl
   auto* ctx = g_main_context_default();
   const gint64 end = g_get_monotonic_time() + deadline.count() * 1000;
   // Wake up now and then so the deadline is checked even when nothing happens.
-  guint tick = g_timeout_add(50, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+  guint tick = g_timeout_add(
+      50, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
   bool ok = true;
   while (!pred()) {
     if (g_get_monotonic_time() >= end) {

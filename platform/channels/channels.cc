@@ -18,15 +18,11 @@ async::Task<Json> invokeOn(engine::PluginBus* messenger, std::weak_ptr<const voi
   async::Completer<Json> done;
   messenger->invokeMethod(channel, method, arguments, [done, channel, method](engine::PluginCallOutcome out) mutable {
     switch (out.kind) {
-      case engine::PluginCallOutcome::Kind::Success:
-        done.complete(std::move(out.result));
-        break;
+      case engine::PluginCallOutcome::Kind::Success: done.complete(std::move(out.result)); break;
       case engine::PluginCallOutcome::Kind::Error:
         done.failWith(PluginError(std::move(out.code), out.message, std::move(out.details)));
         break;
-      case engine::PluginCallOutcome::Kind::NotImplemented:
-        done.failWith(PluginUnavailable(channel, method));
-        break;
+      case engine::PluginCallOutcome::Kind::NotImplemented: done.failWith(PluginUnavailable(channel, method)); break;
     }
   });
   co_return co_await done.wait();
@@ -41,29 +37,28 @@ async::Task<Json> PluginChannel::invoke(std::string method, Json arguments) cons
 }
 
 async::Subscription PluginEvents::listen(std::function<void(const Json&)> onEvent,
-                                         std::function<void(const PluginError&)> onError,
-                                         std::function<void()> onDone, Json arguments) const {
+                                         std::function<void(const PluginError&)> onError, std::function<void()> onDone,
+                                         Json arguments) const {
   std::string channel = name_;
-  auto id = messenger_->listen(
-      channel, arguments,
-      [onEvent = std::move(onEvent), onError = std::move(onError), onDone = std::move(onDone),
-       channel](const engine::ChannelEvent& ev) {
-        switch (ev.kind) {
-          case engine::ChannelEvent::Kind::Event:
-            if (onEvent) onEvent(ev.value);
-            break;
-          case engine::ChannelEvent::Kind::Error:
-            if (onError) {
-              onError(PluginError(ev.code, ev.message, ev.details));
-            } else {
-              g_warning("event channel %s: %s", channel.c_str(), ev.message.c_str());
-            }
-            break;
-          case engine::ChannelEvent::Kind::End:
-            if (onDone) onDone();
-            break;
-        }
-      });
+  auto id = messenger_->listen(channel, arguments,
+                               [onEvent = std::move(onEvent), onError = std::move(onError), onDone = std::move(onDone),
+                                channel](const engine::ChannelEvent& ev) {
+                                 switch (ev.kind) {
+                                   case engine::ChannelEvent::Kind::Event:
+                                     if (onEvent) onEvent(ev.value);
+                                     break;
+                                   case engine::ChannelEvent::Kind::Error:
+                                     if (onError) {
+                                       onError(PluginError(ev.code, ev.message, ev.details));
+                                     } else {
+                                       g_warning("event channel %s: %s", channel.c_str(), ev.message.c_str());
+                                     }
+                                     break;
+                                   case engine::ChannelEvent::Kind::End:
+                                     if (onDone) onDone();
+                                     break;
+                                 }
+                               });
   auto* messenger = messenger_;
   auto alive = messenger_->lifetime();
   return async::Subscription([messenger, alive, id] {

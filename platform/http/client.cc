@@ -63,13 +63,11 @@ struct GErrorBox {
   GError** out() { return &e; }
 };
 
-constexpr GUriFlags kHttpUriFlags = static_cast<GUriFlags>(
-    G_URI_FLAGS_HAS_PASSWORD | G_URI_FLAGS_ENCODED_PATH | G_URI_FLAGS_ENCODED_QUERY |
-    G_URI_FLAGS_ENCODED_FRAGMENT | G_URI_FLAGS_SCHEME_NORMALIZE);
+constexpr GUriFlags kHttpUriFlags =
+    static_cast<GUriFlags>(G_URI_FLAGS_HAS_PASSWORD | G_URI_FLAGS_ENCODED_PATH | G_URI_FLAGS_ENCODED_QUERY |
+                           G_URI_FLAGS_ENCODED_FRAGMENT | G_URI_FLAGS_SCHEME_NORMALIZE);
 
-bool validHeaderText(const std::string& s) {
-  return s.find_first_of(std::string("\r\n\0", 3)) == std::string::npos;
-}
+bool validHeaderText(const std::string& s) { return s.find_first_of(std::string("\r\n\0", 3)) == std::string::npos; }
 
 std::string lower(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -104,16 +102,17 @@ HttpError fromGError(const GError* e, const Request& request, std::optional<Erro
   std::string message;
   if (overall) message = "The request took too long";
   else switch (kind) {
-    case ErrorKind::connectionTimeout: message = "The connection timed out"; break;
-    case ErrorKind::sendTimeout: message = "Sending the request timed out"; break;
-    case ErrorKind::receiveTimeout: message = "Receiving the answer timed out"; break;
-    case ErrorKind::cancelled: message = "The request was cancelled"; break;
-    case ErrorKind::badCertificate: message = "The server's certificate was not accepted"; break;
-    default: message = connectionFailureText(e->domain, e->code); break;
-  }
+      case ErrorKind::connectionTimeout: message = "The connection timed out"; break;
+      case ErrorKind::sendTimeout: message = "Sending the request timed out"; break;
+      case ErrorKind::receiveTimeout: message = "Receiving the answer timed out"; break;
+      case ErrorKind::cancelled: message = "The request was cancelled"; break;
+      case ErrorKind::badCertificate: message = "The server's certificate was not accepted"; break;
+      default: message = connectionFailureText(e->domain, e->code); break;
+    }
   if (message.empty()) message = e->message ? e->message : "";
-  return HttpError(kind, request, std::nullopt, std::move(message),
-                   std::make_exception_ptr(GlibError(g_quark_to_string(e->domain), e->code, e->message ? e->message : "")));
+  return HttpError(
+      kind, request, std::nullopt, std::move(message),
+      std::make_exception_ptr(GlibError(g_quark_to_string(e->domain), e->code, e->message ? e->message : "")));
 }
 
 // Keeps the signal connections and the message of one attempt, and undoes them.
@@ -205,8 +204,7 @@ struct CancellableGuard {
   void follow(GCancellable* p) {
     parent = p;
     link = g_cancellable_connect(
-        p, G_CALLBACK(+[](GCancellable*, gpointer child) { g_cancellable_cancel(G_CANCELLABLE(child)); }), c,
-        nullptr);
+        p, G_CALLBACK(+[](GCancellable*, gpointer child) { g_cancellable_cancel(G_CANCELLABLE(child)); }), c, nullptr);
   }
 };
 
@@ -519,8 +517,7 @@ async::Task<Response> HttpClient::transport(std::shared_ptr<HttpClient> self, Re
     // A redirect that cannot be followed is an unusable answer, never a result.
     auto refuse = [&](std::string why) {
       g_uri_unref(uri);
-      return HttpError(ErrorKind::badResponse, request, std::nullopt, why,
-                       std::make_exception_ptr(BadAnswer(why)));
+      return HttpError(ErrorKind::badResponse, request, std::nullopt, why, std::make_exception_ptr(BadAnswer(why)));
     };
     if (redirects >= self->options_.maxRedirects) throw refuse("Too many redirects");
 
@@ -575,8 +572,8 @@ async::Task<Response> HttpClient::transport(std::shared_ptr<HttpClient> self, Re
     GFileOutputStream* fos = g_file_replace(part.file, nullptr, FALSE, G_FILE_CREATE_PRIVATE, nullptr, fileError.out());
     if (!fos) {
       throw HttpError(ErrorKind::unknown, request, response, "Cannot write " + partPath.string(),
-                      std::make_exception_ptr(GlibError(g_quark_to_string(fileError.e->domain), fileError.e->code,
-                                                        fileError.e->message)));
+                      std::make_exception_ptr(
+                          GlibError(g_quark_to_string(fileError.e->domain), fileError.e->code, fileError.e->message)));
     }
     part.out = G_OUTPUT_STREAM(fos);
   }
@@ -607,7 +604,7 @@ async::Task<Response> HttpClient::transport(std::shared_ptr<HttpClient> self, Re
       if (written > self->options_.maxDownloadBytes) {
         g_bytes_unref(chunk);
         const std::string why =
-          "The download is larger than " + std::to_string(self->options_.maxDownloadBytes) + " bytes";
+            "The download is larger than " + std::to_string(self->options_.maxDownloadBytes) + " bytes";
         throw HttpError(ErrorKind::badResponse, request, response, why, std::make_exception_ptr(BadAnswer(why)));
       }
       GOutputStream* out = part.out;
@@ -621,8 +618,8 @@ async::Task<Response> HttpClient::transport(std::shared_ptr<HttpClient> self, Re
       g_bytes_unref(chunk);
       if (!wrote) {
         throw HttpError(ErrorKind::unknown, request, response, "Writing the download failed",
-                        std::make_exception_ptr(GlibError(g_quark_to_string(writeError.e->domain),
-                                                          writeError.e->code, writeError.e->message)));
+                        std::make_exception_ptr(GlibError(g_quark_to_string(writeError.e->domain), writeError.e->code,
+                                                          writeError.e->message)));
       }
     } else {
       if (bodyText.size() + size > self->options_.maxAnswerBytes) {
@@ -643,7 +640,8 @@ async::Task<Response> HttpClient::transport(std::shared_ptr<HttpClient> self, Re
     }
     GFile* target = g_file_new_for_path(request.saveTo->c_str());
     GErrorBox moveError;
-    const bool moved = g_file_move(part.file, target, G_FILE_COPY_OVERWRITE, nullptr, nullptr, nullptr, moveError.out());
+    const bool moved =
+        g_file_move(part.file, target, G_FILE_COPY_OVERWRITE, nullptr, nullptr, nullptr, moveError.out());
     g_object_unref(target);
     if (!moved) throw HttpError(ErrorKind::unknown, request, response, "Saving the download failed");
     part.committed = true;

@@ -32,8 +32,7 @@ ErrorKind kindForGError(GQuark domain, int code, Phase phase) noexcept {
       case G_IO_ERROR_PROXY_AUTH_FAILED:
       case G_IO_ERROR_PROXY_NEED_AUTH:
       case G_IO_ERROR_PROXY_NOT_ALLOWED:
-      case G_IO_ERROR_ADDRESS_IN_USE:
-        return ErrorKind::connectionError;
+      case G_IO_ERROR_ADDRESS_IN_USE: return ErrorKind::connectionError;
       default: return ErrorKind::unknown;
     }
   }

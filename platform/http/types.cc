@@ -27,9 +27,9 @@ std::string escape(const std::string& s) {
   return out;
 }
 
-constexpr GUriFlags kHttpUriFlags = static_cast<GUriFlags>(
-    G_URI_FLAGS_HAS_PASSWORD | G_URI_FLAGS_ENCODED_PATH | G_URI_FLAGS_ENCODED_QUERY |
-    G_URI_FLAGS_ENCODED_FRAGMENT | G_URI_FLAGS_SCHEME_NORMALIZE);
+constexpr GUriFlags kHttpUriFlags =
+    static_cast<GUriFlags>(G_URI_FLAGS_HAS_PASSWORD | G_URI_FLAGS_ENCODED_PATH | G_URI_FLAGS_ENCODED_QUERY |
+                           G_URI_FLAGS_ENCODED_FRAGMENT | G_URI_FLAGS_SCHEME_NORMALIZE);
 }  // namespace
 
 std::string_view toString(ErrorKind kind) noexcept {
@@ -152,7 +152,10 @@ std::string originOf(const std::string& url) {
 
 HttpError::HttpError(ErrorKind kind, Request request, std::optional<Response> response, std::string message,
                      std::exception_ptr error)
-    : kind(kind), request(std::move(request)), response(std::move(response)), message(std::move(message)),
+    : kind(kind),
+      request(std::move(request)),
+      response(std::move(response)),
+      message(std::move(message)),
       error(std::move(error)) {
   what_ = std::string("HTTP ") + std::string(toString(this->kind)) + " [" + this->request.method + " " +
           this->request.fullPath() + "]";

@@ -232,8 +232,7 @@ struct PreferenceStore::Impl : std::enable_shared_from_this<Impl> {
       if (durable) durableSeq = std::max(durableSeq, seq);
     } else {
       g_warning("preferences: writing %s failed: %s", path.c_str(), g_strerror(err));
-      failure = std::make_exception_ptr(
-          std::system_error(err, std::generic_category(), "writing " + path.string()));
+      failure = std::make_exception_ptr(std::system_error(err, std::generic_category(), "writing " + path.string()));
     }
     for (auto it = waiters.begin(); it != waiters.end();) {
       if (it->seq <= seq) {
@@ -247,10 +246,8 @@ struct PreferenceStore::Impl : std::enable_shared_from_this<Impl> {
     if (!err && durable && changeSeq > durableSeq) schedule();
     if (err && !waiters.empty()) schedule();
     for (auto& w : ready) {
-      if (failure)
-        w.done->fail(failure);
-      else
-        w.done->complete();
+      if (failure) w.done->fail(failure);
+      else w.done->complete();
     }
   }
 };

@@ -91,8 +91,7 @@ bool matchRoute(const GoRoute& route, const std::vector<std::string>& segs, std:
   return false;
 }
 
-const GoRoute* findNamed(const GoRoute& route, const std::string& name, const std::string& base,
-                         std::string& fullOut) {
+const GoRoute* findNamed(const GoRoute& route, const std::string& name, const std::string& base, std::string& fullOut) {
   std::string full = joinPath(base, route.path);
   if (route.name && *route.name == name) {
     fullOut = full;
@@ -129,8 +128,8 @@ RouteMatch matchPath(const std::vector<RouteBase>& routes, const std::string& ra
   return {};
 }
 
-std::string locationForName(const std::vector<RouteBase>& routes, const std::string& name,
-                            const Params& pathParameters, const Params& queryParameters) {
+std::string locationForName(const std::vector<RouteBase>& routes, const std::string& name, const Params& pathParameters,
+                            const Params& queryParameters) {
   std::string full;
   const GoRoute* found = nullptr;
   for (const auto& base : routes) {

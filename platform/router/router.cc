@@ -41,8 +41,8 @@ void Router::go(std::string location, std::any extra) {
   enqueue({Kind::Go, std::move(location), std::move(extra), nullptr});
 }
 
-void Router::goNamed(const std::string& name, const Params& pathParameters,
-                     const Params& queryParameters, std::any extra) {
+void Router::goNamed(const std::string& name, const Params& pathParameters, const Params& queryParameters,
+                     std::any extra) {
   go(namedLocation(name, pathParameters, queryParameters), std::move(extra));
 }
 
@@ -52,8 +52,8 @@ Task<PopResult> Router::push(std::string location, std::any extra) {
   return awaitResult(c);
 }
 
-Task<PopResult> Router::pushNamed(const std::string& name, const Params& pathParameters,
-                                  const Params& queryParameters, std::any extra) {
+Task<PopResult> Router::pushNamed(const std::string& name, const Params& pathParameters, const Params& queryParameters,
+                                  std::any extra) {
   return push(namedLocation(name, pathParameters, queryParameters), std::move(extra));
 }
 
@@ -61,8 +61,8 @@ void Router::replace(std::string location, std::any extra) {
   enqueue({Kind::Replace, std::move(location), std::move(extra), nullptr});
 }
 
-void Router::replaceNamed(const std::string& name, const Params& pathParameters,
-                          const Params& queryParameters, std::any extra) {
+void Router::replaceNamed(const std::string& name, const Params& pathParameters, const Params& queryParameters,
+                          std::any extra) {
   replace(namedLocation(name, pathParameters, queryParameters), std::move(extra));
 }
 
@@ -80,9 +80,7 @@ std::string Router::namedLocation(const std::string& name, const Params& pathPar
   return locationForName(config_.routes, name, pathParameters, queryParameters);
 }
 
-Task<PopResult> Router::awaitResult(std::shared_ptr<Completer<PopResult>> c) {
-  co_return co_await c->wait();
-}
+Task<PopResult> Router::awaitResult(std::shared_ptr<Completer<PopResult>> c) { co_return co_await c->wait(); }
 
 void Router::enqueue(Request r) {
   queue_.push_back(std::move(r));
@@ -227,12 +225,8 @@ std::vector<std::uint64_t> Router::rootIds() const {
 
 void Router::commit(const Request& r, Resolution res) {
   switch (r.kind) {
-    case Kind::Go:
-      commitGo(std::move(res));
-      break;
-    case Kind::Push:
-      commitPush(r, std::move(res));
-      break;
+    case Kind::Go: commitGo(std::move(res)); break;
+    case Kind::Push: commitPush(r, std::move(res)); break;
     case Kind::Replace: {
       auto oldIds = rootIds();
       ShellEntry* sh = topShell();
@@ -254,8 +248,7 @@ void Router::commit(const Request& r, Resolution res) {
       commitPush(p, std::move(res), rootReplace ? &oldIds : nullptr);
       break;
     }
-    default:
-      break;
+    default: break;
   }
 }
 

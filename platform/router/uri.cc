@@ -6,8 +6,8 @@ namespace sorvani::router {
 
 namespace {
 bool unreserved(unsigned char c) {
-  return std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '!' || c == '~' ||
-         c == '*' || c == '\'' || c == '(' || c == ')';
+  return std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '!' || c == '~' || c == '*' || c == '\'' ||
+         c == '(' || c == ')';
 }
 int hexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -69,8 +69,7 @@ Location Location::parse(std::string_view text) {
     if (!pair.empty()) {
       auto eq = pair.find('=');
       std::string key = decodeComponent(pair.substr(0, eq), true);
-      std::string value =
-          eq == std::string_view::npos ? std::string() : decodeComponent(pair.substr(eq + 1), true);
+      std::string value = eq == std::string_view::npos ? std::string() : decodeComponent(pair.substr(eq + 1), true);
       loc.query.emplace_back(std::move(key), std::move(value));
     }
     if (amp == std::string_view::npos) break;

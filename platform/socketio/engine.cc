@@ -174,11 +174,8 @@ void Engine::onPacket(const EnginePacket& p) {
     case EngineType::message:
       if (state_ == St::open && cb_.message) cb_.message(p.data);
       break;
-    case EngineType::close:
-      fail("transport close");
-      break;
-    default:
-      break;
+    case EngineType::close: fail("transport close"); break;
+    default: break;
   }
 }
 

@@ -73,9 +73,9 @@ class Engine : public std::enable_shared_from_this<Engine> {
   SoupSession* session_ = nullptr;
   GCancellable* cancel_ = nullptr;
   SoupWebsocketConnection* ws_ = nullptr;
-  bool wsActive_ = false;    // the websocket carries the connection
-  bool probing_ = false;     // probe sent, waiting for its answer
-  bool upgrading_ = false;   // probe answered; waiting for polling to go quiet
+  bool wsActive_ = false;   // the websocket carries the connection
+  bool probing_ = false;    // probe sent, waiting for its answer
+  bool upgrading_ = false;  // probe answered; waiting for polling to go quiet
   bool pollInFlight_ = false;
   bool postInFlight_ = false;
   bool finalPost_ = false;

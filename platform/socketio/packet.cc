@@ -14,8 +14,7 @@ Json parseJsonLimited(std::string_view text, int maxDepth) {
   // The parser keeps its own stack, so depth only matters for what later walks the value;
   // refusing it while parsing keeps that walk bounded.
   Json::parser_callback_t limit = [maxDepth](int depth, Json::parse_event_t event, Json&) {
-    if ((event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start) &&
-        depth >= maxDepth)
+    if ((event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start) && depth >= maxDepth)
       throw TooDeep{};
     return true;
   };
@@ -86,8 +85,7 @@ Handshake parseHandshake(std::string_view data, int maxDepth) {
 
 std::string encodePacket(const Packet& p) {
   std::string out = std::to_string(static_cast<int>(p.type));
-  if (p.type == PacketType::binaryEvent || p.type == PacketType::binaryAck)
-    out += std::to_string(p.attachments) + "-";
+  if (p.type == PacketType::binaryEvent || p.type == PacketType::binaryAck) out += std::to_string(p.attachments) + "-";
   if (!p.nsp.empty() && p.nsp != "/") out += p.nsp + ",";
   if (p.id) out += std::to_string(*p.id);
   if (p.data) out += p.data->dump(-1, ' ', false, Json::error_handler_t::replace);

@@ -227,8 +227,7 @@ void Socket::onPacket(Packet p) {
       break;
     }
     case PacketType::binaryEvent:
-    case PacketType::binaryAck:
-      break;  // not supported; see the header
+    case PacketType::binaryAck: break;  // not supported; see the header
   }
 }
 

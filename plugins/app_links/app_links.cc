@@ -11,11 +11,11 @@
 
 namespace {
 
-using sorvani::engine::PluginEventSink;
 using sorvani::engine::Json;
+using sorvani::engine::PluginBus;
 using sorvani::engine::PluginCall;
 using sorvani::engine::PluginCallResponder;
-using sorvani::engine::PluginBus;
+using sorvani::engine::PluginEventSink;
 
 constexpr char kChannel[] = "sorvani/app_links";
 constexpr char kEvents[] = "sorvani/app_links/events";
@@ -91,6 +91,5 @@ void app_links_plugin_register_with_registrar(SorvaniPluginRegistrar* registrar)
     }
   }
   auto* plugin = new Plugin(sorvani_plugin_registrar_get_messenger(registrar), arguments);
-  sorvani_plugin_registrar_set_plugin_data(registrar, plugin,
-                                           [](gpointer p) { delete static_cast<Plugin*>(p); });
+  sorvani_plugin_registrar_set_plugin_data(registrar, plugin, [](gpointer p) { delete static_cast<Plugin*>(p); });
 }

@@ -13,12 +13,12 @@
 
 namespace {
 
-using sorvani::engine::PluginEventSink;
 using sorvani::engine::Json;
+using sorvani::engine::PluginBus;
 using sorvani::engine::PluginCall;
 using sorvani::engine::PluginCallResponder;
-using sorvani::engine::PluginBus;
 using sorvani::engine::PluginEventHandler;
+using sorvani::engine::PluginEventSink;
 
 constexpr char kChannel[] = "sorvani/audio_player";
 constexpr char kEventsPrefix[] = "sorvani/audio_player/events/";
@@ -45,8 +45,8 @@ bool binUsesFakeSink(GstElement* element) {
 GstElement* makeAudioSink() {
   if (GstElement* autosink = gst_element_factory_make("autoaudiosink", nullptr)) {
     gst_object_ref_sink(autosink);
-    bool usable = gst_element_set_state(autosink, GST_STATE_READY) != GST_STATE_CHANGE_FAILURE &&
-                  !binUsesFakeSink(autosink);
+    bool usable =
+        gst_element_set_state(autosink, GST_STATE_READY) != GST_STATE_CHANGE_FAILURE && !binUsesFakeSink(autosink);
     gst_element_set_state(autosink, GST_STATE_NULL);
     if (usable) return autosink;
     gst_object_unref(autosink);
@@ -192,10 +192,13 @@ class Player {
 
   void startPolling() {
     if (poll_) return;
-    poll_ = g_timeout_add(kPositionPollMs, [](gpointer data) -> gboolean {
-      static_cast<Player*>(data)->pollPosition();
-      return G_SOURCE_CONTINUE;
-    }, this);
+    poll_ = g_timeout_add(
+        kPositionPollMs,
+        [](gpointer data) -> gboolean {
+          static_cast<Player*>(data)->pollPosition();
+          return G_SOURCE_CONTINUE;
+        },
+        this);
   }
   void stopPolling() {
     if (poll_) g_source_remove(poll_);
@@ -228,9 +231,7 @@ class Player {
           doSeek(ms);
         }
         break;
-      case GST_MESSAGE_DURATION_CHANGED:
-        updateDuration();
-        break;
+      case GST_MESSAGE_DURATION_CHANGED: updateDuration(); break;
       case GST_MESSAGE_STATE_CHANGED: {
         if (GST_MESSAGE_SRC(msg) != GST_OBJECT(playbin_)) break;
         GstState oldState, newState;
@@ -277,8 +278,7 @@ class Player {
         emitState("stopped");
         break;
       }
-      default:
-        break;
+      default: break;
     }
   }
 
@@ -312,9 +312,8 @@ std::optional<std::string> assetUri(const std::string& asset) {
 class Plugin {
  public:
   explicit Plugin(PluginBus* messenger) : messenger_(messenger) {
-    messenger_->setPluginCallHandler(kChannel, [this](const PluginCall& call, PluginCallResponder r) {
-      handle(call, std::move(r));
-    });
+    messenger_->setPluginCallHandler(
+        kChannel, [this](const PluginCall& call, PluginCallResponder r) { handle(call, std::move(r)); });
   }
   ~Plugin() {
     messenger_->setPluginCallHandler(kChannel, nullptr);
@@ -410,6 +409,5 @@ class Plugin {
 
 void audio_player_plugin_register_with_registrar(SorvaniPluginRegistrar* registrar) {
   auto* plugin = new Plugin(sorvani_plugin_registrar_get_messenger(registrar));
-  sorvani_plugin_registrar_set_plugin_data(registrar, plugin,
-                                           [](gpointer p) { delete static_cast<Plugin*>(p); });
+  sorvani_plugin_registrar_set_plugin_data(registrar, plugin, [](gpointer p) { delete static_cast<Plugin*>(p); });
 }

@@ -12,11 +12,11 @@
 
 namespace {
 
-using sorvani::engine::PluginEventSink;
 using sorvani::engine::Json;
+using sorvani::engine::PluginBus;
 using sorvani::engine::PluginCall;
 using sorvani::engine::PluginCallResponder;
-using sorvani::engine::PluginBus;
+using sorvani::engine::PluginEventSink;
 
 constexpr char kChannel[] = "sorvani/audio_recorder";
 constexpr char kEvents[] = "sorvani/audio_recorder/events";
@@ -25,9 +25,8 @@ constexpr guint kStopTimeoutMs = 3000;
 class Plugin {
  public:
   explicit Plugin(PluginBus* messenger) : messenger_(messenger) {
-    messenger_->setPluginCallHandler(kChannel, [this](const PluginCall& call, PluginCallResponder r) {
-      handle(call, std::move(r));
-    });
+    messenger_->setPluginCallHandler(
+        kChannel, [this](const PluginCall& call, PluginCallResponder r) { handle(call, std::move(r)); });
     sorvani::engine::PluginEventHandler handler;
     handler.onListen = [this](const Json&, PluginEventSink sink) { sink_ = std::move(sink); };
     handler.onCancel = [this](const Json&) { sink_ = PluginEventSink(); };
@@ -70,8 +69,9 @@ class Plugin {
       std::string encoder = args.value("encoder", std::string("wav"));
       if (!g_path_is_absolute(path.c_str())) return r.error("invalid_argument", "path must be absolute");
       std::string error;
-      if (!start(path, encoder, error)) return r.error(error == "encoder" ? "invalid_argument" : "record_error",
-                                                       error == "encoder" ? "unknown encoder " + encoder : error);
+      if (!start(path, encoder, error))
+        return r.error(error == "encoder" ? "invalid_argument" : "record_error",
+                       error == "encoder" ? "unknown encoder " + encoder : error);
       return r.success();
     }
     if (call.method == "pause" || call.method == "resume") {
@@ -90,12 +90,15 @@ class Plugin {
       // Let the encoder and muxer finish the file: EOS through the pipeline, then close.
       gst_element_set_state(pipeline_, GST_STATE_PLAYING);
       gst_element_send_event(pipeline_, gst_event_new_eos());
-      stopTimer_ = g_timeout_add(kStopTimeoutMs, [](gpointer data) -> gboolean {
-        auto* self = static_cast<Plugin*>(data);
-        self->stopTimer_ = 0;
-        self->finishStop();
-        return G_SOURCE_REMOVE;
-      }, this);
+      stopTimer_ = g_timeout_add(
+          kStopTimeoutMs,
+          [](gpointer data) -> gboolean {
+            auto* self = static_cast<Plugin*>(data);
+            self->stopTimer_ = 0;
+            self->finishStop();
+            return G_SOURCE_REMOVE;
+          },
+          this);
       return;
     }
     r.notImplemented();
@@ -154,9 +157,7 @@ class Plugin {
   static gboolean onBusMessage(GstBus*, GstMessage* msg, gpointer data) {
     auto* self = static_cast<Plugin*>(data);
     switch (GST_MESSAGE_TYPE(msg)) {
-      case GST_MESSAGE_EOS:
-        self->finishStop();
-        break;
+      case GST_MESSAGE_EOS: self->finishStop(); break;
       case GST_MESSAGE_ERROR: {
         GError* error = nullptr;
         gchar* debug = nullptr;
@@ -172,8 +173,7 @@ class Plugin {
         self->teardown(true);
         return G_SOURCE_CONTINUE;  // teardown already removed the watch
       }
-      default:
-        break;
+      default: break;
     }
     return G_SOURCE_CONTINUE;
   }
@@ -232,6 +232,5 @@ class Plugin {
 
 void audio_recorder_plugin_register_with_registrar(SorvaniPluginRegistrar* registrar) {
   auto* plugin = new Plugin(sorvani_plugin_registrar_get_messenger(registrar));
-  sorvani_plugin_registrar_set_plugin_data(registrar, plugin,
-                                           [](gpointer p) { delete static_cast<Plugin*>(p); });
+  sorvani_plugin_registrar_set_plugin_data(registrar, plugin, [](gpointer p) { delete static_cast<Plugin*>(p); });
 }

@@ -9,9 +9,9 @@
 namespace {
 
 using sorvani::engine::Json;
+using sorvani::engine::PluginBus;
 using sorvani::engine::PluginCall;
 using sorvani::engine::PluginCallResponder;
-using sorvani::engine::PluginBus;
 
 constexpr char kChannel[] = "sorvani/secure_storage";
 constexpr char kErrorCode[] = "secure_storage_error";
@@ -40,9 +40,8 @@ struct Op {
 class Plugin {
  public:
   explicit Plugin(PluginBus* messenger) : messenger_(messenger), cancellable_(g_cancellable_new()) {
-    messenger_->setPluginCallHandler(kChannel, [this](const PluginCall& call, PluginCallResponder r) {
-      handle(call, std::move(r));
-    });
+    messenger_->setPluginCallHandler(
+        kChannel, [this](const PluginCall& call, PluginCallResponder r) { handle(call, std::move(r)); });
   }
   ~Plugin() {
     messenger_->setPluginCallHandler(kChannel, nullptr);
@@ -83,8 +82,8 @@ class Plugin {
       secret_password_clear(schema(), cancellable_, &Plugin::onClear, new Op(std::move(r)), nullptr);
     } else if (call.method == "readAll") {
       GHashTable* attributes = g_hash_table_new(g_str_hash, g_str_equal);
-      auto flags = static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK |
-                                                  SECRET_SEARCH_LOAD_SECRETS);
+      auto flags =
+          static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK | SECRET_SEARCH_LOAD_SECRETS);
       secret_service_search(nullptr, schema(), attributes, flags, cancellable_, &Plugin::onSearch,
                             new Op(std::move(r)));
       g_hash_table_unref(attributes);
@@ -150,6 +149,5 @@ class Plugin {
 
 void secure_storage_plugin_register_with_registrar(SorvaniPluginRegistrar* registrar) {
   auto* plugin = new Plugin(sorvani_plugin_registrar_get_messenger(registrar));
-  sorvani_plugin_registrar_set_plugin_data(registrar, plugin,
-                                           [](gpointer p) { delete static_cast<Plugin*>(p); });
+  sorvani_plugin_registrar_set_plugin_data(registrar, plugin, [](gpointer p) { delete static_cast<Plugin*>(p); });
 }

@@ -10,9 +10,9 @@
 namespace {
 
 using sorvani::engine::Json;
+using sorvani::engine::PluginBus;
 using sorvani::engine::PluginCall;
 using sorvani::engine::PluginCallResponder;
-using sorvani::engine::PluginBus;
 
 constexpr char kChannel[] = "sorvani/url_launcher";
 
@@ -34,9 +34,8 @@ struct Launch {
 class Plugin {
  public:
   explicit Plugin(PluginBus* messenger) : messenger_(messenger), cancellable_(g_cancellable_new()) {
-    messenger_->setPluginCallHandler(kChannel, [this](const PluginCall& call, PluginCallResponder r) {
-      handle(call, std::move(r));
-    });
+    messenger_->setPluginCallHandler(
+        kChannel, [this](const PluginCall& call, PluginCallResponder r) { handle(call, std::move(r)); });
   }
   ~Plugin() {
     messenger_->setPluginCallHandler(kChannel, nullptr);
@@ -87,6 +86,5 @@ class Plugin {
 
 void url_launcher_plugin_register_with_registrar(SorvaniPluginRegistrar* registrar) {
   auto* plugin = new Plugin(sorvani_plugin_registrar_get_messenger(registrar));
-  sorvani_plugin_registrar_set_plugin_data(registrar, plugin,
-                                           [](gpointer p) { delete static_cast<Plugin*>(p); });
+  sorvani_plugin_registrar_set_plugin_data(registrar, plugin, [](gpointer p) { delete static_cast<Plugin*>(p); });
 }

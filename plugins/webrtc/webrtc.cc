@@ -51,7 +51,8 @@ void onMainLoop(std::function<void()> fn) {
         (*static_cast<std::function<void()>*>(data))();
         return G_SOURCE_REMOVE;
       },
-      new std::function<void()>(std::move(fn)), [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+      new std::function<void()>(std::move(fn)),
+      [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
   g_source_attach(source, nullptr);
   g_source_unref(source);
 }
@@ -266,9 +267,8 @@ class Peer : public std::enable_shared_from_this<Peer> {
 class Plugin {
  public:
   Plugin(PluginBus* messenger, TextureRegistry* textures) : messenger_(messenger), textures_(textures) {
-    messenger_->setPluginCallHandler(kChannel, [this](const PluginCall& call, PluginCallResponder r) {
-      handle(call, std::move(r));
-    });
+    messenger_->setPluginCallHandler(
+        kChannel, [this](const PluginCall& call, PluginCallResponder r) { handle(call, std::move(r)); });
   }
   ~Plugin() {
     peers_.clear();
@@ -403,10 +403,14 @@ bool Peer::build(const Json& configuration, std::string& error) {
       std::vector<std::string> urls;
       if (server.contains("urls") && server["urls"].is_string()) urls.push_back(server["urls"].get<std::string>());
       if (server.contains("urls") && server["urls"].is_array()) {
-        for (const auto& u : server["urls"]) if (u.is_string()) urls.push_back(u.get<std::string>());
+        for (const auto& u : server["urls"])
+          if (u.is_string()) urls.push_back(u.get<std::string>());
       }
-      std::string user = server.contains("username") && server["username"].is_string() ? server["username"].get<std::string>() : "";
-      std::string pass = server.contains("credential") && server["credential"].is_string() ? server["credential"].get<std::string>() : "";
+      std::string user =
+          server.contains("username") && server["username"].is_string() ? server["username"].get<std::string>() : "";
+      std::string pass = server.contains("credential") && server["credential"].is_string()
+                             ? server["credential"].get<std::string>()
+                             : "";
       for (const auto& u : urls) {
         auto converted = iceServerUrl(u, user, pass);
         if (!converted) continue;
@@ -428,8 +432,8 @@ bool Peer::build(const Json& configuration, std::string& error) {
                         GConnectFlags(0));
   g_signal_connect_data(webrtc_, "notify::connection-state", G_CALLBACK(&Peer::onStateNotifyThread), newWeakRef(),
                         &Peer::freeWeakRef, GConnectFlags(0));
-  g_signal_connect_data(webrtc_, "notify::ice-connection-state", G_CALLBACK(&Peer::onStateNotifyThread),
-                        newWeakRef(), &Peer::freeWeakRef, GConnectFlags(0));
+  g_signal_connect_data(webrtc_, "notify::ice-connection-state", G_CALLBACK(&Peer::onStateNotifyThread), newWeakRef(),
+                        &Peer::freeWeakRef, GConnectFlags(0));
 
   GstBus* bus = gst_element_get_bus(pipeline_);
   busWatch_ = gst_bus_add_watch(bus, &Peer::onBusMessage, this);
@@ -459,8 +463,8 @@ static bool linkToWebrtc(GstElement* webrtc, GstElement* last, const char* rtpCa
   g_object_get(sinkPad, "transceiver", &transceiver, nullptr);
   if (transceiver) {
     GstCaps* caps = gst_caps_from_string(rtpCaps);
-    g_object_set(transceiver, "codec-preferences", caps, "direction",
-                 GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_SENDRECV, nullptr);
+    g_object_set(transceiver, "codec-preferences", caps, "direction", GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_SENDRECV,
+                 nullptr);
     gst_caps_unref(caps);
     gst_object_unref(transceiver);
   }
@@ -484,8 +488,9 @@ static GstElement* makeFromDescription(const std::string& description, std::stri
 void Peer::startLocalMedia(const Json& constraints, PluginCallResponder r) {
   if (mediaStarted_) return r.error("media_failed", "local media already started");
   bool audio = constraints.is_object() && constraints.value("audio", false) == true;
-  bool video = constraints.is_object() && constraints.contains("video") &&
-               (constraints["video"].is_object() || (constraints["video"].is_boolean() && constraints["video"].get<bool>()));
+  bool video =
+      constraints.is_object() && constraints.contains("video") &&
+      (constraints["video"].is_object() || (constraints["video"].is_boolean() && constraints["video"].get<bool>()));
   bool testOnly = forceTestSources();
   Json sources = {{"audio", nullptr}, {"video", nullptr}};
   Json tracks = Json::array();
@@ -496,10 +501,12 @@ void Peer::startLocalMedia(const Json& constraints, PluginCallResponder r) {
   if (audio) {
     bool device = !testOnly && hasDevice("Audio/Source");
     std::string src = device ? "autoaudiosrc" : "audiotestsrc is-live=true wave=sine freq=440 volume=0.3";
-    GstElement* bin = makeFromDescription(
-        src + " ! audioconvert ! audioresample ! audio/x-raw,rate=48000,channels=2 ! valve name=gate drop=true ! volume name=mute ! "
-              "opusenc bitrate=32000 ! rtpopuspay pt=111 ! capsfilter caps=\"" + kAudioRtpCaps + "\"",
-        error);
+    GstElement* bin = makeFromDescription(src +
+                                              " ! audioconvert ! audioresample ! audio/x-raw,rate=48000,channels=2 ! "
+                                              "valve name=gate drop=true ! volume name=mute ! "
+                                              "opusenc bitrate=32000 ! rtpopuspay pt=111 ! capsfilter caps=\"" +
+                                              kAudioRtpCaps + "\"",
+                                          error);
     if (!bin) return r.error("media_failed", error);
     gst_bin_add(GST_BIN(pipeline_), bin);
     localAudioVolume_ = gst_bin_get_by_name(GST_BIN(bin), "mute");
@@ -514,12 +521,15 @@ void Peer::startLocalMedia(const Json& constraints, PluginCallResponder r) {
     bool device = !testOnly && hasDevice("Video/Source");
     std::string src = device ? "autovideosrc" : "videotestsrc is-live=true pattern=ball";
     GstElement* bin = makeFromDescription(
-        src + " ! videoconvert ! videoscale ! videorate ! video/x-raw,width=640,height=480,framerate=30/1 ! "
-              "tee name=t allow-not-linked=true ! queue leaky=downstream max-size-buffers=2 ! videoconvert ! video/x-raw,format=BGRx ! "
-              "appsink name=preview sync=false max-buffers=1 drop=true "
-              "t. ! valve name=gate drop=true ! queue max-size-buffers=4 leaky=downstream ! "
-              "vp8enc deadline=1 cpu-used=8 keyframe-max-dist=60 target-bitrate=800000 error-resilient=partitions ! "
-              "rtpvp8pay pt=96 picture-id-mode=15-bit ! capsfilter caps=\"" + std::string(kVideoRtpCaps) + "\"",
+        src +
+            " ! videoconvert ! videoscale ! videorate ! video/x-raw,width=640,height=480,framerate=30/1 ! "
+            "tee name=t allow-not-linked=true ! queue leaky=downstream max-size-buffers=2 ! videoconvert ! "
+            "video/x-raw,format=BGRx ! "
+            "appsink name=preview sync=false max-buffers=1 drop=true "
+            "t. ! valve name=gate drop=true ! queue max-size-buffers=4 leaky=downstream ! "
+            "vp8enc deadline=1 cpu-used=8 keyframe-max-dist=60 target-bitrate=800000 error-resilient=partitions ! "
+            "rtpvp8pay pt=96 picture-id-mode=15-bit ! capsfilter caps=\"" +
+            std::string(kVideoRtpCaps) + "\"",
         error);
     if (!bin) return r.error("media_failed", error);
     gst_bin_add(GST_BIN(pipeline_), bin);
@@ -552,7 +562,8 @@ struct PromiseContext {
 }  // namespace
 
 // A promise whose answer is handled on the main loop, while the peer still exists.
-static GstPromise* promiseOnMainLoop(std::weak_ptr<Peer> peer, std::function<void(std::shared_ptr<Peer>, GstPromise*)> done) {
+static GstPromise* promiseOnMainLoop(std::weak_ptr<Peer> peer,
+                                     std::function<void(std::shared_ptr<Peer>, GstPromise*)> done) {
   auto* ctx = new PromiseContext{std::move(peer), std::move(done)};
   return gst_promise_new_with_change_func(
       [](GstPromise* promise, gpointer data) {
@@ -592,7 +603,8 @@ void Peer::attachPendingSends(const GstSDPMessage* remoteOffer) {
         }
       }
     }
-    if (!linkToWebrtc(webrtc_, p.bin, p.caps, mline)) g_warning("webrtc %s: could not attach the %s track", id_.c_str(), p.kind.c_str());
+    if (!linkToWebrtc(webrtc_, p.bin, p.caps, mline))
+      g_warning("webrtc %s: could not attach the %s track", id_.c_str(), p.kind.c_str());
     gst_object_unref(p.bin);
   }
   pendingSends_.clear();
@@ -615,19 +627,21 @@ void Peer::createDescription(bool offer, PluginCallResponder r) {
   if (offer) attachPendingSends(nullptr);
   auto responder = std::make_shared<PluginCallResponder>(std::move(r));
   const char* field = offer ? "offer" : "answer";
-  GstPromise* promise = promiseOnMainLoop(weak_from_this(), [responder, field](std::shared_ptr<Peer> self, GstPromise* p) {
-    std::string err = promiseError(p);
-    const GstStructure* reply = gst_promise_get_reply(p);
-    GstWebRTCSessionDescription* desc = nullptr;
-    if (err.empty() && reply) gst_structure_get(reply, field, GST_TYPE_WEBRTC_SESSION_DESCRIPTION, &desc, nullptr);
-    if (!desc) return responder->error("negotiation_failed", err.empty() ? std::string("no ") + field + " created" : err);
-    g_signal_emit_by_name(self->webrtc_, "set-local-description", desc, nullptr);
-    gchar* text = gst_sdp_message_as_text(desc->sdp);
-    Json answer = {{"type", field}, {"sdp", text}};
-    g_free(text);
-    gst_webrtc_session_description_free(desc);
-    responder->success(answer);
-  });
+  GstPromise* promise =
+      promiseOnMainLoop(weak_from_this(), [responder, field](std::shared_ptr<Peer> self, GstPromise* p) {
+        std::string err = promiseError(p);
+        const GstStructure* reply = gst_promise_get_reply(p);
+        GstWebRTCSessionDescription* desc = nullptr;
+        if (err.empty() && reply) gst_structure_get(reply, field, GST_TYPE_WEBRTC_SESSION_DESCRIPTION, &desc, nullptr);
+        if (!desc)
+          return responder->error("negotiation_failed", err.empty() ? std::string("no ") + field + " created" : err);
+        g_signal_emit_by_name(self->webrtc_, "set-local-description", desc, nullptr);
+        gchar* text = gst_sdp_message_as_text(desc->sdp);
+        Json answer = {{"type", field}, {"sdp", text}};
+        g_free(text);
+        gst_webrtc_session_description_free(desc);
+        responder->success(answer);
+      });
   g_signal_emit_by_name(webrtc_, offer ? "create-offer" : "create-answer", nullptr, promise);
   gst_promise_unref(promise);
 }
@@ -644,9 +658,9 @@ void Peer::setRemoteDescription(const Json& description, PluginCallResponder r) 
   else return r.error("invalid_argument", "type must be offer or answer");
   GstSDPMessage* sdp = nullptr;
   gst_sdp_message_new(&sdp);
-  if (gst_sdp_message_parse_buffer(reinterpret_cast<const guint8*>(description["sdp"].get_ref<const std::string&>().data()),
-                                   static_cast<guint>(description["sdp"].get_ref<const std::string&>().size()),
-                                   sdp) != GST_SDP_OK ||
+  if (gst_sdp_message_parse_buffer(
+          reinterpret_cast<const guint8*>(description["sdp"].get_ref<const std::string&>().data()),
+          static_cast<guint>(description["sdp"].get_ref<const std::string&>().size()), sdp) != GST_SDP_OK ||
       gst_sdp_message_medias_len(sdp) == 0) {
     gst_sdp_message_free(sdp);
     return r.error("invalid_argument", "the session description cannot be read");
@@ -658,17 +672,18 @@ void Peer::setRemoteDescription(const Json& description, PluginCallResponder r) 
   GstWebRTCSessionDescription* desc = gst_webrtc_session_description_new(sdpType, sdp);
   auto responder = std::make_shared<PluginCallResponder>(std::move(r));
   bool isOffer = sdpType == GST_WEBRTC_SDP_TYPE_OFFER;
-  GstPromise* promise = promiseOnMainLoop(weak_from_this(), [responder, isOffer](std::shared_ptr<Peer> self, GstPromise* p) {
-    std::string err = promiseError(p);
-    if (!err.empty()) return responder->error("negotiation_failed", err);
-    if (isOffer && !self->pendingSends_.empty()) {
-      GstWebRTCSessionDescription* remote = nullptr;
-      g_object_get(self->webrtc_, "remote-description", &remote, nullptr);
-      self->attachPendingSends(remote ? remote->sdp : nullptr);
-      if (remote) gst_webrtc_session_description_free(remote);
-    }
-    responder->success();
-  });
+  GstPromise* promise =
+      promiseOnMainLoop(weak_from_this(), [responder, isOffer](std::shared_ptr<Peer> self, GstPromise* p) {
+        std::string err = promiseError(p);
+        if (!err.empty()) return responder->error("negotiation_failed", err);
+        if (isOffer && !self->pendingSends_.empty()) {
+          GstWebRTCSessionDescription* remote = nullptr;
+          g_object_get(self->webrtc_, "remote-description", &remote, nullptr);
+          self->attachPendingSends(remote ? remote->sdp : nullptr);
+          if (remote) gst_webrtc_session_description_free(remote);
+        }
+        responder->success();
+      });
   g_signal_emit_by_name(webrtc_, "set-remote-description", desc, promise);
   gst_promise_unref(promise);
   gst_webrtc_session_description_free(desc);
@@ -779,12 +794,13 @@ void Peer::onPadAddedThread(GstElement* webrtc, GstPad* pad, gpointer data) {
         "appsink name=remote sync=false max-buffers=1 drop=true",
         err);
   } else if (name == "audio") {
-    bin = makeFromDescription("rtpopusdepay ! opusdec ! queue ! audioconvert ! audioresample ! audio/x-raw,rate=48000 ! "
-                              "level name=level interval=100000000 post-messages=true ! "
-                              "spectrum name=spectrum bands=" + std::to_string(kSpectrumBands) +
-                                  " threshold=-90 interval=200000000 post-messages=true ! audioconvert ! " +
-                                  (gSpeakerUsable.load() ? "autoaudiosink" : "fakesink sync=true"),
-                              err);
+    bin = makeFromDescription(
+        "rtpopusdepay ! opusdec ! queue ! audioconvert ! audioresample ! audio/x-raw,rate=48000 ! "
+        "level name=level interval=100000000 post-messages=true ! "
+        "spectrum name=spectrum bands=" +
+            std::to_string(kSpectrumBands) + " threshold=-90 interval=200000000 post-messages=true ! audioconvert ! " +
+            (gSpeakerUsable.load() ? "autoaudiosink" : "fakesink sync=true"),
+        err);
   }
   if (!bin) {
     gst_object_unref(pipeline);
@@ -834,10 +850,13 @@ void Peer::onRemoteAudio() {
 
 void Peer::ensureFramePolling() {
   if (framePoll_) return;
-  framePoll_ = g_timeout_add(kFramePollMs, [](gpointer data) -> gboolean {
-    static_cast<Peer*>(data)->pollFrames();
-    return G_SOURCE_CONTINUE;
-  }, this);
+  framePoll_ = g_timeout_add(
+      kFramePollMs,
+      [](gpointer data) -> gboolean {
+        static_cast<Peer*>(data)->pollFrames();
+        return G_SOURCE_CONTINUE;
+      },
+      this);
 }
 
 void Peer::pollFrames() {

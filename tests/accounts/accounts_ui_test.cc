@@ -107,8 +107,8 @@ class AccountsUiTest : public ::testing::Test {
     backend = new DevBackend();
     ApiClient::setInstance(new ApiClient(backend->baseUrl()));
     messenger = std::make_shared<engine::PluginBus>();
-    registrar = sorvani_plugin_registrar_new("secure_storage", messenger, std::make_shared<engine::TextureRegistry>(),
-                                             nullptr);
+    registrar =
+        sorvani_plugin_registrar_new("secure_storage", messenger, std::make_shared<engine::TextureRegistry>(), nullptr);
     secure_storage_plugin_register_with_registrar(registrar);
     channels::setDefaultPluginBus(messenger.get());
     // One preference store for the process, as in the app: the session wipe keeps the
@@ -212,18 +212,22 @@ class AccountsUiTest : public ::testing::Test {
       typeText(*window, value);
       sendKey(*window, GDK_KEY_Return);  // next field; the last one sends
     }
-    ASSERT_TRUE(waitFor([] { return findShown("register-back-to-login") != nullptr; })) << "snack: " << snackText() << [] {
-      std::string out;
-      for (auto* n : {"register-first-name", "register-last-name", "register-email", "register-phone", "register-password",
-                      "register-confirm-password"}) {
-        auto* e = shown<Gtk::Entry>(n);
-        out += std::string(" ") + n + "=" + (e ? std::string(e->get_text()) : "(none)");
-      }
-      return out;
-    }() << " requests " << backend->requests("/api/auth/register").size();
+    ASSERT_TRUE(waitFor([] { return findShown("register-back-to-login") != nullptr; })) << "snack: " << snackText() <<
+        [] {
+          std::string out;
+          for (auto* n : {"register-first-name", "register-last-name", "register-email", "register-phone",
+                          "register-password", "register-confirm-password"}) {
+            auto* e = shown<Gtk::Entry>(n);
+            out += std::string(" ") + n + "=" + (e ? std::string(e->get_text()) : "(none)");
+          }
+          return out;
+        }() << " requests " << backend->requests("/api/auth/register").size();
     auto token = backend->get("/__dev/auth/tokens?email=" + email)["verificationToken"].get<std::string>();
     router().go("/verify-email?token=" + token);
-    ASSERT_TRUE(at("/home")) << backend->requests("/api/auth/verify-email").size() << " requests; " << (findShown("verify-email-failed") ? "failed view" : findShown("verify-email-invalid") ? "invalid view" : "verifying view");
+    ASSERT_TRUE(at("/home")) << backend->requests("/api/auth/verify-email").size() << " requests; "
+                             << (findShown("verify-email-failed")    ? "failed view"
+                                 : findShown("verify-email-invalid") ? "invalid view"
+                                                                     : "verifying view");
   }
   void signOutFromSettings() {
     router().go("/reglages");
@@ -412,8 +416,11 @@ TEST_F(AccountsUiTest, VerificationLinksWithoutOrWithAnExpiredToken) {
   EXPECT_TRUE(backend->requests("/api/auth/verify-email").empty());
 
   auto r = backend->request("POST", "/api/auth/register",
-                            {{"firstName", "Ute"}, {"lastName", "Alt"}, {"email", "ute@sorvani.test"},
-                             {"password", "Alt2024!x"}, {"level", "B1"}});
+                            {{"firstName", "Ute"},
+                             {"lastName", "Alt"},
+                             {"email", "ute@sorvani.test"},
+                             {"password", "Alt2024!x"},
+                             {"level", "B1"}});
   ASSERT_EQ(r.status, 201);
   auto token = backend->get("/__dev/auth/tokens?email=ute@sorvani.test")["verificationToken"].get<std::string>();
   backend->post("/__dev/accounts/expire-codes", {{"email", "ute@sorvani.test"}});

@@ -136,7 +136,8 @@ TEST_F(AccountsBackend, RegisteringATakenAddressShowsItsKeyText) {
     const char* text;
   } cases[] = {
       {"verified, other case and blanks", " Demo@Sorvani.test ", "en", "This email is already verified. Sign in."},
-      {"not yet verified", "frisch@sorvani.test", "de", "Diese E-Mail ist bereits bestätigt. Bitte melden Sie sich an."},
+      {"not yet verified", "frisch@sorvani.test", "de",
+       "Diese E-Mail ist bereits bestätigt. Bitte melden Sie sich an."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -178,7 +179,8 @@ TEST_F(AccountsBackend, ForgottenPasswordCodeSignsIn) {
 
 TEST_F(AccountsBackend, RateLimitedSignInShowsItsText) {
   backend->fault({{"path", "/api/auth/login"}, {"status", 429}, {"times", 1}});
-  container::Container c{{authServiceProvider.overrideWithValue(service), authDeviceSessionProvider.overrideWithValue(device)}};
+  container::Container c{
+      {authServiceProvider.overrideWithValue(service), authDeviceSessionProvider.overrideWithValue(device)}};
   auto screen = std::make_shared<FakeScreen>("en");
   auto& n = c.read(loginStateProvider.notifier());
   n.updateIdentifier("demo@sorvani.test");
@@ -207,7 +209,8 @@ TEST_F(AccountsBackend, EachSessionChangeRunsEverySubscriberOnce) {
     for (int i = 0; i < kSubscribers; ++i) EXPECT_EQ(seen[i], want) << step << ", subscriber " << i;
     for (auto& s : seen) s.clear();
   };
-  container::Container c{{authServiceProvider.overrideWithValue(service), authDeviceSessionProvider.overrideWithValue(device)}};
+  container::Container c{
+      {authServiceProvider.overrideWithValue(service), authDeviceSessionProvider.overrideWithValue(device)}};
   auto screen = std::make_shared<FakeScreen>("de");
   auto signIn = [&](const std::string& email, const std::string& password) {
     auto& n = c.read(loginStateProvider.notifier());

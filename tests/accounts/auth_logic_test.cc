@@ -75,10 +75,14 @@ TEST(AuthTokenResponseMapper, RefusesFieldsOfTheWrongTypeAndMissingTokens) {
       {{"student", {{"role", nullptr}, {"course", 1}}}},
       {{"student", "not an object"}},
   };
-  for (const auto& p : bad) EXPECT_THROW(AuthTokenResponseMapper::userDataJsonFromAuthPayload(p), AuthPayloadFormatError) << p;
-  const nlohmann::json noSession[] = {nullptr, {{"accessToken", "a"}}, {{"accessToken", ""}, {"refreshToken", "r"}},
+  for (const auto& p : bad)
+    EXPECT_THROW(AuthTokenResponseMapper::userDataJsonFromAuthPayload(p), AuthPayloadFormatError) << p;
+  const nlohmann::json noSession[] = {nullptr,
+                                      {{"accessToken", "a"}},
+                                      {{"accessToken", ""}, {"refreshToken", "r"}},
                                       {{"accessToken", 5}, {"refreshToken", "r"}}};
-  for (const auto& p : noSession) EXPECT_THROW(AuthTokenResponseMapper::tokensFromAuthPayload(p), AuthPayloadFormatError) << p;
+  for (const auto& p : noSession)
+    EXPECT_THROW(AuthTokenResponseMapper::tokensFromAuthPayload(p), AuthPayloadFormatError) << p;
 }
 
 // ---- service -------------------------------------------------------------------------------
@@ -307,8 +311,10 @@ TEST_F(HolderFixture, LeavingTheSignInPageStillStoresTheSessionButNavigatesNowhe
   login().updateIdentifier("a@b.de");
   login().updatePasswordField("pw");
   auto done = std::make_shared<std::optional<bool>>();
-  async::spawn([](AuthNotifier* n, std::shared_ptr<FakeScreen> s, std::shared_ptr<std::optional<bool>> out)
-                   -> async::Task<void> { *out = co_await n->submitLogin(s); }(&login(), screen, done));
+  async::spawn([](AuthNotifier* n, std::shared_ptr<FakeScreen> s,
+                  std::shared_ptr<std::optional<bool>> out) -> async::Task<void> {
+    *out = co_await n->submitLogin(s);
+  }(&login(), screen, done));
   async::runUntil([&] { return !repo->calls.empty(); });
   EXPECT_TRUE(loginState().isLoading);
   screen->isMounted = false;

@@ -53,9 +53,7 @@ TEST(Task, DeadlineFailsInsteadOfHanging) {
 TEST(Completer, ResumesEveryWaiterWithTheSameOutcome) {
   Completer<int> c;
   std::vector<int> got;
-  auto waiter = [](Completer<int> c, std::vector<int>* got) -> Task<void> {
-    got->push_back(co_await c.wait());
-  };
+  auto waiter = [](Completer<int> c, std::vector<int>* got) -> Task<void> { got->push_back(co_await c.wait()); };
   for (int i = 0; i < 3; ++i) spawn(waiter(c, &got));
   EXPECT_TRUE(got.empty());
   c.complete(7);

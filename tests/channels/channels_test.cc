@@ -9,12 +9,12 @@
 
 using namespace sorvani;
 using channels::Json;
-using channels::PluginUnavailable;
 using channels::PluginError;
-using engine::PluginEventSink;
+using channels::PluginUnavailable;
+using engine::PluginBus;
 using engine::PluginCall;
 using engine::PluginCallResponder;
-using engine::PluginBus;
+using engine::PluginEventSink;
 using namespace std::chrono_literals;
 
 namespace {
@@ -76,7 +76,10 @@ TEST(PluginChannelTest, AnswersMapToTypedOutcomes) {
       later.once(10ms, [shared] { shared->success("late"); });
       return;
     }
-    if (c.method == "badUtf8") return r.success(std::string("a\xff" "b"));
+    if (c.method == "badUtf8")
+      return r.success(
+          std::string("a\xff"
+                      "b"));
     r.success(nullptr);
   });
 
@@ -124,9 +127,9 @@ TEST(PluginEventsTest, EventsArriveInOrderOnTheLoop) {
   std::vector<std::string> errors;
   bool done = false;
   channels::PluginEvents ch(m, "sorvani/events");
-  auto sub = ch.listen([&](const Json& v) { got.push_back(v); },
-                       [&](const PluginError& e) { errors.push_back(e.code); }, [&] { done = true; },
-                       Json{{"from", 1}});
+  auto sub =
+      ch.listen([&](const Json& v) { got.push_back(v); }, [&](const PluginError& e) { errors.push_back(e.code); },
+                [&] { done = true; }, Json{{"from", 1}});
   EXPECT_EQ(listens, 0);  // opened on the loop, not inside listen()
   ASSERT_TRUE(async::runUntil([&] { return got.size() == 3; }, 5s));
 
@@ -149,7 +152,7 @@ TEST(PluginEventsTest, ListenersShareOneStreamAndCancelStopsDelivery) {
   int listens = 0;
   int cancels = 0;
   m.setPluginEventHandler("sorvani/shared", {[&](const Json&, PluginEventSink s) { ++listens, sink = s; },
-                                        [&](const Json&) { ++cancels; }});
+                                             [&](const Json&) { ++cancels; }});
   channels::PluginEvents ch(m, "sorvani/shared");
   std::vector<Json> a, b;
   auto subA = ch.listen([&](const Json& v) { a.push_back(v); });

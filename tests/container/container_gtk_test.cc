@@ -30,9 +30,8 @@ std::string labelText(Gtk::Bin& bin) {
 TEST_F(ContainerGtkTest, ConsumerRebuildsOnceOnAnIdleTurnAfterChanges) {
   c::Container ct;
   Gtk::Window win;
-  auto* consumer = Gtk::manage(new c::gtk::Consumer(ct, [](c::Watcher& w) -> Gtk::Widget* {
-    return Gtk::manage(new Gtk::Label("hi " + w.watch(nameProvider)));
-  }));
+  auto* consumer = Gtk::manage(new c::gtk::Consumer(
+      ct, [](c::Watcher& w) -> Gtk::Widget* { return Gtk::manage(new Gtk::Label("hi " + w.watch(nameProvider))); }));
   win.add(*consumer);
   EXPECT_EQ(labelText(*consumer), "hi ana");
 
@@ -50,9 +49,8 @@ TEST_F(ContainerGtkTest, SubscriptionsEndWithTheWidget) {
   int calls = 0;
   {
     Gtk::Window win;
-    auto* consumer = Gtk::manage(new c::gtk::Consumer(ct, [](c::Watcher& w) -> Gtk::Widget* {
-      return Gtk::manage(new Gtk::Label(w.watch(nameProvider)));
-    }));
+    auto* consumer = Gtk::manage(new c::gtk::Consumer(
+        ct, [](c::Watcher& w) -> Gtk::Widget* { return Gtk::manage(new Gtk::Label(w.watch(nameProvider))); }));
     win.add(*consumer);
     auto* label = Gtk::manage(new Gtk::Label("x"));
     Gtk::Box box;

@@ -28,9 +28,8 @@ inline const auto doubledProvider = c::Provider<int>([](Ref& ref) {
   ++counts.doubled;
   return ref.watch(baseProvider) * 2;
 });
-inline const auto parityProvider = c::Provider<std::string>([](Ref& ref) {
-  return ref.watch(baseProvider) % 2 ? std::string("odd") : std::string("even");
-});
+inline const auto parityProvider = c::Provider<std::string>(
+    [](Ref& ref) { return ref.watch(baseProvider) % 2 ? std::string("odd") : std::string("even"); });
 inline const auto labelProvider = c::Provider<std::string>([](Ref& ref) {
   ++counts.label;
   return "parity " + ref.watch(parityProvider);
@@ -78,8 +77,7 @@ TEST_F(ContainerTest, FireImmediatelyAndNotifierStatesReachListenersInOrder) {
   Container ct;
   std::vector<int> states;
   auto sub = ct.listen(
-      baseProvider, [&](const int* prev, int next) { states.push_back(prev ? *prev * 100 + next : next); },
-      true);
+      baseProvider, [&](const int* prev, int next) { states.push_back(prev ? *prev * 100 + next : next); }, true);
   ct.read(baseProvider.notifier()).update([](int v) { return v + 1; });
   ct.read(baseProvider.notifier()).set(7);
   EXPECT_EQ(states, (std::vector<int>{1, 102, 207}));
@@ -140,11 +138,10 @@ TEST_F(ContainerTest, DisposeCallbacksRunBeforeEachRebuildAndAStaleRefRefusesWor
 
 TEST_F(ContainerTest, FamiliesKeepOneEntryPerArgumentAndInvalidateTogether) {
   std::map<std::string, int> builds;
-  auto greeting = c::ProviderFamily<std::string, std::string>(
-      [&](Ref&, const std::string& who) {
-        ++builds[who];
-        return "hi " + who;
-      });
+  auto greeting = c::ProviderFamily<std::string, std::string>([&](Ref&, const std::string& who) {
+    ++builds[who];
+    return "hi " + who;
+  });
   Container ct;
   EXPECT_EQ(ct.read(greeting("ana")), "hi ana");
   EXPECT_EQ(ct.read(greeting("ben")), "hi ben");
@@ -173,8 +170,7 @@ struct FakeRepo : Repo {
 };
 inline const auto repoSlot = c::Slot<std::shared_ptr<Repo>>(
     "repoProvider", "the repository must be overridden in the root container of the entry point");
-inline const auto repoNameProvider =
-    c::Provider<std::string>([](Ref& ref) { return ref.watch(repoSlot)->name(); });
+inline const auto repoNameProvider = c::Provider<std::string>([](Ref& ref) { return ref.watch(repoSlot)->name(); });
 
 TEST_F(ContainerTest, SlotsFailLoudlyWithoutTheirOverrideAndServeIt) {
   {
@@ -223,7 +219,8 @@ TEST_F(ContainerTest, FutureProviderGoesFromLoadingToDataAndKeepsTheValueWhileRe
     return std::string(v.isLoading() ? "loading" : "settled") + ":" + (v.hasValue() ? *v.valueOrNull() : "") +
            (v.hasError() ? "!" + v.errorMessage() : "");
   };
-  auto sub = ct.listen(p, [&](auto*, const auto& v) { states.push_back(describe(v)); }, true);
+  auto sub = ct.listen(
+      p, [&](auto*, const auto& v) { states.push_back(describe(v)); }, true);
   ASSERT_EQ(loads.pending.size(), 1u);
   loads.pending[0]->complete("one");
   ct.invalidate(p);
@@ -318,7 +315,8 @@ TEST_F(ContainerTest, NotifierPublishesStatesRestartsOnWatchedChangeAndAutoDispo
   Container ct;
   std::vector<int> seen;
   {
-    auto sub = ct.listen(counterProvider, [&](auto*, int v) { seen.push_back(v); }, true);
+    auto sub = ct.listen(
+        counterProvider, [&](auto*, int v) { seen.push_back(v); }, true);
     auto& holder = ct.read(counterProvider.notifier());
     holder.increment();
     holder.increment();

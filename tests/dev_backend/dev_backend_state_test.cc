@@ -18,9 +18,9 @@ TEST(DevBackendState, AccountsAndSessionsSurviveARestartWithADataDirectory) {
   std::string access;
   {
     DevBackend first({"--data-dir", dir.string()});
-    auto reg = first.request("POST", "/api/auth/register",
-                             {{"firstName", "Ina"}, {"lastName", "Iser"}, {"email", "ina@sorvani.test"},
-                              {"password", "Ina2024!x"}});
+    auto reg = first.request(
+        "POST", "/api/auth/register",
+        {{"firstName", "Ina"}, {"lastName", "Iser"}, {"email", "ina@sorvani.test"}, {"password", "Ina2024!x"}});
     ASSERT_EQ(reg.status, 201);
     const auto token = first.get("/__dev/auth/tokens?email=ina@sorvani.test")["verificationToken"].get<std::string>();
     auto verified = first.request("POST", "/api/auth/verify-email", {{"token", token}, {"deviceId", "d1"}});
@@ -38,8 +38,9 @@ TEST(DevBackendState, AccountsAndSessionsSurviveARestartWithADataDirectory) {
 
   // Without the directory nothing is kept.
   DevBackend memory;
-  EXPECT_EQ(memory.request("POST", "/api/auth/login",
-                           {{"email", "ina@sorvani.test"}, {"password", "Ina2024!x"}, {"deviceId", "d1"}})
+  EXPECT_EQ(memory
+                .request("POST", "/api/auth/login",
+                         {{"email", "ina@sorvani.test"}, {"password", "Ina2024!x"}, {"deviceId", "d1"}})
                 .status,
             401);
   fs::remove_all(dir);

@@ -249,8 +249,11 @@ TEST_F(AccountE2eTest, VerificationLinksWithoutOrWithAnExpiredToken) {
   EXPECT_TRUE(backend->requests("/api/auth/verify-email").empty());
 
   auto r = backend->request("POST", "/api/auth/register",
-                            {{"firstName", "Ute"}, {"lastName", "Alt"}, {"email", "ute@sorvani.test"},
-                             {"password", "Alt2024!x"}, {"level", "B1"}});
+                            {{"firstName", "Ute"},
+                             {"lastName", "Alt"},
+                             {"email", "ute@sorvani.test"},
+                             {"password", "Alt2024!x"},
+                             {"level", "B1"}});
   ASSERT_EQ(r.status, 201);
   const auto token = backend->get("/__dev/auth/tokens?email=ute@sorvani.test")["verificationToken"].get<std::string>();
   backend->post("/__dev/accounts/expire-codes", {{"email", "ute@sorvani.test"}});
@@ -317,8 +320,11 @@ TEST_F(AccountE2eTest, AWrongPasswordIsRefusedInGerman) {
 
 TEST_F(AccountE2eTest, AVerificationLinkOnTheCommandLineSignsTheNewLearnerIn) {
   auto r = backend->request("POST", "/api/auth/register",
-                            {{"firstName", "Kira"}, {"lastName", "Keller"}, {"email", "kira@sorvani.test"},
-                             {"password", "Kira2024!"}, {"level", "B1"}});
+                            {{"firstName", "Kira"},
+                             {"lastName", "Keller"},
+                             {"email", "kira@sorvani.test"},
+                             {"password", "Kira2024!"},
+                             {"level", "B1"}});
   ASSERT_EQ(r.status, 201);
   const auto token = backend->get("/__dev/auth/tokens?email=kira@sorvani.test")["verificationToken"].get<std::string>();
 
@@ -366,7 +372,8 @@ TEST_F(AccountE2eTest, TheEyeButtonLeavesTypingAndReturnToThePasswordField) {
   EXPECT_TRUE(app->waitFor([](const AppState& s) {
     auto* e = s.find("login-password");
     return e && e->text == "Demo1234!";
-  })) << "typed characters were lost: " << entryText(*app, "login-password");
+  })) << "typed characters were lost: "
+      << entryText(*app, "login-password");
   // Tab from the field skips the eye button; Return still sends the form.
   app->tab();
   EXPECT_FALSE(app->state().focusIs("zr-password-eye"));

@@ -195,17 +195,20 @@ TEST_F(ExamDayE2eTest, ALearnersExamDay) {
   clickWhenShown(*app, "exam-part-chip-3");
   choose(*app, "1", 1, "für");
   ASSERT_TRUE(waitText(*app, "exam-save-strip-count", "2 beantwortet"));
-  ASSERT_TRUE(app->waitFor([&](const AppState&) {
-    auto a = lastSave("LESEN_SPRACHBAUSTEINE");
-    return a.is_object() && a.value("SPRACHBAUSTEINE_1", Json::object()).value("1", "") == "a";
-  }, 20s));
+  ASSERT_TRUE(app->waitFor(
+      [&](const AppState&) {
+        auto a = lastSave("LESEN_SPRACHBAUSTEINE");
+        return a.is_object() && a.value("SPRACHBAUSTEINE_1", Json::object()).value("1", "") == "a";
+      },
+      20s));
   EXPECT_EQ(lastSave("LESEN_SPRACHBAUSTEINE")["LESEN_1"]["1"], "A");
   ASSERT_TRUE(waitText(*app, "exam-save-strip-text", "Gespeichert"));
 
   // The back end goes away: the strip says the answers wait on this device; then it comes back.
   backend->fault(Json{{"pathPrefix", "/api/exams/"}, {"drop", true}});
   choose(*app, "2", 2, "denn");
-  ASSERT_TRUE(waitText(*app, "exam-save-strip-text", "Auf diesem Gerät gespeichert, wird bei Verbindung gesendet", 20s));
+  ASSERT_TRUE(
+      waitText(*app, "exam-save-strip-text", "Auf diesem Gerät gespeichert, wird bei Verbindung gesendet", 20s));
   app->shot("exam_day_block_pending");
   backend->del("/__dev/faults");
   ASSERT_TRUE(waitText(*app, "exam-save-strip-text", "Gespeichert", 30s));
@@ -214,9 +217,8 @@ TEST_F(ExamDayE2eTest, ALearnersExamDay) {
 
   // Hören: the lead-in counts down, then the first part is granted and played.
   startBlock(*app, "HOEREN", true);
-  ASSERT_TRUE(app->waitFor([&](const AppState& s) {
-    return textOf(s, "exam-hoeren-status").rfind("Teil 1 beginnt in", 0) == 0;
-  }));
+  ASSERT_TRUE(app->waitFor(
+      [&](const AppState& s) { return textOf(s, "exam-hoeren-status").rfind("Teil 1 beginnt in", 0) == 0; }));
   app->shot("exam_day_block_hoeren");
   ASSERT_TRUE(waitText(*app, "exam-hoeren-status", "Wiedergabe läuft — keine Pause, keine Wiederholung", 30s));
   EXPECT_EQ(backend->get("/__dev/examday/state")["plays"].size(), 1u);
@@ -231,10 +233,13 @@ TEST_F(ExamDayE2eTest, ALearnersExamDay) {
   ASSERT_TRUE(app->waitFocus("writing-text"));
   app->type("Sehr geehrte Damen und Herren");
   ASSERT_TRUE(waitText(*app, "exam-save-strip-count", "5 Wörter"));
-  ASSERT_TRUE(app->waitFor([&](const AppState&) {
-    auto a = lastSave("SCHREIBEN");
-    return a.is_object() && a.value("SCHREIBEN_1", Json::object()).value("text", "") == "Sehr geehrte Damen und Herren";
-  }, 20s));
+  ASSERT_TRUE(app->waitFor(
+      [&](const AppState&) {
+        auto a = lastSave("SCHREIBEN");
+        return a.is_object() &&
+               a.value("SCHREIBEN_1", Json::object()).value("text", "") == "Sehr geehrte Damen und Herren";
+      },
+      20s));
   app->shot("exam_day_block_schreiben");
   handIn(*app);
 
@@ -247,7 +252,8 @@ TEST_F(ExamDayE2eTest, ALearnersExamDay) {
   clickWhenShown(*app, "exam-speaking-send");
   ASSERT_TRUE(app->waitControl("exam-dialog-primary")) << "snack: " << app->state().snack;
   app->click("exam-dialog-primary");
-  ASSERT_TRUE(app->waitFor([&](const AppState&) { return backend->get("/__dev/examday/state")["speaking"].size() == 1; }));
+  ASSERT_TRUE(
+      app->waitFor([&](const AppState&) { return backend->get("/__dev/examday/state")["speaking"].size() == 1; }));
   app->shot("exam_day_speaking");
   app->click("exam-speaking-page-back");
   clickWhenShown(*app, "exam-attempt-result");
@@ -290,7 +296,8 @@ TEST_F(ExamDayE2eTest, TypedAnswersOutliveAKilledApp) {
   clickWhenShown(*app, "card-B");
   ASSERT_TRUE(waitText(*app, "exam-save-strip-count", "1 beantwortet"));
   // What the learner saw kept on the device, then the app is killed.
-  ASSERT_TRUE(waitText(*app, "exam-save-strip-text", "Auf diesem Gerät gespeichert, wird bei Verbindung gesendet", 20s));
+  ASSERT_TRUE(
+      waitText(*app, "exam-save-strip-text", "Auf diesem Gerät gespeichert, wird bei Verbindung gesendet", 20s));
   ASSERT_NO_FATAL_FAILURE(killApp(*app));
   app->restart();
   backend->del("/__dev/faults");
@@ -301,7 +308,8 @@ TEST_F(ExamDayE2eTest, TypedAnswersOutliveAKilledApp) {
   ASSERT_TRUE(routeStarts(*app, "/exam-day/attempt/"));
   startBlock(*app, "LESEN_SPRACHBAUSTEINE", false);
   ASSERT_TRUE(waitText(*app, "exam-save-strip-count", "1 beantwortet"));
-  ASSERT_TRUE(app->waitFor([&](const AppState&) { return lastSave("LESEN_SPRACHBAUSTEINE")["LESEN_1"]["2"] == "B"; }, 20s));
+  ASSERT_TRUE(
+      app->waitFor([&](const AppState&) { return lastSave("LESEN_SPRACHBAUSTEINE")["LESEN_1"]["2"] == "B"; }, 20s));
   handIn(*app);
   auto subs = backend->get("/__dev/examday/state")["submissions"];
   ASSERT_EQ(subs.size(), 1u);
@@ -444,8 +452,7 @@ TEST_F(ExamDayE2eTest, TypingSurvivesKillsAtRandomMoments) {
     ASSERT_FALSE(answers(*app));
     if (auto saved = lastSave("SCHREIBEN"); saved.is_object())
       r.serverText = saved.value("SCHREIBEN_1", Json::object()).value("text", "");
-    std::printf("round %d: strip showed %d words kept; the back end holds %d\n", k, r.seenWords,
-                wordsIn(r.serverText));
+    std::printf("round %d: strip showed %d words kept; the back end holds %d\n", k, r.seenWords, wordsIn(r.serverText));
     app->restart();
   }
 

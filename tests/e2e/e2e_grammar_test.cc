@@ -131,7 +131,8 @@ TEST_F(GrammarE2eTest, HubLessonLevelsExerciseAndResult) {
   EXPECT_TRUE(seen(*app, "75 %") || seen(*app, "75%")) << "three of four";
   app->shot("grammar-result-1280");
   // The session reached the server once, sent without waiting.
-  EXPECT_TRUE(app->waitFor([&](const AppState&) { return backend->get("/__dev/grammar/state")["sessions"].size() == 1; }));
+  EXPECT_TRUE(
+      app->waitFor([&](const AppState&) { return backend->get("/__dev/grammar/state")["sessions"].size() == 1; }));
 }
 
 TEST_F(GrammarE2eTest, EveryPageAtBothWidthsLightAndDark) {

@@ -49,9 +49,9 @@ TEST_F(HomeE2eTest, PracticeHubCardsOpenTheirModules) {
     const char* route;
   };
   // In the hub's order; the route is the module's own hub.
-  const Card cards[] = {{"ueben-card-schreiben", "/writing"},  {"ueben-card-hoeren", "/listening"},
-                        {"ueben-card-lesen", "/reading"},      {"ueben-card-sprachbausteine", "/sprachbausteine"},
-                        {"ueben-card-sprechen", "/speaking"},  {"ueben-card-enrich", "/enrich"}};
+  const Card cards[] = {{"ueben-card-schreiben", "/writing"}, {"ueben-card-hoeren", "/listening"},
+                        {"ueben-card-lesen", "/reading"},     {"ueben-card-sprachbausteine", "/sprachbausteine"},
+                        {"ueben-card-sprechen", "/speaking"}, {"ueben-card-enrich", "/enrich"}};
   for (int width : {1280, 360}) {
     SCOPED_TRACE(width);
     auto app = startApp(*backend, Start::signedIn, width, 720);
@@ -119,8 +119,8 @@ TEST_F(HomeE2eTest, AnUnreadableAnswerKeepsTheDashboardAndTheRefreshShowsANewOne
   app->shot("home-dashboard-error-with-cache-1280x720");
 
   // The refresh button with a good answer: the new figures replace the old.
-  auto fresh = Json{{"streakDays", 9},  {"streakRecord", 12}, {"weekMinutesDone", 65}, {"weekMinutesGoal", 120},
-                    {"attempts", Json::array()}, {"skills", {{"lesen", 70}}}};
+  auto fresh = Json{{"streakDays", 9},        {"streakRecord", 12},        {"weekMinutesDone", 65},
+                    {"weekMinutesGoal", 120}, {"attempts", Json::array()}, {"skills", {{"lesen", 70}}}};
   backend->post("/__dev/progress", {{"body", fresh}});
   app->click("home-refresh");
   EXPECT_TRUE(app->waitFor([](const AppState& st) { return st.findText("9 Tage in Folge · Rekord 12") != nullptr; }));
@@ -141,10 +141,12 @@ TEST_F(HomeE2eTest, WithTheBackEndSilentTheCachedDashboardShowsAtOnce) {
 }
 
 TEST_F(HomeE2eTest, ANewLearnerSeesTheErrorThenTheEmptyDashboard) {
-  backend->post("/__dev/users", {{"email", "neu@sorvani.test"}, {"password", "Neu12345!"}, {"firstName", "  Nora "},
-                                 {"emailVerified", true}});
+  backend->post(
+      "/__dev/users",
+      {{"email", "neu@sorvani.test"}, {"password", "Neu12345!"}, {"firstName", "  Nora "}, {"emailVerified", true}});
   backend->post("/__dev/progress", {{"email", "neu@sorvani.test"}, {"body", {{"skills", {{"lesen", "gut"}}}}}});
-  for (const auto& run : std::vector<std::pair<int, std::string>>{{1280, "light"}, {360, "light"}, {1280, "dark"}, {360, "dark"}}) {
+  for (const auto& run :
+       std::vector<std::pair<int, std::string>>{{1280, "light"}, {360, "light"}, {1280, "dark"}, {360, "dark"}}) {
     const int width = run.first;
     const std::string& theme = run.second;
     SCOPED_TRACE(std::to_string(width) + " " + theme);
@@ -270,8 +272,9 @@ TEST_F(HomeE2eTest, HubPagesStayReadableInBothThemes) {
 // A sign-out while the progress is on its way: the next learner never sees the first one's
 // figures, neither when the late answer lands nor from the cache at the next start.
 TEST_F(HomeE2eTest, AnAnswerOfAnEndedSessionNeverReachesTheNextLearner) {
-  backend->post("/__dev/users", {{"email", "neu@sorvani.test"}, {"password", "Neu12345!"}, {"firstName", "Nora"},
-                                 {"emailVerified", true}});
+  backend->post(
+      "/__dev/users",
+      {{"email", "neu@sorvani.test"}, {"password", "Neu12345!"}, {"firstName", "Nora"}, {"emailVerified", true}});
   auto app = startApp(*backend, Start::signedIn);
   ASSERT_TRUE(shows(*app, "home-streak"));
   backend->fault({{"path", "/api/progress/me"}, {"delayMs", 2500}, {"times", 1}});

@@ -13,7 +13,6 @@ namespace {
 
 using Size = WindowSize;
 
-
 std::string textOf(const AppState& s, const std::string& id) {
   const Text* t = textWithId(s, id);
   return t ? t->text : "";
@@ -54,10 +53,13 @@ class ListeningE2eTest : public SignedInWalk {
     auto before = app->waitControl(id, 10s);
     ASSERT_TRUE(before) << seenControls(app->state());
     app->click(id);
-    ASSERT_TRUE(app->waitFor([&](const AppState& s) {
-      const Control* c = s.find(id);
-      return c && c->ref != before->ref;
-    }, 10s)) << id << " was never drawn as chosen";
+    ASSERT_TRUE(app->waitFor(
+        [&](const AppState& s) {
+          const Control* c = s.find(id);
+          return c && c->ref != before->ref;
+        },
+        10s))
+        << id << " was never drawn as chosen";
     app->waitStill(3s, 200ms);
     auto chip = app->waitControl(id);
     auto otherChip = app->waitControl(otherId);
@@ -67,7 +69,6 @@ class ListeningE2eTest : public SignedInWalk {
     EXPECT_GT(distance(shot.dominant(chip->visible), shot.dominant(otherChip->visible)), 60)
         << id << " looks like the chip not chosen";
   }
-
 };
 
 TEST_P(ListeningE2eTest, APartHeardToItsEndAnsweredCheckedSavedAndReopenedFromTheHistory) {
@@ -78,14 +79,17 @@ TEST_P(ListeningE2eTest, APartHeardToItsEndAnsweredCheckedSavedAndReopenedFromTh
   ASSERT_TRUE(app->waitRoute("/listening", 20s));
   ASSERT_TRUE(runStep(*app, waitText("Hören")));
   std::optional<Control> card;
-  ASSERT_TRUE(app->waitFor([&](const AppState& s) {
-    for (const auto& c : s.controls)
-      if (c.area == "page" && c.name == "Teil 1" && c.id.rfind("zr-module-", 0) == 0) {
-        card = c;
-        return true;
-      }
-    return false;
-  }, 20s)) << seenControls(app->state());
+  ASSERT_TRUE(app->waitFor(
+      [&](const AppState& s) {
+        for (const auto& c : s.controls)
+          if (c.area == "page" && c.name == "Teil 1" && c.id.rfind("zr-module-", 0) == 0) {
+            card = c;
+            return true;
+          }
+        return false;
+      },
+      20s))
+      << seenControls(app->state());
   app->waitStill(5s, 300ms);
   app->shot(tag("hub"));
   app->click(*card);
@@ -110,10 +114,13 @@ TEST_P(ListeningE2eTest, APartHeardToItsEndAnsweredCheckedSavedAndReopenedFromTh
   app->shot(tag("countdown"));
 
   // Played by itself in the timed mode: the position runs, the pause is refused, the clock runs.
-  ASSERT_TRUE(app->waitFor([](const AppState& s) {
-    const Control* play = s.find("listening-play-button");
-    return play && play->name == "Wiedergabe" && textOf(s, "listening-audio-position") != "00:00";
-  }, 30s)) << "the recording never played; " << seenControls(app->state());
+  ASSERT_TRUE(app->waitFor(
+      [](const AppState& s) {
+        const Control* play = s.find("listening-play-button");
+        return play && play->name == "Wiedergabe" && textOf(s, "listening-audio-position") != "00:00";
+      },
+      30s))
+      << "the recording never played; " << seenControls(app->state());
   {
     const AppState playing = app->state();
     const Control* play = playing.find("listening-play-button");
@@ -124,10 +131,13 @@ TEST_P(ListeningE2eTest, APartHeardToItsEndAnsweredCheckedSavedAndReopenedFromTh
   }
   app->shot(tag("exercise_playing"));
   // To its end (about ten seconds): paused again, one play used of two.
-  ASSERT_TRUE(app->waitFor([](const AppState& s) {
-    return controlName(s, "listening-play-button") == "Pausiert" &&
-           textOf(s, "listening-plays-label") == "Abspielen — nur einmal hören";
-  }, 60s)) << "the recording never ended; plays label: " << textOf(app->state(), "listening-plays-label");
+  ASSERT_TRUE(app->waitFor(
+      [](const AppState& s) {
+        return controlName(s, "listening-play-button") == "Pausiert" &&
+               textOf(s, "listening-plays-label") == "Abspielen — nur einmal hören";
+      },
+      60s))
+      << "the recording never ended; plays label: " << textOf(app->state(), "listening-plays-label");
   {
     const auto state = backend->get("/__dev/listening/state");
     EXPECT_EQ(state["plays"].size(), 1u) << state.dump();
@@ -164,9 +174,11 @@ TEST_P(ListeningE2eTest, APartHeardToItsEndAnsweredCheckedSavedAndReopenedFromTh
       << app->state().route;
   ASSERT_TRUE(runStep(*app, waitText("2 richtige Antworten von 3")));
   // The fact cards are laid out for the width once the page has it.
-  EXPECT_TRUE(app->waitFor([](const AppState& s) {
-    return s.findText("67 %") && s.findText("Dieser Teil ist erreicht") && s.findText("7 Punkte über der Schwelle");
-  }, 10s));
+  EXPECT_TRUE(app->waitFor(
+      [](const AppState& s) {
+        return s.findText("67 %") && s.findText("Dieser Teil ist erreicht") && s.findText("7 Punkte über der Schwelle");
+      },
+      10s));
   app->waitStill(3s, 200ms);
   app->shot(tag("result"));
   app->click("practice-result-tab-correction");

@@ -40,14 +40,16 @@ class PracticeE2eTest : public SignedInWalk {
   void startPart(const std::string& partTitle, const std::string& exercisePrefix) {
     // The hub's cards read "Teil N : <title>".
     std::optional<Control> card;
-    const bool found = app->waitFor([&](const AppState& s) {
-      for (const auto& c : s.controls)
-        if (c.name.rfind(partTitle + " :", 0) == 0 || c.name == partTitle) {
-          card = c;
-          return true;
-        }
-      return false;
-    }, 20s);
+    const bool found = app->waitFor(
+        [&](const AppState& s) {
+          for (const auto& c : s.controls)
+            if (c.name.rfind(partTitle + " :", 0) == 0 || c.name == partTitle) {
+              card = c;
+              return true;
+            }
+          return false;
+        },
+        20s);
     if (!found) {
       std::string seen;
       for (const auto& c : app->state().controls) seen += "[" + c.id + "|" + c.name + "] ";
@@ -77,11 +79,14 @@ TEST_P(PracticeE2eTest, SprachbausteineChosenCheckedSavedAndReopenedFromHistory)
   if (HasFatalFailure()) return;
   // The pointer: the drop-down opens, a choice is clicked.
   app->click("gap-1");
-  ASSERT_TRUE(app->waitFor([](const AppState& s) {
-    for (const auto& c : s.controls)
-      if (c.area == "popup") return true;
-    return false;
-  }, 5s)) << "the choices did not open";
+  ASSERT_TRUE(app->waitFor(
+      [](const AppState& s) {
+        for (const auto& c : s.controls)
+          if (c.area == "popup") return true;
+        return false;
+      },
+      5s))
+      << "the choices did not open";
   app->shot(tag("sprachbausteine_choices"));
   std::optional<Control> choice;
   for (const auto& c : app->state().controls)
@@ -89,27 +94,34 @@ TEST_P(PracticeE2eTest, SprachbausteineChosenCheckedSavedAndReopenedFromHistory)
   ASSERT_TRUE(choice);
   const std::string chosen = choice->id.substr(std::string("gap-1-choice-").size());
   app->clickAt(choice->rect.cx(), choice->rect.cy());
-  ASSERT_TRUE(app->waitFor([](const AppState& s) {
-    for (const auto& c : s.controls)
-      if (c.area == "popup") return false;
-    return true;
-  }, 5s));
+  ASSERT_TRUE(app->waitFor(
+      [](const AppState& s) {
+        for (const auto& c : s.controls)
+          if (c.area == "popup") return false;
+        return true;
+      },
+      5s));
   // The keyboard: Tab to the next gap, Return opens it, Down and Return choose.
   ASSERT_TRUE(app->tabTo("gap-2"));
   ASSERT_TRUE(app->waitFocus("gap-2"));
   app->key("Return");
-  ASSERT_TRUE(app->waitFor([](const AppState& s) {
-    for (const auto& c : s.controls)
-      if (c.area == "popup") return true;
-    return false;
-  }, 5s));
+  ASSERT_TRUE(app->waitFor(
+      [](const AppState& s) {
+        for (const auto& c : s.controls)
+          if (c.area == "popup") return true;
+        return false;
+      },
+      5s));
   app->key("Down");
   app->key("Return");
   app->waitStill(3s, 200ms);
-  EXPECT_TRUE(app->waitFor([](const AppState& s) {
-    const Control* gap = s.find("gap-2");
-    return gap && gap->name.find("Wählen") == std::string::npos;
-  }, 5s)) << "the keyboard chose nothing in gap 2";
+  EXPECT_TRUE(app->waitFor(
+      [](const AppState& s) {
+        const Control* gap = s.find("gap-2");
+        return gap && gap->name.find("Wählen") == std::string::npos;
+      },
+      5s))
+      << "the keyboard chose nothing in gap 2";
   app->shot(tag("sprachbausteine_chosen"));
 
   // Checked: the gaps show their verdicts; saved: the result.
@@ -121,10 +133,13 @@ TEST_P(PracticeE2eTest, SprachbausteineChosenCheckedSavedAndReopenedFromHistory)
   ASSERT_TRUE(app->waitFor([](const AppState& s) { return routeStarts(s, "/sprachbausteine/result"); }, 20s));
   ASSERT_TRUE(app->waitControl("practice-result-tab-correction", 20s));
   app->waitStill(5s, 300ms);
-  EXPECT_TRUE(app->waitFor([](const AppState& s) {
-    const ShownScore shown = shownScore(s);
-    return !shown.counts.empty() && !shown.percent.empty();
-  }, 10s)) << "the result shows no score";
+  EXPECT_TRUE(app->waitFor(
+      [](const AppState& s) {
+        const ShownScore shown = shownScore(s);
+        return !shown.counts.empty() && !shown.percent.empty();
+      },
+      10s))
+      << "the result shows no score";
   const ShownScore fresh = shownScore(app->state());
   EXPECT_TRUE(std::regex_match(fresh.counts, std::regex(R"(^[0-2] richtige Antworten von 6$)"))) << fresh.counts;
   EXPECT_FALSE(fresh.percent.empty());

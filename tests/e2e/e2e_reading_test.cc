@@ -57,7 +57,6 @@ class ReadingE2eTest : public SignedInWalk {
     EXPECT_TRUE(app->waitFor([&](const AppState& s) { return showsText(s, "Zugeordnet zu: " + text); }, 5s))
         << "heading " << heading << " shows no link to " << text;
   }
-
 };
 
 TEST_P(ReadingE2eTest, MatchBothWaysCheckSaveAndReopenFromHistory) {
@@ -69,14 +68,16 @@ TEST_P(ReadingE2eTest, MatchBothWaysCheckSaveAndReopenFromHistory) {
   // The part that matches texts to headings is the first: its card reads "Teil 1", with the
   // part's title after " :" when it has one.
   std::optional<Control> part;
-  const bool found = app->waitFor([&](const AppState& s) {
-    for (const auto& c : s.controls)
-      if (c.name == "Teil 1" || c.name.rfind("Teil 1 :", 0) == 0) {
-        part = c;
-        return true;
-      }
-    return false;
-  }, 20s);
+  const bool found = app->waitFor(
+      [&](const AppState& s) {
+        for (const auto& c : s.controls)
+          if (c.name == "Teil 1" || c.name.rfind("Teil 1 :", 0) == 0) {
+            part = c;
+            return true;
+          }
+        return false;
+      },
+      20s);
   if (!found) {
     std::string seen;
     for (const auto& c : app->state().controls) seen += "[" + c.id + "|" + c.name + "] ";
@@ -125,10 +126,13 @@ TEST_P(ReadingE2eTest, MatchBothWaysCheckSaveAndReopenFromHistory) {
   ASSERT_TRUE(app->waitFor([](const AppState& s) { return routeStarts(s, "/reading/result"); }, 20s));
   ASSERT_TRUE(app->waitControl("practice-result-tab-correction", 20s));
   app->waitStill(5s, 300ms);
-  EXPECT_TRUE(app->waitFor([](const AppState& s) {
-    const ShownScore shown = shownScore(s);
-    return !shown.counts.empty() && !shown.percent.empty();
-  }, 10s)) << "the result shows no score";
+  EXPECT_TRUE(app->waitFor(
+      [](const AppState& s) {
+        const ShownScore shown = shownScore(s);
+        return !shown.counts.empty() && !shown.percent.empty();
+      },
+      10s))
+      << "the result shows no score";
   const ShownScore fresh = shownScore(app->state());
   EXPECT_EQ(fresh.counts, "2 richtige Antworten von 5");
   EXPECT_EQ(fresh.percent, "40 %");
@@ -137,9 +141,10 @@ TEST_P(ReadingE2eTest, MatchBothWaysCheckSaveAndReopenFromHistory) {
   ASSERT_TRUE(app->waitFor([](const AppState& s) { return showsText(s, "Ihre Antwort: Keine Antwort"); }, 5s));
   app->waitStill(3s, 200ms);
   const std::vector<std::string> correction = correctionLines(app->state());
-  const std::vector<std::string> firstTwo(correction.begin(), correction.begin() + std::min<std::size_t>(2, correction.size()));
+  const std::vector<std::string> firstTwo(correction.begin(),
+                                          correction.begin() + std::min<std::size_t>(2, correction.size()));
   EXPECT_EQ(firstTwo, (std::vector<std::string>{"Ihre Antwort: Längere Öffnungszeiten am Wochenende",
-                                                 "Ihre Antwort: Busse nehmen einen anderen Weg"}));
+                                                "Ihre Antwort: Busse nehmen einen anderen Weg"}));
   app->shot(tag("result_correction"));
 
   // Back to the part's page, whose history holds the attempt.

@@ -47,10 +47,12 @@ TEST_F(ShellE2eTest, TabLeavesTheNavigationForThePageAndComesBack) {
       app->click(c.start);
       ASSERT_TRUE(app->waitFocus(c.start));
       std::string trail;
-      EXPECT_TRUE(reach(*app, key, [](const Control& f) { return f.area == "page"; }, trail))
+      EXPECT_TRUE(reach(
+          *app, key, [](const Control& f) { return f.area == "page"; }, trail))
           << key << " never reached the page:" << trail;
       trail.clear();
-      EXPECT_TRUE(reach(*app, key, [&](const Control& f) { return f.id == c.start; }, trail))
+      EXPECT_TRUE(reach(
+          *app, key, [&](const Control& f) { return f.id == c.start; }, trail))
           << key << " never came back to " << c.start << ":" << trail;
     }
   }

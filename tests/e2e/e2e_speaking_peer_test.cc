@@ -24,11 +24,17 @@ class SpeakingPeerE2e : public ::testing::Test {
   }
   void SetUp() override {
     backend.reset();
-    backend.post("/__dev/users", {{"email", "lena@sorvani.test"}, {"password", "Lena1234!"}, {"firstName", "Lena"},
-                                  {"lastName", "Ost"}, {"emailVerified", true}});
+    backend.post("/__dev/users", {{"email", "lena@sorvani.test"},
+                                  {"password", "Lena1234!"},
+                                  {"firstName", "Lena"},
+                                  {"lastName", "Ost"},
+                                  {"emailVerified", true}});
     // A digit in the account name: partner search and join ask for another name every time.
-    backend.post("/__dev/users", {{"email", "kai@sorvani.test"}, {"password", "Kai12345!"}, {"firstName", "Kai"},
-                                  {"lastName", "Ost2"}, {"emailVerified", true}});
+    backend.post("/__dev/users", {{"email", "kai@sorvani.test"},
+                                  {"password", "Kai12345!"},
+                                  {"firstName", "Kai"},
+                                  {"lastName", "Ost2"},
+                                  {"emailVerified", true}});
   }
   // Runs the loop of this process (the headless peer) while waiting for the app.
   bool waitApp(RealApp& app, const std::function<bool(const AppState&)>& pred, std::chrono::milliseconds limit = 20s) {
@@ -62,7 +68,8 @@ TEST_F(SpeakingPeerE2e, HostsByClicksAndSeesTheGuestThenLeaves) {
   app->shot("speaking_peer_host");
   HeadlessPeer guest(backend.baseUrl(), "lena@sorvani.test", "Lena1234!");
   auto joined = async::runUntilDone(guest.s->repo->joinSession(room["code"].get<std::string>()));
-  async::runUntilDone(guest.s->media->startCall(true, "Lena", SpeakingPeerSignalingRole::guest, joined.sessionId, true, true));
+  async::runUntilDone(
+      guest.s->media->startCall(true, "Lena", SpeakingPeerSignalingRole::guest, joined.sessionId, true, true));
   ASSERT_TRUE(waitApp(*app, [](const AppState& s) { return s.route.rfind("/speaking-peer/call", 0) == 0; }))
       << backend.get("/__dev/speaking-rooms/events").dump() << app->log();
   // The partner's video is in its tile: the waiting text has gone from the stage.
@@ -94,7 +101,8 @@ TEST_F(SpeakingPeerE2e, JoinLinkAsksToConfirmThenJoinsTheHostedRoom) {
   app->shot("speaking_peer_join");
   app->click("speaking-peer-join-submit");
   ASSERT_TRUE(waitApp(*app, [](const AppState& s) { return s.route.rfind("/speaking-peer/call", 0) == 0; }));
-  async::runUntilDone(host.s->media->startCall(true, "Lena", SpeakingPeerSignalingRole::host, room.sessionId, true, true));
+  async::runUntilDone(
+      host.s->media->startCall(true, "Lena", SpeakingPeerSignalingRole::host, room.sessionId, true, true));
   // The partner's video is in its tile: the waiting text has gone from the stage.
   ASSERT_TRUE(waitApp(*app, [](const AppState& s) {
     return routeStarts(s, "/speaking-peer/call") && s.find("speaking-peer-leave") &&
@@ -136,10 +144,11 @@ TEST_F(SpeakingPeerE2e, PagesAtBothWidthsInLightAndDark) {
       };
       app->click(nav);
       ASSERT_TRUE(app->waitRoute("/speaking-peer"));
-      for (const auto& p : {Page{"hub", nullptr, "/speaking-peer", "speaking-peer-choice-join"},
-                            Page{"join", "speaking-peer-choice-join", "/speaking-peer/join", "speaking-peer-join-submit"},
-                            Page{"lobby", "speaking-peer-choice-find", "/speaking-peer/lobby", "speaking-peer-lobby-start"},
-                            Page{"host", "speaking-peer-choice-create", "/speaking-peer/host", "speaking-peer-copy-link"}}) {
+      for (const auto& p :
+           {Page{"hub", nullptr, "/speaking-peer", "speaking-peer-choice-join"},
+            Page{"join", "speaking-peer-choice-join", "/speaking-peer/join", "speaking-peer-join-submit"},
+            Page{"lobby", "speaking-peer-choice-find", "/speaking-peer/lobby", "speaking-peer-lobby-start"},
+            Page{"host", "speaking-peer-choice-create", "/speaking-peer/host", "speaking-peer-copy-link"}}) {
         if (p.choice) {
           app->click(p.choice);
           if (std::string(p.name) != "host") {
@@ -192,7 +201,8 @@ TEST_F(SpeakingPeerE2e, PagesAtBothWidthsInLightAndDark) {
         } else if (p.choice) {
           app->click(std::string("speaking-peer-") + p.name + "-back");
         }
-        ASSERT_TRUE(waitApp(*app, [](const AppState& s) { return s.route == "/speaking-peer"; })) << p.name << " " << size;
+        ASSERT_TRUE(waitApp(*app, [](const AppState& s) { return s.route == "/speaking-peer"; }))
+            << p.name << " " << size;
       }
     }
   }

@@ -123,8 +123,8 @@ TEST_F(SpeakingE2eTest, TheSpeakingPagesAtTheNarrowestWidth) {
 // ---- the topic choice before a conversation with Vessa ----
 
 // The dev back end's catalogue, in its order.
-const std::vector<std::string> kTopics = {"Handyverbot an Schulen", "Vier-Tage-Woche",
-                                          "Fleischlose Kantine",    "Autofreie Innenstadt",
+const std::vector<std::string> kTopics = {"Handyverbot an Schulen",       "Vier-Tage-Woche",
+                                          "Fleischlose Kantine",          "Autofreie Innenstadt",
                                           "Haustiere in der Mietwohnung", "Online-Unterricht"};
 
 // The topic card nearest the middle of the carousel band (between the two arrows).
@@ -149,8 +149,8 @@ bool pickShows(RealApp& app, std::size_t index) {
   });
   if (!ok) {
     auto s = app.state();
-    ADD_FAILURE() << "wanted " << counter << " on " << kTopics[index] << "; shows " << textOf(s, "speaking-pick-counter")
-                  << " on " << centredCard(s);
+    ADD_FAILURE() << "wanted " << counter << " on " << kTopics[index] << "; shows "
+                  << textOf(s, "speaking-pick-counter") << " on " << centredCard(s);
   }
   return ok;
 }
@@ -238,7 +238,8 @@ TEST_F(SpeakingVessaE2eTest, ARandomDrawLandsOnATopicAndItsStartMeetsTheWebOnlyM
   ASSERT_TRUE(app->waitFor([&](const AppState& st) {
     landed = textOf(st, "speaking-spin-label");
     return std::find(kTopics.begin(), kTopics.end(), landed) != kTopics.end() && !st.find("speaking-spin-skip");
-  })) << "the draw shows " << landed;
+  })) << "the draw shows "
+      << landed;
   auto back = app->waitControl("speaking-spin-back");
   ASSERT_TRUE(back);
   EXPECT_FALSE(back->sensitive);

@@ -106,8 +106,10 @@ class SweepTest : public ::testing::TestWithParam<std::tuple<SweepPage, Size>> {
       app->resize(size().width, size().height);
       app->waitStill();
     }
-    EXPECT_EQ(app->state().window.w, size().width) << "the page needs a wider window; widest way down: " << widestWay(false);
-    EXPECT_EQ(app->state().window.h, size().height) << "the page needs a taller window; tallest way down: " << widestWay(true);
+    EXPECT_EQ(app->state().window.w, size().width)
+        << "the page needs a wider window; widest way down: " << widestWay(false);
+    EXPECT_EQ(app->state().window.h, size().height)
+        << "the page needs a taller window; tallest way down: " << widestWay(true);
   }
 
   // The last widgets on the way down the window's widest (tallest) children: where the size
@@ -117,8 +119,8 @@ class SweepTest : public ::testing::TestWithParam<std::tuple<SweepPage, Size>> {
     const auto path = height ? app->heightPath() : app->widthPath();
     for (std::size_t i = path.size() > 8 ? path.size() - 8 : 0; i < path.size(); ++i) {
       const auto& n = path[i];
-      out += "\n  " + n.value("type", "") + " " + n.value("id", "") + " [" + n.value("classes", "") +
-             "] min " + std::to_string(n.value("min", 0));
+      out += "\n  " + n.value("type", "") + " " + n.value("id", "") + " [" + n.value("classes", "") + "] min " +
+             std::to_string(n.value("min", 0));
       if (n.contains("text")) out += " \"" + n.value("text", "") + "\"";
     }
     return out;
@@ -208,7 +210,8 @@ class SweepTest : public ::testing::TestWithParam<std::tuple<SweepPage, Size>> {
       auto chain = app->hitChain();
       // A floating button (a round check button) may lie over it: a learner scrolls on a
       // little, as far as the page's room at its end allows.
-      for (int step = 0; step < 4 && c->scroller && std::find(chain.begin(), chain.end(), c->ref) == chain.end(); ++step) {
+      for (int step = 0; step < 4 && c->scroller && std::find(chain.begin(), chain.end(), c->ref) == chain.end();
+           ++step) {
         const Rect& sc = *c->scroller;
         app->wheel(c->rect.cy() > sc.cy() ? 1 : -1, std::make_pair(sc.x + std::max(4, sc.w / 10), sc.cy()));
         app->waitStill(1500ms);
@@ -235,17 +238,17 @@ class SweepTest : public ::testing::TestWithParam<std::tuple<SweepPage, Size>> {
       std::string ref = c->ref;
       auto actionRan = [&] {
         return app->waitFor(
-          [&](const AppState& s) {
-            for (const auto& e : app->events(before)) {
-              const std::string sig = e.value("signal", "");
-              if (e.value("ref", "") != ref) continue;
-              if (sig == "clicked" || sig == "state-set" || sig == "activate-link") return true;
-              if (!isButtonLike(*c) && sig == "button-press-event" && s.focus && s.focus->ref == ref) return true;
-              if (!isButtonLike(*c) && !c->focusable && sig == "button-release-event") return true;
-            }
-            return false;
-          },
-          3s);
+            [&](const AppState& s) {
+              for (const auto& e : app->events(before)) {
+                const std::string sig = e.value("signal", "");
+                if (e.value("ref", "") != ref) continue;
+                if (sig == "clicked" || sig == "state-set" || sig == "activate-link") return true;
+                if (!isButtonLike(*c) && sig == "button-press-event" && s.focus && s.focus->ref == ref) return true;
+                if (!isButtonLike(*c) && !c->focusable && sig == "button-release-event") return true;
+              }
+              return false;
+            },
+            3s);
       };
       bool ran = actionRan();
       // A page that rebuilds a list after coming back (a refresh behind the shown copy) may

@@ -52,9 +52,12 @@ class TourE2eTest : public ::testing::Test {
   // Waits for the step's tooltip, then clicks its Next once a double-click interval has
   // passed since the last click (a quicker second click counts as the same click).
   static void next(RealApp& app, int n, Clock::time_point& lastClick) {
-    ASSERT_TRUE(app.waitFor([&](const AppState& s) {
-      return showsStep(s, n) && s.find("tour-next") && Clock::now() - lastClick > std::chrono::milliseconds(600);
-    }, 20s)) << "step " << n << " never showed; route " << app.state().route;
+    ASSERT_TRUE(app.waitFor(
+        [&](const AppState& s) {
+          return showsStep(s, n) && s.find("tour-next") && Clock::now() - lastClick > std::chrono::milliseconds(600);
+        },
+        20s))
+        << "step " << n << " never showed; route " << app.state().route;
     app.click("tour-next");
     lastClick = Clock::now();
   }
@@ -70,20 +73,28 @@ TEST_F(TourE2eTest, FirstSignInStartsTheTourAndWalkingItEndsOnTheDashboard) {
   const auto logged = backend->requests().size();
 
   // Where each step shows (the page of its route), by step number.
-  const std::map<int, std::string> routes{
-      {1, "/home"},          {3, "/listening"},          {5, "/listening/config"},  {6, "/listening/exercise"},
-      {7, "/reading"},       {9, "/reading/config"},     {10, "/reading/exercise"}, {11, "/writing"},
-      {13, "/writing/config"}, {14, "/writing/exercise"}, {15, "/sprachbausteine"},
-      {17, "/sprachbausteine/config"}, {18, "/sprachbausteine/exercise"}, {19, "/reading/tour-score"}};
+  const std::map<int, std::string> routes{{1, "/home"},
+                                          {3, "/listening"},
+                                          {5, "/listening/config"},
+                                          {6, "/listening/exercise"},
+                                          {7, "/reading"},
+                                          {9, "/reading/config"},
+                                          {10, "/reading/exercise"},
+                                          {11, "/writing"},
+                                          {13, "/writing/config"},
+                                          {14, "/writing/exercise"},
+                                          {15, "/sprachbausteine"},
+                                          {17, "/sprachbausteine/config"},
+                                          {18, "/sprachbausteine/exercise"},
+                                          {19, "/reading/tour-score"}};
   auto lastClick = Clock::now() - 1s;
   for (int n = 1; n <= 19; ++n) {
     SCOPED_TRACE(n);
     ASSERT_TRUE(app->waitFor([&](const AppState& s) { return showsStep(s, n); }, 20s))
         << "step " << n << " never showed; route " << app->state().route;
     if (auto r = routes.find(n); r != routes.end()) {
-      EXPECT_TRUE(app->waitFor([&](const AppState& s) {
-        return s.route == r->second || s.route.rfind(r->second + "?", 0) == 0;
-      }, 10s))
+      EXPECT_TRUE(app->waitFor(
+          [&](const AppState& s) { return s.route == r->second || s.route.rfind(r->second + "?", 0) == 0; }, 10s))
           << "on " << app->state().route;
     }
     if (n == 4 || n == 6 || n == 14 || n == 19) {
@@ -124,9 +135,11 @@ TEST_F(TourE2eTest, DoubleClickOnNextMovesOneStep) {
   ASSERT_NO_FATAL_FAILURE(next(*app, 1, lastClick));
   ASSERT_NO_FATAL_FAILURE(next(*app, 2, lastClick));
   // Steps 3 and 4 share the listening page: a double click there would otherwise skip one.
-  ASSERT_TRUE(app->waitFor([&](const AppState& s) {
-    return showsStep(s, 3) && s.find("tour-next") && Clock::now() - lastClick > std::chrono::milliseconds(600);
-  }, 20s));
+  ASSERT_TRUE(app->waitFor(
+      [&](const AppState& s) {
+        return showsStep(s, 3) && s.find("tour-next") && Clock::now() - lastClick > std::chrono::milliseconds(600);
+      },
+      20s));
   auto at = *app->waitControl("tour-next");
   app->clickAt(at.rect.cx(), at.rect.cy());
   app->clickAt(at.rect.cx(), at.rect.cy());

@@ -75,7 +75,8 @@ TEST_F(VisualE2eTest, PlaceholderSelectedItemAndThemeSwitchStayReadable) {
     app->shot("sidebar-selected-hover-1280x720");
     auto labels = textsIn(s, item->rect);
     ASSERT_FALSE(labels.empty());
-    for (const auto& t : labels) EXPECT_GE(strongestContrast(shot, t.glyphs), kReadable) << "\"" << t.text << "\" hovered";
+    for (const auto& t : labels)
+      EXPECT_GE(strongestContrast(shot, t.glyphs), kReadable) << "\"" << t.text << "\" hovered";
   }
 
   // The dark theme from the settings; the sidebar right after the switch.
@@ -84,12 +85,15 @@ TEST_F(VisualE2eTest, PlaceholderSelectedItemAndThemeSwitchStayReadable) {
   app->click("reglages-theme");
   app->click("settings-theme-sheet-1");  // dark
   // The sidebar's background has turned dark.
-  ASSERT_TRUE(app->waitFor([&](const AppState& s) {
-    const Control* so = s.find("zr-sidebar-sign-out");
-    if (!so) return false;
-    auto p = app->screenshot().dominant(so->rect);
-    return p.r + p.g + p.b < 3 * 80;
-  }, 10s)) << "the theme did not turn dark";
+  ASSERT_TRUE(app->waitFor(
+      [&](const AppState& s) {
+        const Control* so = s.find("zr-sidebar-sign-out");
+        if (!so) return false;
+        auto p = app->screenshot().dominant(so->rect);
+        return p.r + p.g + p.b < 3 * 80;
+      },
+      10s))
+      << "the theme did not turn dark";
   app->waitStill();
   app->moveTo(app->state().window.x + app->state().window.w - 5, app->state().window.y + 5);  // off the sidebar
   AppState s = app->state();

@@ -196,7 +196,9 @@ TEST_P(VocabE2eTest, AQuizRoundItsResultAndTheNextRound) {
   app->click("practice-result-tab-verdict");
   ASSERT_TRUE(app->waitControl("10 neue Fragen"));
   app->click("10 neue Fragen");
-  ASSERT_TRUE(app->waitFor([](const AppState& s) { return s.route.rfind("/vocab/quiz", 0) == 0 && s.route.find("result") == std::string::npos; }));
+  ASSERT_TRUE(app->waitFor([](const AppState& s) {
+    return s.route.rfind("/vocab/quiz", 0) == 0 && s.route.find("result") == std::string::npos;
+  }));
   EXPECT_TRUE(app->waitFor([](const AppState& s) {
     for (const auto& t : s.texts)
       if (t.id == "vocab-quiz-progress") return t.text.rfind("Runde 2", 0) == 0;

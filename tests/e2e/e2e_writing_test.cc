@@ -140,8 +140,8 @@ class WritingWalk {
     // Onto the lower half of the second point's row: dropped after it.
     app_.drag(from->rect.cx(), from->rect.cy(), below->rect.cx() + 40, below->rect.y + below->rect.h * 3 / 4,
               {.steps = 16, .stepDelay = 30ms});
-    EXPECT_TRUE(app_.waitFor(
-        [&](const AppState& s) { return numbered(s, "1") == second && numbered(s, "2") == first; }, 10s))
+    EXPECT_TRUE(
+        app_.waitFor([&](const AppState& s) { return numbered(s, "1") == second && numbered(s, "2") == first; }, 10s))
         << "the dragged point did not move below the next one";
     app_.waitStill(5s, 300ms);
   }
@@ -173,7 +173,9 @@ class WritingWalk {
   // On the correction result of the attempt: it shows the server's score and feedback.
   void expectResultOf(const std::string& attemptId, const Json& c) {
     ASSERT_TRUE(app_.waitFor(
-        [&](const AppState& s) { return routeStarts(s, "/writing/correction-result?") && s.route.find(attemptId) != std::string::npos; },
+        [&](const AppState& s) {
+          return routeStarts(s, "/writing/correction-result?") && s.route.find(attemptId) != std::string::npos;
+        },
         20s))
         << "on " << app_.state().route;
     const std::string feedback = c.value("feedback", "");

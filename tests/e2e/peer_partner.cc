@@ -25,10 +25,13 @@ int main(int argc, char** argv) {
   g_setenv("SORVANI_WEBRTC_TEST_SOURCES", "1", TRUE);
   gtk_init(&argc, &argv);
   GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
-  g_unix_signal_add(SIGTERM, [](gpointer l) -> gboolean {
-    g_main_loop_quit(static_cast<GMainLoop*>(l));
-    return G_SOURCE_REMOVE;
-  }, loop);
+  g_unix_signal_add(
+      SIGTERM,
+      [](gpointer l) -> gboolean {
+        g_main_loop_quit(static_cast<GMainLoop*>(l));
+        return G_SOURCE_REMOVE;
+      },
+      loop);
   int status = 0;
   try {
     testing::HeadlessPeer peer(argv[1], argv[2], argv[3]);

@@ -44,8 +44,11 @@ void handInABlock(RealApp& app, const std::string& block) {
 
 // A second learner joins the room the app hosts, from a process of its own; ended with the page.
 std::shared_ptr<void> partnerJoins(DevBackend& backend) {
-  backend.post("/__dev/users", {{"email", "lena@sorvani.test"}, {"password", "Lena1234!"}, {"firstName", "Lena"},
-                                {"lastName", "Ost"}, {"emailVerified", true}});
+  backend.post("/__dev/users", {{"email", "lena@sorvani.test"},
+                                {"password", "Lena1234!"},
+                                {"firstName", "Lena"},
+                                {"lastName", "Ost"},
+                                {"emailVerified", true}});
   GError* error = nullptr;
   GSubprocess* partner = g_subprocess_new(G_SUBPROCESS_FLAGS_NONE, &error, SORVANI_PEER_PARTNER,
                                           backend.baseUrl().c_str(), "lena@sorvani.test", "Lena1234!", nullptr);
@@ -125,13 +128,7 @@ std::vector<std::string> tipSheetSteps(std::vector<std::string> more) {
 const std::vector<SweepPage>& sweepPages() {
   static const std::vector<SweepPage> pages = {
       // The analytics consent banner over the first page, before it is answered.
-      {"consent_banner",
-       Start::firstStart,
-       {},
-       "/app-intro",
-       {},
-       {},
-       {"frame"}},
+      {"consent_banner", Start::firstStart, {}, "/app-intro", {}, {}, {"frame"}},
       // Accounts and onboarding.
       {"app_intro", Start::firstStart, {}, "/app-intro"},
       {"welcome", Start::signedOut, {}, "/"},
@@ -174,8 +171,9 @@ const std::vector<SweepPage>& sweepPages() {
        Start::signedIn,
        {"Exams", waitShown("exams-open-horen-mt1-t1")},
        "/exams",
-       {{"exams-sort", "a drop-down: its list opens in a popup window of its own; e2e_exams_test picks an entry on "
-                       "the open list by keyboard"},
+       {{"exams-sort",
+         "a drop-down: its list opens in a popup window of its own; e2e_exams_test picks an entry on "
+         "the open list by keyboard"},
         {"exams-sort-button", "the drop-down's own button: opens the same popup list"}},
        {},
        {"page"}},
@@ -204,10 +202,7 @@ const std::vector<SweepPage>& sweepPages() {
        {{"reglages-sign-out", "ends the session; the account test signs out through it"},
         {"reglages-tour", "starts the guided tour over the whole window; the tour test walks it"}}},
       {"settings_profile", Start::signedIn, {"Profil", "reglages-profile"}, "/reglages/profile"},
-      {"settings_change_password",
-       Start::signedIn,
-       {"Profil", "reglages-password"},
-       "/reglages/change-password"},
+      {"settings_change_password", Start::signedIn, {"Profil", "reglages-password"}, "/reglages/change-password"},
       // Writing, from the practice hub.
       {"writing_hub", Start::signedIn, {"Üben", "ueben-card-schreiben"}, "/writing"},
       {"writing_config",
@@ -301,7 +296,10 @@ const std::vector<SweepPage>& sweepPages() {
        .skip = {{"speaking-peer-leave-confirm",
                  "leaves the room for good; the room walk (e2e_speaking_peer_test) leaves through it"}},
        .then = [](RealApp&, DevBackend& backend) { return partnerJoins(backend); }},
-      {.name = "vessa", .start = Start::signedIn, .steps = {"Sprechen Live", "speaking-peer-choice-vessa"}, .route = "/vessa"},
+      {.name = "vessa",
+       .start = Start::signedIn,
+       .steps = {"Sprechen Live", "speaking-peer-choice-vessa"},
+       .route = "/vessa"},
       {.name = "exams_module_config",
        .start = Start::signedIn,
        .steps = {"Exams", "exams-open-schreiben-mt1-t1"},
@@ -340,27 +338,18 @@ const std::vector<SweepPage>& sweepPages() {
       // "/vocab/soon" and "/grammar-exam" are left out: no control leads to them, and a launch
       // link opens only "/verify-email" and "/reset-password".
       {"vocab_home", Start::signedIn, vocabSteps({}), "/vocab"},
-      {"vocab_search",
-       Start::signedIn,
-       vocabSteps({typeInto("vocab-search", "wart"), waitShown("warten")}),
-       "/vocab"},
+      {"vocab_search", Start::signedIn, vocabSteps({typeInto("vocab-search", "wart"), waitShown("warten")}), "/vocab"},
       // A noun with five senses (the more/fewer toggle) and a verb with its tense chips.
       {"vocab_entry", Start::signedIn, vocabSteps({"Termin", waitShown("Kann ich")}), "/vocab/entry/n-termin"},
-      {"vocab_entry_verb",
-       Start::signedIn,
-       vocabSteps({"vocab-pos-verb", "abholen", waitShown("vocab-tense-chip")}),
+      {"vocab_entry_verb", Start::signedIn, vocabSteps({"vocab-pos-verb", "abholen", waitShown("vocab-tense-chip")}),
        "/vocab/entry/v-abholen"},
-      {"vocab_deck",
-       Start::signedIn,
-       vocabSteps({"Wörter-Stapel", waitShown("vocab-swipe-card")}),
+      {"vocab_deck", Start::signedIn, vocabSteps({"Wörter-Stapel", waitShown("vocab-swipe-card")}),
        "/vocab/flashcards?pos=noun"},
       {"vocab_deck_done", Start::signedIn, vocabSteps(deckRound()), "/vocab/flashcards?pos=noun"},
       // Adverbs: their questions always offer four choices (an article question has three),
       // so every start shows the same controls.
-      {"vocab_quiz",
-       Start::signedIn,
-       vocabSteps({"vocab-pos-adv", "Multiple-Choice-Quiz", waitShown("vocab-quiz-option-3")}),
-       "/vocab/quiz?pos=adv"},
+      {"vocab_quiz", Start::signedIn,
+       vocabSteps({"vocab-pos-adv", "Multiple-Choice-Quiz", waitShown("vocab-quiz-option-3")}), "/vocab/quiz?pos=adv"},
       {"vocab_quiz_result", Start::signedIn, vocabSteps(quizRound()), "/vocab/quiz/result"},
       {"grammar_result", Start::signedIn, grammarRoundSteps(), "/grammar-daily/result?*"},
       // The tip sheets open only from a result page's tips button (here a reading part handed

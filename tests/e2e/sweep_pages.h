@@ -15,8 +15,8 @@
 namespace sorvani::testing {
 
 struct SweepPage {
-  std::string name;   // the test's label
-  Start start;        // where the learner begins
+  std::string name;  // the test's label
+  Start start;       // where the learner begins
   // Controls clicked in order from the start (accessible name or widget name); "wait:<control>"
   // clicks nothing and waits until the control shows (a page that counts down first);
   // "tour:<n>" presses the guided tour's Next until its step n shows.

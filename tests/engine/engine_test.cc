@@ -164,7 +164,8 @@ TEST_F(ViewTest, PaintsItsBackgroundColour) {
   cairo_destroy(cr);
   cairo_surface_flush(surface);
   auto* data = cairo_image_surface_get_data(surface);
-  auto pixel = *reinterpret_cast<const guint32*>(data + (h / 2) * cairo_image_surface_get_stride(surface) + (w / 2) * 4);
+  auto pixel =
+      *reinterpret_cast<const guint32*>(data + (h / 2) * cairo_image_surface_get_stride(surface) + (w / 2) * 4);
   cairo_surface_destroy(surface);
   EXPECT_EQ(pixel, 0xff336699u);
 }

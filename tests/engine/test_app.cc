@@ -11,8 +11,7 @@
 #include "sorvani/engine/view.h"
 
 extern "C" void sorvani_app_main(int argc, const char* const* argv, GtkContainer* root,
-                                 sorvani::engine::PluginBus* messenger,
-                                 sorvani::engine::TextureRegistry* textures) {
+                                 sorvani::engine::PluginBus* messenger, sorvani::engine::TextureRegistry* textures) {
   std::string joined;
   for (int i = 0; i < argc; ++i) joined += std::string(i ? "|" : "") + argv[i];
   g_object_set_data_full(G_OBJECT(root), "test-args", g_strdup(joined.c_str()), g_free);
@@ -30,25 +29,31 @@ extern "C" void sorvani_app_main(int argc, const char* const* argv, GtkContainer
   }
   if (mode == "held" || mode == "held-forever") sorvani_view_hold_first_frame(view);
   if (mode == "held") {
-    g_timeout_add(60, [](gpointer data) -> gboolean {
-      g_object_set_data(G_OBJECT(data), "test-released", GINT_TO_POINTER(1));
-      sorvani_view_release_first_frame(SORVANI_VIEW(data));
-      return G_SOURCE_REMOVE;
-    }, view);
+    g_timeout_add(
+        60,
+        [](gpointer data) -> gboolean {
+          g_object_set_data(G_OBJECT(data), "test-released", GINT_TO_POINTER(1));
+          sorvani_view_release_first_frame(SORVANI_VIEW(data));
+          return G_SOURCE_REMOVE;
+        },
+        view);
   }
   if (mode == "nothing") return;
   GtkWidget* page = gtk_label_new("page");
   gtk_widget_show(page);
   if (mode == "deferred") {
     g_object_ref_sink(page);
-    g_timeout_add(30, [](gpointer data) -> gboolean {
-      auto* pair = static_cast<GtkWidget**>(data);
-      g_object_set_data(G_OBJECT(pair[0]), "test-page-added", GINT_TO_POINTER(1));
-      gtk_container_add(GTK_CONTAINER(pair[0]), pair[1]);
-      g_object_unref(pair[1]);
-      delete[] pair;
-      return G_SOURCE_REMOVE;
-    }, new GtkWidget*[2]{GTK_WIDGET(root), page});
+    g_timeout_add(
+        30,
+        [](gpointer data) -> gboolean {
+          auto* pair = static_cast<GtkWidget**>(data);
+          g_object_set_data(G_OBJECT(pair[0]), "test-page-added", GINT_TO_POINTER(1));
+          gtk_container_add(GTK_CONTAINER(pair[0]), pair[1]);
+          g_object_unref(pair[1]);
+          delete[] pair;
+          return G_SOURCE_REMOVE;
+        },
+        new GtkWidget* [2] { GTK_WIDGET(root), page });
     return;
   }
   gtk_container_add(root, page);

@@ -189,10 +189,12 @@ TEST_F(ExamDayBackend, ABlockFromStartToHandIn) {
   // The connection drops: the answers stay pending and on the device, then reach the server.
   backend->fault(json{{"pathPrefix", "/api/exams/attempts/"}, {"method", "PUT"}, {"drop", true}, {"times", 2}});
   s->setAnswer("LESEN_1", "2", "B");
-  ASSERT_TRUE(async::runUntil([&] { return backend->requests("/api/exams/attempts/" + attemptId +
-                                                            "/blocks/LESEN_SPRACHBAUSTEINE/answers")
-                                               .size() >= 3; },
-                              5s));
+  ASSERT_TRUE(async::runUntil(
+      [&] {
+        return backend->requests("/api/exams/attempts/" + attemptId + "/blocks/LESEN_SPRACHBAUSTEINE/answers").size() >=
+               3;
+      },
+      5s));
   EXPECT_EQ(store_value(attemptId)["LESEN_1"]["2"], "B");
   ASSERT_TRUE(async::runUntil([&] { return s->saveState() == ExamSaveState::saved; }, 10s));
   EXPECT_EQ(backend->get("/__dev/examday/state")["saves"].back()["answers"]["LESEN_1"]["2"], "B");

@@ -67,8 +67,14 @@ TEST(ExamDayRecords, IntegerRuleAndClamping) {
     std::int64_t want;
   };
   const std::vector<Case> cases = {
-      {2, 2},         {"2", 2},     {2.9, 2},        {"2.5", 0}, {-3.7, -3},     {true, 0},
-      {nullptr, 0},   {1e300, std::numeric_limits<std::int64_t>::max()},
+      {2, 2},
+      {"2", 2},
+      {2.9, 2},
+      {"2.5", 0},
+      {-3.7, -3},
+      {true, 0},
+      {nullptr, 0},
+      {1e300, std::numeric_limits<std::int64_t>::max()},
       {-1e300, std::numeric_limits<std::int64_t>::min()},
       {json(18446744073709551615ull), std::numeric_limits<std::int64_t>::max()},
   };
@@ -130,12 +136,15 @@ TEST(ExamDayRecords, TerminalErrors) {
     std::optional<int> status;
     bool terminal;
   };
-  for (const auto& c : std::vector<Case>{{"UNKNOWN", 500, false},     {"UNKNOWN", 401, true},
-                                         {"UNKNOWN", 404, true},      {"NOT_A_PARTICIPANT", 409, true},
-                                         {"EXAM_CANCELLED", 409, true}, {"BLOCK_EXPIRED", 409, true},
-                                         {"UNKNOWN", 429, false},     {"UNKNOWN", std::nullopt, false}}) {
-    EXPECT_EQ(examErrorIsTerminal(std::make_exception_ptr(ExamApiException(c.code, c.status))), c.terminal)
-        << c.code;
+  for (const auto& c : std::vector<Case>{{"UNKNOWN", 500, false},
+                                         {"UNKNOWN", 401, true},
+                                         {"UNKNOWN", 404, true},
+                                         {"NOT_A_PARTICIPANT", 409, true},
+                                         {"EXAM_CANCELLED", 409, true},
+                                         {"BLOCK_EXPIRED", 409, true},
+                                         {"UNKNOWN", 429, false},
+                                         {"UNKNOWN", std::nullopt, false}}) {
+    EXPECT_EQ(examErrorIsTerminal(std::make_exception_ptr(ExamApiException(c.code, c.status))), c.terminal) << c.code;
   }
   EXPECT_FALSE(examErrorIsTerminal(std::make_exception_ptr(std::runtime_error("offline"))));
 }
@@ -152,15 +161,15 @@ TEST_F(ExamDayLabelsTest, CountdownAndNumbers) {
     std::chrono::seconds d;
     const char* want;
   };
-  for (const auto& c : std::vector<Case>{{3h + 5min + 9s, "3:05:09"}, {59min + 59s, "59:59"}, {7s, "00:07"},
-                                         {-3s, "00:00"},             {10h, "10:00:00"}})
+  for (const auto& c : std::vector<Case>{
+           {3h + 5min + 9s, "3:05:09"}, {59min + 59s, "59:59"}, {7s, "00:07"}, {-3s, "00:00"}, {10h, "10:00:00"}})
     EXPECT_EQ(ExamDayLabels::countdown(c.d), c.want);
   struct Num {
     double v;
     const char* want;
   };
-  for (const auto& c : std::vector<Num>{{42.0, "42"}, {42.5, "42.5"}, {42.25, "42.3"}, {7.04, "7.0"},
-                                        {13.96, "14.0"}, {0, "0"}, {52.5, "52.5"}})
+  for (const auto& c : std::vector<Num>{
+           {42.0, "42"}, {42.5, "42.5"}, {42.25, "42.3"}, {7.04, "7.0"}, {13.96, "14.0"}, {0, "0"}, {52.5, "52.5"}})
     EXPECT_EQ(ExamDayResultPage::fmt(c.v), c.want) << c.v;
   EXPECT_EQ(ExamDayLabels::minutesSeconds(125s), "02:05");
 }
@@ -532,7 +541,9 @@ TEST(ExamDayAnswerCopies, RemovedAtSignOutKeptWhenTheSessionExpired) {
     sorvani::testing::TestAppSession session;
     registerExamDayFeature(session.container());
     ExamAnswersLocalStorage copies(&store);
-    auto write = [&] { async::runUntilDone(copies.write("a1", "SCHREIBEN", ExamAnswers{{"SCHREIBEN_1", {{"text", "Hallo"}}}})); };
+    auto write = [&] {
+      async::runUntilDone(copies.write("a1", "SCHREIBEN", ExamAnswers{{"SCHREIBEN_1", {{"text", "Hallo"}}}}));
+    };
     struct Case {
       std::function<void()> event;
       bool kept;

@@ -43,7 +43,8 @@ ExerciseAttempt attempt(std::string id, std::optional<std::string> date, int sco
 }
 
 ExamCatalogItem item(std::string module, std::string teilId, std::string title, std::optional<int> score = std::nullopt,
-                     std::optional<std::string> last = std::nullopt, ExamItemStatus status = ExamItemStatus::neverOpened) {
+                     std::optional<std::string> last = std::nullopt,
+                     ExamItemStatus status = ExamItemStatus::neverOpened) {
   ExamCatalogItem i;
   i.moduleId = std::move(module);
   i.teilId = std::move(teilId);
@@ -73,7 +74,8 @@ TEST(ExamCatalogItemFromType, StatusFollowsProgressFirstThenAttempts) {
                                          {0, 2, ExamItemStatus::inProgress},
                                          {250, 3, ExamItemStatus::completed}}) {
     std::vector<ExerciseAttempt> as;
-    for (int i = 0; i < c.attempts; ++i) as.push_back(attempt("a" + std::to_string(i), "2026-01-0" + std::to_string(i + 1), 40));
+    for (int i = 0; i < c.attempts; ++i)
+      as.push_back(attempt("a" + std::to_string(i), "2026-01-0" + std::to_string(i + 1), 40));
     auto it = examCatalogItemFromType(teil("1", "Brief", 1, c.progress), as, 1, "lesen");
     EXPECT_EQ(it.status, c.status) << c.progress << "/" << c.attempts;
   }
@@ -127,8 +129,8 @@ TEST(ExamCatalogItemFromType, PictureFallsBackToThePartsOwnAndPartOneForOddIds) 
 
 TEST(ExamCatalogItemFromType, NewestAttemptGivesScoreAndLastAttempt) {
   auto it = examCatalogItemFromType(teil("1", "Brief"),
-                                    {attempt("old", "2026-01-02T10:00:00Z", 90), attempt("new", "2026-03-05T08:30:00Z", 55),
-                                     attempt("undated", std::nullopt, 10)},
+                                    {attempt("old", "2026-01-02T10:00:00Z", 90),
+                                     attempt("new", "2026-03-05T08:30:00Z", 55), attempt("undated", std::nullopt, 10)},
                                     2, "lesen");
   EXPECT_EQ(it.id, "lesen-mt2-t1");
   EXPECT_EQ(it.scorePercent, 55);
@@ -137,7 +139,8 @@ TEST(ExamCatalogItemFromType, NewestAttemptGivesScoreAndLastAttempt) {
   EXPECT_EQ(it.durationMinutes, 20);
   // The newest by date text has no readable date: a score, but no last attempt.
   for (const char* bad : {"", "gestern", "2026-13-45T99:00:00Z"}) {
-    auto odd = examCatalogItemFromType(teil("1", "Brief"), {attempt("a", "2020-01-01", 70), attempt("b", bad, 30)}, 1, "lesen");
+    auto odd = examCatalogItemFromType(teil("1", "Brief"), {attempt("a", "2020-01-01", 70), attempt("b", bad, 30)}, 1,
+                                       "lesen");
     if (std::string(bad).empty()) {
       // "" sorts after every date: the dated attempt is the newest.
       EXPECT_EQ(odd.scorePercent, 70);
@@ -161,8 +164,8 @@ TEST(ExamCatalogOrder, BothModelTestsPartIdsAsTextAndUnknownModulesDropped) {
   EXPECT_EQ(items[2].scorePercent, 80);
   EXPECT_EQ(items[5].scorePercent, 80);
 
-  std::vector<ExamCatalogItem> mixed{item("sprechen_teile", "1", "S"), item("other", "1", "O"), item("horen", "2", "H2"),
-                                     item("lesen", "1", "L"), item("horen", "1", "H1")};
+  std::vector<ExamCatalogItem> mixed{item("sprechen_teile", "1", "S"), item("other", "1", "O"),
+                                     item("horen", "2", "H2"), item("lesen", "1", "L"), item("horen", "1", "H1")};
   EXPECT_EQ(ids(orderExamCatalogItems(mixed)),
             (std::vector<std::string>{"horen-mt1-t1", "horen-mt1-t2", "lesen-mt1-t1", "sprechen_teile-mt1-t1"}));
 }
@@ -170,9 +173,11 @@ TEST(ExamCatalogOrder, BothModelTestsPartIdsAsTextAndUnknownModulesDropped) {
 class ExamFilters : public ::testing::Test {
  protected:
   std::vector<ExamCatalogItem> catalogue{
-      item("horen", "1", "Modelltest 1 \u00b7 H\u00f6ren Teil 1", 0, "2026-02-01T10:00:00Z", ExamItemStatus::inProgress),
+      item("horen", "1", "Modelltest 1 \u00b7 H\u00f6ren Teil 1", 0, "2026-02-01T10:00:00Z",
+           ExamItemStatus::inProgress),
       item("horen", "2", "Modelltest 1 \u00b7 Ansagen", std::nullopt),
-      item("lesen", "1", "Modelltest 1 \u00b7 \u00dcbungstext Zeitung", 75, "2026-03-01T10:00:00Z", ExamItemStatus::completed),
+      item("lesen", "1", "Modelltest 1 \u00b7 \u00dcbungstext Zeitung", 75, "2026-03-01T10:00:00Z",
+           ExamItemStatus::completed),
       item("lesen", "2", "Modelltest 1 \u00b7 Anzeigen", 40, "2026-02-01T10:00:00Z", ExamItemStatus::inProgress),
       item("schreiben", "1", "Modelltest 1 \u00b7 \u00c4rger im Hotel", std::nullopt),
       item("sprechen_teile", "1", "Modelltest 1 \u00b7 Zug", 75, std::nullopt, ExamItemStatus::completed),
@@ -201,8 +206,9 @@ TEST_F(ExamFilters, TextSearchIsTrimmedAndUnicodeLowerCased) {
            {"h\u00f6ren", {"horen-mt1-t1"}},
            {"horen", {"horen-mt1-t1", "horen-mt1-t2"}},
            // The source name takes part: every item is official.
-           {"OFFICIAL", {"horen-mt1-t1", "horen-mt1-t2", "lesen-mt1-t1", "lesen-mt1-t2", "schreiben-mt1-t1",
-                         "sprechen_teile-mt1-t1"}},
+           {"OFFICIAL",
+            {"horen-mt1-t1", "horen-mt1-t2", "lesen-mt1-t1", "lesen-mt1-t2", "schreiben-mt1-t1",
+             "sprechen_teile-mt1-t1"}},
            {"nichts davon", {}},
        }) {
     // Ties under the default sort keep the catalogue order; compare as sets of the order given.
@@ -227,24 +233,21 @@ TEST_F(ExamFilters, ModuleStatusAndSourceFilters) {
 TEST_F(ExamFilters, SortsPutMissingValuesLastAndKeepTiesInCatalogueOrder) {
   using V = std::vector<std::string>;
   // Newest first; the two of 1 February tie and keep their order; never attempted last, in order.
-  EXPECT_EQ(run(std::nullopt, "", ExamSort::recent),
-            (V{"lesen-mt1-t1", "horen-mt1-t1", "lesen-mt1-t2", "horen-mt1-t2", "schreiben-mt1-t1",
-               "sprechen_teile-mt1-t1"}));
+  EXPECT_EQ(run(std::nullopt, "", ExamSort::recent), (V{"lesen-mt1-t1", "horen-mt1-t1", "lesen-mt1-t2", "horen-mt1-t2",
+                                                        "schreiben-mt1-t1", "sprechen_teile-mt1-t1"}));
   // Without a score after 0 %; the two at 75 keep their order.
-  EXPECT_EQ(run(std::nullopt, "", ExamSort::score),
-            (V{"lesen-mt1-t1", "sprechen_teile-mt1-t1", "lesen-mt1-t2", "horen-mt1-t1", "horen-mt1-t2",
-               "schreiben-mt1-t1"}));
+  EXPECT_EQ(run(std::nullopt, "", ExamSort::score), (V{"lesen-mt1-t1", "sprechen_teile-mt1-t1", "lesen-mt1-t2",
+                                                       "horen-mt1-t1", "horen-mt1-t2", "schreiben-mt1-t1"}));
   // Code-unit order: every ASCII letter before "Ä", and "Ä" (C3 84) before "Ü" (C3 9C).
-  EXPECT_EQ(run(std::nullopt, "", ExamSort::name),
-            (V{"horen-mt1-t2", "lesen-mt1-t2", "horen-mt1-t1", "sprechen_teile-mt1-t1", "schreiben-mt1-t1",
-               "lesen-mt1-t1"}));
-  EXPECT_EQ(run(std::nullopt, "", ExamSort::todo),
-            (V{"horen-mt1-t1", "lesen-mt1-t2", "horen-mt1-t2", "schreiben-mt1-t1", "lesen-mt1-t1",
-               "sprechen_teile-mt1-t1"}));
+  EXPECT_EQ(run(std::nullopt, "", ExamSort::name), (V{"horen-mt1-t2", "lesen-mt1-t2", "horen-mt1-t1",
+                                                      "sprechen_teile-mt1-t1", "schreiben-mt1-t1", "lesen-mt1-t1"}));
+  EXPECT_EQ(run(std::nullopt, "", ExamSort::todo), (V{"horen-mt1-t1", "lesen-mt1-t2", "horen-mt1-t2",
+                                                      "schreiben-mt1-t1", "lesen-mt1-t1", "sprechen_teile-mt1-t1"}));
 }
 
 TEST_F(ExamFilters, GroupsFollowTheModuleOrderAndLeaveEmptyOnesOut) {
-  std::vector<ExamCatalogItem> sorted = filterExamItems(catalogue, std::nullopt, "", ExamSort::score, std::nullopt, std::nullopt);
+  std::vector<ExamCatalogItem> sorted =
+      filterExamItems(catalogue, std::nullopt, "", ExamSort::score, std::nullopt, std::nullopt);
   auto groups = groupExamItemsByModule(sorted);
   std::vector<std::string> modules;
   for (const auto& g : groups) modules.push_back(g.moduleId);
@@ -255,9 +258,13 @@ TEST_F(ExamFilters, GroupsFollowTheModuleOrderAndLeaveEmptyOnesOut) {
 }
 
 TEST(ExamsComposeRules, WritingAndSpeakingAreViewOnly) {
-  for (const auto& [id, viewOnly] : std::map<std::string, bool>{{"schreiben", true}, {"sprechen_teile", true},
-                                                                {"horen", false}, {"lesen", false},
-                                                                {"sprachbausteine", false}, {"sprechen", false}, {"", false}}) {
+  for (const auto& [id, viewOnly] : std::map<std::string, bool>{{"schreiben", true},
+                                                                {"sprechen_teile", true},
+                                                                {"horen", false},
+                                                                {"lesen", false},
+                                                                {"sprachbausteine", false},
+                                                                {"sprechen", false},
+                                                                {"", false}}) {
     EXPECT_EQ(ExamsComposeRules::isViewOnly(id), viewOnly) << id;
   }
 }
@@ -378,8 +385,9 @@ TEST(ExamsService, ModulesLoadAtOnceAndPartsOneAfterTheOther) {
   ASSERT_TRUE(async::runUntil([&] { return result.has_value(); }));
   // Sprachbausteine failed and speaking has no parts: left out. Reading's attempts failed:
   // never opened. Each part twice, listening first.
-  EXPECT_EQ(ids(*result), (std::vector<std::string>{"horen-mt1-t1", "horen-mt1-t2", "horen-mt2-t1", "horen-mt2-t2",
-                                                    "lesen-mt1-t1", "lesen-mt2-t1", "schreiben-mt1-t1", "schreiben-mt2-t1"}));
+  EXPECT_EQ(ids(*result),
+            (std::vector<std::string>{"horen-mt1-t1", "horen-mt1-t2", "horen-mt2-t1", "horen-mt2-t2", "lesen-mt1-t1",
+                                      "lesen-mt2-t1", "schreiben-mt1-t1", "schreiben-mt2-t1"}));
   EXPECT_EQ((*result)[0].status, ExamItemStatus::inProgress);
   EXPECT_EQ((*result)[4].status, ExamItemStatus::neverOpened);
   EXPECT_FALSE((*result)[4].scorePercent.has_value());
@@ -393,9 +401,10 @@ TEST(ExamsService, SessionEndStopsTheLoadsUnderWay) {
   auto& c = session.container();
   auto service = c.read(examsServiceProvider);
   std::optional<std::vector<ExamCatalogItem>> result;
-  async::spawn([](std::shared_ptr<ExamsService> s, std::optional<std::vector<ExamCatalogItem>>* out) -> async::Task<void> {
-    *out = co_await s->getCatalog();
-  }(service, &result));
+  async::spawn(
+      [](std::shared_ptr<ExamsService> s, std::optional<std::vector<ExamCatalogItem>>* out) -> async::Task<void> {
+        *out = co_await s->getCatalog();
+      }(service, &result));
   for (const auto& m : examCatalogModuleIds()) l.release(m + ":types");
   ASSERT_EQ(std::count(l.calls.begin(), l.calls.end(), "horen:1"), 1);
   session.events().ended(SessionEndReason::signedOut);

@@ -35,11 +35,12 @@ class ExamsRoutes : public ::testing::Test {
     registerExamsFeature(container_);
     // The catalogue page itself is not under test here.
     standIn("exams");
-    for (const char* key : {"listeningConfig", "listeningExercise", "listeningResult", "readingConfig", "readingExercise",
-                            "readingResult", "sprachbausteineConfig", "sprachbausteineExercise", "sprachbausteineResult",
-                            "writingConfig", "writingExercise", "writingCorrectionResult", "speakingConfig",
-                            "speakingExercise", "speakingEvaluationResult", page_keys::examsListeningResultLoader,
-                            page_keys::examsReadingResultLoader, page_keys::examsSprachbausteineResultLoader}) {
+    for (const char* key :
+         {"listeningConfig", "listeningExercise", "listeningResult", "readingConfig", "readingExercise",
+          "readingResult", "sprachbausteineConfig", "sprachbausteineExercise", "sprachbausteineResult", "writingConfig",
+          "writingExercise", "writingCorrectionResult", "speakingConfig", "speakingExercise",
+          "speakingEvaluationResult", page_keys::examsListeningResultLoader, page_keys::examsReadingResultLoader,
+          page_keys::examsSprachbausteineResultLoader}) {
       standIn(key);
     }
     accept<ListeningArgsStandIn>("listeningResult");
@@ -66,7 +67,9 @@ class ExamsRoutes : public ::testing::Test {
     };
     PageRegistry::instance().add(key, p);
   }
-  void settle() { ASSERT_TRUE(async::runUntil([&] { return !router_->navigating(); })); }
+  void settle() {
+    ASSERT_TRUE(async::runUntil([&] { return !router_->navigating(); }));
+  }
   const std::vector<router::PageEntry>& stack() {
     const auto* sh = router_->rootStack().back().shell();
     return sh->branches[sh->current];
@@ -115,7 +118,9 @@ TEST_F(ExamsRoutes, EachModuleRouteShowsTheModulesScreenWithThePart) {
            {"/exams/lesen/3/exercise?timed=yes", "readingExercise", "3", {{"timed", false}}},
            // Writing and speaking open view-only and untimed, whatever "timed" says.
            {"/exams/schreiben/1/exercise?timed=true", "writingExercise", "1", {{"timed", false}, {"viewOnly", true}}},
-           {"/exams/sprechen_teile/2/exercise?timed=true", "speakingExercise", "2",
+           {"/exams/sprechen_teile/2/exercise?timed=true",
+            "speakingExercise",
+            "2",
             {{"timed", false}, {"previewOnly", true}}},
            // Writing's result: the query's part when given, else the path's; attempt "" when absent.
            {"/exams/schreiben/1/result?type=9&attemptId=w-1", "writingCorrectionResult", "9", {{"embedded", false}}},
@@ -137,7 +142,8 @@ TEST_F(ExamsRoutes, EachModuleRouteShowsTheModulesScreenWithThePart) {
 
 TEST_F(ExamsRoutes, ResultRoutePrefersTheStoredAttemptAndRejectsForeignResults) {
   // Attempt id and an in-memory result: the loader, with the catalogue as the way back.
-  EXPECT_EQ(go("/exams/horen/1/result?attemptId=a-7", ListeningArgsStandIn{"1"}), page_keys::examsListeningResultLoader);
+  EXPECT_EQ(go("/exams/horen/1/result?attemptId=a-7", ListeningArgsStandIn{"1"}),
+            page_keys::examsListeningResultLoader);
   EXPECT_EQ(built_.back().args.text("partId"), "1");
   EXPECT_EQ(built_.back().args.text("attemptId"), "a-7");
   EXPECT_EQ(built_.back().args.text("fallbackRouteName"), "exams");
@@ -209,7 +215,8 @@ TEST_F(ExamsRoutes, TeilIdOfFallsBackWhenTheRouteHasNone) {
 
 TEST_F(ExamsRoutes, ConfigExerciseResultStayInTheBranchAndLeaveReturnsToTheCatalogue) {
   go("/exams");
-  (void)router_->pushNamed("examsModuleConfig", {{"module", "sprachbausteine"}, {"teilId", "1"}}, {{"modelltest", "1"}});
+  (void)router_->pushNamed("examsModuleConfig", {{"module", "sprachbausteine"}, {"teilId", "1"}},
+                           {{"modelltest", "1"}});
   settle();
   ExamsModuleNavigation::pushExercise(contextOfTop(), true, "ignored");
   settle();

@@ -48,7 +48,9 @@ W* find(Gtk::Widget& root, const std::string& name) {
   return sorvani::testing::findAs<W>(&root, name);
 }
 
-void idle() { async::runUntil([] { return false; }, 60ms); }
+void idle() {
+  async::runUntil([] { return false; }, 60ms);
+}
 
 // A preference store of its own, installed as the process's, and the process-wide few reset.
 class AppRootTest : public sorvani::testing::ProcessGlobalsTest {

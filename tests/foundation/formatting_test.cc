@@ -79,7 +79,8 @@ TEST(Progress, AverageLatestTeilProgress) {
     std::vector<int> parts;
     int want;
   };
-  for (const auto& c : std::vector<Case>{{{}, 0}, {{100, 50, 0}, 50}, {{50, 51}, 51}, {{120, 100}, 100}, {{-10, 0}, 0}}) {
+  for (const auto& c :
+       std::vector<Case>{{{}, 0}, {{100, 50, 0}, 50}, {{50, 51}, 51}, {{120, 100}, 100}, {{-10, 0}, 0}}) {
     std::vector<int> order;
     auto got = async::runUntilDone(averageLatestTeilProgress(c.parts, [&order](int p) -> async::Task<int> {
       order.push_back(p);
@@ -145,13 +146,9 @@ TEST(Iso8601, SpellingsOfOneInstantAndRefusals) {
     const char* text;
     const char* as;  // parsed to the same instant
   } same[] = {
-      {"2026-03-01T10:00:00Z", nullptr},
-      {"2026-03-01 10:00:00Z", nullptr},
-      {"2026-03-01t10:00:00Z", nullptr},
-      {"2026-03-01T11:00:00+01:00", nullptr},
-      {"2026-03-01", "2026-03-01T00:00:00"},  // a bare date is local midnight
-      {"2026-3-1", "2026-03-01T00:00:00"},
-      {"+2026-03-01", "2026-03-01T00:00:00"},
+      {"2026-03-01T10:00:00Z", nullptr},      {"2026-03-01 10:00:00Z", nullptr},      {"2026-03-01t10:00:00Z", nullptr},
+      {"2026-03-01T11:00:00+01:00", nullptr}, {"2026-03-01", "2026-03-01T00:00:00"},  // a bare date is local midnight
+      {"2026-3-1", "2026-03-01T00:00:00"},    {"+2026-03-01", "2026-03-01T00:00:00"},
   };
   for (const auto& s : same) {
     SCOPED_TRACE(s.text);
@@ -165,6 +162,7 @@ TEST(Iso8601, SpellingsOfOneInstantAndRefusals) {
   }
   // Written back: milliseconds always, microseconds when there are some.
   EXPECT_EQ(sorvani::app::iso8601::formatUtc(kTenUtc + 120'000), "2026-03-01T10:00:00.120Z");
-  EXPECT_EQ(sorvani::app::iso8601::formatUtc(*parseMicros("2026-03-01T10:00:00.123456Z")), "2026-03-01T10:00:00.123456Z");
+  EXPECT_EQ(sorvani::app::iso8601::formatUtc(*parseMicros("2026-03-01T10:00:00.123456Z")),
+            "2026-03-01T10:00:00.123456Z");
   EXPECT_EQ(sorvani::app::iso8601::formatUtc(-1), "1969-12-31T23:59:59.999999Z");
 }

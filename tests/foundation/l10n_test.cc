@@ -27,8 +27,7 @@ std::map<std::string, std::string> placeholders(const std::string& text, std::st
   UParseError pe{};
   icu::MessagePattern pattern(icu::UnicodeString::fromUTF8(text), &pe, status);
   if (U_FAILURE(status)) {
-    *error = std::string("does not parse: ") + u_errorName(status) + " at offset " +
-             std::to_string(pe.offset);
+    *error = std::string("does not parse: ") + u_errorName(status) + " at offset " + std::to_string(pe.offset);
     return out;
   }
   for (int32_t i = 0; i < pattern.countParts(); ++i) {
@@ -111,8 +110,7 @@ TEST(L10nTables, AllAreaFilesHaveTheSameKeysAndPlaceholdersInEveryLanguage) {
         std::string a, b;
         for (auto& [n, k] : refPlaceholders) a += n + ":" + k + " ";
         for (auto& [n, k] : ph) b += n + ":" + k + " ";
-        ADD_FAILURE() << key << ": placeholders in " << refLang << " {" << a << "} but in " << code
-                      << " {" << b << "}";
+        ADD_FAILURE() << key << ": placeholders in " << refLang << " {" << a << "} but in " << code << " {" << b << "}";
       }
     }
   }
@@ -141,9 +139,9 @@ TEST(L10nLookup, LanguagesAndSharedTexts) {
 TEST(L10nFormat, PluralsPlaceholdersApostrophesAndGaps) {
   using Texts = std::map<std::string, std::string, std::less<>>;
   AppLocalizationsDe de(Texts{{"words", "{count, plural, one {# Wort} other {# Wörter}}"},
-                         {"hello", "Hallo {name}!"},
-                         {"quote", "l''ancien {what}"},
-                         {"broken", "Teil {number"}});
+                              {"hello", "Hallo {name}!"},
+                              {"quote", "l''ancien {what}"},
+                              {"broken", "Teil {number"}});
   AppLocalizationsFr fr(Texts{{"words", "{count, plural, one {# mot} other {# mots}}"}});
   EXPECT_EQ(de.format("words", {{"count", 1}}), "1 Wort");
   EXPECT_EQ(de.format("words", {{"count", 2}}), "2 Wörter");

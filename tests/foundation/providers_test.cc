@@ -49,7 +49,9 @@ class PrefsFixture : public ::testing::Test {
     prefs::PreferenceStore::setInstance(store_.get());
   }
   prefs::PreferenceStore& store() { return *store_; }
-  void settle() { async::runUntil([] { return false; }, 30ms); }
+  void settle() {
+    async::runUntil([] { return false; }, 30ms);
+  }
 
   fs::path dir_;
   std::unique_ptr<prefs::PreferenceStore> store_;
@@ -153,13 +155,12 @@ class SoundTest : public PrefsFixture {
  protected:
   void SetUp() override {
     PrefsFixture::SetUp();
-    messenger_.setPluginCallHandler(DeviceFeedbackPlayer::kChannel,
-                                    [this](const sorvani::engine::PluginCall& call, sorvani::engine::PluginCallResponder r) {
-                                      calls_.push_back({call.method, call.arguments.value("playerId", ""),
-                                                        call.arguments.value("asset", "")});
-                                      if (call.method == "setVolume") volumes_.push_back(call.arguments["volume"]);
-                                      r.success();
-                                    });
+    messenger_.setPluginCallHandler(DeviceFeedbackPlayer::kChannel, [this](const sorvani::engine::PluginCall& call,
+                                                                           sorvani::engine::PluginCallResponder r) {
+      calls_.push_back({call.method, call.arguments.value("playerId", ""), call.arguments.value("asset", "")});
+      if (call.method == "setVolume") volumes_.push_back(call.arguments["volume"]);
+      r.success();
+    });
     sorvani::channels::setDefaultPluginBus(&messenger_);
   }
   void TearDown() override {
@@ -197,8 +198,10 @@ TEST_F(SoundTest, SwitchedOffPlaysNothingAndFreshInstallsPlay) {
   settle();
   EXPECT_TRUE(c.read(soundsEnabledProvider));
   c.read(feedbackSoundServiceProvider)->answer(false);
-  ASSERT_TRUE(async::runUntil([&] { return !methodsOf(playerOf("assets/sounds/failure.wav")).empty() &&
-                                           methodsOf(playerOf("assets/sounds/failure.wav")).back() == "play"; }));
+  ASSERT_TRUE(async::runUntil([&] {
+    return !methodsOf(playerOf("assets/sounds/failure.wav")).empty() &&
+           methodsOf(playerOf("assets/sounds/failure.wav")).back() == "play";
+  }));
   EXPECT_EQ(methodsOf(playerOf("assets/sounds/failure.wav")),
             (std::vector<std::string>{"create", "setSource", "stop", "setVolume", "play"}));
   EXPECT_EQ(volumes_, std::vector<double>{0.7});
@@ -322,8 +325,8 @@ TEST_F(AnalyticsTest, EventParametersFollowTheValueRules) {
   EXPECT_EQ(param(adapter->events.back().second, "is_product_tour"), "true");
   EXPECT_EQ(param(adapter->events.back().second, "module"), "sprachbausteine");
 
-  auto clean = AnalyticsService::sanitize({{"none", nullptr}, {"n", 3}, {"b", true}, {"list", {1, 2}},
-                                          {"long", std::string(120, 'y')}});
+  auto clean = AnalyticsService::sanitize(
+      {{"none", nullptr}, {"n", 3}, {"b", true}, {"list", {1, 2}}, {"long", std::string(120, 'y')}});
   ASSERT_EQ(clean.size(), 4u);
   EXPECT_EQ(clean[0].first, "n");
   EXPECT_EQ(clean[1].second, true);
@@ -404,7 +407,7 @@ struct FakeListeningRepository {
   }
 };
 const container::Slot<std::shared_ptr<FakeListeningRepository>> fakeRepositoryProvider("fakeRepositoryProvider",
-                                                                                        "needs the root override");
+                                                                                       "needs the root override");
 
 class PracticeContextTest : public PrefsFixture {
  protected:
@@ -446,7 +449,8 @@ TEST_F(PracticeContextTest, FollowsTheRouterAndInvalidatesOnSwitchesOnly) {
   ASSERT_TRUE(async::runUntil([&] { return !router->navigating(); }));
   std::vector<PracticeContext> seen;
   auto binder = c.listen(practiceContextRouteBinderProvider, [](const bool*, const bool&) {});
-  auto sub = c.listen(practiceContextProvider, [&](const PracticeContext*, const PracticeContext& p) { seen.push_back(p); });
+  auto sub =
+      c.listen(practiceContextProvider, [&](const PracticeContext*, const PracticeContext& p) { seen.push_back(p); });
   EXPECT_EQ(c.read(practiceContextProvider), PracticeContext::module);
   EXPECT_EQ(switches_, 0);  // setting it at start-up invalidates nothing
 
@@ -481,11 +485,11 @@ TEST_F(PracticeContextTest, ARepositoryBuiltOnceReadsTheAttemptsOfTheCurrentCont
 
   int builds = 0;
   container::Container c({routeSource(), fakeRepositoryProvider.overrideWith([&builds](container::Ref& ref) {
-                             ++builds;
-                             auto repo = std::make_shared<FakeListeningRepository>();
-                             repo->attemptsStore = attemptsStoreFactory<ListeningAttemptsLocalStorage>(&ref.container());
-                             return repo;
-                           })});
+                            ++builds;
+                            auto repo = std::make_shared<FakeListeningRepository>();
+                            repo->attemptsStore = attemptsStoreFactory<ListeningAttemptsLocalStorage>(&ref.container());
+                            return repo;
+                          })});
   auto router = c.read(testRouterProvider);
   router->start();
   auto binder = c.listen(practiceContextRouteBinderProvider, [](const bool*, const bool&) {});

@@ -102,11 +102,12 @@ TEST(Reachability, OnlyA200InTimeCountsAsReachable) {
 
 TEST(Reachability, StartingOfflineGivesDisconnectedAndTheOfflineFlag) {
   auto monitor = std::make_shared<FakeMonitor>();
-  auto checker = std::make_shared<ConnectivityChecker>(
-      ConnectivityChecker::Options{closedPortUrl(), 500ms, 10s}, monitor);
+  auto checker =
+      std::make_shared<ConnectivityChecker>(ConnectivityChecker::Options{closedPortUrl(), 500ms, 10s}, monitor);
   container::Container c({connectivityCheckerProvider.overrideWithValue(checker)});
   std::vector<bool> offline;
-  auto sub = c.listen(isOfflineProvider, [&](const bool*, const bool& v) { offline.push_back(v); }, true);
+  auto sub = c.listen(
+      isOfflineProvider, [&](const bool*, const bool& v) { offline.push_back(v); }, true);
   EXPECT_EQ(offline, std::vector<bool>{false});  // before the first check: no offline banner
   EXPECT_TRUE(c.read(isOnlineProvider).isLoading());
   ASSERT_TRUE(async::runUntil([&] { return checker->completedChecks() >= 1; }));

@@ -49,7 +49,8 @@ TEST(OfflineQueueReconnectBinder, ReplaysAtStartOnlineAndOnEveryReconnection) {
   };
   container::Container c({connectivityCheckerProvider.overrideWithValue(checker),
                           offlineSubmitQueueFlusherProvider.overrideWithValue(flusher)});
-  auto keep = c.listen(offlineSubmitQueueReconnectBinderProvider, [](const bool*, const bool&) {}, true);
+  auto keep = c.listen(
+      offlineSubmitQueueReconnectBinderProvider, [](const bool*, const bool&) {}, true);
 
   // Starting online: the first connected event replays; loading -> true is no change of a known value.
   ASSERT_TRUE(async::runUntil([&] { return checker->completedChecks() >= 1; }));
@@ -67,5 +68,4 @@ TEST(OfflineQueueReconnectBinder, ReplaysAtStartOnlineAndOnEveryReconnection) {
   ASSERT_TRUE(async::runUntil([&] { return !c.read(isOfflineProvider); }));
   async::drainPending();
   EXPECT_EQ(replays, 3);  // both triggers fire on one reconnection (the flusher is single-flight)
-
 }

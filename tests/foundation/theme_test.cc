@@ -82,7 +82,7 @@ TEST(ZrAppGradients, FromSchemeAndBlend) {
   ZrAppGradients two(LinearGradient{{0, -1}, {0, 1}, {Color(0xFF000000), Color(0xFFFFFFFF)}});
   auto mid = g->lerp(&two, 1.0);
   EXPECT_EQ(mid.brandGradient.begin, g->brandGradient.begin);  // keeps its own direction
-  EXPECT_EQ(mid.brandGradient.colors[2], Color(0xFF000000));  // the shorter list lends its first colour
+  EXPECT_EQ(mid.brandGradient.colors[2], Color(0xFF000000));   // the shorter list lends its first colour
 }
 
 TEST(AppTheme, DemarrageVariant) {

@@ -35,8 +35,8 @@ TEST(FormValidators, RequiredAndEmail) {
            {"   ", req},  // trimmed first: required, not invalid
            {"  ada@example.com  ", std::nullopt},
            {"a.b-c_d@mail.example.de", std::nullopt},
-           {"ada+news@example.com", std::nullopt},   // "+" in the local part
-           {"ada@example.museum", std::nullopt},     // long top-level label
+           {"ada+news@example.com", std::nullopt},  // "+" in the local part
+           {"ada@example.museum", std::nullopt},    // long top-level label
            {"ada@example.berlin", std::nullopt},
            {"ada@example.c", bad},
            {"ada@example", bad},
@@ -91,7 +91,10 @@ TEST(FormValidators, StrongPasswordReportsTheFirstFailingRule) {
            {"de", "äbcdefg1!", "Das Passwort muss mindestens einen Großbuchstaben enthalten."},  // ä is not upper case
            {"fr", "Abcdefgh!", "Le mot de passe doit contenir au moins un chiffre."},
            {"de", "Abcd 123", "Das Passwort muss mindestens ein Sonderzeichen enthalten (z. B. ! ? @ #)."},
-           {"de", "Abcd\xC2\xA0" "123", "Das Passwort muss mindestens ein Sonderzeichen enthalten (z. B. ! ? @ #)."},
+           {"de",
+            "Abcd\xC2\xA0"
+            "123",
+            "Das Passwort muss mindestens ein Sonderzeichen enthalten (z. B. ! ? @ #)."},
            {"de", "Abcdä123", std::nullopt},  // umlaut counts as special
            {"de", "Abcdefg1!", std::nullopt},
            {"de", "  Abcde1!", std::nullopt},  // not trimmed

@@ -41,7 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }();
   store->setString("listening_audio_cache_meta_v2", std::string(text));
   store->setString("listening_granted_audio_urls_v1", std::string(text));
-  ListeningAudioCache cache(store, nullptr, {"/tmp/sorvani-fuzz-listening/cache", [] { return std::string("d"); }, "https://api.test"});
+  ListeningAudioCache cache(store, nullptr,
+                            {"/tmp/sorvani-fuzz-listening/cache", [] { return std::string("d"); }, "https://api.test"});
   guarded([&] { async::runUntilDone(cache.readStoredGrantedPlay("a", "r")); });
   return 0;
 }

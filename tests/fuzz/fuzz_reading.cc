@@ -33,7 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!j) return 0;
   guarded([&] {
     auto p = parseReadingExercisePayload(*j);
-    if (parseReadingExercisePayload(nlohmann::json::parse(serializeReadingExercisePayload(p).dump())) != p) std::abort();
+    if (parseReadingExercisePayload(nlohmann::json::parse(serializeReadingExercisePayload(p).dump())) != p)
+      std::abort();
     (void)exerciseTypesFromPayload(p);
   });
   guarded([&] {

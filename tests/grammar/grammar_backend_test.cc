@@ -48,8 +48,9 @@ class GrammarBackend : public ::testing::Test {
     tokens = std::make_shared<MemoryTokenStore>();
     ApiClient::setInstance(new ApiClient(backend->baseUrl(), tokens));
     session = std::make_unique<sorvani::testing::TestAppSession>();
-    auto login = backend->request("POST", "/api/auth/login",
-                                  {{"email", "demo@sorvani.test"}, {"password", "Demo1234!"}, {"deviceId", "grammar-1"}});
+    auto login =
+        backend->request("POST", "/api/auth/login",
+                         {{"email", "demo@sorvani.test"}, {"password", "Demo1234!"}, {"deviceId", "grammar-1"}});
     tokens->access = login.body["accessToken"].get<std::string>();
     tokens->refresh = login.body["refreshToken"].get<std::string>();
     queue = std::make_shared<OfflineSubmitQueue>();
@@ -62,8 +63,8 @@ class GrammarBackend : public ::testing::Test {
   }
 
   std::shared_ptr<GrammarDailyRepositoryImpl> repo(std::string lang = "fr", std::string day = "2026-12-14") {
-    return std::make_shared<GrammarDailyRepositoryImpl>(ApiClient::instance().client(), [lang] { return lang; }, queue,
-                                                        [day] { return day; });
+    return std::make_shared<GrammarDailyRepositoryImpl>(
+        ApiClient::instance().client(), [lang] { return lang; }, queue, [day] { return day; });
   }
   template <class T>
   T run(async::Task<T> t) {
@@ -71,7 +72,9 @@ class GrammarBackend : public ::testing::Test {
   }
   void run(async::Task<void> t) { async::runUntilDone(std::move(t), 20s); }
   std::size_t gets(const std::string& path) { return backend->requests(path).size(); }
-  void settle() { async::runUntil([] { return false; }, 200ms); }
+  void settle() {
+    async::runUntil([] { return false; }, 200ms);
+  }
   void flush() { run(flushOfflineSubmitQueue(ApiClient::instance().client(), *queue)); }
   std::optional<GrammarDailyOfTheDayCache> dayCache() { return run(GrammarDailyOfTheDayLocalStorage().read()); }
 
@@ -119,7 +122,8 @@ TEST_F(GrammarBackend, ConcurrentReadsShareOneRequestAndTheDayIsCached) {
   auto other = repo("de");
   auto topicTask = other->getOfTheDay();
   auto exercisesTask = other->getExercisesOfTheDay();
-  async::spawn([](async::Task<GrammarDailyTopic> t) -> async::Task<void> { co_await std::move(t); }(std::move(topicTask)));
+  async::spawn(
+      [](async::Task<GrammarDailyTopic> t) -> async::Task<void> { co_await std::move(t); }(std::move(topicTask)));
   auto exercises = run(std::move(exercisesTask));
   settle();
   EXPECT_FALSE(exercises.empty());
@@ -268,8 +272,8 @@ TEST_F(GrammarBackend, HistoryIsStoredLocallyAndAnUndecodableValueCountsAsEmpty)
   prefs->setString(GrammarDailyAttemptsLocalStorage::kKey, "[broken");
   EXPECT_TRUE(run(service->getLocalPracticeSessions()).empty());
   EXPECT_TRUE(run(service->getAttempts()).empty());
-  GrammarDailyResultArgs result{75, 3, 4, 30, "Gut gemacht — bis morgen.", {{"p", "der", "der", true}},
-                                GrammarDailyResultTrack::qcm, "2"};
+  GrammarDailyResultArgs result{
+      75, 3, 4, 30, "Gut gemacht — bis morgen.", {{"p", "der", "der", true}}, GrammarDailyResultTrack::qcm, "2"};
   run(service->saveQcmResult("a-1", result));
   auto a1 = run(service->saveSessionAttempt(30, "Gut", 75));
   auto a2 = run(service->saveSessionAttempt(30, "Gut", 75));

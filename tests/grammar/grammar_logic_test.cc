@@ -79,20 +79,21 @@ TEST(GrammarWire, PracticeAnswersKindsAndOptions) {
   };
   const Case cases[] = {
       {"answer from correctOptionId",
-       Json::parse(R"({"correctOptionId": "b", "options": [{"id": "a", "content": "der"}, {"id": "b", "text": "die"}]})"),
+       Json::parse(
+           R"({"correctOptionId": "b", "options": [{"id": "a", "content": "der"}, {"id": "b", "text": "die"}]})"),
        "die", std::vector<std::string>{"der", "die"}, GrammarExerciseKind::mcq},
       {"unknown option id gives the id",
        Json::parse(R"({"correctOptionId": "z", "options": [{"id": "a", "content": "der"}]})"), "z",
        std::vector<std::string>{"der"}, GrammarExerciseKind::mcq},
       {"answer wins over the id", Json::parse(R"({"answer": "den", "correctOptionId": "a", "options": ["x"]})"), "den",
        std::vector<std::string>{"x"}, GrammarExerciseKind::mcq},
-      {"no kind, no options: cloze", Json::parse(R"({"answer": "bin"})"), "bin", std::nullopt, GrammarExerciseKind::cloze},
+      {"no kind, no options: cloze", Json::parse(R"({"answer": "bin"})"), "bin", std::nullopt,
+       GrammarExerciseKind::cloze},
       {"kind MCQ in capitals", Json::parse(R"({"kind": "MCQ"})"), "", std::nullopt, GrammarExerciseKind::mcq},
       {"kind cloze with options", Json::parse(R"({"kind": "cloze", "options": []})"), "", std::vector<std::string>{},
        GrammarExerciseKind::cloze},
-      {"option texts: label, id, null, number",
-       Json::parse(R"({"options": [{"label": "L"}, {"id": 5}, null, 7, {}]})"), "",
-       std::vector<std::string>{"L", "5", "", "7", ""}, GrammarExerciseKind::mcq},
+      {"option texts: label, id, null, number", Json::parse(R"({"options": [{"label": "L"}, {"id": 5}, null, 7, {}]})"),
+       "", std::vector<std::string>{"L", "5", "", "7", ""}, GrammarExerciseKind::mcq},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -130,7 +131,8 @@ TEST(GrammarWire, LevelsFallBackOnlyForAMissingOrEmptyList) {
   auto onlyJunk = gw::levelsFromJson(Json::parse(R"({"levels": [1, "x"]})"));
   ASSERT_TRUE(onlyJunk.has_value());
   EXPECT_TRUE(onlyJunk->empty()) << "a list of non-objects gives an empty level list";
-  auto l = gw::levelsFromJson(Json::parse(R"({"levels": [{}, {"id": 4, "difficulty": "hard", "durationMinutes": 12}]})"));
+  auto l =
+      gw::levelsFromJson(Json::parse(R"({"levels": [{}, {"id": 4, "difficulty": "hard", "durationMinutes": 12}]})"));
   ASSERT_EQ(l->size(), 2u);
   EXPECT_EQ((*l)[0], (GrammarPracticeLevel{"1", "easy", 5}));
   EXPECT_EQ((*l)[1], (GrammarPracticeLevel{"4", "hard", 12}));
@@ -165,7 +167,8 @@ TEST(GrammarWire, SessionsAndTheirResultLookup) {
 
 TEST(GrammarWire, SubmitBodyKeepsItsKeyOrder) {
   auto body = gw::practiceSubmitBody({{"e2", "dem"}, {"e1", "in die"}}, "medium", 95, "id-1");
-  EXPECT_EQ(body.dump(), R"({"answers":{"e2":"dem","e1":"in die"},"difficulty":"medium","durationSeconds":95,"attemptId":"id-1"})");
+  EXPECT_EQ(body.dump(),
+            R"({"answers":{"e2":"dem","e1":"in die"},"difficulty":"medium","durationSeconds":95,"attemptId":"id-1"})");
   auto noId = gw::practiceSubmitBody({}, "easy", 0, "");
   EXPECT_EQ(noId.dump(), R"({"answers":{},"difficulty":"easy","durationSeconds":0})");
   auto r = gw::submitResultFromJson(Json::parse(R"({"answerKey": {"a": "der", "b": null, "c": 3}, "score": 66.6})"));
@@ -183,9 +186,9 @@ TEST(GrammarLevels, UnlockAndResume) {
     bool open;
   };
   const Unlock unlock[] = {
-      {"1", {}, true},         {"2", {}, false},          {"3", {"1"}, false},     {"3", {"1", "2"}, true},
-      {"abc", {}, true},       {"0", {}, true},           {"-4", {}, true},        {"4", {"1", "2"}, false},
-      {"4", {"1", "2", "3"}, true}, {"2", {"2"}, false},  {"", {}, true},
+      {"1", {}, true}, {"2", {}, false}, {"3", {"1"}, false},      {"3", {"1", "2"}, true},      {"abc", {}, true},
+      {"0", {}, true}, {"-4", {}, true}, {"4", {"1", "2"}, false}, {"4", {"1", "2", "3"}, true}, {"2", {"2"}, false},
+      {"", {}, true},
   };
   for (const auto& c : unlock) {
     SCOPED_TRACE(std::string("level ") + c.level);
@@ -195,7 +198,8 @@ TEST(GrammarLevels, UnlockAndResume) {
     Set completed;
     const char* id;
   };
-  const Resume resume[] = {{{}, "1"}, {{"1"}, "2"}, {{"2"}, "1"}, {{"1", "2"}, "3"}, {{"1", "2", "3"}, "3"}, {{"4"}, "1"}};
+  const Resume resume[] = {{{}, "1"},         {{"1"}, "2"},           {{"2"}, "1"},
+                           {{"1", "2"}, "3"}, {{"1", "2", "3"}, "3"}, {{"4"}, "1"}};
   for (const auto& c : resume) EXPECT_EQ(resumeQcmLevelIdFromCompleted(c.completed), c.id);
   EXPECT_EQ(grammarDifficultyForLevel("2"), "medium");
   EXPECT_EQ(grammarDifficultyForLevel("x"), "easy");
@@ -256,14 +260,15 @@ TEST(GrammarExplanation, CompletedFromTheRuleOnlyWhenItIsItsBeginning) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(completeGrammarExplanation(c.explanation, {ruleFr, ruleDe}), c.expected);
   }
-  EXPECT_EQ(completeGrammarExplanation(of(100) + "\u2026", {"", "  "}), of(100) + "\u2026") << "empty rules never match";
+  EXPECT_EQ(completeGrammarExplanation(of(100) + "\u2026", {"", "  "}), of(100) + "\u2026")
+      << "empty rules never match";
   // Lengths are counted in UTF-16 units: 40 two-unit characters make 80.
   std::string wide;
   for (int i = 0; i < 40; ++i) wide += "\U0001F600";
   EXPECT_EQ(grammar_text::utf16Length(wide), 80u);
   EXPECT_TRUE(hasCompletableExplanation({GrammarDailyExercise{.explanationFr = wide}}));
-  EXPECT_FALSE(hasCompletableExplanation({GrammarDailyExercise{.explanationFr = of(79)},
-                                          GrammarDailyExercise{.explanationFr = of(90) + "\n" + of(10)}}));
+  EXPECT_FALSE(hasCompletableExplanation(
+      {GrammarDailyExercise{.explanationFr = of(79)}, GrammarDailyExercise{.explanationFr = of(90) + "\n" + of(10)}}));
 }
 
 // ---- grading ----
@@ -275,9 +280,15 @@ TEST(GrammarGrading, TrimmedFullLowerCase) {
     bool correct;
   };
   const Case cases[] = {
-      {" Der ", "der", true},       {"dem", "der", false},          {"STRAßE", "straße", true},
-      {"Straße", "STRASSE", false},  {"\u1E9E", "ß", true},           {"İst", "i\u0307st", true},
-      {"İst", "ist", false},         {"ÄRGER", "ärger", true},       {"\u00a0in die\t", "IN DIE", true},
+      {" Der ", "der", true},
+      {"dem", "der", false},
+      {"STRAßE", "straße", true},
+      {"Straße", "STRASSE", false},
+      {"\u1E9E", "ß", true},
+      {"İst", "i\u0307st", true},
+      {"İst", "ist", false},
+      {"ÄRGER", "ärger", true},
+      {"\u00a0in die\t", "IN DIE", true},
       {"", "", true},
   };
   for (const auto& c : cases) {
@@ -342,16 +353,17 @@ TEST(GrammarSessions, MergeKeepsTheLocalOneByItsOwnDate) {
 // ---- result arguments ----
 
 TEST(GrammarResultArgs, RoundTripAndRejections) {
-  GrammarDailyResultArgs full{80, 4, 5, 61, "Gut", {{"p", "s", "c", true}, {"q", "t", "", false}},
-                              GrammarDailyResultTrack::qcm, "2"};
+  GrammarDailyResultArgs full{
+      80, 4, 5, 61, "Gut", {{"p", "s", "c", true}, {"q", "t", "", false}}, GrammarDailyResultTrack::qcm, "2"};
   GrammarDailyResultArgs bare{0, 0, 0, 0, "", {}, GrammarDailyResultTrack::heute, std::nullopt};
   for (const auto& a : {full, bare}) {
     EXPECT_EQ(GrammarDailyResultArgs::fromJson(nlohmann::json::parse(a.toJson().dump())), a);
   }
-  EXPECT_EQ(full.toJson().dump(),
-            R"({"scorePercent":80,"correctCount":4,"totalQuestions":5,"durationSeconds":61,"remark":"Gut","track":"qcm",)"
-            R"("qcmLevelId":"2","corrections":[{"prompt":"p","selected":"s","correctAnswer":"c","isCorrect":true},)"
-            R"({"prompt":"q","selected":"t","correctAnswer":"","isCorrect":false}]})");
+  EXPECT_EQ(
+      full.toJson().dump(),
+      R"({"scorePercent":80,"correctCount":4,"totalQuestions":5,"durationSeconds":61,"remark":"Gut","track":"qcm",)"
+      R"("qcmLevelId":"2","corrections":[{"prompt":"p","selected":"s","correctAnswer":"c","isCorrect":true},)"
+      R"({"prompt":"q","selected":"t","correctAnswer":"","isCorrect":false}]})");
   EXPECT_EQ(bare.toJson()["qcmLevelId"], nullptr);
   struct Case {
     const char* json;
@@ -365,8 +377,10 @@ TEST(GrammarResultArgs, RoundTripAndRejections) {
       {R"({"scorePercent":1,"correctCount":1,"totalQuestions":1,"remark":3})", false},
       {R"({"scorePercent":1,"correctCount":1,"totalQuestions":1,"qcmLevelId":2})", false},
       {R"({"scorePercent":1,"correctCount":1,"totalQuestions":1,"corrections":{}})", false},
-      {R"({"scorePercent":1,"correctCount":1,"totalQuestions":1,"corrections":[1,{"prompt":"p","selected":"s","correctAnswer":"c","isCorrect":true}]})", true},
-      {R"({"scorePercent":1,"correctCount":1,"totalQuestions":1,"corrections":[{"prompt":"p","selected":"s","correctAnswer":"c","isCorrect":"true"}]})", false},
+      {R"({"scorePercent":1,"correctCount":1,"totalQuestions":1,"corrections":[1,{"prompt":"p","selected":"s","correctAnswer":"c","isCorrect":true}]})",
+       true},
+      {R"({"scorePercent":1,"correctCount":1,"totalQuestions":1,"corrections":[{"prompt":"p","selected":"s","correctAnswer":"c","isCorrect":"true"}]})",
+       false},
       {R"({"scorePercent":1e300,"correctCount":1,"totalQuestions":1})", false},
       {R"([1])", false},
   };
@@ -469,7 +483,8 @@ TEST(GrammarMarkdown, ServerTextNeverBecomesMarkup) {
     std::vector<std::string> markup;
   };
   const Case cases[] = {
-      {"tags are text", "<b>fett</b> & <span foreground='red'>x</span>",
+      {"tags are text",
+       "<b>fett</b> & <span foreground='red'>x</span>",
        {"&lt;b&gt;fett&lt;/b&gt; &amp; &lt;span foreground=&apos;red&apos;&gt;x&lt;/span&gt;"}},
       {"links keep their text only", "[hier](https://example.invalid) klicken", {"hier klicken"}},
       {"pictures are left out", "vor ![Bild *alt*](x.png) nach", {"vor  nach"}},
@@ -482,7 +497,8 @@ TEST(GrammarMarkdown, ServerTextNeverBecomesMarkup) {
     for (const auto& b : grammarMarkdownBlocks(c.md)) got.push_back(b.markup);
     EXPECT_EQ(got, c.markup);
   }
-  auto blocks = grammarMarkdownBlocks("## Regel\n\n- eins\n- zwei\n\n1. a\n\n| Wo? | Wohin? |\n|---|---|\n| im | ins |\n");
+  auto blocks =
+      grammarMarkdownBlocks("## Regel\n\n- eins\n- zwei\n\n1. a\n\n| Wo? | Wohin? |\n|---|---|\n| im | ins |\n");
   ASSERT_EQ(blocks.size(), 6u);
   EXPECT_EQ(blocks[0].kind, GrammarMdBlock::Kind::heading);
   EXPECT_EQ(blocks[0].level, 2);
@@ -507,7 +523,9 @@ TEST(GrammarDayKey, LocalDateOfTheDevice) {
   };
   // 2026-03-07 23:30 UTC.
   const auto instant = std::chrono::system_clock::from_time_t(1772926200);
-  const Case cases[] = {{"UTC", "2026-03-07"}, {"Europe/Berlin", "2026-03-08"}, {"America/New_York", "2026-03-07"},
+  const Case cases[] = {{"UTC", "2026-03-07"},
+                        {"Europe/Berlin", "2026-03-08"},
+                        {"America/New_York", "2026-03-07"},
                         {"Pacific/Kiritimati", "2026-03-08"}};
   for (const auto& c : cases) {
     setenv("TZ", c.tz, 1);

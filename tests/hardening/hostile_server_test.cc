@@ -49,8 +49,8 @@ enum class Side { server, network, none };
 
 struct Case {
   Hostility hostility;
-  bool httpFails;   // a call to any API path fails (the last two are valid HTTP)
-  Side side;        // what the sign-in form names
+  bool httpFails;  // a call to any API path fails (the last two are valid HTTP)
+  Side side;       // what the sign-in form names
   const char* signInKey;
 };
 

@@ -55,8 +55,8 @@ class HomeBackend : public ::testing::Test {
     http::Options o;
     o.extras[ApiInterceptor::kSkipAuthHeader] = true;
     o.extras[ApiInterceptor::kSkipTokenRefreshRetry] = true;
-    auto login = async::runUntilDone(
-        api->client()->post("/api/auth/login", json{{"email", email}, {"password", password}, {"deviceId", "home-1"}}, o));
+    auto login = async::runUntilDone(api->client()->post(
+        "/api/auth/login", json{{"email", email}, {"password", password}, {"deviceId", "home-1"}}, o));
     tokens->access = login.data["accessToken"].get<std::string>();
     tokens->refresh = login.data["refreshToken"].get<std::string>();
   }
@@ -97,11 +97,13 @@ TEST_F(HomeBackend, ModelTestOfTheWeekIsCachedAndAnUnreadableAnswerNeverReplaces
   EXPECT_TRUE(stored.contains("periodStart"));
 
   // A date-only week is valid too.
-  backend->post("/__dev/modelltests/of-the-week", {{"number", 2}, {"periodStart", "2026-12-14"}, {"periodEnd", "2026-12-20"}});
+  backend->post("/__dev/modelltests/of-the-week",
+                {{"number", 2}, {"periodStart", "2026-12-14"}, {"periodEnd", "2026-12-20"}});
   EXPECT_EQ(run(repo->getOfTheWeek()).number, 2);
 
   // An invalid week answers with the cached one and leaves the cache as it was.
-  backend->post("/__dev/modelltests/of-the-week", {{"number", 0}, {"periodStart", "2026-12-21"}, {"periodEnd", "2026-12-27"}});
+  backend->post("/__dev/modelltests/of-the-week",
+                {{"number", 0}, {"periodStart", "2026-12-21"}, {"periodEnd", "2026-12-27"}});
   EXPECT_EQ(run(repo->getOfTheWeek()).number, 2);
   EXPECT_EQ(json::parse(*prefs->getString("zarn_modelltests_of_the_week_v1"))["number"], 2);
 
@@ -119,9 +121,11 @@ TEST_F(HomeBackend, ModelTestOfTheWeekWithoutACacheFailsWithTheValidationText) {
     const char* message;
   };
   const Case cases[] = {
-      {json{{"number", 0.5}, {"periodStart", "2026-12-14"}, {"periodEnd", "2026-12-20"}}, "ModelltestOfTheWeek: invalid number"},
+      {json{{"number", 0.5}, {"periodStart", "2026-12-14"}, {"periodEnd", "2026-12-20"}},
+       "ModelltestOfTheWeek: invalid number"},
       {json{{"number", 3}, {"periodStart", ""}, {"periodEnd", ""}}, "ModelltestOfTheWeek: invalid periodStart"},
-      {json{{"number", 3}, {"periodStart", "2026-12-14"}, {"periodEnd", "nächste Woche"}}, "ModelltestOfTheWeek: invalid periodEnd"},
+      {json{{"number", 3}, {"periodStart", "2026-12-14"}, {"periodEnd", "nächste Woche"}},
+       "ModelltestOfTheWeek: invalid periodEnd"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
@@ -148,8 +152,9 @@ TEST_F(HomeBackend, ProgressOfTheDemoLearnerAndOfALearnerWithoutData) {
   ASSERT_TRUE(cachedProgress());
   EXPECT_EQ(HomeData::fromProgressMe(json::parse(*cachedProgress())), demo);
 
-  backend->post("/__dev/users", {{"email", "neu@sorvani.test"}, {"password", "Neu12345!"}, {"firstName", "Nora"},
-                                 {"emailVerified", true}});
+  backend->post(
+      "/__dev/users",
+      {{"email", "neu@sorvani.test"}, {"password", "Neu12345!"}, {"firstName", "Nora"}, {"emailVerified", true}});
   signIn("neu@sorvani.test", "Neu12345!");
   auto fresh = homeData(repo);
   EXPECT_EQ(fresh.readinessScore, std::nullopt);
@@ -169,11 +174,23 @@ TEST_F(HomeBackend, ProgressFailuresFallBackToTheCacheAndNeverReplaceIt) {
     std::function<void()> arrange;
   };
   const Case cases[] = {
-      {"unreadable answer", [&] { answerProgress({{"streakDays", "vier"}}); }},
+      {"unreadable answer",
+       [&] {
+         answerProgress({{"streakDays", "vier"}});
+       }},
       {"empty answer", [&] { answerProgress(json::object()); }},
-      {"not an object", [&] { answerProgress(json::array({1, 2})); }},
-      {"server error", [&] { backend->fault({{"path", "/api/progress/me"}, {"status", 503}, {"times", 1}}); }},
-      {"back end unreachable", [&] { backend->fault({{"path", "/api/progress/me"}, {"drop", true}, {"times", 1}}); }},
+      {"not an object",
+       [&] {
+         answerProgress(json::array({1, 2}));
+       }},
+      {"server error",
+       [&] {
+         backend->fault({{"path", "/api/progress/me"}, {"status", 503}, {"times", 1}});
+       }},
+      {"back end unreachable",
+       [&] {
+         backend->fault({{"path", "/api/progress/me"}, {"drop", true}, {"times", 1}});
+       }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

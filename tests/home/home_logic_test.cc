@@ -170,21 +170,29 @@ TEST(ModelltestOfTheWeekReader, ValidatesNumberThenStartThenEnd) {
   };
   const Case cases[] = {
       {R"({"number":3,"periodStart":"2026-12-14","periodEnd":"2026-12-20"})", 3, nullptr},
-      {R"({"number":2.9,"periodStart":"2026-12-14T00:00:00Z","periodEnd":"2026-12-20T23:59:59.999+01:00"})", 2, nullptr},
+      {R"({"number":2.9,"periodStart":"2026-12-14T00:00:00Z","periodEnd":"2026-12-20T23:59:59.999+01:00"})", 2,
+       nullptr},
       {R"({"number":1,"id":null,"title":"Woche","periodStart":"2020-01-06","periodEnd":"2020-01-12"})", 1, nullptr},
       // The period is not compared with the date nor with itself.
       {R"({"number":4,"periodStart":"2030-05-01","periodEnd":"2001-01-01"})", 4, nullptr},
-      {R"({"number":0.5,"periodStart":"2026-12-14","periodEnd":"2026-12-20"})", 0, "ModelltestOfTheWeek: invalid number"},
-      {R"({"number":-1,"periodStart":"2026-12-14","periodEnd":"2026-12-20"})", 0, "ModelltestOfTheWeek: invalid number"},
-      {R"({"number":null,"periodStart":"2026-12-14","periodEnd":"2026-12-20"})", 0, "ModelltestOfTheWeek: invalid number"},
+      {R"({"number":0.5,"periodStart":"2026-12-14","periodEnd":"2026-12-20"})", 0,
+       "ModelltestOfTheWeek: invalid number"},
+      {R"({"number":-1,"periodStart":"2026-12-14","periodEnd":"2026-12-20"})", 0,
+       "ModelltestOfTheWeek: invalid number"},
+      {R"({"number":null,"periodStart":"2026-12-14","periodEnd":"2026-12-20"})", 0,
+       "ModelltestOfTheWeek: invalid number"},
       {R"({"periodStart":"2026-12-14","periodEnd":"2026-12-20"})", 0, "ModelltestOfTheWeek: invalid number"},
-      {R"({"number":1e12,"periodStart":"2026-12-14","periodEnd":"2026-12-20"})", 0, "ModelltestOfTheWeek: invalid number"},
+      {R"({"number":1e12,"periodStart":"2026-12-14","periodEnd":"2026-12-20"})", 0,
+       "ModelltestOfTheWeek: invalid number"},
       // The start is tested first.
       {R"({"number":1,"periodStart":"","periodEnd":""})", 0, "ModelltestOfTheWeek: invalid periodStart"},
-      {R"({"number":1,"periodStart":"14.12.2026","periodEnd":"2026-12-20"})", 0, "ModelltestOfTheWeek: invalid periodStart"},
-      {R"({"number":1,"periodStart":20261214,"periodEnd":"2026-12-20"})", 0, "ModelltestOfTheWeek: invalid periodStart"},
+      {R"({"number":1,"periodStart":"14.12.2026","periodEnd":"2026-12-20"})", 0,
+       "ModelltestOfTheWeek: invalid periodStart"},
+      {R"({"number":1,"periodStart":20261214,"periodEnd":"2026-12-20"})", 0,
+       "ModelltestOfTheWeek: invalid periodStart"},
       {R"({"number":1,"periodStart":"2026-12-14"})", 0, "ModelltestOfTheWeek: invalid periodEnd"},
-      {R"({"number":1,"periodStart":"2026-12-14","periodEnd":"2026-13-45"})", 0, "ModelltestOfTheWeek: invalid periodEnd"},
+      {R"({"number":1,"periodStart":"2026-12-14","periodEnd":"2026-13-45"})", 0,
+       "ModelltestOfTheWeek: invalid periodEnd"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.answer);
@@ -217,8 +225,8 @@ TEST(HomeDashboardLabels, FormatMinutes) {
     const char* text;
   };
   const Case cases[] = {
-      {"de", 0, "0 Min."},   {"en", 59, "59 min"},      {"en", 60, "1 h"},     {"de", 65, "1 Std. 05"},
-      {"fr", 600, "10 h"},   {"fr", 125, "2 h 05"},     {"en", 130, "2 h 10"}, {"de", 45, "45 Min."},
+      {"de", 0, "0 Min."},   {"en", 59, "59 min"},  {"en", 60, "1 h"},     {"de", 65, "1 Std. 05"},
+      {"fr", 600, "10 h"},   {"fr", 125, "2 h 05"}, {"en", 130, "2 h 10"}, {"de", 45, "45 Min."},
       {"de", -30, "0 Min."}, {"xx", 120, "2 Std."},  // an unknown language reads German
   };
   for (const auto& c : cases) {
@@ -314,8 +322,10 @@ TEST(HomeDashboardLabels, SentencesOfTheCards) {
 
 TEST(HomeDashboardLabels, ModulesOpenTheirRoutes) {
   const std::pair<const char*, std::optional<std::string>> cases[] = {
-      {"horen", "listening"}, {"sprechen", "speakingPeer"}, {"sprechen_teile", "speaking"}, {"lesen", "reading"},
-      {"schreiben", "writing"}, {"sprachbausteine", "sprachbausteine"}, {"hoeren", std::nullopt}, {"", std::nullopt}};
+      {"horen", "listening"},         {"sprechen", "speakingPeer"},
+      {"sprechen_teile", "speaking"}, {"lesen", "reading"},
+      {"schreiben", "writing"},       {"sprachbausteine", "sprachbausteine"},
+      {"hoeren", std::nullopt},       {"", std::nullopt}};
   for (const auto& [id, route] : cases) EXPECT_EQ(homeModuleRouteName(id), route) << id;
 }
 

@@ -42,7 +42,8 @@ HomeData demoData() {
 void wideOnes(Gtk::Widget& w, int limit, std::ostringstream& out, int depth = 0) {
   int min = 0, nat = 0;
   w.get_preferred_width(min, nat);
-  if (min > limit) out << std::string(depth * 2, ' ') << G_OBJECT_TYPE_NAME(w.gobj()) << " '" << w.get_name() << "' " << min << "\n";
+  if (min > limit)
+    out << std::string(depth * 2, ' ') << G_OBJECT_TYPE_NAME(w.gobj()) << " '" << w.get_name() << "' " << min << "\n";
   if (auto* c = dynamic_cast<Gtk::Container*>(&w)) {
     for (auto* child : c->get_children()) wideOnes(*child, limit, out, depth + 1);
   }
@@ -129,7 +130,8 @@ class TipsPages : public ::testing::Test {
     o.extras[ApiInterceptor::kSkipAuthHeader] = true;
     o.extras[ApiInterceptor::kSkipTokenRefreshRetry] = true;
     auto login = async::runUntilDone(api->client()->post(
-        "/api/auth/login", nlohmann::json{{"email", "demo@sorvani.test"}, {"password", "Demo1234!"}, {"deviceId", "tips"}}, o));
+        "/api/auth/login",
+        nlohmann::json{{"email", "demo@sorvani.test"}, {"password", "Demo1234!"}, {"deviceId", "tips"}}, o));
     tokens->access = login.data["accessToken"].get<std::string>();
     tokens->refresh = login.data["refreshToken"].get<std::string>();
     container = std::make_unique<container::Container>(

@@ -217,7 +217,9 @@ TEST(HttpClient, InterceptorStepsPassOnResolveOrReject) {
   EXPECT_EQ(runExpectingError(client->get("/ok")).message, "no");
   EXPECT_EQ(trace, (std::vector<std::string>{"a.request", "b.request", "a.response"}));
   trace.clear();
-  a->resp = [](Response& r, ResponseHandler& h) { h.reject(HttpError(ErrorKind::badResponse, r.request, r, "no"), true); };
+  a->resp = [](Response& r, ResponseHandler& h) {
+    h.reject(HttpError(ErrorKind::badResponse, r.request, r, "no"), true);
+  };
   EXPECT_EQ(runExpectingError(client->get("/ok")).message, "no");
   EXPECT_EQ(trace, (std::vector<std::string>{"a.request", "b.request", "a.response", "a.error", "b.error"}));
   a->resp = nullptr;
@@ -318,14 +320,15 @@ TEST(HttpClient, TransportFailuresCarryTheirKind) {
     o.cancelToken = token;
     bool done = false;
     std::optional<HttpError> error;
-    async::spawn([](std::shared_ptr<HttpClient> c, Options o, bool* done, std::optional<HttpError>* error) -> async::Task<void> {
-      try {
-        co_await c->get("/hang", o);
-      } catch (const HttpError& e) {
-        *error = e;
-      }
-      *done = true;
-    }(client, o, &done, &error));
+    async::spawn(
+        [](std::shared_ptr<HttpClient> c, Options o, bool* done, std::optional<HttpError>* error) -> async::Task<void> {
+          try {
+            co_await c->get("/hang", o);
+          } catch (const HttpError& e) {
+            *error = e;
+          }
+          *done = true;
+        }(client, o, &done, &error));
     ASSERT_TRUE(async::runUntil([&] { return held.size() == 2; }, 20s));
     token.cancel();
     ASSERT_TRUE(async::runUntil([&] { return done; }, 20s));

@@ -375,10 +375,12 @@ TEST_F(ListeningFlowTest, ExamModeCountsDownPrefetchesAndPlaysTheRecordingToItsE
   EXPECT_EQ(ctl->grantRequests(), 1);
   EXPECT_EQ(ctl->playsLeft(), 1);
   // The recording plays to its end (a few seconds of speech).
-  ASSERT_TRUE(async::runUntil([&] {
-    completed = !ctl->playing();
-    return completed;
-  }, 30s));
+  ASSERT_TRUE(async::runUntil(
+      [&] {
+        completed = !ctl->playing();
+        return completed;
+      },
+      30s));
   // Played to the end, the cached file may be played again without a new grant.
   ASSERT_TRUE(ctl->playButtonAction());
   (*ctl->playButtonAction())();

@@ -78,8 +78,8 @@ TEST(ListeningAudioPlayReader, ExpiryWithAnInjectedClock) {
       {42, false},
       {"", false},
       {"2025-03-01T11:59:59Z", true},
-      {"2025-03-01T12:00:00Z", true},          // equal to now counts as expired
-      {"2025-03-01T13:00:00+01:00", true},     // the same instant in another zone
+      {"2025-03-01T12:00:00Z", true},       // equal to now counts as expired
+      {"2025-03-01T13:00:00+01:00", true},  // the same instant in another zone
       {"2025-03-01T12:00:01Z", false},
   };
   for (const auto& c : cases) {
@@ -92,8 +92,8 @@ TEST(ListeningAudioPlayReader, ExpiryWithAnInjectedClock) {
 }
 
 TEST(ListeningSubmitResultReader, SecondSpellingsAndForgivingFields) {
-  auto r = ListeningSubmitResult::fromJson(Json::parse(
-      R"({"answer_key":{"q1":true,"q2":"Falsch","q3":null,"q4":1},"note":66.5,"attempt_id":"  "})"));
+  auto r = ListeningSubmitResult::fromJson(
+      Json::parse(R"({"answer_key":{"q1":true,"q2":"Falsch","q3":null,"q4":1},"note":66.5,"attempt_id":"  "})"));
   EXPECT_EQ(r.answerKey, (ListeningAnswers{{"q1", "+"}, {"q2", "-"}, {"q4", "1"}}));
   EXPECT_EQ(r.score, 67);
   EXPECT_EQ(r.attemptId, std::nullopt);
@@ -101,7 +101,8 @@ TEST(ListeningSubmitResultReader, SecondSpellingsAndForgivingFields) {
   struct Case {
     Json score;
     std::optional<int> expected;
-  } scores[] = {{"80", 80}, {"80%", std::nullopt}, {-2.5, -3}, {101, 101}, {true, std::nullopt}, {nullptr, std::nullopt}};
+  } scores[] = {{"80", 80}, {"80%", std::nullopt}, {-2.5, -3},
+                {101, 101}, {true, std::nullopt},  {nullptr, std::nullopt}};
   for (const auto& c : scores) {
     Json j = {{"score", c.score}};
     EXPECT_EQ(ListeningSubmitResult::fromJson(j).score, c.expected) << c.score.dump();
@@ -115,8 +116,8 @@ TEST(ListeningAnswers, NormalFormAndComparison) {
   struct Case {
     const char* in;
     const char* out;
-  } cases[] = {{" Richtig ", "+"}, {"TRUE", "+"}, {"plus", "+"}, {"r", "+"}, {"F", "-"}, {"falsch", "-"},
-               {"minus", "-"}, {" B ", "B"}, {"b", "b"}, {"", ""}};
+  } cases[] = {{" Richtig ", "+"}, {"TRUE", "+"},  {"plus", "+"}, {"r", "+"}, {"F", "-"},
+               {"falsch", "-"},    {"minus", "-"}, {" B ", "B"},  {"b", "b"}, {"", ""}};
   for (const auto& c : cases) EXPECT_EQ(normalizeListeningAnswer(c.in), c.out) << c.in;
   EXPECT_FALSE(isListeningAnswerCorrect("b", " B "));
   EXPECT_TRUE(isListeningAnswerCorrect("+", "richtig"));
@@ -194,7 +195,7 @@ TEST(ListeningScoring, ReplayWithoutANewGrant) {
     std::optional<ListeningAudioPlay> grant;
     ListeningPlayableSource source;
     bool allowed;
-  } cases[] = {{std::nullopt, url, false}, {expired, url, false}, {live, url, true},
+  } cases[] = {{std::nullopt, url, false}, {expired, url, false},      {live, url, true},
                {forever, url, true},       {std::nullopt, file, true}, {expired, file, true}};
   for (const auto& c : cases) EXPECT_EQ(listeningSourceAllowsReplayWithoutReissue(c.grant, c.source, now), c.allowed);
 }
@@ -253,7 +254,7 @@ TEST(ListeningAudioAddresses, ResolvedAgainstTheApiAndFilteredByScheme) {
     const char* url;
     bool playable;
   } cases[] = {
-      {"https://cdn.test/a.mp3", true},      {"http://127.0.0.1:8787/media/a.ogg", true},
+      {"https://cdn.test/a.mp3", true},       {"http://127.0.0.1:8787/media/a.ogg", true},
       {"http://127.0.0.1:9999/a.ogg", false}, {"http://cdn.test/a.mp3", false},
       {"file:///etc/passwd", false},          {"data:audio/mpeg;base64,AAAA", false},
       {"smb://host/share/a.mp3", false},      {"rtsp://host/a", false},

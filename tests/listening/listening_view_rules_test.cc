@@ -28,8 +28,10 @@ TEST(PracticeResultRules, ThresholdTitleAndDurations) {
     int score;
     const char* sentence;
     bool reached;
-  } cases[] = {{-5, "60 Punkte unter der Schwelle", false}, {130, "40 Punkte über der Schwelle", true},
-               {60, "genau an der Schwelle", true},         {59, "1 Punkte unter der Schwelle", false}};
+  } cases[] = {{-5, "60 Punkte unter der Schwelle", false},
+               {130, "40 Punkte über der Schwelle", true},
+               {60, "genau an der Schwelle", true},
+               {59, "1 Punkte unter der Schwelle", false}};
   for (const auto& c : cases) {
     EXPECT_EQ(thresholdSentence(de, c.score, 60), c.sentence) << c.score;
     EXPECT_EQ(reached(c.score, 60), c.reached) << c.score;
@@ -61,8 +63,8 @@ TEST(PracticeResultRules, GridColumnsSparklineAndNearestPoint) {
     int count;
     double x, width;
     int index;
-  } near[] = {{5, 49, 400, 0}, {5, 50, 400, 1}, {5, 390, 400, 4}, {1, 300, 400, 0}, {5, 10, 0, 0}, {5, -40, 400, 0},
-              {5, 900, 400, 4}};
+  } near[] = {{5, 49, 400, 0}, {5, 50, 400, 1},  {5, 390, 400, 4}, {1, 300, 400, 0},
+              {5, 10, 0, 0},   {5, -40, 400, 0}, {5, 900, 400, 4}};
   for (const auto& n : near) EXPECT_EQ(ExerciseProgressStats::nearestIndex(n.count, n.x, n.width), n.index) << n.x;
 }
 

@@ -116,8 +116,9 @@ TEST(Models, TextFormEqualityAndHash) {
             "ExerciseAttempt(id: a, date: null, dateLabel: null, score: 1, feedback: , durationSeconds: null)");
   std::ostringstream os;
   os << UserModel{.id = "u", .emailVerified = true};
-  EXPECT_EQ(os.str(),
-            "UserModel(id: u, email: , firstName: , lastName: , role: , course: null, level: null, emailVerified: true)");
+  EXPECT_EQ(
+      os.str(),
+      "UserModel(id: u, email: , firstName: , lastName: , role: , course: null, level: null, emailVerified: true)");
   EXPECT_EQ(ExerciseType{}.toString(),
             "ExerciseType(id: , title: , subtitle: , prompt: , imagePath: , progress: 0, part: 1, durationMinutes: 0, "
             "playsAllowed: 0)");

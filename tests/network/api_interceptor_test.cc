@@ -20,10 +20,10 @@
 using namespace sorvani;
 using namespace sorvani::app;
 using namespace std::chrono_literals;
+using nlohmann::json;
 using sorvani::testing::Exchange;
 using sorvani::testing::LoopbackServer;
 using sorvani::testing::MemoryTokenStore;
-using nlohmann::json;
 
 namespace {
 
@@ -157,9 +157,8 @@ TEST_F(ApiClientTest, TenConcurrentUnauthorizedAnswersShareOneRefresh) {
   async::drainPending();
   EXPECT_TRUE(api->interceptor().refreshRunning());
   release();
-  ASSERT_TRUE(async::runUntil([&] {
-    return std::all_of(calls.begin(), calls.end(), [](auto& c) { return c->done; });
-  }));
+  ASSERT_TRUE(
+      async::runUntil([&] { return std::all_of(calls.begin(), calls.end(), [](auto& c) { return c->done; }); }));
   for (const auto& c : calls) {
     ASSERT_TRUE(c->response) << (c->error ? c->error->what() : "");
     EXPECT_EQ(c->response->data["ok"], true);
@@ -198,7 +197,8 @@ TEST_F(ApiClientTest, SessionRevokedEndsTheSessionOnceForAllRequests) {
   server.on("/api/data", [](Exchange& x) { x.reply(401, code401("SESSION_REVOKED")); });
   std::vector<std::shared_ptr<Outcome>> calls;
   for (int i = 0; i < 5; ++i) calls.push_back(start("/api/data"));
-  ASSERT_TRUE(async::runUntil([&] { return std::all_of(calls.begin(), calls.end(), [](auto& c) { return c->done; }); }));
+  ASSERT_TRUE(
+      async::runUntil([&] { return std::all_of(calls.begin(), calls.end(), [](auto& c) { return c->done; }); }));
   for (const auto& c : calls) {
     ASSERT_TRUE(c->error);
     EXPECT_EQ(messageKeyOf(*c->error), "authSessionRevoked");
@@ -255,8 +255,14 @@ TEST_F(ApiClientTest, ABlipAtRenewalKeepsTheSessionAndTheNextRequestRenewsAgain)
   const Case cases[] = {
       {"dropped connection", [](Exchange& x) { x.drop(); }},
       {"reset connection", [](Exchange& x) { x.reset(); }},
-      {"500", [](Exchange& x) { x.reply(500, {{"message", "boom"}}); }},
-      {"503", [](Exchange& x) { x.reply(503, {{"statusCode", 503}}); }},
+      {"500",
+       [](Exchange& x) {
+         x.reply(500, {{"message", "boom"}});
+       }},
+      {"503",
+       [](Exchange& x) {
+         x.reply(503, {{"statusCode", 503}});
+       }},
       {"408", [](Exchange& x) { x.reply(408, json::object()); }},
       {"429", [](Exchange& x) { x.reply(429, json::object()); }},
       {"maintenance page", [](Exchange& x) { x.replyRaw(503, "text/html", "<html>Wartung</html>"); }},
@@ -265,8 +271,14 @@ TEST_F(ApiClientTest, ABlipAtRenewalKeepsTheSessionAndTheNextRequestRenewsAgain)
       {"truncated JSON", [](Exchange& x) { x.replyRaw(200, "application/json", "{\"accessToken\":\"n"); }},
       {"nested 100000 levels",
        [](Exchange& x) { x.replyRaw(200, "application/json", std::string(100000, '[') + std::string(100000, ']')); }},
-      {"empty refreshToken", [](Exchange& x) { x.reply(200, {{"accessToken", "new"}, {"refreshToken", ""}}); }},
-      {"no accessToken", [](Exchange& x) { x.reply(200, {{"refreshToken", "r2"}}); }},
+      {"empty refreshToken",
+       [](Exchange& x) {
+         x.reply(200, {{"accessToken", "new"}, {"refreshToken", ""}});
+       }},
+      {"no accessToken",
+       [](Exchange& x) {
+         x.reply(200, {{"refreshToken", "r2"}});
+       }},
       {"not an object", [](Exchange& x) { x.reply(200, "tokens"); }},
   };
   for (const auto& c : cases) {
@@ -329,7 +341,8 @@ TEST_F(ApiClientTest, TheRepeatCarriesTheNewTokenAndIsNotRefreshedAgain) {
 }
 
 TEST_F(ApiClientTest, HtmlAnsweringAnApiPathFailsUntyped) {
-  const char* types[] = {"text/html", "text/html; charset=utf-8", "TEXT/HTML;Charset=ISO-8859-1", "application/xhtml+xml, text/html"};
+  const char* types[] = {"text/html", "text/html; charset=utf-8", "TEXT/HTML;Charset=ISO-8859-1",
+                         "application/xhtml+xml, text/html"};
   for (const char* type : types) {
     server.on("/api/progress/me", [type](Exchange& x) { x.replyRaw(200, type, "<html><body>Login</body></html>"); });
     http::HttpError e = failing(api->client()->get("/api/progress/me"));
@@ -450,7 +463,8 @@ TEST_F(ApiClientTest, AFailedSharedRefreshEndsTheSessionOnce) {
   ASSERT_TRUE(async::runUntil([&] { return server.callsTo("/api/data").size() == 10 && heldRefresh.size() == 1; }));
   async::drainPending();
   release();
-  ASSERT_TRUE(async::runUntil([&] { return std::all_of(calls.begin(), calls.end(), [](auto& c) { return c->done; }); }));
+  ASSERT_TRUE(
+      async::runUntil([&] { return std::all_of(calls.begin(), calls.end(), [](auto& c) { return c->done; }); }));
   for (const auto& c : calls) {
     ASSERT_TRUE(c->error);
     EXPECT_EQ(messageKeyOf(*c->error), "authSessionExpired");

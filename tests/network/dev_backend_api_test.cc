@@ -85,8 +85,8 @@ class DevBackendApi : public ::testing::Test {
   }
   // Signs in as the demo learner and keeps the tokens as the app would.
   json signIn(const std::string& email = kDemoEmail, const std::string& password = kDemoPassword) {
-    json payload = post("/api/auth/login", {{"email", email}, {"password", password}, {"deviceId", "dev-1"}},
-                        unauthenticated());
+    json payload =
+        post("/api/auth/login", {{"email", email}, {"password", password}, {"deviceId", "dev-1"}}, unauthenticated());
     store->access = payload["accessToken"].get<std::string>();
     store->refresh = payload["refreshToken"].get<std::string>();
     return payload;
@@ -112,7 +112,7 @@ TEST_F(DevBackendApi, SignInAndTheAuthenticatedCalls) {
   EXPECT_EQ(get("/__dev/whoami")["email"], kDemoEmail);
 
   EXPECT_EQ(keyOf(failing(api->client()->post("/api/auth/login", json{{"email", kDemoEmail}, {"password", "nope"}},
-                                               unauthenticated()))),
+                                              unauthenticated()))),
             "authInvalidCredentials");
 
   json profile = patch("/api/auth/profile", {{"firstName", " Mia "}, {"lastName", "Muster"}});
@@ -125,8 +125,8 @@ TEST_F(DevBackendApi, SignInAndTheAuthenticatedCalls) {
                                               json{{"currentPassword", "x"}, {"newPassword", "Neu12345!"}}))),
             "settingsInvalidCurrentPassword");
   EXPECT_TRUE(backend->requests("/api/auth/refresh").empty());
-  EXPECT_EQ(keyOf(failing(api->client()->post("/api/auth/change-password",
-                                              json{{"currentPassword", kDemoPassword}, {"newPassword", kDemoPassword}}))),
+  EXPECT_EQ(keyOf(failing(api->client()->post("/api/auth/change-password", json{{"currentPassword", kDemoPassword},
+                                                                                {"newPassword", kDemoPassword}}))),
             "authSamePassword");
   json changed = post("/api/auth/change-password", {{"currentPassword", kDemoPassword}, {"newPassword", "Neu12345!"}});
   EXPECT_EQ(changed["student"]["email"], kDemoEmail);
@@ -151,10 +151,10 @@ TEST_F(DevBackendApi, RegistrationVerificationAndPasswordReset) {
        {{"firstName", "N"}, {"lastName", "U"}, {"email", email}, {"password", "Sicher123!"}, {"level", "B1"}},
        unauthenticated());
   EXPECT_EQ(keyOf(failing(api->client()->post("/api/auth/login", json{{"email", email}, {"password", "Sicher123!"}},
-                                               unauthenticated()))),
+                                              unauthenticated()))),
             "authEmailNotVerified");
   EXPECT_EQ(keyOf(failing(api->client()->post("/api/auth/verify-email", json{{"token", "forged"}, {"deviceId", "d"}},
-                                               unauthenticated()))),
+                                              unauthenticated()))),
             "authInvalidToken");
   const std::string verification = backend->get("/__dev/auth/tokens?email=" + email)["verificationToken"];
   json verified = post("/api/auth/verify-email", {{"token", verification}, {"deviceId", "d"}}, unauthenticated());
@@ -162,18 +162,18 @@ TEST_F(DevBackendApi, RegistrationVerificationAndPasswordReset) {
   EXPECT_FALSE(verified["accessToken"].get<std::string>().empty());
 
   EXPECT_EQ(keyOf(failing(api->client()->post("/api/auth/forgot-password", json{{"email", "nobody@sorvani.test"}},
-                                               unauthenticated()))),
+                                              unauthenticated()))),
             "authIdentifierNotFound");
   post("/api/auth/forgot-password", {{"email", email}}, unauthenticated());
   EXPECT_EQ(keyOf(failing(api->client()->post("/api/auth/forgot-password", json{{"email", email}}, unauthenticated()))),
             "authResetAlreadyRequested");
-  EXPECT_EQ(keyOf(failing(api->client()->post("/api/auth/reset-password",
-                                              json{{"token", "forged"}, {"newPassword", "Anders123!"}, {"deviceId", "d"}},
-                                              unauthenticated()))),
+  EXPECT_EQ(keyOf(failing(api->client()->post(
+                "/api/auth/reset-password", json{{"token", "forged"}, {"newPassword", "Anders123!"}, {"deviceId", "d"}},
+                unauthenticated()))),
             "authInvalidResetToken");
   const std::string reset = backend->get("/__dev/auth/tokens?email=" + email)["resetToken"];
-  json afterReset =
-      post("/api/auth/reset-password", {{"token", reset}, {"newPassword", "Anders123!"}, {"deviceId", "d"}}, unauthenticated());
+  json afterReset = post("/api/auth/reset-password",
+                         {{"token", reset}, {"newPassword", "Anders123!"}, {"deviceId", "d"}}, unauthenticated());
   EXPECT_EQ(afterReset["student"]["email"], email);
   signIn(email, "Anders123!");
   // None of the public calls carried a bearer token.
@@ -260,11 +260,7 @@ TEST_F(DevBackendApi, ABlipAtTokenRenewalNeverEndsTheSession) {
   };
   api->client()->addInterceptor(std::make_shared<Quick>());
   const json blips[] = {
-      {{"drop", true}},
-      {{"status", 503}},
-      {{"html", true}, {"status", 503}},
-      {{"html", true}},
-      {{"delayMs", 3000}},
+      {{"drop", true}}, {{"status", 503}}, {{"html", true}, {"status", 503}}, {{"html", true}}, {{"delayMs", 3000}},
   };
   for (const auto& blip : blips) {
     SCOPED_TRACE(blip.dump());

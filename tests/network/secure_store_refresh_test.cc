@@ -26,24 +26,24 @@ namespace {
 class SecureStoreRefresh : public ::testing::Test {
  protected:
   void SetUp() override {
-    messenger.setPluginCallHandler(VXSecureStorage::kChannel, [this](const engine::PluginCall& call,
-                                                                     engine::PluginCallResponder responder) {
-      const auto& args = call.arguments;
-      if (call.method == "read") {
-        auto it = keys.find(args.value("key", ""));
-        responder.success(it == keys.end() ? json() : json(it->second));
-      } else if (call.method == "write") {
-        keys[args.value("key", "")] = args.value("value", "");
-        responder.success();
-      } else if (call.method == "delete") {
-        keys.erase(args.value("key", ""));
-        responder.success();
-      } else {
-        responder.notImplemented();
-      }
-    });
-    keys = {{"auth_token", "old"}, {"refresh_token", "r1"}, {"user_token", "old"}, {"user_id", "u1"},
-            {"user_data", "{}"}, {"device_id", "dev"}};
+    messenger.setPluginCallHandler(VXSecureStorage::kChannel,
+                                   [this](const engine::PluginCall& call, engine::PluginCallResponder responder) {
+                                     const auto& args = call.arguments;
+                                     if (call.method == "read") {
+                                       auto it = keys.find(args.value("key", ""));
+                                       responder.success(it == keys.end() ? json() : json(it->second));
+                                     } else if (call.method == "write") {
+                                       keys[args.value("key", "")] = args.value("value", "");
+                                       responder.success();
+                                     } else if (call.method == "delete") {
+                                       keys.erase(args.value("key", ""));
+                                       responder.success();
+                                     } else {
+                                       responder.notImplemented();
+                                     }
+                                   });
+    keys = {{"auth_token", "old"}, {"refresh_token", "r1"}, {"user_token", "old"},
+            {"user_id", "u1"},     {"user_data", "{}"},     {"device_id", "dev"}};
     api = std::make_unique<ApiClient>(server.baseUrl(), secureStorageTokenStore(&storage));
     // No local stores are wiped here; the session end is counted.
     session = std::make_unique<sorvani::testing::TestAppSession>(
@@ -75,8 +75,7 @@ class SecureStoreRefresh : public ::testing::Test {
 
 TEST_F(SecureStoreRefresh, NewTokensAreStoredThroughTheChannel) {
   server.on("/api/auth/refresh", [](Exchange& x) {
-    x.reply(x.json() == json{{"refreshToken", "r1"}} ? 200 : 401,
-            {{"accessToken", "new"}, {"refreshToken", "r2"}});
+    x.reply(x.json() == json{{"refreshToken", "r1"}} ? 200 : 401, {{"accessToken", "new"}, {"refreshToken", "r2"}});
   });
   auto r = async::runUntilDone(api->client()->get("/api/data"), 20s);
   EXPECT_EQ(r.data["ok"], true);

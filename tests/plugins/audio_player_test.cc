@@ -14,9 +14,9 @@
 #include "sorvani/plugins/audio_player.h"
 
 using namespace std::chrono_literals;
-using sorvani::channels::PluginEvents;
 using sorvani::channels::Json;
 using sorvani::channels::PluginError;
+using sorvani::channels::PluginEvents;
 using sorvani::test::PluginHost;
 
 namespace {
@@ -108,8 +108,10 @@ TEST_F(AudioPlayerTest, TwoPlayersPlayAFileToItsEndReportingPositionAndCompletio
 
   for (auto* r : {a.get(), b.get()}) {
     EXPECT_TRUE(r->errors.empty());
-    EXPECT_LT(r->indexOf({{"event", "state"}, {"state", "loading"}}), r->indexOf({{"event", "state"}, {"state", "ready"}}));
-    EXPECT_LT(r->indexOf({{"event", "state"}, {"state", "ready"}}), r->indexOf({{"event", "state"}, {"state", "playing"}}));
+    EXPECT_LT(r->indexOf({{"event", "state"}, {"state", "loading"}}),
+              r->indexOf({{"event", "state"}, {"state", "ready"}}));
+    EXPECT_LT(r->indexOf({{"event", "state"}, {"state", "ready"}}),
+              r->indexOf({{"event", "state"}, {"state", "playing"}}));
     EXPECT_TRUE(r->has({{"event", "duration"}, {"durationMs", duration}}));
     auto positions = r->positions();
     ASSERT_FALSE(positions.empty());

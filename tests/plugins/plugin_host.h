@@ -23,8 +23,7 @@ class PluginHost {
 
   channels::Json call(const std::string& channel, const std::string& method, channels::Json args = nullptr,
                       std::chrono::milliseconds deadline = std::chrono::seconds(20)) {
-    return async::runUntilDone(channels::PluginChannel(*messenger_, channel).invoke(method, std::move(args)),
-                               deadline);
+    return async::runUntilDone(channels::PluginChannel(*messenger_, channel).invoke(method, std::move(args)), deadline);
   }
 
   // The error code of a call that must fail with a platform error.

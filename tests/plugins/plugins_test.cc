@@ -10,8 +10,8 @@
 #include "sorvani/plugins/url_launcher.h"
 
 using namespace std::chrono_literals;
-using sorvani::channels::PluginEvents;
 using sorvani::channels::Json;
+using sorvani::channels::PluginEvents;
 using sorvani::test::PluginHost;
 
 namespace {
@@ -74,18 +74,16 @@ TEST_F(AppLinksPluginTest, InitialLinkIsTheFirstUriArgument) {
 }
 
 TEST_F(AppLinksPluginTest, LaterLinksArriveAsEvents) {
-  g_autoptr(GApplication) app =
-      g_application_new("app.sorvani.links.test",
-                        static_cast<GApplicationFlags>(G_APPLICATION_NON_UNIQUE | G_APPLICATION_HANDLES_OPEN));
+  g_autoptr(GApplication) app = g_application_new(
+      "app.sorvani.links.test", static_cast<GApplicationFlags>(G_APPLICATION_NON_UNIQUE | G_APPLICATION_HANDLES_OPEN));
   g_signal_connect(app, "open", G_CALLBACK(+[](GApplication*, GFile**, gint, gchar*, gpointer) {}), nullptr);
   g_application_set_default(app);
   ASSERT_TRUE(g_application_register(app, nullptr, nullptr));
 
   PluginHost host("AppLinksPlugin", app_links_plugin_register_with_registrar, viewWith({}));
   std::vector<Json> links;
-  auto sub = PluginEvents(host.messenger(), "sorvani/app_links/events").listen([&](const Json& l) {
-    links.push_back(l);
-  });
+  auto sub =
+      PluginEvents(host.messenger(), "sorvani/app_links/events").listen([&](const Json& l) { links.push_back(l); });
   sorvani::async::drainPending();
 
   GFile* files[] = {g_file_new_for_uri("zarn://speaking-peer/join?roomId=1"),

@@ -38,11 +38,9 @@ class PrivateKeyring : public ::testing::Environment {
 
     // A password line on stdin creates and unlocks the login keyring (with no line at all
     // it creates none, and every write would wait for a prompt).
-    const char* keyringArgv[] = {"gnome-keyring-daemon", "--foreground", "--unlock", "--components=secrets",
-                                 nullptr};
-    g_autoptr(GSubprocessLauncher) launcher =
-        g_subprocess_launcher_new(static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDIN_PIPE |
-                                                                G_SUBPROCESS_FLAGS_STDOUT_SILENCE));
+    const char* keyringArgv[] = {"gnome-keyring-daemon", "--foreground", "--unlock", "--components=secrets", nullptr};
+    g_autoptr(GSubprocessLauncher) launcher = g_subprocess_launcher_new(
+        static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDIN_PIPE | G_SUBPROCESS_FLAGS_STDOUT_SILENCE));
     keyring_ = g_subprocess_launcher_spawnv(launcher, keyringArgv, &error);
     ASSERT_TRUE(keyring_) << error->message;
     GOutputStream* in = g_subprocess_get_stdin_pipe(keyring_);
@@ -51,16 +49,18 @@ class PrivateKeyring : public ::testing::Environment {
 
     g_autoptr(GDBusConnection) conn = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
     ASSERT_TRUE(conn) << error->message;
-    bool owned = sorvani::async::runUntil([&] {
-      g_autoptr(GVariant) r = g_dbus_connection_call_sync(
-          conn, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
-          g_variant_new("(s)", "org.freedesktop.secrets"), G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, -1,
-          nullptr, nullptr);
-      gboolean has = FALSE;
-      if (r) g_variant_get(r, "(b)", &has);
-      if (!has) g_usleep(20000);
-      return has == TRUE;
-    }, 15s);
+    bool owned = sorvani::async::runUntil(
+        [&] {
+          g_autoptr(GVariant) r =
+              g_dbus_connection_call_sync(conn, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                          "NameHasOwner", g_variant_new("(s)", "org.freedesktop.secrets"),
+                                          G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+          gboolean has = FALSE;
+          if (r) g_variant_get(r, "(b)", &has);
+          if (!has) g_usleep(20000);
+          return has == TRUE;
+        },
+        15s);
     ASSERT_TRUE(owned) << "gnome-keyring did not come up";
   }
 

@@ -41,8 +41,9 @@ struct Side {
 
   void open(const Json& configuration = Json::object()) {
     pc = host.call(kChannel, "createPeerConnection", {{"configuration", configuration}})["peerConnectionId"];
-    sub = PluginEvents(host.messenger(), std::string("sorvani/webrtc/events/") + pc)
-              .listen([this](const Json& e) { events.push_back(e); });
+    sub = PluginEvents(host.messenger(), std::string("sorvani/webrtc/events/") + pc).listen([this](const Json& e) {
+      events.push_back(e);
+    });
   }
   Json call(const std::string& method, Json args = Json::object()) {
     args["peerConnectionId"] = pc;
@@ -69,8 +70,9 @@ class WebrtcPluginTest : public ::testing::Test {
     for (; done < from.events.size(); ++done) {
       const Json& e = from.events[done];
       if (e["event"] != "iceCandidate") continue;
-      to.call("addIceCandidate", {{"candidate", {{"candidate", e["candidate"]}, {"sdpMid", e["sdpMid"]},
-                                                 {"sdpMLineIndex", e["sdpMLineIndex"]}}}});
+      to.call("addIceCandidate",
+              {{"candidate",
+                {{"candidate", e["candidate"]}, {"sdpMid", e["sdpMid"]}, {"sdpMLineIndex", e["sdpMLineIndex"]}}}});
     }
   }
 
@@ -92,7 +94,8 @@ class WebrtcPluginTest : public ::testing::Test {
                  !b.stats()["audioPeakHz"].is_null();
         },
         15s);
-    EXPECT_TRUE(ok) << a.stats().dump() << " " << b.stats().dump() << " tracks a=" << a.tracks("video") << a.tracks("audio") << " b=" << b.tracks("video") << b.tracks("audio");
+    EXPECT_TRUE(ok) << a.stats().dump() << " " << b.stats().dump() << " tracks a=" << a.tracks("video")
+                    << a.tracks("audio") << " b=" << b.tracks("video") << b.tracks("audio");
   }
 };
 
@@ -120,7 +123,8 @@ TEST_F(WebrtcPluginTest, TwoPeersExchangeVideoAndTone) {
   sorvani::async::runUntil([] { return false; }, 700ms);
   EXPECT_LE(b.stats()["videoFramesReceived"].get<long long>() - before, 2);
   a.call("setTrackEnabled", {{"trackId", "local-video"}, {"enabled", true}});
-  EXPECT_TRUE(sorvani::async::runUntil([&] { return b.stats()["videoFramesReceived"].get<long long>() > before + 10; }, 5s));
+  EXPECT_TRUE(
+      sorvani::async::runUntil([&] { return b.stats()["videoFramesReceived"].get<long long>() > before + 10; }, 5s));
 }
 
 TEST_F(WebrtcPluginTest, BadArgumentsAreRefusedWithoutHarm) {
@@ -136,7 +140,9 @@ TEST_F(WebrtcPluginTest, BadArgumentsAreRefusedWithoutHarm) {
       {"setRemoteDescription", {{"description", {{"type", "pranswer"}, {"sdp", "v=0"}}}}, "invalid_argument"},
       {"setRemoteDescription", {{"description", "x"}}, "invalid_argument"},
       {"addIceCandidate", {{"candidate", {{"candidate", 3}}}}, "invalid_argument"},
-      {"addIceCandidate", {{"candidate", {{"candidate", "candidate:1 1 UDP 1 10.0.0.1 9 typ host"}}}}, "invalid_argument"},
+      {"addIceCandidate",
+       {{"candidate", {{"candidate", "candidate:1 1 UDP 1 10.0.0.1 9 typ host"}}}},
+       "invalid_argument"},
       {"setTrackEnabled", {{"trackId", "local-audio"}, {"enabled", false}}, "invalid_argument"},
       {"startLocalMedia", {{"constraints", {{"audio", false}, {"video", false}}}}, "<succeeded>"},
       {"startLocalMedia", {{"constraints", {{"audio", true}}}}, "media_failed"},

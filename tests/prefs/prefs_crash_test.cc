@@ -51,8 +51,7 @@ long long drain(int fd, int ms, long long last) {
   auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
   std::string buf;
   for (;;) {
-    auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
     pollfd p{fd, POLLIN, 0};
     if (poll(&p, 1, static_cast<int>(std::max<long long>(left, 0))) <= 0) break;
     char chunk[512];

@@ -41,8 +41,8 @@ class BackendTest : public StoreTest {
     auto options = ApiClient::clientOptions(backend_->baseUrl());
     options.receiveTimeout = std::chrono::seconds(3);
     client_ = http::HttpClient::create(options);
-    auto interceptor =
-        std::make_shared<ApiInterceptor>(std::make_shared<FixedTokenStore>(login.body["accessToken"].get<std::string>()));
+    auto interceptor = std::make_shared<ApiInterceptor>(
+        std::make_shared<FixedTokenStore>(login.body["accessToken"].get<std::string>()));
     interceptor->attach(client_);
     client_->addInterceptor(interceptor);
     client_->addInterceptor(std::make_shared<NetworkErrorInterceptor>());
@@ -67,8 +67,9 @@ class BackendTest : public StoreTest {
   void expectSessionEndCancelsRefresh(container::Container& c, const std::string& path, const std::string& storeKey,
                                       std::function<async::Task<void>()> sync) {
     // The server knows an attempt the store does not: a refresh that went through would write.
-    run(client_->post(path.substr(0, path.rfind('/')) + "/submit",
-                      nlohmann::json{{"attemptId", "srv-only"}, {"teil_id", "2"}, {"answers", nlohmann::json::object()}}));
+    run(client_->post(
+        path.substr(0, path.rfind('/')) + "/submit",
+        nlohmann::json{{"attemptId", "srv-only"}, {"teil_id", "2"}, {"answers", nlohmann::json::object()}}));
     const auto before = prefs().getString(storeKey);
     backend_->fault({{"path", path}, {"delayMs", 20000}, {"times", 1}});
     bool done = false;

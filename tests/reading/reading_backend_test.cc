@@ -19,7 +19,8 @@ class ReadingBackendTest : public BackendTest {
   std::shared_ptr<ReadingRepositoryImpl> repo() {
     if (!repo_) {
       repo_ = std::make_shared<ReadingRepositoryImpl>(
-          client_, queue_, [this] { return std::make_shared<ReadingAttemptsLocalStorage>(PracticeStorageBucket{}, &prefs()); },
+          client_, queue_,
+          [this] { return std::make_shared<ReadingAttemptsLocalStorage>(PracticeStorageBucket{}, &prefs()); },
           [] { return true; }, &prefs());
     }
     return repo_;
@@ -139,9 +140,11 @@ TEST_F(ReadingBackendTest, HistoryRefreshKeepsTheStoredCorrection) {
 
 TEST_F(ReadingBackendTest, AnEmptyHistoryWaitsForTheServerAndANonEmptyOneRefreshesLater) {
   // A session of part 3 that only the server knows.
-  run(client_->post("/api/reading/submit",
-                    Json{{"attemptId", "srv-1"}, {"teil_id", "3"}, {"modelltestNumber", 1}, {"answers", {{"1", "A"}}},
-                         {"tested_at", "2026-12-01T09:00:00.000Z"}}));
+  run(client_->post("/api/reading/submit", Json{{"attemptId", "srv-1"},
+                                                {"teil_id", "3"},
+                                                {"modelltestNumber", 1},
+                                                {"answers", {{"1", "A"}}},
+                                                {"tested_at", "2026-12-01T09:00:00.000Z"}}));
   auto list = run(repo()->getAttempts("3"));
   ASSERT_EQ(list.size(), 1u);
   EXPECT_EQ(list[0].id, "srv-1");
@@ -150,9 +153,11 @@ TEST_F(ReadingBackendTest, AnEmptyHistoryWaitsForTheServerAndANonEmptyOneRefresh
   ASSERT_TRUE(detail);
   EXPECT_FALSE(detail->hasCorrige());
 
-  run(client_->post("/api/reading/submit",
-                    Json{{"attemptId", "srv-2"}, {"teil_id", "3"}, {"modelltestNumber", 1}, {"answers", Json::object()},
-                         {"tested_at", "2026-12-02T09:00:00.000Z"}}));
+  run(client_->post("/api/reading/submit", Json{{"attemptId", "srv-2"},
+                                                {"teil_id", "3"},
+                                                {"modelltestNumber", 1},
+                                                {"answers", Json::object()},
+                                                {"tested_at", "2026-12-02T09:00:00.000Z"}}));
   EXPECT_EQ(run(repo()->getAttempts("3")).size(), 1u);  // the stored list at once
   ASSERT_TRUE(async::runUntil([&] { return repo()->backgroundSyncsRunning() == 0; }));
   auto later = run(repo()->getAttempts("3"));
@@ -197,7 +202,8 @@ TEST_F(ReadingBackendTest, ARefreshThatOutlivesItsSessionWritesNothing) {
   auto p = payloadFor("2", {{"q1", "a"}});
   run(repo()->submitLesenAttempt(p));
   // The server now knows one more attempt, so a refresh would change the stored list.
-  run(client_->post("/api/reading/submit", Json{{"attemptId", "srv-late"}, {"teil_id", "2"}, {"answers", Json::object()}}));
+  run(client_->post("/api/reading/submit",
+                    Json{{"attemptId", "srv-late"}, {"teil_id", "2"}, {"answers", Json::object()}}));
   const auto before = prefs().getString("zarn_reading_attempts_v1");
   backend_->fault({{"path", "/api/reading/sessions"}, {"delayMs", 600}, {"times", 1}});
   bool done = false;

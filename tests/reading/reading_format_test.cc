@@ -34,10 +34,12 @@ TEST(ReadingPayloadReader, SlotKindsIdsAndFallbacks) {
       {"null id falls through to teilId", R"({"teile":[{"id":null,"teilId":3}]})", {{"3", 0}}},
       {"situations key outranks a text-title kind", R"({"teile":[{"kind":"textTitle","situations":[]}]})", {{"1", 2}}},
       {"questions present with null outranks a situation kind",
-       R"({"teile":[{"kind":"situation","questions":null}]})", {{"1", 1}}},
+       R"({"teile":[{"kind":"situation","questions":null}]})",
+       {{"1", 1}}},
       {"situations key present with null", R"({"teile":[{"situations":null}]})", {{"1", 2}}},
       {"empty list falls back to the fixed form; a text teil3 is skipped",
-       R"({"teile":[],"teil2":{"questions":[]},"teil3":"x"})", {{"2", 1}}},
+       R"({"teile":[],"teil2":{"questions":[]},"teil3":"x"})",
+       {{"2", 1}}},
       {"fixed form in order", R"({"teil3":{},"teil1":{},"teil2":{}})", {{"1", 0}, {"2", 1}, {"3", 2}}},
       {"a list of only a text gives no parts; the copies are ignored", R"({"teile":["x"],"teil1":{}})", {}},
       {"teile that is not a list reads the fixed form", R"({"teile":{"a":1},"teil1":{}})", {{"1", 0}}},
@@ -100,8 +102,9 @@ TEST(ReadingPayloadWriter, RoundTripKeyOrderAndFixedCopies) {
   EXPECT_EQ(keys, (std::vector<std::string>{"contentRevision", "issuedAt", "teile", "teil1", "teil2"}));
   std::vector<std::string> slotKeys;
   for (auto it = written["teile"][1].begin(); it != written["teile"][1].end(); ++it) slotKeys.push_back(it.key());
-  EXPECT_EQ(slotKeys, (std::vector<std::string>{"id", "kind", "label", "instruction", "cautionNote", "sender", "receiver",
-                                                "date", "subject", "content", "quotedThread", "questions"}));
+  EXPECT_EQ(slotKeys,
+            (std::vector<std::string>{"id", "kind", "label", "instruction", "cautionNote", "sender", "receiver", "date",
+                                      "subject", "content", "quotedThread", "questions"}));
   EXPECT_EQ(written["teile"][2]["kind"], "situationAnnouncement");
   EXPECT_FALSE(written.contains("teil3"));  // its id is "A"
 
@@ -160,7 +163,8 @@ TEST(ReadingScoring, PercentAndRemarkBands) {
       {0, 0, 0, "Für diesen Teil gibt es nichts zu bewerten."},
       {0, 5, 0, "Noch keine richtige Antwort. Lesen Sie den Text erneut und versuchen Sie es noch einmal."},
       {1, 6, 17,
-       "Noch ein schwaches Ergebnis: nehmen Sie sich Zeit, jede Aussage der passenden Überschrift oder Anzeige zuzuordnen."},
+       "Noch ein schwaches Ergebnis: nehmen Sie sich Zeit, jede Aussage der passenden Überschrift oder Anzeige "
+       "zuzuordnen."},
       {2, 5, 40, "Guter Fortschritt: achten Sie stärker auf Details und Zeitmanagement."},
       {3, 5, 60, "Solide Leistung: bleiben Sie dran und variieren Sie die Texte."},
       {4, 5, 80, "Sehr gute Leistung: Sie erfassen die wesentlichen Punkte gut."},
@@ -177,7 +181,8 @@ TEST(ReadingScoring, PercentAndRemarkBands) {
   EXPECT_EQ(lesenSyntheticScoreRemark(lookupAppLocalizations("en"), 0, 0), "Nothing to score for this part.");
 
   // A text without a key entry counts in the total and is never correct.
-  auto p = parse(R"({"teile":[{"id":"1","texts":[{"id":"1"},{"id":"2"},{"id":"3"}],"correctMatches":{"1":"A","2":"B"}}]})");
+  auto p =
+      parse(R"({"teile":[{"id":"1","texts":[{"id":"1"},{"id":"2"},{"id":"3"}],"correctMatches":{"1":"A","2":"B"}}]})");
   auto s = scoreReadingSlot(p.teile[0], {{"1", "A"}, {"2", "C"}, {"3", "A"}});
   EXPECT_EQ(s.correct, 1);
   EXPECT_EQ(s.total, 3);
@@ -193,7 +198,7 @@ TEST(ReadingCorrections, RowsOfTheThreeKinds) {
   EXPECT_EQ(t1[0].prompt, "Text eins");
   EXPECT_EQ(t1[0].userAnswerLabel, "Erste");
   EXPECT_TRUE(t1[0].isCorrect);
-  EXPECT_EQ(t1[1].prompt, "Text zwei");  // blank body: the content
+  EXPECT_EQ(t1[1].prompt, "Text zwei");   // blank body: the content
   EXPECT_EQ(t1[1].userAnswerLabel, "Z");  // an unknown id is shown as itself
   EXPECT_EQ(t1[1].expectedAnswerLabel, "Zweite");
   EXPECT_FALSE(t1[1].isCorrect);
@@ -286,17 +291,17 @@ TEST(ReadingLabels, LettersLinksAndInstruction) {
   ReadingAnswerMap answers = {{"1", "B"}, {"2", "B"}, {"3", "C"}};
   EXPECT_EQ(readingLinksOf(answers, "B"), (std::vector<std::string>{"1", "2"}));
   std::map<std::string, std::string> key = {{"1", "B"}, {"2", "A"}, {"3", "C"}};
-  EXPECT_TRUE(readingRightItemWrong(answers, key, "B", true));   // 2 belongs to A
+  EXPECT_TRUE(readingRightItemWrong(answers, key, "B", true));    // 2 belongs to A
   EXPECT_FALSE(readingRightItemWrong(answers, key, "B", false));  // never wrong outside review
   EXPECT_FALSE(readingRightItemWrong(answers, key, "C", true));
-  EXPECT_FALSE(readingRightItemWrong(answers, key, "D", true));   // no links
+  EXPECT_FALSE(readingRightItemWrong(answers, key, "D", true));  // no links
 }
 
 TEST(ReadingLabels, DurationFollowsTheCountdownOrTheWallClock) {
   using sorvani::app::readingDurationSeconds;
-  EXPECT_EQ(readingDurationSeconds(true, true, 0, 1200, 9999), 1200);   // ran out
+  EXPECT_EQ(readingDurationSeconds(true, true, 0, 1200, 9999), 1200);  // ran out
   EXPECT_EQ(readingDurationSeconds(true, true, 900, 1200, 9999), 300);
-  EXPECT_EQ(readingDurationSeconds(true, false, -1, 0, 61.7), 61);       // no matching type: wall clock
+  EXPECT_EQ(readingDurationSeconds(true, false, -1, 0, 61.7), 61);  // no matching type: wall clock
   EXPECT_EQ(readingDurationSeconds(false, false, -1, 900, 100000), 86400);
 }
 

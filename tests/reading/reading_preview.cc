@@ -85,13 +85,13 @@ int main(int argc, char** argv) {
   client->addInterceptor(interceptor);
   client->addInterceptor(std::make_shared<NetworkErrorInterceptor>());
   auto queue = std::make_shared<OfflineSubmitQueue>(&store);
-  container::Container c({readingRepositoryProvider.overrideWithValue(std::make_shared<ReadingRepositoryImpl>(
-                              client, queue, [&] { return std::make_shared<ReadingAttemptsLocalStorage>(); },
-                              [] { return true; }, &store)),
-                          sprachbausteineRepositoryProvider.overrideWithValue(
-                              std::make_shared<SprachbausteineRepositoryImpl>(
-                                  client, queue, [&] { return std::make_shared<SprachbausteineAttemptsLocalStorage>(); },
-                                  [] { return true; }, &store))});
+  container::Container c(
+      {readingRepositoryProvider.overrideWithValue(std::make_shared<ReadingRepositoryImpl>(
+           client, queue, [&] { return std::make_shared<ReadingAttemptsLocalStorage>(); }, [] { return true; },
+           &store)),
+       sprachbausteineRepositoryProvider.overrideWithValue(std::make_shared<SprachbausteineRepositoryImpl>(
+           client, queue, [&] { return std::make_shared<SprachbausteineAttemptsLocalStorage>(); }, [] { return true; },
+           &store))});
 
   bool review = screen.size() > 7 && screen.substr(screen.size() - 7) == "-review";
   std::string base = review ? screen.substr(0, screen.size() - 7) : screen;
@@ -103,10 +103,12 @@ int main(int argc, char** argv) {
   } else if (base.rfind("sprach", 0) == 0 && base.size() == 7) {
     page = sprach = Gtk::manage(new SprachbausteineExercisePage(c, base.substr(6), true));
   } else if (base == "reading-result" || base == "reading-result-correction") {
-    ReadingResultArgs args{"1", true, 60, 3, 5, 125, "Solide Leistung: bleiben Sie dran und variieren Sie die Texte.", {}};
+    ReadingResultArgs args{"1", true, 60, 3, 5, 125, "Solide Leistung: bleiben Sie dran und variieren Sie die Texte.",
+                           {}};
     for (int i = 0; i < 5; ++i) {
       ReadingCorrectionItem r;
-      r.prompt = i == 1 ? "Ab dem ersten Dezember öffnet die Gemeindebibliothek auch sonntags von zehn bis vierzehn Uhr. Damit reagiert die Leitung…"
+      r.prompt = i == 1 ? "Ab dem ersten Dezember öffnet die Gemeindebibliothek auch sonntags von zehn bis vierzehn "
+                          "Uhr. Damit reagiert die Leitung…"
                         : "Text " + std::to_string(i + 1);
       r.userAnswerLabel = i < 3 ? "Längere Öffnungszeiten am Wochenende" : "Keine Antwort";
       r.expectedAnswerLabel = "Helfer für junge Sportler gesucht";

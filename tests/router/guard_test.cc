@@ -45,54 +45,34 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // The old exam-day paths are rewritten first, without their query.
         GuardCase{false, true, "/exams/day/attempt/x?y=1", "/exam-day/attempt/x"},
-        GuardCase{true, true, "/exams/day", "/exam-day"},
-        GuardCase{true, true, "/exams/dayx", none()},
+        GuardCase{true, true, "/exams/day", "/exam-day"}, GuardCase{true, true, "/exams/dayx", none()},
         // Account settings need a session.
-        GuardCase{false, true, "/reglages/profile", "/"},
-        GuardCase{false, true, "/reglages/change-password", "/"},
+        GuardCase{false, true, "/reglages/profile", "/"}, GuardCase{false, true, "/reglages/change-password", "/"},
         GuardCase{true, true, "/reglages/profile", none()},
         // The join page deals with sign-in itself.
         GuardCase{false, false, "/speaking-peer/join", none()},
         GuardCase{false, true, "/speaking-peer/join?roomId=abc", none()},
-        GuardCase{false, true, "/speaking-peer/lobby", "/"},
-        GuardCase{false, true, "/speaking-peer-x", none()},
+        GuardCase{false, true, "/speaking-peer/lobby", "/"}, GuardCase{false, true, "/speaking-peer-x", none()},
         // Onboarding.
-        GuardCase{true, false, "/app-intro", "/home"},
-        GuardCase{false, false, "/", "/app-intro"},
-        GuardCase{false, false, "/login", none()},
-        GuardCase{false, true, "/app-intro", "/"},
-        GuardCase{false, true, "/", none()},
-        GuardCase{false, false, "/app-intro", none()},
+        GuardCase{true, false, "/app-intro", "/home"}, GuardCase{false, false, "/", "/app-intro"},
+        GuardCase{false, false, "/login", none()}, GuardCase{false, true, "/app-intro", "/"},
+        GuardCase{false, true, "/", none()}, GuardCase{false, false, "/app-intro", none()},
         // Signed in: the public pages lead home.
-        GuardCase{true, true, "/", "/home"},
-        GuardCase{true, false, "/", "/home"},
-        GuardCase{true, true, "/login", "/home"},
-        GuardCase{true, true, "/verify-email?token=t", "/home"},
-        GuardCase{true, true, "/forgot-password", "/home"},
-        GuardCase{true, true, "/reset-password", "/home"},
-        GuardCase{true, true, "/register", "/home"},
-        GuardCase{true, true, "/home", none()},
+        GuardCase{true, true, "/", "/home"}, GuardCase{true, false, "/", "/home"},
+        GuardCase{true, true, "/login", "/home"}, GuardCase{true, true, "/verify-email?token=t", "/home"},
+        GuardCase{true, true, "/forgot-password", "/home"}, GuardCase{true, true, "/reset-password", "/home"},
+        GuardCase{true, true, "/register", "/home"}, GuardCase{true, true, "/home", none()},
         // Signed out: every protected prefix leads to the welcome page, open paths stay.
-        GuardCase{false, true, "/home", "/"},
-        GuardCase{false, true, "/ueben", "/"},
-        GuardCase{false, true, "/listening/config", "/"},
-        GuardCase{false, true, "/speaking", "/"},
-        GuardCase{false, true, "/speaking-peer", "/"},
-        GuardCase{false, true, "/vessa", "/"},
-        GuardCase{false, true, "/reading/result", "/"},
-        GuardCase{false, true, "/writing", "/"},
-        GuardCase{false, true, "/sprachbausteine/exercise", "/"},
-        GuardCase{false, true, "/reglages", "/"},
-        GuardCase{false, true, "/exams/horen/1/config", "/"},
-        GuardCase{false, true, "/exam-day/notifications", "/"},
-        GuardCase{false, true, "/prep-tips/lesen/1", "/"},
-        GuardCase{false, true, "/speakingx", none()},
-        GuardCase{false, true, "/vocab/quiz", none()},
-        GuardCase{false, true, "/grammar-daily", none()},
-        GuardCase{false, true, "/enrich", none()},
-        GuardCase{false, true, "/grammar-exam", none()},
-        GuardCase{false, true, "/no/such/page", none()},
-        GuardCase{false, true, "/login", none()}));
+        GuardCase{false, true, "/home", "/"}, GuardCase{false, true, "/ueben", "/"},
+        GuardCase{false, true, "/listening/config", "/"}, GuardCase{false, true, "/speaking", "/"},
+        GuardCase{false, true, "/speaking-peer", "/"}, GuardCase{false, true, "/vessa", "/"},
+        GuardCase{false, true, "/reading/result", "/"}, GuardCase{false, true, "/writing", "/"},
+        GuardCase{false, true, "/sprachbausteine/exercise", "/"}, GuardCase{false, true, "/reglages", "/"},
+        GuardCase{false, true, "/exams/horen/1/config", "/"}, GuardCase{false, true, "/exam-day/notifications", "/"},
+        GuardCase{false, true, "/prep-tips/lesen/1", "/"}, GuardCase{false, true, "/speakingx", none()},
+        GuardCase{false, true, "/vocab/quiz", none()}, GuardCase{false, true, "/grammar-daily", none()},
+        GuardCase{false, true, "/enrich", none()}, GuardCase{false, true, "/grammar-exam", none()},
+        GuardCase{false, true, "/no/such/page", none()}, GuardCase{false, true, "/login", none()}));
 
 TEST(Guard, ASessionThatCannotBeReadCountsAsSignedOut) {
   container::Container cont({routerSessionReadersProvider.overrideWithValue(
@@ -125,17 +105,14 @@ TEST(PostAuthReturnTest, SanitizeKeepsOnlyPeerRoomPaths) {
     const char* in;
     std::optional<std::string> out;
   };
-  for (const auto& c : {Case{"  /speaking-peer/host  ", "/speaking-peer/host"},
-                        Case{"//speaking-peer", std::nullopt},
-                        Case{"/home", std::nullopt},
-                        Case{"/speaking-peerx", std::nullopt},
-                        Case{"/speaking-peer/call?sessionId=1", "/speaking-peer/call?sessionId=1"},
-                        Case{"/speaking-peer", "/speaking-peer"},
-                        Case{"/speaking-peer/join/x?roomId=a#f", "/speaking-peer/join/x?roomId=a#f"},
-                        Case{"speaking-peer/join", std::nullopt},
-                        Case{"https://evil.example/speaking-peer", std::nullopt},
-                        Case{"   ", std::nullopt},
-                        Case{"/speaking-peer/%zz", std::nullopt}}) {
+  for (const auto& c :
+       {Case{"  /speaking-peer/host  ", "/speaking-peer/host"}, Case{"//speaking-peer", std::nullopt},
+        Case{"/home", std::nullopt}, Case{"/speaking-peerx", std::nullopt},
+        Case{"/speaking-peer/call?sessionId=1", "/speaking-peer/call?sessionId=1"},
+        Case{"/speaking-peer", "/speaking-peer"},
+        Case{"/speaking-peer/join/x?roomId=a#f", "/speaking-peer/join/x?roomId=a#f"},
+        Case{"speaking-peer/join", std::nullopt}, Case{"https://evil.example/speaking-peer", std::nullopt},
+        Case{"   ", std::nullopt}, Case{"/speaking-peer/%zz", std::nullopt}}) {
     EXPECT_EQ(PostAuthReturn::sanitize(c.in), c.out) << c.in;
   }
 }
@@ -155,12 +132,12 @@ TEST(GuardInRouter, StartUpAndRedirectOnlyRoutes) {
     const char* go;
     const char* lands;
   };
-  for (const auto& c : {Case{true, true, "/", "/home"}, Case{false, false, "/", "/app-intro"},
-                        Case{false, true, "/", "/"}, Case{false, true, "/mock-exams", "/"},
-                        Case{true, true, "/mock-exams", "/exams"}, Case{false, true, "/speaking/vessa-live", "/"},
-                        Case{true, true, "/speaking/vessa-live", "/vessa"},
-                        Case{false, true, "/exams/day/attempt/x?y=1", "/"},
-                        Case{true, true, "/exams/day/attempt/x?y=1", "/exam-day/attempt/x"}}) {
+  for (const auto& c :
+       {Case{true, true, "/", "/home"}, Case{false, false, "/", "/app-intro"}, Case{false, true, "/", "/"},
+        Case{false, true, "/mock-exams", "/"}, Case{true, true, "/mock-exams", "/exams"},
+        Case{false, true, "/speaking/vessa-live", "/"}, Case{true, true, "/speaking/vessa-live", "/vessa"},
+        Case{false, true, "/exams/day/attempt/x?y=1", "/"},
+        Case{true, true, "/exams/day/attempt/x?y=1", "/exam-day/attempt/x"}}) {
     container::Container cont({routerSessionReadersProvider.overrideWithValue(
         {[c](container::Container&) -> async::Task<bool> { co_return c.signedIn; },
          [c](container::Container&) -> async::Task<bool> { co_return c.seen; }})});

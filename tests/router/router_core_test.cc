@@ -36,13 +36,13 @@ struct Fixture : ::testing::Test {
     c.routes.push_back(route("/login", "login"));
     StatefulShellRoute shell;
     shell.branches.push_back({{route("/home", "home")}, std::nullopt});
-    shell.branches.push_back({{route("/exams", "exams",
-                                     {route(":module/:teilId/config", "examsConfig"),
-                                      route(":module/:teilId/result", "examsResult")})},
-                              std::nullopt});
-    shell.branches.push_back({{route("/enrich", "enrich"), route("/vocab", "vocab"),
-                               route("/vocab/entry/:entryId", "vocabEntry")},
-                              std::nullopt});
+    shell.branches.push_back(
+        {{route("/exams", "exams",
+                {route(":module/:teilId/config", "examsConfig"), route(":module/:teilId/result", "examsResult")})},
+         std::nullopt});
+    shell.branches.push_back(
+        {{route("/enrich", "enrich"), route("/vocab", "vocab"), route("/vocab/entry/:entryId", "vocabEntry")},
+         std::nullopt});
     c.routes.push_back(shell);
     GoRoute redirectOnly;
     redirectOnly.path = "/mock-exams";

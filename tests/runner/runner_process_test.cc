@@ -41,9 +41,9 @@ class Instance {
     g_autoptr(GError) error = nullptr;
     proc_ = g_subprocess_launcher_spawnv(launcher, argv.data(), &error);
     if (!proc_) throw std::runtime_error(error->message);
-    g_subprocess_wait_async(proc_, nullptr, [](GObject*, GAsyncResult*, gpointer data) {
-      *static_cast<bool*>(data) = true;
-    }, exited_.get());
+    g_subprocess_wait_async(
+        proc_, nullptr, [](GObject*, GAsyncResult*, gpointer data) { *static_cast<bool*>(data) = true; },
+        exited_.get());
   }
   ~Instance() {
     if (!*exited_) {
@@ -56,19 +56,21 @@ class Instance {
   // The report once the app has seen "first-frame".
   json waitForFirstFrame() {
     json j;
-    runUntil([&] {
-      g_autofree gchar* text = nullptr;
-      if (!g_file_get_contents(report_.c_str(), &text, nullptr, nullptr)) return false;
-      j = json::parse(text, nullptr, false);
-      return j.is_object() && j.contains("firstFrame");
-    }, 20s);
+    runUntil(
+        [&] {
+          g_autofree gchar* text = nullptr;
+          if (!g_file_get_contents(report_.c_str(), &text, nullptr, nullptr)) return false;
+          j = json::parse(text, nullptr, false);
+          return j.is_object() && j.contains("firstFrame");
+        },
+        20s);
     return j;
   }
-  bool waitForExit() { return runUntil([&] { return *exited_; }, 20s); }
-  bool exited() const { return *exited_; }
-  int exitStatus() const {
-    return g_subprocess_get_if_exited(proc_) ? g_subprocess_get_exit_status(proc_) : -1;
+  bool waitForExit() {
+    return runUntil([&] { return *exited_; }, 20s);
   }
+  bool exited() const { return *exited_; }
+  int exitStatus() const { return g_subprocess_get_if_exited(proc_) ? g_subprocess_get_exit_status(proc_) : -1; }
   int pid() const { return atoi(g_subprocess_get_identifier(proc_)); }
   void terminate() { g_subprocess_send_signal(proc_, SIGTERM); }
 

@@ -59,8 +59,7 @@ TEST_F(RunnerTest, RegistrationFailureExitsWithOneAndNoWindow) {
 
   g_autoptr(MyApplication) app = my_application_new();
   gulong windows = 0;
-  g_signal_connect(app, "window-added", G_CALLBACK(+[](GtkApplication*, GtkWindow*, gulong* n) { ++*n; }),
-                   &windows);
+  g_signal_connect(app, "window-added", G_CALLBACK(+[](GtkApplication*, GtkWindow*, gulong* n) { ++*n; }), &windows);
   char* argv[] = {const_cast<char*>("sorvani"), const_cast<char*>("x"), nullptr};
   EXPECT_EQ(g_application_run(G_APPLICATION(app), 2, argv), 1);
   EXPECT_TRUE(loggedStartsWith("Failed to register: ")) << (logged().empty() ? "" : logged().front());
@@ -82,10 +81,12 @@ void onFirstFrame(SorvaniView* view, Probe* p) {
   GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(view));
   p->visibleAfter = gtk_widget_get_visible(top);
   p->mappedAfter = gtk_widget_get_mapped(top);
-  g_idle_add([](gpointer w) -> gboolean {
-    gtk_widget_destroy(GTK_WIDGET(w));
-    return G_SOURCE_REMOVE;
-  }, top);
+  g_idle_add(
+      [](gpointer w) -> gboolean {
+        gtk_widget_destroy(GTK_WIDGET(w));
+        return G_SOURCE_REMOVE;
+      },
+      top);
 }
 
 // Runs on the first turn of the loop after activation, before the engine starts the app.
@@ -99,8 +100,7 @@ gboolean checkWindowBeforeFirstFrame(gpointer data) {
   bool expectHeaderBar = true;
 #ifdef GDK_WINDOWING_X11
   GdkScreen* screen = gtk_window_get_screen(window);
-  if (GDK_IS_X11_SCREEN(screen) &&
-      g_strcmp0(gdk_x11_screen_get_window_manager_name(screen), "GNOME Shell") != 0) {
+  if (GDK_IS_X11_SCREEN(screen) && g_strcmp0(gdk_x11_screen_get_window_manager_name(screen), "GNOME Shell") != 0) {
     expectHeaderBar = false;
   }
 #endif
@@ -136,8 +136,8 @@ gboolean checkWindowBeforeFirstFrame(gpointer data) {
 
   // The six plugins answer on their channels.
   auto* messenger = sorvani_view_get_messenger(view);
-  for (const char* channel : {"sorvani/audio_player", "sorvani/secure_storage", "sorvani/webrtc",
-                              "sorvani/app_links", "sorvani/audio_recorder", "sorvani/url_launcher"}) {
+  for (const char* channel : {"sorvani/audio_player", "sorvani/secure_storage", "sorvani/webrtc", "sorvani/app_links",
+                              "sorvani/audio_recorder", "sorvani/url_launcher"}) {
     EXPECT_TRUE(messenger->hasMethodHandler(channel)) << channel;
   }
   EXPECT_TRUE(messenger->hasPluginEventHandler("sorvani/app_links/events"));
@@ -154,17 +154,17 @@ TEST_F(RunnerTest, ActivationBuildsAHiddenWindowThatTheFirstFrameReveals) {
   g_signal_connect(app, "window-added", G_CALLBACK(+[](GtkApplication*, GtkWindow* window, Probe* p) {
                      p->window = window;
                      g_idle_add(checkWindowBeforeFirstFrame, p);
-                     g_signal_connect(window, "realize", G_CALLBACK(+[](GtkWidget* w, gpointer) {
-                                        // Arguments as the engine project holds them.
-                                        auto* view = SORVANI_VIEW(gtk_bin_get_child(GTK_BIN(w)));
-                                        projectArguments.clear();
-                                        for (auto a = sorvani_project_get_entrypoint_arguments(
-                                                 sorvani_view_get_project(view));
-                                             *a; ++a) {
-                                          projectArguments.push_back(*a);
-                                        }
-                                      }),
-                                      nullptr);
+                     g_signal_connect(
+                         window, "realize", G_CALLBACK(+[](GtkWidget* w, gpointer) {
+                           // Arguments as the engine project holds them.
+                           auto* view = SORVANI_VIEW(gtk_bin_get_child(GTK_BIN(w)));
+                           projectArguments.clear();
+                           for (auto a = sorvani_project_get_entrypoint_arguments(sorvani_view_get_project(view)); *a;
+                                ++a) {
+                             projectArguments.push_back(*a);
+                           }
+                         }),
+                         nullptr);
                    }),
                    &probe);
   char* argv[] = {const_cast<char*>("sorvani"), const_cast<char*>("eins"), const_cast<char*>("zwei"), nullptr};

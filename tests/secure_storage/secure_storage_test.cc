@@ -21,9 +21,9 @@ namespace fs = std::filesystem;
 using namespace sorvani;
 using app::DeviceIdStorage;
 using app::VXSecureStorage;
+using async::drainPending;
 using async::runUntil;
 using async::runUntilDone;
-using async::drainPending;
 using async::spawn;
 using async::Task;
 using channels::Json;
@@ -36,8 +36,8 @@ class SecureStorageTest : public ::testing::Test {
  protected:
   void SetUp() override {
     messenger_ = std::make_shared<engine::PluginBus>();
-    registrar_ = sorvani_plugin_registrar_new("secure_storage", messenger_,
-                                              std::make_shared<engine::TextureRegistry>(), nullptr);
+    registrar_ = sorvani_plugin_registrar_new("secure_storage", messenger_, std::make_shared<engine::TextureRegistry>(),
+                                              nullptr);
     secure_storage_plugin_register_with_registrar(registrar_);
     channels::setDefaultPluginBus(messenger_.get());
     try {
@@ -114,22 +114,24 @@ TEST_F(SecureStorageTest, HostTokensOfTwoRoomsAreIndependent) {
 class FakeSecureStore {
  public:
   explicit FakeSecureStore(engine::PluginBus& m) : m_(m) {
-    m_.setPluginCallHandler(VXSecureStorage::kChannel, [this](const engine::PluginCall& c, engine::PluginCallResponder r) {
-      std::string key = c.arguments.value("key", "");
-      log.push_back(c.method + " " + key);
-      if (failOn == c.method + " " + key) return r.error("secure_storage_error", "keyring locked");
-      if (c.method == "write") {
-        values[key] = c.arguments["value"];
-        r.success();
-      } else if (c.method == "delete") {
-        values.erase(key);
-        r.success();
-      } else if (c.method == "read") {
-        r.success(values.count(key) ? values[key] : Json(nullptr));
-      } else {
-        r.notImplemented();
-      }
-    });
+    m_.setPluginCallHandler(VXSecureStorage::kChannel,
+                            [this](const engine::PluginCall& c, engine::PluginCallResponder r) {
+                              std::string key = c.arguments.value("key", "");
+                              log.push_back(c.method + " " + key);
+                              if (failOn == c.method + " " + key)
+                                return r.error("secure_storage_error", "keyring locked");
+                              if (c.method == "write") {
+                                values[key] = c.arguments["value"];
+                                r.success();
+                              } else if (c.method == "delete") {
+                                values.erase(key);
+                                r.success();
+                              } else if (c.method == "read") {
+                                r.success(values.count(key) ? values[key] : Json(nullptr));
+                              } else {
+                                r.notImplemented();
+                              }
+                            });
   }
   ~FakeSecureStore() { m_.setPluginCallHandler(VXSecureStorage::kChannel, nullptr); }
   std::vector<std::string> log;
@@ -164,8 +166,8 @@ TEST(SecureStorageSequence, WritesAndDeletesGoInOrderAndTheFirstFailureEndsTheSe
   fake.log.clear();
   fake.failOn = "delete user_data";
   EXPECT_THROW(runUntilDone(s.clearUserData()), channels::PluginError);
-  EXPECT_EQ(fake.log, (std::vector<std::string>{"delete user_token", "delete user_id", "delete user_role",
-                                                "delete user_data"}));
+  EXPECT_EQ(fake.log,
+            (std::vector<std::string>{"delete user_token", "delete user_id", "delete user_role", "delete user_data"}));
   fake.log.clear();
   fake.failOn.clear();
   runUntilDone(s.clearUserData());

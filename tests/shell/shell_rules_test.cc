@@ -15,19 +15,16 @@ TEST(ShellRules, BranchAndHighlightByPath) {
     int branch;
     int highlight;
   };
-  for (const auto& c : {Case{"/home", 0, 0},           Case{"/", 0, 0},
-                        Case{"/exam-day/notifications", 9, 9}, Case{"/exams/day/x", 9, 9},
-                        Case{"/exams/horen/1/config", 8, 8}, Case{"/mock-exams", 8, 8},
-                        Case{"/reglages/profile", 7, 7}, Case{"/prep-tips", 12, 11},
-                        Case{"/ueben", 11, 11},      Case{"/enrich", 13, 11},
-                        Case{"/vocab", 13, 11},      Case{"/grammar-daily/qcm", 13, 11},
-                        Case{"/grammar-exam", 13, 11}, Case{"/listening/config", 1, 11},
-                        Case{"/vessa", 10, 3},       Case{"/speaking/vessa-live", 10, 3},
-                        Case{"/speaking-peer/join", 3, 3}, Case{"/speaking/config", 2, 11},
-                        Case{"/reading", 4, 11},     Case{"/writing/prep", 5, 11},
-                        Case{"/sprachbausteine", 6, 11}, Case{"/unknown", 0, 0},
-                        // Plain prefix tests: "/examsx" still begins with "/exams".
-                        Case{"/examsx", 8, 8}}) {
+  for (const auto& c :
+       {Case{"/home", 0, 0}, Case{"/", 0, 0}, Case{"/exam-day/notifications", 9, 9}, Case{"/exams/day/x", 9, 9},
+        Case{"/exams/horen/1/config", 8, 8}, Case{"/mock-exams", 8, 8}, Case{"/reglages/profile", 7, 7},
+        Case{"/prep-tips", 12, 11}, Case{"/ueben", 11, 11}, Case{"/enrich", 13, 11}, Case{"/vocab", 13, 11},
+        Case{"/grammar-daily/qcm", 13, 11}, Case{"/grammar-exam", 13, 11}, Case{"/listening/config", 1, 11},
+        Case{"/vessa", 10, 3}, Case{"/speaking/vessa-live", 10, 3}, Case{"/speaking-peer/join", 3, 3},
+        Case{"/speaking/config", 2, 11}, Case{"/reading", 4, 11}, Case{"/writing/prep", 5, 11},
+        Case{"/sprachbausteine", 6, 11}, Case{"/unknown", 0, 0},
+        // Plain prefix tests: "/examsx" still begins with "/exams".
+        Case{"/examsx", 8, 8}}) {
     EXPECT_EQ(shellBranchForPath(c.path), c.branch) << c.path;
     EXPECT_EQ(shellNavHighlightBranch(c.path), c.highlight) << c.path;
   }
@@ -56,10 +53,10 @@ TEST(ShellRules, FormByWidth) {
     double width;
     ShellForm form;
   };
-  for (const auto& c : {Case{599, ShellForm::bottomBar}, Case{600, ShellForm::overlaySidebar},
-                        Case{1023, ShellForm::overlaySidebar}, Case{1023.9, ShellForm::overlaySidebar},
-                        Case{1024, ShellForm::fixedSidebar}, Case{0, ShellForm::fixedSidebar},
-                        Case{-5, ShellForm::fixedSidebar}, Case{1, ShellForm::bottomBar}}) {
+  for (const auto& c :
+       {Case{599, ShellForm::bottomBar}, Case{600, ShellForm::overlaySidebar}, Case{1023, ShellForm::overlaySidebar},
+        Case{1023.9, ShellForm::overlaySidebar}, Case{1024, ShellForm::fixedSidebar}, Case{0, ShellForm::fixedSidebar},
+        Case{-5, ShellForm::fixedSidebar}, Case{1, ShellForm::bottomBar}}) {
     EXPECT_EQ(shellFormForWidth(c.width, 1280), c.form) << c.width;
   }
   // An unbounded width takes the screen's.
@@ -75,9 +72,8 @@ TEST(ShellRules, InitialsNameAndLevelLine) {
     const char* initials;
   };
   for (const auto& c : {Case{"Ada", "", "Benutzer", "AD"}, Case{"Ada", "Berg", "Benutzer", "AB"},
-                        Case{"  ", " ", "Benutzer", "B"}, Case{"", "", "User", "U"},
-                        Case{"", "", "Utilisateur", "U"}, Case{"A", "", "User", "A"},
-                        Case{" ada ", " berg", "User", "AB"}, Case{"", "Berg", "User", "B"},
+                        Case{"  ", " ", "Benutzer", "B"}, Case{"", "", "User", "U"}, Case{"", "", "Utilisateur", "U"},
+                        Case{"A", "", "User", "A"}, Case{" ada ", " berg", "User", "AB"}, Case{"", "Berg", "User", "B"},
                         Case{"émile", "", "User", "ÉM"}, Case{"", "", "", "U"}}) {
     EXPECT_EQ(shellInitials(c.first, c.last, c.fallback), c.initials) << c.first << "|" << c.last;
   }

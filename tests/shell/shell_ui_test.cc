@@ -54,11 +54,11 @@ class ShellUi : public ::testing::Test {
       g_rec.tabs.push_back(label);
       co_return;
     };
-    container_ = std::make_unique<container::Container>(std::vector<container::Override>{
-        routerSessionReadersProvider.overrideWithValue(
-            {[](container::Container&) -> async::Task<bool> { co_return g_signedIn; },
-             [](container::Container&) -> async::Task<bool> { co_return true; }}),
-        shellServicesProvider.overrideWithValue(hooks)});
+    container_ = std::make_unique<container::Container>(
+        std::vector<container::Override>{routerSessionReadersProvider.overrideWithValue(
+                                             {[](container::Container&) -> async::Task<bool> { co_return g_signedIn; },
+                                              [](container::Container&) -> async::Task<bool> { co_return true; }}),
+                                         shellServicesProvider.overrideWithValue(hooks)});
     // What the root does on a session end: back to "/".
     sessionEnds_ = container_->read(sessionEventsProvider)->subscribe([](const SessionEvent& e) {
       if (e.kind != SessionEventKind::ended) return;
@@ -90,7 +90,8 @@ class ShellUi : public ::testing::Test {
   ZrAppShell* shell() { return findAs<ZrAppShell>(view_, "zr-app-shell"); }
   void width(int w) {
     resizeAndSettle(*window_, w, 720);
-    ASSERT_TRUE(async::runUntil([&] { return shell() && shell()->get_allocated_width() == w; }, std::chrono::seconds(5)));
+    ASSERT_TRUE(
+        async::runUntil([&] { return shell() && shell()->get_allocated_width() == w; }, std::chrono::seconds(5)));
     async::drainPending();
   }
   const router::ShellEntry* shellEntry() { return router_->rootStack().back().shell(); }
@@ -107,10 +108,10 @@ TEST_F(ShellUi, FormFollowsTheWidthAcrossBothBreakpoints) {
     int width;
     ShellForm form;
   };
-  for (auto s : {Step{599, ShellForm::bottomBar}, Step{600, ShellForm::overlaySidebar},
-                 Step{1023, ShellForm::overlaySidebar}, Step{1024, ShellForm::fixedSidebar},
-                 Step{1023, ShellForm::overlaySidebar}, Step{599, ShellForm::bottomBar},
-                 Step{1280, ShellForm::fixedSidebar}}) {
+  for (auto s :
+       {Step{599, ShellForm::bottomBar}, Step{600, ShellForm::overlaySidebar}, Step{1023, ShellForm::overlaySidebar},
+        Step{1024, ShellForm::fixedSidebar}, Step{1023, ShellForm::overlaySidebar}, Step{599, ShellForm::bottomBar},
+        Step{1280, ShellForm::fixedSidebar}}) {
     width(s.width);
     ASSERT_TRUE(async::runUntil([&] { return shell()->form() == s.form; }, std::chrono::seconds(5))) << s.width;
     async::drainPending();
@@ -157,9 +158,9 @@ TEST_F(ShellUi, HighlightFollowsThePath) {
     const char* path;
     int item;
   };
-  for (auto c : {Case{"/listening/config?type=1", 1}, Case{"/prep-tips", 1}, Case{"/vessa", 2},
-                 Case{"/exams/horen/1/config", 3}, Case{"/exam-day/notifications", 4}, Case{"/reglages/profile", 5},
-                 Case{"/home", 0}}) {
+  for (auto c :
+       {Case{"/listening/config?type=1", 1}, Case{"/prep-tips", 1}, Case{"/vessa", 2}, Case{"/exams/horen/1/config", 3},
+        Case{"/exam-day/notifications", 4}, Case{"/reglages/profile", 5}, Case{"/home", 0}}) {
     go(c.path);
     EXPECT_EQ(shell()->highlightedItem(), c.item) << c.path;
     auto* item = shell()->sidebar()->item(c.item);
@@ -273,8 +274,8 @@ class ShellFocusUi : public ShellUi {
     };
     for (int b = 0; b < 2; ++b) {
       std::string path = b == 0 ? "/home" : "/vessa";
-      shell.branches.push_back({{router::GoRoute{path, std::nullopt, page("page-entry-" + std::to_string(b)), {}, {}}},
-                                std::nullopt});
+      shell.branches.push_back(
+          {{router::GoRoute{path, std::nullopt, page("page-entry-" + std::to_string(b)), {}, {}}}, std::nullopt});
     }
     shell.builder = [this](router::StatefulNavigationShell& nav, const router::RouteState&) -> Gtk::Widget* {
       return Gtk::make_managed<ZrAppShell>(nav, container_.get());
@@ -314,8 +315,9 @@ TEST_F(ShellFocusUi, TabLeavesTheNavigationForThePageAndComesBack) {
     async::drainPending();
     auto* start = findByName(shell(), c.start);
     // Tab order follows the allocation: wait until the new form has been laid out.
-    ASSERT_TRUE(async::runUntil([&] { return view_->visiblePage()->get_allocated_width() > 1 && start->get_allocated_width() > 1; },
-                                std::chrono::seconds(5)));
+    ASSERT_TRUE(async::runUntil(
+        [&] { return view_->visiblePage()->get_allocated_width() > 1 && start->get_allocated_width() > 1; },
+        std::chrono::seconds(5)));
     ASSERT_TRUE(onScreen(start)) << c.start;
     // Without a window manager nothing gives the window back its toplevel focus after a
     // resize; an inactive window's focus widget does not count as focused, and Tab
@@ -326,8 +328,8 @@ TEST_F(ShellFocusUi, TabLeavesTheNavigationForThePageAndComesBack) {
     focusIn->focus_change.in = TRUE;
     gtk_widget_send_focus_change(GTK_WIDGET(window_->gobj()), focusIn);
     gdk_event_free(focusIn);
-    for (auto [key, mods] : {std::pair{guint(GDK_KEY_Tab), GdkModifierType(0)},
-                             std::pair{guint(GDK_KEY_ISO_Left_Tab), GDK_SHIFT_MASK}}) {
+    for (auto [key, mods] :
+         {std::pair{guint(GDK_KEY_Tab), GdkModifierType(0)}, std::pair{guint(GDK_KEY_ISO_Left_Tab), GDK_SHIFT_MASK}}) {
       start->grab_focus();
       ASSERT_EQ(focusName(*window_), c.start);
       std::string trail;

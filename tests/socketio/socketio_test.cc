@@ -42,7 +42,10 @@ TEST(SocketIoCodec, DecodesPacketsOfEveryKind) {
       {"2/chat,12[\"a\",{\"b\":[1]}]", PacketType::event, "/chat", 12, R"(["a",{"b":[1]}])"},
       {"3/chat,12[]", PacketType::ack, "/chat", 12, "[]"},
       {"4/writing,{\"message\":\"no\"}", PacketType::connectError, "/writing", {}, R"({"message":"no"})"},
-      {"51-[\"f\",{\"_placeholder\":true,\"num\":0}]", PacketType::binaryEvent, "/", {},
+      {"51-[\"f\",{\"_placeholder\":true,\"num\":0}]",
+       PacketType::binaryEvent,
+       "/",
+       {},
        R"(["f",{"_placeholder":true,"num":0}])"},
   };
   for (const auto& c : cases) {
@@ -65,19 +68,19 @@ TEST(SocketIoCodec, DecodesPacketsOfEveryKind) {
 
 TEST(SocketIoCodec, RefusesMalformedPackets) {
   const char* bad[] = {
-      "",                 // nothing
-      "7",                // unknown type
-      "2",                // event without data
-      "2[]",              // event without a name
-      "2[1,2]",           // name is not text
-      "2{\"a\":1}",       // event data is not an array
-      "3/x,[1]",          // ack without id
-      "0[1]",             // connect data not an object
-      "1/x,{}",           // disconnect with data
-      "4/x,",             // connect error without data
-      "2[\"a\",",         // truncated JSON
+      "",                                   // nothing
+      "7",                                  // unknown type
+      "2",                                  // event without data
+      "2[]",                                // event without a name
+      "2[1,2]",                             // name is not text
+      "2{\"a\":1}",                         // event data is not an array
+      "3/x,[1]",                            // ack without id
+      "0[1]",                               // connect data not an object
+      "1/x,{}",                             // disconnect with data
+      "4/x,",                               // connect error without data
+      "2[\"a\",",                           // truncated JSON
       "2/x,1234567890123456789012[\"a\"]",  // absurd ack id
-      "5[\"a\"]",         // binary without count
+      "5[\"a\"]",                           // binary without count
   };
   for (const char* t : bad) {
     SCOPED_TRACE(t);
@@ -97,17 +100,24 @@ TEST(SocketIoCodec, DepthLimitStopsDeepNesting) {
 }
 
 TEST(EngineIoCodec, PayloadsAndHandshake) {
-  auto packets = decodePayload("4hello\x1e" "2\x1e" "6");
+  auto packets = decodePayload(
+      "4hello\x1e"
+      "2\x1e"
+      "6");
   ASSERT_EQ(packets.size(), 3u);
   EXPECT_EQ(packets[0], (EnginePacket{EngineType::message, "hello"}));
   EXPECT_EQ(packets[1].type, EngineType::ping);
-  EXPECT_EQ(encodePayload(packets), "4hello\x1e" "2\x1e" "6");
+  EXPECT_EQ(encodePayload(packets),
+            "4hello\x1e"
+            "2\x1e"
+            "6");
   EXPECT_THROW(decodePayload(""), ProtocolError);
   EXPECT_THROW(decodePayload("4a\x1e"), ProtocolError);  // empty trailing packet
   EXPECT_THROW(decodeEngine("bAQI="), ProtocolError);
   EXPECT_THROW(decodeEngine("9"), ProtocolError);
 
-  auto h = parseHandshake(R"({"sid":"abc","upgrades":["websocket"],"pingInterval":300,"pingTimeout":200,"maxPayload":1000})");
+  auto h = parseHandshake(
+      R"({"sid":"abc","upgrades":["websocket"],"pingInterval":300,"pingTimeout":200,"maxPayload":1000})");
   EXPECT_EQ(h.sid, "abc");
   EXPECT_EQ(h.upgrades, std::vector<std::string>{"websocket"});
   EXPECT_EQ(h.pingInterval, 300);

@@ -116,10 +116,9 @@ TEST_F(SpeakingBackendTest, AnAnswerWithoutScoresIsAnErrorAndStoresNothing) {
 TEST_F(SpeakingBackendTest, HistoryWaitsForTheServerOnlyWhenNothingIsStored) {
   run(repo->evaluate("33333333-3333-4333-8333-000000000001", 40, 1, 3, "Ich spreche."));
   // A fresh device: nothing stored, so the list comes back after the sessions request.
-  auto other = std::make_shared<SpeakingAttemptsLocalStorage>(PracticeStorageBucket::forExams(),
-                                                                &prefs());
-  SpeakingRepositoryImpl fresh(client, std::make_shared<OfflineSubmitQueue>(&prefs()), [other] { return other; },
-                               [] { return true; }, &prefs());
+  auto other = std::make_shared<SpeakingAttemptsLocalStorage>(PracticeStorageBucket::forExams(), &prefs());
+  SpeakingRepositoryImpl fresh(
+      client, std::make_shared<OfflineSubmitQueue>(&prefs()), [other] { return other; }, [] { return true; }, &prefs());
   auto list = run(fresh.getAttempts("3"));
   ASSERT_EQ(list.size(), 1u);
   EXPECT_EQ(list[0].id, "33333333-3333-4333-8333-000000000001");
@@ -183,8 +182,9 @@ TEST_F(SpeakingBackendTest, RefusalsBecomeMessageKeysAndNoTokenLeaks) {
 
 TEST_F(SpeakingBackendTest, OnTheDesktopAStartSendsNothing) {
   auto platform = createSpeakingVessaLivePlatform();
-  SpeakingVessaLiveController c(std::make_shared<SpeakingLiveSessionService>(std::make_shared<SpeakingLiveApiClient>(client)),
-                                platform, platform, platform);
+  SpeakingVessaLiveController c(
+      std::make_shared<SpeakingLiveSessionService>(std::make_shared<SpeakingLiveApiClient>(client)), platform, platform,
+      platform);
   EXPECT_THROW(run(c.start(2, std::nullopt)), SpeakingStateError);
   EXPECT_THROW(run(c.start(std::nullopt, "b1-t2-001")), SpeakingStateError);
   run(c.stop());

@@ -57,7 +57,8 @@ TEST_F(SpeakingPageTest, TimedPreparationCountsDownAndStopsWhenTheSessionEnds) {
   session.container().read(speakingSessionConfigProvider.notifier()).set(SpeakingSessionConfig{"1", true});
   show("1");
   ASSERT_TRUE(page->timed());
-  ASSERT_TRUE(async::runUntil([&] { return page->stage() == SpeakingExercisePage::Stage::reading && page->counter() <= 118; }, 10s));
+  ASSERT_TRUE(async::runUntil(
+      [&] { return page->stage() == SpeakingExercisePage::Stage::reading && page->counter() <= 118; }, 10s));
   session.events().ended(SessionEndReason::expired);
   int frozen = page->counter();
   async::runUntil([] { return false; }, 2500ms);
@@ -126,7 +127,8 @@ TEST_F(SpeakingPageTest, TheConfigurationKeepsANarrowWindowNarrow) {
   window.set_default_size(360, 720);
   window.add(*config);
   window.show_all();
-  ASSERT_TRUE(async::runUntil([&] { return window.get_width() > 1 && !named(*config, "zr-config-start").empty(); }, 5s));
+  ASSERT_TRUE(
+      async::runUntil([&] { return window.get_width() > 1 && !named(*config, "zr-config-start").empty(); }, 5s));
   async::runUntil([] { return false; }, 500ms);
   EXPECT_EQ(window.get_width(), 360);
   EXPECT_TRUE(named(*config, "zr-config-two-columns").empty());

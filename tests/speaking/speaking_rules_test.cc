@@ -69,8 +69,8 @@ TEST(SpeakingParts, ReaderTable) {
 }
 
 TEST(SpeakingParts, AWronglyTypedFieldFailsTheRead) {
-  for (const char* bad : {R"({"id":"1","title":5})", R"({"id":"1","progress":"10"})",
-                          R"({"id":"1","topicTitle":[]})", R"({"id":"1","durationMinutes":true})"}) {
+  for (const char* bad : {R"({"id":"1","title":5})", R"({"id":"1","progress":"10"})", R"({"id":"1","topicTitle":[]})",
+                          R"({"id":"1","durationMinutes":true})"}) {
     SCOPED_TRACE(bad);
     EXPECT_THROW(SpeakingExerciseType::fromJson(json::parse(bad)), SpeakingFormatError);
   }
@@ -80,15 +80,14 @@ TEST(SpeakingParts, WrittenKeysKeepTheirOrderAndOptionalOnesOnlyWhenPresent) {
   SpeakingExerciseType t;
   t.id = "1";
   EXPECT_EQ(keysOf(t.toJson()), (std::vector<std::string>{"id", "title", "subtitle", "imagePath", "progress", "part",
-                                                            "durationMinutes", "prepDurationSeconds"}));
+                                                          "durationMinutes", "prepDurationSeconds"}));
   t.topicTitle = "T";
   t.topicDescription = "D";
   t.topicPoints = std::vector<std::string>{"p"};
   t.examImagePath = "x.jpg";
-  EXPECT_EQ(keysOf(t.toJson()),
-            (std::vector<std::string>{"id", "title", "subtitle", "imagePath", "progress", "part", "durationMinutes",
-                                      "topicTitle", "topicDescription", "topicPoints", "examImagePath",
-                                      "prepDurationSeconds"}));
+  EXPECT_EQ(keysOf(t.toJson()), (std::vector<std::string>{"id", "title", "subtitle", "imagePath", "progress", "part",
+                                                          "durationMinutes", "topicTitle", "topicDescription",
+                                                          "topicPoints", "examImagePath", "prepDurationSeconds"}));
   EXPECT_EQ(SpeakingExerciseType::fromJson(json::parse(t.toJson().dump())), t);
 }
 
@@ -164,7 +163,8 @@ TEST(SpeakingEvaluation, MapperPrecedenceAndTolerance) {
   EXPECT_EQ(r.corrections[1].errorType, "only");
   EXPECT_FALSE(r.corrections[1].explanation.has_value());
 
-  auto camel = SpeakingEvaluationMapper::fromJson(json::parse(R"({"areas_for_improvement": null, "areasForImprovement": "c"})"));
+  auto camel =
+      SpeakingEvaluationMapper::fromJson(json::parse(R"({"areas_for_improvement": null, "areasForImprovement": "c"})"));
   EXPECT_EQ(camel.areasForImprovement, "c");
   EXPECT_EQ(camel.scores, SpeakingEvaluationScores{});
   for (const char* bad : {R"({"scores":{"overall":"64"}})", R"({"evaluationText":1})",
@@ -178,7 +178,8 @@ TEST(SpeakingEvaluation, MapperPrecedenceAndTolerance) {
 
 TEST(SpeakingEvaluation, RequestBodyKeysAreInTheServersOrder) {
   auto b = speakingEvaluateBody(2, "Hallo", "id-1", 0);
-  EXPECT_EQ(b.dump(), R"({"teilNumber":2,"transcript":"Hallo","attemptId":"id-1","modelltestNumber":1,"durationSeconds":0})");
+  EXPECT_EQ(b.dump(),
+            R"({"teilNumber":2,"transcript":"Hallo","attemptId":"id-1","modelltestNumber":1,"durationSeconds":0})");
 }
 
 TEST(SpeakingEvaluation, DisplayConversion) {
@@ -276,7 +277,8 @@ TEST(SpeakingLive, GrantAnswerTable) {
   EXPECT_EQ(s.toString().find("secret-token"), std::string::npos);
   auto t = speakingLiveSessionFromAnswer(json::parse("{" + ok + R"(,"expiresInSeconds":1,"topic":"text"})"));
   EXPECT_FALSE(t.topicTitle.has_value());
-  EXPECT_THROW(speakingLiveSessionFromAnswer(json::parse(R"({"sessionId":5,"token":"t","model":"m","expiresInSeconds":1,"teilNumber":2})")),
+  EXPECT_THROW(speakingLiveSessionFromAnswer(
+                   json::parse(R"({"sessionId":5,"token":"t","model":"m","expiresInSeconds":1,"teilNumber":2})")),
                SpeakingFormatError);
 }
 
@@ -313,12 +315,16 @@ TEST(SpeakingLive, ErrorMappingTable) {
   };
   std::vector<Case> cases = {
       {{http::ErrorKind::badResponse, {}, answer(429, {{"messageKey", "vessaBusyToday"}})}, "vessaBusyToday"},
-      {{http::ErrorKind::badResponse, {}, answer(429, {{"messageKey", "vessaRequiresAccount"}})}, "vessaRequiresAccount"},
+      {{http::ErrorKind::badResponse, {}, answer(429, {{"messageKey", "vessaRequiresAccount"}})},
+       "vessaRequiresAccount"},
       {{http::ErrorKind::badResponse, {}, answer(429, {{"messageKey", "somethingElse"}})}, "vessaBusyNow"},
       {{http::ErrorKind::badResponse, {}, answer(429, json::object())}, "vessaBusyNow"},
       {{http::ErrorKind::badResponse, {}, answer(500, json::object())}, "speakingLiveRequestFailed"},
       {{http::ErrorKind::badResponse, {}, answer(403, json::object())}, "speakingLiveRequestFailed"},
-      {{http::ErrorKind::connectionError, {}, std::nullopt, "refused",
+      {{http::ErrorKind::connectionError,
+        {},
+        std::nullopt,
+        "refused",
         std::make_exception_ptr(http::GlibError("g-io-error-quark", 39, "refused"))},
        "speakingVessaNoConnection"},
       // A time-out is not "no internet": the generic start failure.
@@ -351,7 +357,8 @@ struct FakeLiveApi : SpeakingLiveApi {
   bool endFails = false;
   int n = 0;
   explicit FakeLiveApi(std::vector<std::string>* l) : log(l) {}
-  async::Task<SpeakingLiveSession> requestLiveToken(std::optional<int> teil, std::optional<std::string> topic) override {
+  async::Task<SpeakingLiveSession> requestLiveToken(std::optional<int> teil,
+                                                    std::optional<std::string> topic) override {
     (void)speakingLiveTokenBody(teil, topic);
     log->push_back("grant");
     if (tokenFailure) std::rethrow_exception(tokenFailure);
@@ -519,9 +526,8 @@ class ManualClock : public SpeakingClock {
     long long until = now + ms;
     for (;;) {
       async::drainPending();
-      auto it = std::min_element(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-        return a.due < b.due;
-      });
+      auto it = std::min_element(entries.begin(), entries.end(),
+                                 [](const Entry& a, const Entry& b) { return a.due < b.due; });
       if (it == entries.end() || it->due > until) break;
       now = it->due;
       Entry e = *it;
@@ -567,9 +573,10 @@ struct FakeRecognizer : SpeakingSttRecognizer {
     co_return;
   }
   bool isAvailable() const override { return true; }
-  int listens() const { return static_cast<int>(std::count_if(calls.begin(), calls.end(), [](const std::string& c) {
-    return c.rfind("listen", 0) == 0;
-  })); }
+  int listens() const {
+    return static_cast<int>(
+        std::count_if(calls.begin(), calls.end(), [](const std::string& c) { return c.rfind("listen", 0) == 0; }));
+  }
 };
 
 struct SttRig {
@@ -744,8 +751,8 @@ TEST(SpeakingSpeech, SynthesisVoiceAnswersAndSingleInitialisation) {
     json answer;
     bool ok;
   };
-  const Case cases[] = {{json(), true}, {json(true), true}, {json(false), false}, {json(1), true},
-                        {json(0), false}, {json("done"), true}};
+  const Case cases[] = {{json(), true},  {json(true), true}, {json(false), false},
+                        {json(1), true}, {json(0), false},   {json("done"), true}};
   for (const auto& c : cases) {
     auto p = std::make_shared<FakeTts>();
     p->answer = c.answer;
@@ -801,11 +808,8 @@ TEST(SpeakingTopics, PicturesAndClockLabels) {
     std::string mmss, elapsed, live;
   };
   const Case cases[] = {
-      {0, "00:00", "00:00", "00:00"},
-      {59, "00:59", "00:59", "00:59"},
-      {3599, "59:59", "59:59", "59:59"},
-      {3600, "60:00", "1:00:00", "00:00"},
-      {3725, "62:05", "1:02:05", "02:05"},
+      {0, "00:00", "00:00", "00:00"},      {59, "00:59", "00:59", "00:59"},     {3599, "59:59", "59:59", "59:59"},
+      {3600, "60:00", "1:00:00", "00:00"}, {3725, "62:05", "1:02:05", "02:05"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(speakingMmSs(c.seconds), c.mmss);

@@ -30,20 +30,29 @@ namespace {
 
 std::vector<SpeakingExerciseType> sampleParts() {
   std::vector<SpeakingExerciseType> out;
-  for (const char* j : {
-           R"({"id":"1","part":1,"title":"Gemeinsam etwas planen","topicTitle":"Aufgabe: Ein Abschiedsfest für eine Kollegin",
+  for (
+      const char* j : {
+          R"({"id":"1","part":1,"title":"Gemeinsam etwas planen","topicTitle":"Aufgabe: Ein Abschiedsfest für eine Kollegin",
                "topicDescription":"Eine Kollegin verlässt nach zehn Jahren die Firma. Planen Sie gemeinsam ein kleines Fest.",
                "topicPoints":["Wann und wo?","Essen und Getränke","Geschenk","Wer lädt ein?"],"durationMinutes":5,"progress":64})",
-           R"({"id":"2","part":2,"title":"Ein Thema präsentieren","topicTitle":"Homeoffice – Fluch oder Segen?","durationMinutes":4,"prepDurationSeconds":90})",
-           R"({"id":"3","part":3,"title":"Über ein Thema sprechen","durationMinutes":3})"})
+          R"({"id":"2","part":2,"title":"Ein Thema präsentieren","topicTitle":"Homeoffice – Fluch oder Segen?","durationMinutes":4,"prepDurationSeconds":90})",
+          R"({"id":"3","part":3,"title":"Über ein Thema sprechen","durationMinutes":3})"})
     out.push_back(speakingTypeWithImageFallback(SpeakingExerciseType::fromJson(nlohmann::json::parse(j))));
   return out;
 }
 
 std::vector<VessaTopic> sampleTopics() {
-  return {{"b1-t2-001", "Handyverbot an Schulen", "Handys stören den Unterricht.", "Handys sind ein Lernwerkzeug.", {"Was denken Sie?"}},
+  return {{"b1-t2-001",
+           "Handyverbot an Schulen",
+           "Handys stören den Unterricht.",
+           "Handys sind ein Lernwerkzeug.",
+           {"Was denken Sie?"}},
           {"b1-t2-002", "Vier-Tage-Woche", "Mehr Freizeit macht zufriedener.", "Die Arbeit bleibt liegen.", {}},
-          {"b1-t2-003", "Fleischlose Kantine", "Weniger Fleisch schützt das Klima.", "Jeder entscheidet selbst.", {"a", "b"}}};
+          {"b1-t2-003",
+           "Fleischlose Kantine",
+           "Weniger Fleisch schützt das Klima.",
+           "Jeder entscheidet selbst.",
+           {"a", "b"}}};
 }
 
 std::vector<ExerciseAttempt> sampleAttempts() {
@@ -77,7 +86,9 @@ void press(Gtk::Widget* root, const std::string& name) {
   else std::cerr << "no button " << name << "\n";
 }
 
-void pump(int ms) { async::runUntil([] { return false; }, std::chrono::milliseconds(ms)); }
+void pump(int ms) {
+  async::runUntil([] { return false; }, std::chrono::milliseconds(ms));
+}
 
 }  // namespace
 

@@ -94,8 +94,11 @@ class SpeakingPeerBackend : public ::testing::Test {
   }
   void SetUp() override {
     backend->reset();
-    backend->post("/__dev/users", {{"email", "lena@sorvani.test"}, {"password", "Lena1234!"}, {"firstName", "Lena"},
-                                   {"lastName", "Ost"}, {"emailVerified", true}});
+    backend->post("/__dev/users", {{"email", "lena@sorvani.test"},
+                                   {"password", "Lena1234!"},
+                                   {"firstName", "Lena"},
+                                   {"lastName", "Ost"},
+                                   {"emailVerified", true}});
   }
   template <class T>
   T run(async::Task<T> t) {

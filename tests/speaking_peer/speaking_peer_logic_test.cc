@@ -58,7 +58,8 @@ TEST(SpeakingPeerEvents, InboundMappingTable) {
 }
 
 TEST(SpeakingPeerEvents, FieldsAreReadAsTheServerSendsThem) {
-  auto candidate = mapServerEvent("ice-candidate", {{"candidate", {{"candidate", "c"}, {"sdpMLineIndex", 1.0}}}, {"roomId", "R"}});
+  auto candidate =
+      mapServerEvent("ice-candidate", {{"candidate", {{"candidate", "c"}, {"sdpMLineIndex", 1.0}}}, {"roomId", "R"}});
   ASSERT_TRUE(candidate);
   EXPECT_EQ(candidate->candidate.sdpMLineIndex, 1);
   EXPECT_EQ(candidate->payloadRoomId, "R");
@@ -87,7 +88,8 @@ TEST(SpeakingPeerEvents, FieldsAreReadAsTheServerSendsThem) {
   EXPECT_EQ(joined->displayName, "Ana");
   EXPECT_EQ(joined->participantId, " Ana ");
 
-  auto topic = mapServerEvent("topic-changed", {{"topic", {{"title", " T "}, {"talkingPoints", {"a", " ", 3, " b "}}}}});
+  auto topic =
+      mapServerEvent("topic-changed", {{"topic", {{"title", " T "}, {"talkingPoints", {"a", " ", 3, " b "}}}}});
   EXPECT_EQ(topic->topic.talkingPoints, (std::vector<std::string>{"a", "b"}));
   EXPECT_EQ(topic->topic.title, "T");
 }
@@ -113,7 +115,8 @@ TEST(SpeakingPeerPayloads, KeysInWireOrder) {
       {reportPartnerPayload("inappropriate", "r"), R"({"roomId":"r","reason":"inappropriate"})"},
       {offerPayload(d, "r"), R"({"roomId":"r","offer":{"type":"offer","sdp":"v=0"}})"},
       {answerPayload({"answer", "v=1"}, "r"), R"({"roomId":"r","answer":{"type":"answer","sdp":"v=1"}})"},
-      {iceCandidatePayload(c, "r"), R"({"roomId":"r","candidate":{"candidate":"cand","sdpMid":null,"sdpMLineIndex":null}})"},
+      {iceCandidatePayload(c, "r"),
+       R"({"roomId":"r","candidate":{"candidate":"cand","sdpMid":null,"sdpMLineIndex":null}})"},
       {shuffleTopicPayload("r"), R"({"roomId":"r"})"},
   };
   for (const auto& cs : cases) EXPECT_EQ(cs.payload.dump(), cs.wire);
@@ -160,11 +163,14 @@ TEST(SpeakingPeerAnswers, ReadersRefuseBrokenAnswers) {
   EXPECT_THROW(SpeakingRoomCreateResponse::fromJson({{"roomId", "r"}, {"expiresAt", "2026-12-14T21:00:00Z"}}),
                std::invalid_argument);
   auto ice = SpeakingRoomIceServersResponse::fromJson(
-      {{"iceServers", {{{"urls", "stun:a:1"}}, {{"urls", "turn:b:2"}, {"username", "u"}, {"credential", "c"}}}}, {"ttlSeconds", 3.9}});
+      {{"iceServers", {{{"urls", "stun:a:1"}}, {{"urls", "turn:b:2"}, {"username", "u"}, {"credential", "c"}}}},
+       {"ttlSeconds", 3.9}});
   EXPECT_EQ(ice.ttlSeconds, 3);
   EXPECT_TRUE(ice.hasTurn());
-  EXPECT_EQ(ice.toRtcIceServers().dump(), R"([{"urls":"stun:a:1"},{"credential":"c","urls":"turn:b:2","username":"u"}])");
-  EXPECT_THROW(SpeakingRoomIceServersResponse::fromJson({{"iceServers", {1}}, {"ttlSeconds", 1}}), std::invalid_argument);
+  EXPECT_EQ(ice.toRtcIceServers().dump(),
+            R"([{"urls":"stun:a:1"},{"credential":"c","urls":"turn:b:2","username":"u"}])");
+  EXPECT_THROW(SpeakingRoomIceServersResponse::fromJson({{"iceServers", {1}}, {"ttlSeconds", 1}}),
+               std::invalid_argument);
 }
 
 TEST(SpeakingPeerRecords, StoredRecordsAndJoinInput) {
@@ -177,7 +183,8 @@ TEST(SpeakingPeerRecords, StoredRecordsAndJoinInput) {
     const char* input;
     const char* normalized;
   };
-  for (const auto& j : std::vector<Join>{{" ab12cd ", "AB12CD"}, {" C89BE56D-D3F7-4b70 ", "c89be56d-d3f7-4b70"}, {"   ", ""}}) {
+  for (const auto& j :
+       std::vector<Join>{{" ab12cd ", "AB12CD"}, {" C89BE56D-D3F7-4b70 ", "c89be56d-d3f7-4b70"}, {"   ", ""}}) {
     EXPECT_EQ(SpeakingPeerRepository::normalizeJoinCode(j.input), j.normalized);
   }
 }

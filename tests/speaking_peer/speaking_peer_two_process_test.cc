@@ -27,8 +27,11 @@ class TwoProcessCall : public ::testing::Test {
  protected:
   void SetUp() override {
     backend = std::make_unique<DevBackend>();
-    backend->post("/__dev/users", {{"email", "lena@sorvani.test"}, {"password", "Lena1234!"}, {"firstName", "Lena"},
-                                   {"lastName", "Ost"}, {"emailVerified", true}});
+    backend->post("/__dev/users", {{"email", "lena@sorvani.test"},
+                                   {"password", "Lena1234!"},
+                                   {"firstName", "Lena"},
+                                   {"lastName", "Ost"},
+                                   {"emailVerified", true}});
     host = start("demo@sorvani.test", "Demo1234!");
     guest = start("lena@sorvani.test", "Lena1234!");
   }
@@ -38,8 +41,8 @@ class TwoProcessCall : public ::testing::Test {
     backend.reset();
   }
   std::unique_ptr<PeerProcess> start(const std::string& email, const std::string& password) {
-    auto p = std::make_unique<PeerProcess>(std::vector<std::string>{
-        SORVANI_TWO_PROCESS_PEER, backend->baseUrl(), email, password, std::to_string(callWait().count())});
+    auto p = std::make_unique<PeerProcess>(std::vector<std::string>{SORVANI_TWO_PROCESS_PEER, backend->baseUrl(), email,
+                                                                    password, std::to_string(callWait().count())});
     auto ready = p->next({"ready"}, 30s * timeScale());
     EXPECT_EQ(ready.value_or("<nothing>"), "ready");
     return p;
@@ -96,7 +99,8 @@ TEST_F(TwoProcessCall, EachSeesTheOthersVideoAndHearsTheOthersTone) {
   // Still flowing a moment later: the frame count goes on.
   double before = number(probe(*host), "frames");
   bool more = false;
-  for (auto until = std::chrono::steady_clock::now() + 10s * timeScale(); !more && std::chrono::steady_clock::now() < until;) {
+  for (auto until = std::chrono::steady_clock::now() + 10s * timeScale();
+       !more && std::chrono::steady_clock::now() < until;) {
     std::this_thread::sleep_for(200ms);
     more = number(probe(*host), "frames") > before;
   }

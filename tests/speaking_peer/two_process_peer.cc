@@ -299,8 +299,9 @@ class Peer {
     long long frames = p_.s->media->inCall() ? p_.framesIn() : 0;
     auto [fds, backendFds] = countFds(backendPort_);
     say("probe fds=" + std::to_string(fds) + " backendFds=" + std::to_string(backendFds) +
-        " threads=" + std::to_string(countEntries("/proc/self/task")) + " rssKb=" + std::to_string(rssKb()) + " heapKb=" + std::to_string(heapKb()) +
-        " cpuMs=" + std::to_string(cpuMs()) + " frames=" + std::to_string(frames) + " " + toneText());
+        " threads=" + std::to_string(countEntries("/proc/self/task")) + " rssKb=" + std::to_string(rssKb()) +
+        " heapKb=" + std::to_string(heapKb()) + " cpuMs=" + std::to_string(cpuMs()) +
+        " frames=" + std::to_string(frames) + " " + toneText());
   }
 
   static void say(const std::string& line) { std::cout << line << std::endl; }
@@ -318,15 +319,16 @@ class Peer {
   bool toneHeard() {
     std::lock_guard l(gTone.m);
     // The sine leaves at 0.3 of full scale (-13.5 dBFS RMS); the codec may shape it a little.
-    return gTone.blocks > 2 && db(gTone.toneRms) > -30 && gTone.toneRms * gTone.toneRms > 0.5 * gTone.totalRms * gTone.totalRms;
+    return gTone.blocks > 2 && db(gTone.toneRms) > -30 &&
+           gTone.toneRms * gTone.toneRms > 0.5 * gTone.totalRms * gTone.totalRms;
   }
 
   void call(app::peer::SpeakingPeerSignalingRole role, const std::string& roomId) {
     gTone.reset();
     const auto start = Clock::now();
     async::runUntilDone(
-        p_.s->media->startCall(true, role == app::peer::SpeakingPeerSignalingRole::host ? "Dana" : "Lena", role,
-                               roomId, true, true),
+        p_.s->media->startCall(true, role == app::peer::SpeakingPeerSignalingRole::host ? "Dana" : "Lena", role, roomId,
+                               true, true),
         wait_);
     auto& rtc = p_.s->webrtc;
     auto hasRemote = [&] {

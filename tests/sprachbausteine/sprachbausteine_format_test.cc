@@ -34,8 +34,8 @@ TEST(LuckentextBody, ParserTable) {
       {"-3-4-", "[3]'4-'"},
       {"a -01- b", "'a '[01]' b'"},
       {"-12--13-", "[12][13]"},
-      {"x -\u0663- y", "'x -\u0663- y'"},   // Arabic-Indic three is no digit here
-      {"x -\uFF11- y", "'x -\uFF11- y'"},   // nor a full-width one
+      {"x -\u0663- y", "'x -\u0663- y'"},  // Arabic-Indic three is no digit here
+      {"x -\uFF11- y", "'x -\uFF11- y'"},  // nor a full-width one
       {"-7-", "[7]"},
       {"--", "'--'"},
   };
@@ -61,7 +61,8 @@ TEST(LuckentextPayload, ReaderRules) {
 
   // Written back, only the camel-case keys; every key present.
   auto written = teil.gaps[0].toJson();
-  EXPECT_EQ(written.dump(), R"({"id":"7","options":[{"id":"1","content":"true"}],"correctOptionId":"a","correctWordId":""})");
+  EXPECT_EQ(written.dump(),
+            R"({"id":"7","options":[{"id":"1","content":"true"}],"correctOptionId":"a","correctWordId":""})");
 
   const std::vector<const char*> bad = {
       R"({"teil1":{}})",
@@ -98,7 +99,7 @@ TEST(LuckentextAnswers, CorrectIdsAndTexts) {
   ASSERT_EQ(choices.size(), 2u);
   EXPECT_EQ(luckentextCorrectAnswerText(bankGap, choices, bank), "");  // w9 is nowhere
   auto optChoices = luckentextChoicesFor(optionOnly, bank);
-  EXPECT_EQ(luckentextSelectedAnswerText(std::string("a"), optChoices, bank), "war");  // choices first
+  EXPECT_EQ(luckentextSelectedAnswerText(std::string("a"), optChoices, bank), "war");      // choices first
   EXPECT_EQ(luckentextSelectedAnswerText(std::string("w1"), optChoices, bank), "feiern");  // then the bank
   EXPECT_EQ(luckentextSelectedAnswerText(std::string(""), optChoices, bank), std::nullopt);
   EXPECT_EQ(luckentextSelectedAnswerText(std::string("zz"), optChoices, bank), std::nullopt);
@@ -122,7 +123,8 @@ TEST(LuckentextTypes, LabelsImagesDurationsAndProgress) {
   EXPECT_EQ(types[1].id, "2");
   ExerciseType blank;
   blank.imagePath = "  ";
-  EXPECT_EQ(sprachbausteineExerciseTypesWithModuleImageFallback({blank})[0].imagePath, sprachbausteineModuleImageFallback);
+  EXPECT_EQ(sprachbausteineExerciseTypesWithModuleImageFallback({blank})[0].imagePath,
+            sprachbausteineModuleImageFallback);
 }
 
 TEST(SprachbausteineScoring, PercentAndRemarkBands) {
@@ -150,12 +152,11 @@ TEST(SprachbausteineScoring, PercentAndRemarkBands) {
 
 TEST(SprachbausteineCorrections, OneRowPerGap) {
   LuckentextTeil teil;
-  teil.gaps = {{"1", {{"a", "war"}, {"b", "bin"}}, "a", ""},
-               {"2", {}, "", "w1"},
-               {"3", {}, "", "w2"},
-               {"4", {}, "", "gone"}};
+  teil.gaps = {
+      {"1", {{"a", "war"}, {"b", "bin"}}, "a", ""}, {"2", {}, "", "w1"}, {"3", {}, "", "w2"}, {"4", {}, "", "gone"}};
   teil.wordBank = {{"w1", "feiern"}, {"w2", "eingeladen"}};
-  auto rows = buildSprachbausteineCorrections({{"1", "b"}, {"2", "w1"}, {"4", "nowhere"}}, lookupAppLocalizations("de"), teil);
+  auto rows =
+      buildSprachbausteineCorrections({{"1", "b"}, {"2", "w1"}, {"4", "nowhere"}}, lookupAppLocalizations("de"), teil);
   ASSERT_EQ(rows.size(), 4u);
   EXPECT_EQ(rows[0].prompt, "Lücke 1");
   EXPECT_EQ(rows[0].userAnswerLabel, "bin");
@@ -205,9 +206,9 @@ TEST(SprachbausteinePage, ServerImagesAreOnlyWebPictures) {
 
 TEST(SprachbausteinePage, DurationStopsWithTheCountdownElseWallClock) {
   using sorvani::app::sprachbausteineDurationSeconds;
-  EXPECT_EQ(sprachbausteineDurationSeconds(true, true, 780, 5000), 300);   // checked after 300 s
+  EXPECT_EQ(sprachbausteineDurationSeconds(true, true, 780, 5000), 300);  // checked after 300 s
   EXPECT_EQ(sprachbausteineDurationSeconds(true, true, 0, 5000), 1080);
-  EXPECT_EQ(sprachbausteineDurationSeconds(true, false, -1, 42.9), 42);    // no clock ran
+  EXPECT_EQ(sprachbausteineDurationSeconds(true, false, -1, 42.9), 42);  // no clock ran
   EXPECT_EQ(sprachbausteineDurationSeconds(false, false, -1, 90000), 86400);
   EXPECT_EQ(sprachbausteineDurationSeconds(true, true, 2000, 10), 0);
 }

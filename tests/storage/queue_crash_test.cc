@@ -98,7 +98,8 @@ TEST(QueueCrash, AcknowledgedWritesSurviveSigkill) {
   int runs = 0;
   for (; runs < 250; ++runs) {
     // Keep well under a minute on a slow machine.
-    if (std::chrono::steady_clock::now() - started > std::chrono::seconds(45 * std::min(scale, 2)) && runs >= 150 / scale)
+    if (std::chrono::steady_clock::now() - started > std::chrono::seconds(45 * std::min(scale, 2)) &&
+        runs >= 150 / scale)
       break;
     std::istringstream lines(runAndKill("run" + std::to_string(runs), life(rng)));
     std::string line;

@@ -50,7 +50,8 @@ const std::string& hugeJson() {
   return body;
 }
 
-const char* kValidSession = R"({"accessToken":"elsewhere-a","refreshToken":"elsewhere-r","user":{"id":"u-x","email":"x@x"}})";
+const char* kValidSession =
+    R"({"accessToken":"elsewhere-a","refreshToken":"elsewhere-r","user":{"id":"u-x","email":"x@x"}})";
 
 }  // namespace
 
@@ -103,29 +104,22 @@ void HostileServer::clearCalls() {
 
 void HostileServer::answer(Exchange& x) {
   switch (hostility_) {
-    case Hostility::deepNesting:
-      x.replyRaw(200, "application/json", deepArray(kDeep));
-      return;
+    case Hostility::deepNesting: x.replyRaw(200, "application/json", deepArray(kDeep)); return;
     case Hostility::deepInUser:
       x.replyRaw(200, "application/json",
                  R"({"accessToken":"a","refreshToken":"r","user":{"id":"u1","firstName":)" + deepArray(kDeep) + "}}");
       return;
-    case Hostility::deepIn401:
-      x.replyRaw(401, "application/json", deepArray(kDeep));
-      return;
+    case Hostility::deepIn401: x.replyRaw(401, "application/json", deepArray(kDeep)); return;
     case Hostility::gzipBomb:
       x.setHeader("Content-Encoding", "gzip");
       x.replyRaw(200, "application/json", bombBody());
       return;
-    case Hostility::hugeJson:
-      x.replyRaw(200, "application/json", hugeJson());
-      return;
+    case Hostility::hugeJson: x.replyRaw(200, "application/json", hugeJson()); return;
     case Hostility::slowDrip:
-      x.drip(200, "application/json", std::string(kValidSession) + std::string(400, ' '), std::chrono::milliseconds(200));
+      x.drip(200, "application/json", std::string(kValidSession) + std::string(400, ' '),
+             std::chrono::milliseconds(200));
       return;
-    case Hostility::resetConnection:
-      x.reset();
-      return;
+    case Hostility::resetConnection: x.reset(); return;
     case Hostility::redirectAway307:
       x.setHeader("Location", elsewhere_.baseUrl() + x.path());
       x.replyRaw(307, "text/plain", "");
@@ -151,9 +145,7 @@ void HostileServer::answer(Exchange& x) {
     case Hostility::invalidUtf8:
       x.replyRaw(200, "application/json", "{\"accessToken\":\"a\xff\xfe\",\"refreshToken\":\"r\"}");
       return;
-    case Hostility::empty200:
-      x.replyRaw(200, "application/json", "");
-      return;
+    case Hostility::empty200: x.replyRaw(200, "application/json", ""); return;
     case Hostility::wrongTypes:
       x.replyRaw(200, "application/json", R"({"accessToken":5,"refreshToken":["r"],"user":"nobody"})");
       return;

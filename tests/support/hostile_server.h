@@ -14,22 +14,22 @@
 namespace sorvani::testing {
 
 enum class Hostility {
-  deepNesting,        // 200, a JSON array nested 100,000 levels
-  deepInUser,         // 200, tokens and user.firstName nested 100,000 levels
-  deepIn401,          // 401 whose body is nested 100,000 levels
-  gzipBomb,           // 200, a small gzip body that expands to 32 MB of JSON
-  hugeJson,           // 200, 12 MB of plain JSON
-  slowDrip,           // 200, one byte every 200 ms
-  resetConnection,    // a TCP reset instead of an answer
-  redirectAway307,    // 307 to the other origin (method and body kept)
-  redirectAway302,    // 302 to the other origin (switches to GET)
-  redirectLoop,       // 302 to itself, for ever
-  redirectToFile,     // 302 to file:///etc/passwd
-  htmlAsJson,         // 200, an HTML page labelled application/json
-  truncatedJson,      // 200, JSON cut off in the middle
-  invalidUtf8,        // 200, JSON with bytes that are no UTF-8
-  empty200,           // 200 with no body at all
-  wrongTypes,         // 200, tokens and user of the wrong JSON types
+  deepNesting,      // 200, a JSON array nested 100,000 levels
+  deepInUser,       // 200, tokens and user.firstName nested 100,000 levels
+  deepIn401,        // 401 whose body is nested 100,000 levels
+  gzipBomb,         // 200, a small gzip body that expands to 32 MB of JSON
+  hugeJson,         // 200, 12 MB of plain JSON
+  slowDrip,         // 200, one byte every 200 ms
+  resetConnection,  // a TCP reset instead of an answer
+  redirectAway307,  // 307 to the other origin (method and body kept)
+  redirectAway302,  // 302 to the other origin (switches to GET)
+  redirectLoop,     // 302 to itself, for ever
+  redirectToFile,   // 302 to file:///etc/passwd
+  htmlAsJson,       // 200, an HTML page labelled application/json
+  truncatedJson,    // 200, JSON cut off in the middle
+  invalidUtf8,      // 200, JSON with bytes that are no UTF-8
+  empty200,         // 200 with no body at all
+  wrongTypes,       // 200, tokens and user of the wrong JSON types
 };
 
 const char* nameOf(Hostility h);

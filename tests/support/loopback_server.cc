@@ -88,7 +88,9 @@ void Exchange::reset() {
   if (!io) return;
   if (G_IS_SOCKET_CONNECTION(io)) {
     GSocket* socket = g_socket_connection_get_socket(G_SOCKET_CONNECTION(io));
-    struct linger l{1, 0};
+    struct linger l {
+      1, 0
+    };
     setsockopt(g_socket_get_fd(socket), SOL_SOCKET, SO_LINGER, &l, sizeof l);
   }
   g_io_stream_close(io, nullptr, nullptr);
@@ -122,10 +124,8 @@ void Exchange::drip(int status, const std::string& contentType, const std::strin
     soup_server_message_pause(msg_);
   }
   auto* d = new Drip{SOUP_SERVER_MESSAGE(g_object_ref(msg_)), body};
-  d->handler = g_signal_connect(msg_, "finished", G_CALLBACK(+[](SoupServerMessage*, gpointer p) {
-                                  static_cast<Drip*>(p)->finished = true;
-                                }),
-                                d);
+  d->handler = g_signal_connect(
+      msg_, "finished", G_CALLBACK(+[](SoupServerMessage*, gpointer p) { static_cast<Drip*>(p)->finished = true; }), d);
   soup_server_message_unpause(msg_);  // the status line and headers go out now
   g_timeout_add_full(
       G_PRIORITY_DEFAULT, static_cast<guint>(every.count()),
@@ -183,7 +183,8 @@ void LoopbackServer::on(const std::string& pathPrefix, Handler handler) { handle
 
 std::vector<RecordedCall> LoopbackServer::callsTo(const std::string& path) const {
   std::vector<RecordedCall> out;
-  std::copy_if(calls_.begin(), calls_.end(), std::back_inserter(out), [&](const RecordedCall& c) { return c.path == path; });
+  std::copy_if(calls_.begin(), calls_.end(), std::back_inserter(out),
+               [&](const RecordedCall& c) { return c.path == path; });
   return out;
 }
 
@@ -222,9 +223,10 @@ GTlsCertificate* makeSelfSignedCertificate() {
   const std::filesystem::path d(dir);
   const auto key = (d / "key.pem").string();
   const auto cert = (d / "cert.pem").string();
-  const std::string cmd = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 "
-                          "-addext subjectAltName=IP:127.0.0.1 -keyout '" + key + "' -out '" + cert +
-                          "' >/dev/null 2>&1";
+  const std::string cmd =
+      "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 "
+      "-addext subjectAltName=IP:127.0.0.1 -keyout '" +
+      key + "' -out '" + cert + "' >/dev/null 2>&1";
   const int rc = std::system(cmd.c_str());
   GError* error = nullptr;
   GTlsCertificate* c = rc == 0 ? g_tls_certificate_new_from_files(cert.c_str(), key.c_str(), &error) : nullptr;

@@ -36,14 +36,17 @@ void answer(GResolver* self, const gchar* hostname, GCancellable* cancellable, G
   g_object_unref(task);
 }
 
-GList* lookupByName(GResolver*, const gchar* hostname, GCancellable*, GError** error) { return resolve(hostname, error); }
+GList* lookupByName(GResolver*, const gchar* hostname, GCancellable*, GError** error) {
+  return resolve(hostname, error);
+}
 void lookupByNameAsync(GResolver* self, const gchar* hostname, GCancellable* c, GAsyncReadyCallback cb, gpointer d) {
   answer(self, hostname, c, cb, d);
 }
 GList* lookupByNameFinish(GResolver*, GAsyncResult* result, GError** error) {
   return static_cast<GList*>(g_task_propagate_pointer(G_TASK(result), error));
 }
-GList* lookupByNameWithFlags(GResolver*, const gchar* hostname, GResolverNameLookupFlags, GCancellable*, GError** error) {
+GList* lookupByNameWithFlags(GResolver*, const gchar* hostname, GResolverNameLookupFlags, GCancellable*,
+                             GError** error) {
   return resolve(hostname, error);
 }
 void lookupByNameWithFlagsAsync(GResolver* self, const gchar* hostname, GResolverNameLookupFlags, GCancellable* c,
@@ -68,8 +71,7 @@ void offline_resolver_init(OfflineResolverObject*) {}
 namespace sorvani::testing {
 
 OfflineResolver::OfflineResolver()
-    : previous_(g_resolver_get_default()),
-      mine_(G_RESOLVER(g_object_new(offline_resolver_get_type(), nullptr))) {
+    : previous_(g_resolver_get_default()), mine_(G_RESOLVER(g_object_new(offline_resolver_get_type(), nullptr))) {
   g_lookups = 0;
   g_resolver_set_default(mine_);
 }

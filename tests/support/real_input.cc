@@ -189,9 +189,7 @@ const Text* AppState::findText(const std::string& text) const {
   return nullptr;
 }
 
-bool AppState::focusIs(const std::string& key) const {
-  return focus && (focus->name == key || focus->id == key);
-}
+bool AppState::focusIs(const std::string& key) const { return focus && (focus->name == key || focus->id == key); }
 
 // ---- screenshots ------------------------------------------------------------------------------
 
@@ -216,16 +214,14 @@ Screenshot::Pixel Screenshot::dominant(const Rect& area) const {
 
 void Screenshot::save(const fs::path& png) const {
   if (!png.parent_path().empty()) fs::create_directories(png.parent_path());
-  GdkPixbuf* pb = gdk_pixbuf_new_from_data(const_cast<unsigned char*>(rgb.data()), GDK_COLORSPACE_RGB, FALSE, 8, width, height, width * 3,
-                                           nullptr, nullptr);
+  GdkPixbuf* pb = gdk_pixbuf_new_from_data(const_cast<unsigned char*>(rgb.data()), GDK_COLORSPACE_RGB, FALSE, 8, width,
+                                           height, width * 3, nullptr, nullptr);
   gdk_pixbuf_save(pb, png.c_str(), "png", nullptr, nullptr);
   g_object_unref(pb);
 }
 
 double contrastRatio(Screenshot::Pixel a, Screenshot::Pixel b) {
-  auto lum = [](Screenshot::Pixel p) {
-    return 0.2126 * channel(p.r) + 0.7152 * channel(p.g) + 0.0722 * channel(p.b);
-  };
+  auto lum = [](Screenshot::Pixel p) { return 0.2126 * channel(p.r) + 0.7152 * channel(p.g) + 0.0722 * channel(p.b); };
   double la = lum(a), lb = lum(b);
   if (la < lb) std::swap(la, lb);
   return (la + 0.05) / (lb + 0.05);
@@ -482,8 +478,8 @@ void RealApp::waitStill(std::chrono::milliseconds limit, std::chrono::millisecon
   auto shape = [](const AppState& s) {
     std::string out = s.route;
     for (const auto& c : s.controls)
-      out += c.ref + std::to_string(c.rect.x) + "," + std::to_string(c.rect.y) + "," + std::to_string(c.rect.w) +
-             "," + std::to_string(c.rect.h) + ";" + std::to_string(c.visible.h);
+      out += c.ref + std::to_string(c.rect.x) + "," + std::to_string(c.rect.y) + "," + std::to_string(c.rect.w) + "," +
+             std::to_string(c.rect.h) + ";" + std::to_string(c.visible.h);
     return out;
   };
   std::string prev;
@@ -658,7 +654,8 @@ bool RealApp::scrollIntoView(const std::string& key, int rank) {
   if (!c) return false;
   for (int round = 0; round < 40; ++round) {
     // Fully inside its visible part (or as much of it as fits).
-    const bool inside = c->onScreen() && (c->visible.h >= std::min(c->rect.h, c->scroller ? c->scroller->h : c->rect.h));
+    const bool inside =
+        c->onScreen() && (c->visible.h >= std::min(c->rect.h, c->scroller ? c->scroller->h : c->rect.h));
     if (inside) return true;
     if (!c->scroller) break;
     // Wheel over the scrolled window, away from its edges.
@@ -788,8 +785,8 @@ Screenshot RealApp::screenshot() {
   shot.where = r;
   shot.width = r.w;
   shot.height = r.h;
-  XImage* img = XGetImage(dpy, DefaultRootWindow(dpy), r.x, r.y, static_cast<unsigned>(r.w),
-                          static_cast<unsigned>(r.h), AllPlanes, ZPixmap);
+  XImage* img = XGetImage(dpy, DefaultRootWindow(dpy), r.x, r.y, static_cast<unsigned>(r.w), static_cast<unsigned>(r.h),
+                          AllPlanes, ZPixmap);
   if (!img) throw std::runtime_error("XGetImage failed");
   shot.rgb.resize(static_cast<std::size_t>(r.w) * r.h * 3);
   for (int y = 0; y < r.h; ++y)

@@ -51,7 +51,7 @@ struct Control {
   Rect rect, visible;
   std::optional<Rect> scroller;  // the visible part of the scrolled window holding it
   bool sensitive = false, focusable = false, focused = false;
-  bool drawn = true;  // shown on screen (the focus may sit on a hidden widget)
+  bool drawn = true;           // shown on screen (the focus may sit on a hidden widget)
   std::optional<bool> active;  // toggles and switches
   // Its centre can be clicked: it lies in the visible part.
   bool onScreen() const { return !visible.empty() && visible.contains(rect.cx(), rect.cy()); }
@@ -86,8 +86,8 @@ struct AppState {
 // A screenshot of the app window's client area.
 struct Screenshot {
   int width = 0, height = 0;
-  Rect where;                       // in root coordinates
-  std::vector<unsigned char> rgb;   // width * height * 3
+  Rect where;                      // in root coordinates
+  std::vector<unsigned char> rgb;  // width * height * 3
   struct Pixel {
     int r, g, b;
   };

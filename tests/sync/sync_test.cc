@@ -323,8 +323,15 @@ TEST_F(ReplayTest, WhatStaysQueued) {
       {"HTML page with 403", [](Exchange& x) { x.replyRaw(403, "TEXT/HTML", "<html>portal</html>"); }, true},
       {"dropped connection", [](Exchange& x) { x.drop(); }, true},
       {"401 while signed out",
-       [](Exchange& x) { x.reply(401, {{"statusCode", 401}, {"message", "Unauthorized"}}); }, true},
-      {"403", [](Exchange& x) { x.reply(403, {{"statusCode", 403}, {"message", "Forbidden"}}); }, true},
+       [](Exchange& x) {
+         x.reply(401, {{"statusCode", 401}, {"message", "Unauthorized"}});
+       },
+       true},
+      {"403",
+       [](Exchange& x) {
+         x.reply(403, {{"statusCode", 403}, {"message", "Forbidden"}});
+       },
+       true},
       // An answer nested far deeper than any real one once crashed every start.
       {"answer nested 400000 levels",
        [](Exchange& x) { x.replyRaw(200, "application/json", std::string(400000, '[') + std::string(400000, ']')); },

@@ -276,11 +276,11 @@ TEST(ProductTourOverlay, DoubleClickIntervalAcceptsOnlyTheFirstPress) {
     bool accepted;
   };
   const std::vector<Case> cases{
-      {std::nullopt, 5, true},       // the first press
-      {1000, 1200, false},           // the second half of a double click
-      {1000, 1400, false},           // exactly the interval: still the same click
-      {1000, 1401, true},            // a new click
-      {0xFFFFFF00u, 0x40, false},    // across the server clock's wrap
+      {std::nullopt, 5, true},     // the first press
+      {1000, 1200, false},         // the second half of a double click
+      {1000, 1400, false},         // exactly the interval: still the same click
+      {1000, 1401, true},          // a new click
+      {0xFFFFFF00u, 0x40, false},  // across the server clock's wrap
       {0xFFFFFF00u, 0x200, true},
   };
   for (const auto& k : cases) {
@@ -300,16 +300,29 @@ TEST(ProductTourOverlay, TooltipPlacementTable) {
   const std::vector<Case> cases{
       {"no target: centred", 1280, 720, std::nullopt, 200, false, {480, 260, 320, 200}},
       {"below a card", 1280, 720, ProductTourRect{100, 100, 300, 120}, 180, false, {90, 232, 320, 180}},
-      {"above when there is no room below", 1280, 720, ProductTourRect{100, 500, 300, 150}, 180, false,
+      {"above when there is no room below",
+       1280,
+       720,
+       ProductTourRect{100, 500, 300, 150},
+       180,
+       false,
        {90, 308, 320, 180}},
-      {"the check button: above it", 1280, 720, ProductTourRect{1180, 620, 56, 56}, 180, true,
-       {944, 428, 320, 180}},
-      {"a target filling the window: over its lower part", 1280, 720, ProductTourRect{0, 60, 1280, 660}, 200,
-       false, {480, 504, 320, 200}},
-      {"narrow window: kept inside the margins, at most half the height", 360, 640,
-       ProductTourRect{0, 0, 360, 100}, 500, false, {20, 112, 320, 320}},
-      {"narrower than the panel: the window less its margins", 300, 600, std::nullopt, 100, false,
-       {16, 250, 268, 100}},
+      {"the check button: above it", 1280, 720, ProductTourRect{1180, 620, 56, 56}, 180, true, {944, 428, 320, 180}},
+      {"a target filling the window: over its lower part",
+       1280,
+       720,
+       ProductTourRect{0, 60, 1280, 660},
+       200,
+       false,
+       {480, 504, 320, 200}},
+      {"narrow window: kept inside the margins, at most half the height",
+       360,
+       640,
+       ProductTourRect{0, 0, 360, 100},
+       500,
+       false,
+       {20, 112, 320, 320}},
+      {"narrower than the panel: the window less its margins", 300, 600, std::nullopt, 100, false, {16, 250, 268, 100}},
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.name);
@@ -349,7 +362,8 @@ TEST(ProductTourFixtures, ScorePreviewShowsTheSampleCorrectionNotAStoredOne) {
   // A stored correction under the same attempt id is never read.
   WritingCorrectionResult stored = writingTourSampleCorrection();
   stored.score = 12;
-  async::runUntilDone(c.read(writingCorrectionLocalStorageProvider)->saveCorrection(kWritingTourAttemptId, stored, kWritingTourTeilId));
+  async::runUntilDone(
+      c.read(writingCorrectionLocalStorageProvider)->saveCorrection(kWritingTourAttemptId, stored, kWritingTourTeilId));
   auto shown = async::runUntilDone(
       c.future(writingCorrectionResultProvider(WritingCorrectionKey{kWritingTourAttemptId, kWritingTourTeilId})));
   ASSERT_TRUE(shown);

@@ -56,7 +56,8 @@ class VocabBackend : public ::testing::Test {
     o.extras[ApiInterceptor::kSkipAuthHeader] = true;
     o.extras[ApiInterceptor::kSkipTokenRefreshRetry] = true;
     auto login = async::runUntilDone(api->client()->post(
-        "/api/auth/login", json{{"email", "demo@sorvani.test"}, {"password", "Demo1234!"}, {"deviceId", "vocab-1"}}, o));
+        "/api/auth/login", json{{"email", "demo@sorvani.test"}, {"password", "Demo1234!"}, {"deviceId", "vocab-1"}},
+        o));
     tokens->access = login.data["accessToken"].get<std::string>();
     tokens->refresh = login.data["refreshToken"].get<std::string>();
     userId = login.data["student"]["id"].dump();
@@ -68,7 +69,8 @@ class VocabBackend : public ::testing::Test {
   }
 
   std::shared_ptr<VocabRepositoryImpl> makeRepo(std::string lang, VocabRepositoryImpl::NowFn now = {}) {
-    return std::make_shared<VocabRepositoryImpl>(api->client(), store, [lang] { return lang; }, std::move(now));
+    return std::make_shared<VocabRepositoryImpl>(
+        api->client(), store, [lang] { return lang; }, std::move(now));
   }
   template <class T>
   T run(async::Task<T> t) {
@@ -165,13 +167,15 @@ TEST_F(VocabBackend, OfflineMarksUploadOnceAfterReconnection) {
   // Back online: the binder starts one upload.
   backend->del("/__dev/faults");
   // Drive the online flag from a state holder.
-  static const container::StateProvider<std::optional<bool>> flag([](const container::Ref&) { return std::optional<bool>(); });
+  static const container::StateProvider<std::optional<bool>> flag(
+      [](const container::Ref&) { return std::optional<bool>(); });
   container::Container c2({vocabRepositoryProvider.overrideWithValue(std::shared_ptr<VocabRepository>(repo)),
                            isOnlineProvider.overrideWith([](container::Ref& ref) {
                              auto v = ref.watch(flag);
                              return v ? container::AsyncValue<bool>::data(*v) : container::AsyncValue<bool>::loading();
                            })});
-  auto keep = c2.listen(vocabReconnectBinderProvider, [](const bool*, const bool&) {}, true);
+  auto keep = c2.listen(
+      vocabReconnectBinderProvider, [](const bool*, const bool&) {}, true);
   c2.read(flag.notifier()).set(true);  // starting online uploads nothing through the binder
   drain();
   EXPECT_TRUE(uploads().empty());
@@ -189,7 +193,10 @@ TEST_F(VocabBackend, OfflineMarksUploadOnceAfterReconnection) {
 TEST_F(VocabBackend, UploadKeepsWhatWasNotDefinitelyRefused) {
   run(repo->getOfTheWeek());
   // 401 (after the one refresh and retry) keeps the status and stops the pass.
-  backend->fault({{"pathPrefix", "/api/vocab/entries/"}, {"method", "PUT"}, {"status", 401}, {"code", "INVALID_ACCESS_TOKEN"},
+  backend->fault({{"pathPrefix", "/api/vocab/entries/"},
+                  {"method", "PUT"},
+                  {"status", 401},
+                  {"code", "INVALID_ACCESS_TOKEN"},
                   {"times", 4}});
   run(repo->updateProgress("n-bahnhof", VocabStatus::known));
   EXPECT_EQ(pending(), (VocabStatusMap{{"n-bahnhof", "known"}}));

@@ -34,12 +34,14 @@ inline VocabOfTheWeek smallWeek() {
 
 inline VocabOfTheWeek richWeek() {
   VocabOfTheWeek w;
-  auto noun = [](std::string id, std::string lemma, std::string art, std::string plural, std::string meaning, std::string ex) {
+  auto noun = [](std::string id, std::string lemma, std::string art, std::string plural, std::string meaning,
+                 std::string ex) {
     auto e = entry(std::move(id), std::move(lemma), VocabPos::noun, std::move(art), std::move(meaning), std::move(ex));
     e.plural = std::move(plural);
     return e;
   };
-  auto verb = [](std::string id, std::string lemma, std::string aux, std::string p2, std::string meaning, std::string ex) {
+  auto verb = [](std::string id, std::string lemma, std::string aux, std::string p2, std::string meaning,
+                 std::string ex) {
     auto e = entry(std::move(id), std::move(lemma), VocabPos::verb, std::nullopt, std::move(meaning), std::move(ex));
     e.auxiliary = std::move(aux);
     e.partizipIi = std::move(p2);

@@ -30,9 +30,15 @@ TEST(VocabEnums, IdsAreExactAndUnknownsFallBack) {
     std::optional<std::string> id;
     VocabPos pos;
   };
-  for (const auto& c : std::vector<Case>{{"noun", VocabPos::noun}, {"verb", VocabPos::verb}, {"adj", VocabPos::adj},
-                                         {"adv", VocabPos::adv}, {"prep", VocabPos::prep}, {"other", VocabPos::other},
-                                         {"Noun", VocabPos::other}, {" noun", VocabPos::other}, {std::nullopt, VocabPos::other}}) {
+  for (const auto& c : std::vector<Case>{{"noun", VocabPos::noun},
+                                         {"verb", VocabPos::verb},
+                                         {"adj", VocabPos::adj},
+                                         {"adv", VocabPos::adv},
+                                         {"prep", VocabPos::prep},
+                                         {"other", VocabPos::other},
+                                         {"Noun", VocabPos::other},
+                                         {" noun", VocabPos::other},
+                                         {std::nullopt, VocabPos::other}}) {
     EXPECT_EQ(vocabPosFromId(c.id), c.pos) << c.id.value_or("(none)");
   }
   EXPECT_EQ(vocabStatusFromId("known"), VocabStatus::known);
@@ -70,7 +76,8 @@ TEST(VocabText, ArticleFromArticleOrGender) {
                                          {std::nullopt, "neuter", "das"},
                                          {std::nullopt, "x", std::nullopt},
                                          {std::nullopt, std::nullopt, std::nullopt}}) {
-    EXPECT_EQ(VocabText::article(c.article, c.gender), c.out) << c.article.value_or("-") << "/" << c.gender.value_or("-");
+    EXPECT_EQ(VocabText::article(c.article, c.gender), c.out)
+        << c.article.value_or("-") << "/" << c.gender.value_or("-");
   }
 }
 
@@ -112,8 +119,12 @@ TEST(VocabMapper, EntryNormalisation) {
   EXPECT_EQ(noun.gender, "n");
   EXPECT_EQ(noun.nounGender(), VocabGender::neuter);
 
-  auto verb = VocabJsonMapper::entryFromJson({{"lemma", "Gehen"}, {"pos", "verb"}, {"article", "der"},
-                                              {"auxiliary", " SEIN "}, {"partizipIi", "Gegangen"}, {"separable", nullptr}});
+  auto verb = VocabJsonMapper::entryFromJson({{"lemma", "Gehen"},
+                                              {"pos", "verb"},
+                                              {"article", "der"},
+                                              {"auxiliary", " SEIN "},
+                                              {"partizipIi", "Gegangen"},
+                                              {"separable", nullptr}});
   EXPECT_EQ(verb.lemma, "gehen");
   EXPECT_EQ(verb.article, std::nullopt);
   EXPECT_EQ(verb.auxiliary, "sein");
@@ -121,8 +132,8 @@ TEST(VocabMapper, EntryNormalisation) {
   EXPECT_EQ(verb.separable, std::nullopt);
   EXPECT_EQ(verb.id, "");
 
-  auto die = VocabJsonMapper::entryFromJson({{"lemma", "katze"}, {"pos", "noun"}, {"article", "DIE "}, {"plural", " katzen"},
-                                             {"cefrLevel", "b1"}});
+  auto die = VocabJsonMapper::entryFromJson(
+      {{"lemma", "katze"}, {"pos", "noun"}, {"article", "DIE "}, {"plural", " katzen"}, {"cefrLevel", "b1"}});
   EXPECT_EQ(die.article, "die");
   EXPECT_EQ(die.plural, "Katzen");
   EXPECT_EQ(die.cefrLevel, "B1");
@@ -164,9 +175,11 @@ TEST(VocabMapper, StrictWhereNumbersAndBooleansAreRequired) {
   EXPECT_THROW(VocabJsonMapper::entryFromJson({{"separable", "true"}}), VocabFormatError);
   EXPECT_THROW(VocabJsonMapper::entryFromJson({{"senses", json::array({{{"sortOrder", "1"}}})}}), VocabFormatError);
   // A wrong sense inside a week fails the whole week.
-  EXPECT_THROW(VocabJsonMapper::weekFromJson({{"nouns", json::array({{{"senses", json::array({{{"sortOrder", true}}})}}})}}),
-               VocabFormatError);
-  auto w = VocabJsonMapper::weekFromJson({{"modelltestNumber", 4.9}, {"title", 12}, {"period", "soon"}, {"nouns", "x"}});
+  EXPECT_THROW(
+      VocabJsonMapper::weekFromJson({{"nouns", json::array({{{"senses", json::array({{{"sortOrder", true}}})}}})}}),
+      VocabFormatError);
+  auto w =
+      VocabJsonMapper::weekFromJson({{"modelltestNumber", 4.9}, {"title", 12}, {"period", "soon"}, {"nouns", "x"}});
   EXPECT_EQ(w.modelltestNumber, 4);
   EXPECT_EQ(w.title, "12");
   EXPECT_EQ(w.periodEnd, std::nullopt);
@@ -239,8 +252,9 @@ TEST(VocabHelpers, LemmaPattern) {
 
 TEST(VocabHelpers, HighlightRunsCoverTheText) {
   auto runs = vocabHighlightLemma("Haus", "Das Haus und die Häuser, ein Haus.");
-  EXPECT_EQ(runs, (std::vector<VocabTextRun>{{"Das ", false}, {"Haus", true}, {" und die Häuser, ein ", false},
-                                             {"Haus", true}, {".", false}}));
+  EXPECT_EQ(runs,
+            (std::vector<VocabTextRun>{
+                {"Das ", false}, {"Haus", true}, {" und die Häuser, ein ", false}, {"Haus", true}, {".", false}}));
   EXPECT_EQ(vocabHighlightLemma("Haus", ""), (std::vector<VocabTextRun>{{"", false}}));
   EXPECT_EQ(vocabHighlightLemma("an", "an an"), (std::vector<VocabTextRun>{{"an an", false}}));
   EXPECT_EQ(vocabHighlightLemma("Haus", "Haus"), (std::vector<VocabTextRun>{{"Haus", true}}));
@@ -329,8 +343,9 @@ TEST(VocabHelpers, FactsByPartOfSpeech) {
   EXPECT_EQ(vocabFactsFor(de(), verb), (std::vector<VocabFact>{{"Trennbares Verb", std::nullopt}}));
   verb.auxiliary = "sein";
   verb.partizipIi = "angekommen";
-  EXPECT_EQ(vocabFactsFor(en(), verb), (std::vector<VocabFact>{{"Auxiliary", "sein"}, {"Separable verb", std::nullopt},
-                                                                {"Past participle", "angekommen"}}));
+  EXPECT_EQ(vocabFactsFor(en(), verb),
+            (std::vector<VocabFact>{
+                {"Auxiliary", "sein"}, {"Separable verb", std::nullopt}, {"Past participle", "angekommen"}}));
   VocabEntry prep;
   prep.pos = VocabPos::prep;
   prep.governsCase = "dat";
@@ -381,8 +396,8 @@ TEST(VocabCache, Freshness) {
 
 std::string caseLabelDe(const std::string& code) { return vocabCaseLabel(de(), code); }
 
-std::vector<VocabQuestion> round(const VocabOfTheWeek& w, std::uint32_t seed, std::optional<VocabPos> pos = std::nullopt,
-                                 const std::set<std::string>& played = {}) {
+std::vector<VocabQuestion> round(const VocabOfTheWeek& w, std::uint32_t seed,
+                                 std::optional<VocabPos> pos = std::nullopt, const std::set<std::string>& played = {}) {
   VocabService service(nullptr);
   return service.buildQuiz(w, played, caseLabelDe, pos, seed);
 }
@@ -398,7 +413,8 @@ TEST(VocabQuiz, PropertiesOverManySeededRounds) {
     byId[e.id] = e;
   }
   for (std::uint32_t seed = 1; seed <= 60; ++seed) {
-    for (auto pos : {std::optional<VocabPos>(), std::optional<VocabPos>(VocabPos::noun), std::optional<VocabPos>(VocabPos::prep)}) {
+    for (auto pos : {std::optional<VocabPos>(), std::optional<VocabPos>(VocabPos::noun),
+                     std::optional<VocabPos>(VocabPos::prep)}) {
       auto qs = round(w, seed, pos);
       ASSERT_LE(qs.size(), 10u);
       ASSERT_EQ(qs.size(), 10u) << "the fixture has enough words for a full round";
@@ -411,7 +427,8 @@ TEST(VocabQuiz, PropertiesOverManySeededRounds) {
         ASSERT_GE(q.correctIndex, 0);
         ASSERT_LT(q.correctIndex, static_cast<int>(q.options.size()));
         std::set<std::string> lower;
-        for (const auto& o : q.options) EXPECT_TRUE(lower.insert(VocabText::lower(o)).second) << "seed " << seed << " " << o;
+        for (const auto& o : q.options)
+          EXPECT_TRUE(lower.insert(VocabText::lower(o)).second) << "seed " << seed << " " << o;
         if (fixedKinds.contains(q.kind)) {
           if (q.kind == VocabQuestionKind::article) {
             EXPECT_EQ(q.options, (std::vector<std::string>{"der", "die", "das"}));
@@ -529,7 +546,8 @@ TEST(VocabQuiz, MeaningQuestionsNeedTwoDistinctOtherMeanings) {
   auto d = testing_fixtures::entry("d", "Lampe", VocabPos::noun, "die", "Lampe", "");
   std::mt19937 r2(1);
   bool meaning = false;
-  for (const auto& q : VocabQuizGenerator::generate({}, caseLabelDe, {a, b, c, d}, r2, {a})) meaning |= q.kind == VocabQuestionKind::meaningOfWord;
+  for (const auto& q : VocabQuizGenerator::generate({}, caseLabelDe, {a, b, c, d}, r2, {a}))
+    meaning |= q.kind == VocabQuestionKind::meaningOfWord;
   EXPECT_TRUE(meaning);
 }
 
@@ -561,9 +579,17 @@ TEST(VocabMapper, MutatedAnswersFailOnlyWithTheMappersError) {
     "nouns":[{"id":"n","lemma":"haus","pos":"noun","gender":"n","plural":"häuser","senses":[{"sortOrder":1,"meaningFr":"maison",
     "exampleDe":"Das Haus ist alt."}]}],
     "verbs":[{"id":"v","lemma":"gehen","pos":"verb","separable":false,"conjugation":{"praesens":{"ich":"gehe","er/sie/es":"geht"}}}]})");
-  const std::vector<nlohmann::json> values = {nullptr, true, 7, -1.5, "", "  x  ", nlohmann::json::array(),
-                                              nlohmann::json::object(), nlohmann::json::array({1, "a", nullptr}),
-                                              std::string(2000, 'a'), "\xC3\xA4\xF0\x9D\x90\x80"};
+  const std::vector<nlohmann::json> values = {nullptr,
+                                              true,
+                                              7,
+                                              -1.5,
+                                              "",
+                                              "  x  ",
+                                              nlohmann::json::array(),
+                                              nlohmann::json::object(),
+                                              nlohmann::json::array({1, "a", nullptr}),
+                                              std::string(2000, 'a'),
+                                              "\xC3\xA4\xF0\x9D\x90\x80"};
   std::mt19937 r(7);
   int failures = 0;
   for (int round = 0; round < 3000; ++round) {
@@ -572,7 +598,8 @@ TEST(VocabMapper, MutatedAnswersFailOnlyWithTheMappersError) {
     std::vector<nlohmann::json*> nodes;
     std::function<void(nlohmann::json&)> walk = [&](nlohmann::json& n) {
       nodes.push_back(&n);
-      if (n.is_object() || n.is_array()) for (auto& c : n) walk(c);
+      if (n.is_object() || n.is_array())
+        for (auto& c : n) walk(c);
     };
     walk(j);
     *nodes[r() % nodes.size()] = values[r() % values.size()];

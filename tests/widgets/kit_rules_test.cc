@@ -31,9 +31,9 @@ ExerciseAttempt attempt(int score, std::optional<std::string> date, std::optiona
 // Exercise progress statistics
 
 TEST(ProgressStats, PointsAreClampedAndSortedUndatedFirst) {
-  auto points = ExerciseProgressStats::pointsAscending(std::vector<ExerciseAttempt>{
-      attempt(70, "2024-03-02T10:00:00Z"), attempt(130, "2024-03-01T10:00:00Z"), attempt(-4, std::nullopt),
-      attempt(50, "not a date"), attempt(60, "2024-02-28")});
+  auto points = ExerciseProgressStats::pointsAscending(
+      std::vector<ExerciseAttempt>{attempt(70, "2024-03-02T10:00:00Z"), attempt(130, "2024-03-01T10:00:00Z"),
+                                   attempt(-4, std::nullopt), attempt(50, "not a date"), attempt(60, "2024-02-28")});
   ASSERT_EQ(points.size(), 5u);
   auto scores = ExerciseProgressStats::scoresOf(points);
   // The two undated ones (no date, a word) come first in any order: -4 -> 0, and 50.
@@ -44,7 +44,9 @@ TEST(ProgressStats, PointsAreClampedAndSortedUndatedFirst) {
 
 TEST(ProgressStats, ChartKeepsTheLastTen) {
   std::vector<ExerciseAttempt> twelve;
-  for (int i = 0; i < 12; ++i) twelve.push_back(attempt(i, "2024-01-" + std::string(i + 1 < 10 ? "0" : "") + std::to_string(i + 1) + "T00:00:00Z"));
+  for (int i = 0; i < 12; ++i)
+    twelve.push_back(
+        attempt(i, "2024-01-" + std::string(i + 1 < 10 ? "0" : "") + std::to_string(i + 1) + "T00:00:00Z"));
   auto chart = ExerciseProgressStats::chartPoints(ExerciseProgressStats::pointsAscending(twelve));
   ASSERT_EQ(chart.size(), 10u);
   EXPECT_EQ(chart.front().score, 2);
@@ -69,9 +71,9 @@ TEST(ProgressStats, NearestIndex) {
     double x, width;
     int want;
   };
-  for (const auto& c : {Case{5, 0, 400, 0}, Case{5, 49, 400, 0}, Case{5, 50, 400, 1}, Case{5, 390, 400, 4},
-                        Case{5, 500, 400, 4}, Case{5, -20, 400, 0}, Case{1, 300, 400, 0}, Case{5, 100, 0, 0},
-                        Case{0, 10, 400, 0}}) {
+  for (const auto& c :
+       {Case{5, 0, 400, 0}, Case{5, 49, 400, 0}, Case{5, 50, 400, 1}, Case{5, 390, 400, 4}, Case{5, 500, 400, 4},
+        Case{5, -20, 400, 0}, Case{1, 300, 400, 0}, Case{5, 100, 0, 0}, Case{0, 10, 400, 0}}) {
     EXPECT_EQ(ExerciseProgressStats::nearestIndex(c.count, c.x, c.width), c.want) << c.count << " " << c.x;
   }
 }
@@ -82,10 +84,12 @@ TEST(ProgressStats, FormatWhenUsesLocalTimeThenLabelThenRawThenFallback) {
   setenv("TZ", "XXX-1", 1);  // one hour ahead of UTC
   tzset();
   EXPECT_EQ(ExerciseProgressStats::formatWhen("2024-03-01T23:30:00Z", std::nullopt, "?"), "02/03/2024 \u00B7 00:30");
-  EXPECT_EQ(ExerciseProgressStats::formatWhen("2024-03-01T23:30:00+01:00", std::nullopt, "?"), "01/03/2024 \u00B7 23:30");
+  EXPECT_EQ(ExerciseProgressStats::formatWhen("2024-03-01T23:30:00+01:00", std::nullopt, "?"),
+            "01/03/2024 \u00B7 23:30");
   EXPECT_EQ(ExerciseProgressStats::formatWhen("word", std::string("  Gestern "), "?"), "Gestern");
   EXPECT_EQ(ExerciseProgressStats::formatWhen(std::string("  word "), std::string("  "), "?"), "word");
-  EXPECT_EQ(ExerciseProgressStats::formatWhen(std::string(" "), std::nullopt, "Unbekanntes Datum"), "Unbekanntes Datum");
+  EXPECT_EQ(ExerciseProgressStats::formatWhen(std::string(" "), std::nullopt, "Unbekanntes Datum"),
+            "Unbekanntes Datum");
   EXPECT_EQ(ExerciseProgressStats::formatWhen(std::nullopt, std::nullopt, "Unknown date"), "Unknown date");
   if (old) setenv("TZ", saved.c_str(), 1);
   else unsetenv("TZ");
@@ -102,19 +106,17 @@ TEST(ModuleTitles, PartLabelIsNotRepeated) {
     const char* sep;
     const char* want;
   };
-  for (const auto& c : {Case{"Teil 2", "teil 2", " : ", "teil 2"},
-                        Case{"Teil 2", "Teil 2: Lesen", " : ", "Teil 2: Lesen"},
-                        Case{"Teil 2", "Teil 2 : Lesen", " : ", "Teil 2 : Lesen"},
-                        Case{"Teil 2", "Teil 2\u2013Lesen", " : ", "Teil 2\u2013Lesen"},
-                        Case{"Teil 2", "Teil 2 - Lesen", " : ", "Teil 2 - Lesen"},
-                        Case{"Teil 2", "Teil 2  : Lesen", " : ", "Teil 2 : Teil 2  : Lesen"},
-                        Case{"Partie 3", "partie3", " : ", "Partie 3"},
-                        Case{"Teil 1", "Teil 2", " : ", "Teil 1 : Teil 2"},
-                        Case{"", "Lesen", " : ", "Lesen"},
-                        Case{"Teil 2", "", " : ", "Teil 2"},
-                        Case{"Teil 2", "Lesen", " : ", "Teil 2 : Lesen"},
-                        Case{"Teil 1", "Teil 1: Globalverstehen", " : ", "Teil 1: Globalverstehen"},
-                        Case{"Teil 2", "Lesen", " \u2013 ", "Teil 2 \u2013 Lesen"}}) {
+  for (const auto& c :
+       {Case{"Teil 2", "teil 2", " : ", "teil 2"}, Case{"Teil 2", "Teil 2: Lesen", " : ", "Teil 2: Lesen"},
+        Case{"Teil 2", "Teil 2 : Lesen", " : ", "Teil 2 : Lesen"},
+        Case{"Teil 2", "Teil 2\u2013Lesen", " : ", "Teil 2\u2013Lesen"},
+        Case{"Teil 2", "Teil 2 - Lesen", " : ", "Teil 2 - Lesen"},
+        Case{"Teil 2", "Teil 2  : Lesen", " : ", "Teil 2 : Teil 2  : Lesen"},
+        Case{"Partie 3", "partie3", " : ", "Partie 3"}, Case{"Teil 1", "Teil 2", " : ", "Teil 1 : Teil 2"},
+        Case{"", "Lesen", " : ", "Lesen"}, Case{"Teil 2", "", " : ", "Teil 2"},
+        Case{"Teil 2", "Lesen", " : ", "Teil 2 : Lesen"},
+        Case{"Teil 1", "Teil 1: Globalverstehen", " : ", "Teil 1: Globalverstehen"},
+        Case{"Teil 2", "Lesen", " \u2013 ", "Teil 2 \u2013 Lesen"}}) {
     EXPECT_EQ(modulePartCardTitle(c.label, c.title, c.sep), c.want) << c.label << " | " << c.title;
   }
 }

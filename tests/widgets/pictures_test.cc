@@ -115,12 +115,12 @@ TEST(OwnGlyphs, PathDataOfEveryCommandLandsWhereItShould) {
   };
   const Case cases[] = {
       {"M2 2h4v4H2z", 2, 2, 6, 6},
-      {"M2 2l4 0 0 4-4 0z", 2, 2, 6, 6},                    // implicit repeats and a sign as separator
+      {"M2 2l4 0 0 4-4 0z", 2, 2, 6, 6},  // implicit repeats and a sign as separator
       {"M2 2L6 2V6L2 6Z", 2, 2, 6, 6},
       {"M12 2a10 10 0 0 1 0 20 10 10 0 0 1 0-20z", 2, 2, 22, 22},  // two relative half arcs
       {"M2 12A10 10 0 1 0 22 12A10 10 0 1 0 2 12z", 2, 2, 22, 22},
       {"M2 2C2 2 10 2 10 2S10 10 10 10z", 2, 2, 10, 10},
-      {"M1 1h.5.5v1z", 1, 1, 2, 2},                         // ".5.5" is two numbers
+      {"M1 1h.5.5v1z", 1, 1, 2, 2},  // ".5.5" is two numbers
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.d);

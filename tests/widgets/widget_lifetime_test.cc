@@ -29,10 +29,9 @@ class Lifetime : public ::testing::Test {
   static void SetUpTestSuite() { sorvani::testing::initGtkOnce(); }
   void SetUp() override {
     for (const char* domain : {"Gtk", "Gdk", "GLib-GObject", "GLib", "gtkmm", "glibmm"}) {
-      handlers_.emplace_back(domain, g_log_set_handler(domain,
-                                                       static_cast<GLogLevelFlags>(G_LOG_LEVEL_CRITICAL |
-                                                                                   G_LOG_LEVEL_WARNING),
-                                                       &Lifetime::count, this));
+      handlers_.emplace_back(
+          domain, g_log_set_handler(domain, static_cast<GLogLevelFlags>(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING),
+                                    &Lifetime::count, this));
     }
   }
   void TearDown() override {

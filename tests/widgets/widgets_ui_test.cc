@@ -151,7 +151,8 @@ TEST_F(SnackBars, DefaultCardLeavesPersistentStaysCloseFades) {
   ZrSnackBar::showInfo(view_, "goes by itself");
   ASSERT_TRUE(async::runUntil([] { return ZrSnackBar::current() == nullptr; }, std::chrono::seconds(10)));
   int taps = 0;
-  ZrSnackBar::showSuccess(view_, "stays", std::nullopt, [&] { ++taps; }, /*persistent=*/true);
+  ZrSnackBar::showSuccess(
+      view_, "stays", std::nullopt, [&] { ++taps; }, /*persistent=*/true);
   auto* card = ZrSnackBar::current();
   waitFor(std::chrono::milliseconds(3500));
   ASSERT_EQ(ZrSnackBar::current(), card);
@@ -241,8 +242,8 @@ TEST_F(Banners, OfflineThenBackOnlineForItsTime) {
   EXPECT_EQ(scope->banner(), ZrConnectivityScope::Banner::offline);
   container_->read(testOnline.notifier()).set(true);
   ASSERT_EQ(scope->banner(), ZrConnectivityScope::Banner::backOnline);
-  ASSERT_TRUE(async::runUntil([&] { return scope->banner() == ZrConnectivityScope::Banner::none; },
-                              std::chrono::seconds(10)));
+  ASSERT_TRUE(
+      async::runUntil([&] { return scope->banner() == ZrConnectivityScope::Banner::none; }, std::chrono::seconds(10)));
   EXPECT_FALSE(scope->bannerSlot().get_reveal_child());
 }
 
@@ -436,10 +437,22 @@ TEST_F(Ui, EmptyStateBodyRetry) {
 TEST_F(Ui, AsyncBodyPicksItsBuilder) {
   std::vector<std::string> seen;
   ZrAsyncStateBuilders<int> b;
-  b.loading = [&] { seen.push_back("loading"); return Gtk::make_managed<Gtk::Label>(); };
-  b.empty = [&](std::function<void()>) { seen.push_back("empty"); return Gtk::make_managed<Gtk::Label>(); };
-  b.error = [&](std::exception_ptr, std::function<void()>) { seen.push_back("error"); return Gtk::make_managed<Gtk::Label>(); };
-  b.data = [&](const std::vector<int>& v) { seen.push_back("data" + std::to_string(v.size())); return Gtk::make_managed<Gtk::Label>(); };
+  b.loading = [&] {
+    seen.push_back("loading");
+    return Gtk::make_managed<Gtk::Label>();
+  };
+  b.empty = [&](std::function<void()>) {
+    seen.push_back("empty");
+    return Gtk::make_managed<Gtk::Label>();
+  };
+  b.error = [&](std::exception_ptr, std::function<void()>) {
+    seen.push_back("error");
+    return Gtk::make_managed<Gtk::Label>();
+  };
+  b.data = [&](const std::vector<int>& v) {
+    seen.push_back("data" + std::to_string(v.size()));
+    return Gtk::make_managed<Gtk::Label>();
+  };
   ZrAsyncStateBody<int> body(b);
   body.setValue(container::AsyncValue<std::vector<int>>::loading());
   body.setValue(container::AsyncValue<std::vector<int>>::data({}));
@@ -606,14 +619,16 @@ TEST_F(Ui, HubPageStatesAndColumns) {
   EXPECT_EQ(body->reason(), EmptyStateReason::noConnection);
   page->setExerciseTypes(ExerciseTypesValue::error(std::make_exception_ptr(std::runtime_error("boom"))));
   EXPECT_EQ(findAs<ZrEmptyStateBody>(page, "zr-empty-state-body")->reason(), EmptyStateReason::loadFailed);
-  page->setExerciseTypes(ExerciseTypesValue::data({type("a", 1, 100), type("b", 2, 120, "Teil 2: Lesen"), type("c", 3, 99), type("d", 0, -5)}));
+  page->setExerciseTypes(ExerciseTypesValue::data(
+      {type("a", 1, 100), type("b", 2, 120, "Teil 2: Lesen"), type("c", 3, 99), type("d", 0, -5)}));
   EXPECT_EQ(page->view(), ZrModuleExerciseTypePage::View::list);
   struct Step {
     int width, columns;
   };
   for (auto st : {Step{600, 2}, Step{1023, 2}, Step{1024, 4}, Step{599, 0}}) {
     width(st.width);
-    ASSERT_TRUE(async::runUntil([&] { return page->gridColumns() == st.columns; }, std::chrono::seconds(5))) << st.width;
+    ASSERT_TRUE(async::runUntil([&] { return page->gridColumns() == st.columns; }, std::chrono::seconds(5)))
+        << st.width;
   }
   auto* list = findAs<Gtk::Box>(page, "zr-hub-list");
   ASSERT_NE(list, nullptr);
@@ -622,9 +637,9 @@ TEST_F(Ui, HubPageStatesAndColumns) {
   dynamic_cast<Gtk::Button*>(tiles[1])->clicked();
   EXPECT_EQ(selected, std::vector<std::string>{"b"});
   EXPECT_EQ(findAs<Gtk::Label>(tiles[1], "zr-tile-title")->get_text(), "Teil 2: Lesen");
-  EXPECT_NE(findByName(tiles[0], "zr-done-mark"), nullptr);   // 100
-  EXPECT_NE(findByName(tiles[1], "zr-done-mark"), nullptr);   // 120
-  EXPECT_EQ(findByName(tiles[2], "zr-done-mark"), nullptr);   // 99
+  EXPECT_NE(findByName(tiles[0], "zr-done-mark"), nullptr);  // 100
+  EXPECT_NE(findByName(tiles[1], "zr-done-mark"), nullptr);  // 120
+  EXPECT_EQ(findByName(tiles[2], "zr-done-mark"), nullptr);  // 99
   EXPECT_EQ(findAs<Gtk::Label>(tiles[1], "zr-progress-percent")->get_text(), "100%");
   EXPECT_EQ(findAs<Gtk::Label>(tiles[3], "zr-progress-percent")->get_text(), "0%");
 }

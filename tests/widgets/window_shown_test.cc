@@ -78,8 +78,8 @@ class WindowShownTest : public ::testing::Test {
          [](WindowShownTest& t) {
            XSetWindowAttributes a{};
            a.override_redirect = True;
-           t.cover_ = XCreateWindow(t.dpy_, DefaultRootWindow(t.dpy_), 0, 0, 800, 600, 0, CopyFromParent,
-                                    InputOutput, CopyFromParent, CWOverrideRedirect, &a);
+           t.cover_ = XCreateWindow(t.dpy_, DefaultRootWindow(t.dpy_), 0, 0, 800, 600, 0, CopyFromParent, InputOutput,
+                                    CopyFromParent, CWOverrideRedirect, &a);
            XMapRaised(t.dpy_, t.cover_);
            XFlush(t.dpy_);
          },

@@ -35,7 +35,8 @@ class WritingBackendTest : public sorvani::app::testing::StoreTest {
         client, std::make_shared<OfflineSubmitQueue>(p), [this] { return attempts; }, [] { return true; }, p);
   }
   std::string submitText(const std::string& text) {
-    return run(repo->submitExercise("schreiben-mt1-teil1", text, "11111111-1111-4111-8111-" + std::to_string(++n_ + 100000000000)));
+    return run(repo->submitExercise("schreiben-mt1-teil1", text,
+                                    "11111111-1111-4111-8111-" + std::to_string(++n_ + 100000000000)));
   }
 
   DevBackend be;
@@ -53,7 +54,7 @@ TEST_F(WritingBackendTest, TaskIsCachedAndThePartListComesFromIt) {
   ASSERT_TRUE(task.stimulus && task.stimulus->contact);
   be.del("/__dev/requests");
   EXPECT_EQ(run(repo->getExercise("1", 1)), task);
-  run(repo->getExerciseTypes(1));  // the part list is made from the cached task
+  run(repo->getExerciseTypes(1));               // the part list is made from the cached task
   auto types = run(repo->getExerciseTypes(7));  // and, once cached, serves every model test
   ASSERT_EQ(types.types.size(), 1u);
   EXPECT_EQ(types.types[0].id, "1");
@@ -98,9 +99,8 @@ TEST_F(WritingBackendTest, HistorySyncKeepsLocalAttemptsTheServerDoesNotListYet)
 TEST_F(WritingBackendTest, PushChannelDeliversAndSignOutClosesIt) {
   be.post("/__dev/writing/config", {{"correctionDelayMs", 100}});
   std::string current = token;
-  WritingSocketClient sockets(be.baseUrl() + "/", [&current]() -> async::Task<std::optional<std::string>> {
-    co_return current;
-  });
+  WritingSocketClient sockets(be.baseUrl() + "/",
+                              [&current]() -> async::Task<std::optional<std::string>> { co_return current; });
   std::vector<json> got;
   sockets.setCorrectionReadyCallback([&](const json& p) { got.push_back(p); });
   sockets.connect(token);
@@ -141,9 +141,8 @@ TEST_F(WritingBackendTest, SessionEventsStopPollingAndCloseTheSocket) {
   for (const auto& k : cases) {
     SCOPED_TRACE(k.name);
     container::Container c({writingSocketClientProvider.overrideWith([this](container::Ref&) {
-      return std::make_shared<WritingSocketClient>(be.baseUrl(), []() -> async::Task<std::optional<std::string>> {
-        co_return std::nullopt;
-      });
+      return std::make_shared<WritingSocketClient>(
+          be.baseUrl(), []() -> async::Task<std::optional<std::string>> { co_return std::nullopt; });
     })});
     c.read(writingCorrectionWsBinderProvider);
     c.read(writingSessionBinderProvider);

@@ -58,7 +58,7 @@ class FakeRepo : public WritingRepository {
  public:
   FakeClock* clock = nullptr;
   std::vector<std::chrono::milliseconds> pollTimes;
-  std::optional<json> completedRecord;  // what the sessions list holds for the attempt
+  std::optional<json> completedRecord;           // what the sessions list holds for the attempt
   std::shared_ptr<async::Completer<void>> hold;  // a slow request waits on it
   std::vector<std::pair<ExerciseAttempt, std::string>> saved;
 

@@ -43,32 +43,41 @@ TEST(WritingTaskFormat, ToleratesKeyStylesAndValueTypes) {
       {"negative fraction", {{"prepDurationSeconds", -2.9}}, [](auto& p) { EXPECT_EQ(p.prepDurationSeconds, -2); }},
       {"prep not a number", {{"prepDurationSeconds", "1:30"}}, [](auto& p) { EXPECT_EQ(p.prepDurationSeconds, 120); }},
       {"zero minutes kept", {{"writingDurationMinutes", 0}}, [](auto& p) { EXPECT_EQ(p.writingDurationMinutes, 0); }},
-      {"camel null reads snake", {{"taskType", nullptr}, {"task_type", "email"}},
+      {"camel null reads snake",
+       {{"taskType", nullptr}, {"task_type", "email"}},
        [](auto& p) { EXPECT_EQ(p.taskType, "email"); }},
       {"camel empty wins", {{"taskType", ""}, {"task_type", "email"}}, [](auto& p) { EXPECT_EQ(p.taskType, ""); }},
-      {"mistyped camel not replaced", {{"part", "x"}, {"title", 5}},
+      {"mistyped camel not replaced",
+       {{"part", "x"}, {"title", 5}},
        [](auto& p) {
          EXPECT_EQ(p.part, 0);
          EXPECT_EQ(p.title, "5");
        }},
       {"bool as text", {{"intro", true}}, [](auto& p) { EXPECT_EQ(p.intro, "true"); }},
-      {"points of mixed types", {{"bulletPoints", json::array({"a", 2, nullptr})}},
-       [](auto& p) { EXPECT_EQ(p.bulletPoints, (std::vector<std::string>{"a", "2", "null"})); }},
+      {"points of mixed types",
+       {{"bulletPoints", json::array({"a", 2, nullptr})}},
+       [](auto& p) {
+         EXPECT_EQ(p.bulletPoints, (std::vector<std::string>{"a", "2", "null"}));
+       }},
       {"points as one text", {{"bulletPoints", "a"}}, [](auto& p) { EXPECT_TRUE(p.bulletPoints.empty()); }},
-      {"empty checklist", {{"registerChecklist", json::array()}},
+      {"empty checklist",
+       {{"registerChecklist", json::array()}},
        [](auto& p) { EXPECT_EQ(p.registerChecklist, kDefaultChecklist); }},
-      {"one checklist item", {{"register_checklist", json::array({"Gruß"})}},
+      {"one checklist item",
+       {{"register_checklist", json::array({"Gruß"})}},
        [](auto& p) { EXPECT_EQ(p.registerChecklist, std::vector<std::string>{"Gruß"}); }},
       {"stimulus as text", {{"stimulus", "letter"}}, [](auto& p) { EXPECT_FALSE(p.stimulus); }},
       {"stimulus as array", {{"stimulus", json::array({1})}}, [](auto& p) { EXPECT_FALSE(p.stimulus); }},
-      {"stimulus without contact", {{"stimulus", {{"heading", "H"}, {"call_to_action", "Go"}}}},
+      {"stimulus without contact",
+       {{"stimulus", {{"heading", "H"}, {"call_to_action", "Go"}}}},
        [](auto& p) {
          ASSERT_TRUE(p.stimulus);
          EXPECT_EQ(p.stimulus->heading, "H");
          EXPECT_EQ(p.stimulus->callToAction, "Go");
          EXPECT_FALSE(p.stimulus->contact);
        }},
-      {"contact not an object", {{"stimulus", {{"contact", "Ilka"}}}},
+      {"contact not an object",
+       {{"stimulus", {{"contact", "Ilka"}}}},
        [](auto& p) { EXPECT_FALSE(p.stimulus->contact); }},
   };
   for (const auto& c : cases) {
@@ -111,18 +120,28 @@ TEST(WritingCorrectionReaders, TolerantReaderTable) {
     std::function<void(const WritingCorrectionResult&)> check;
   };
   const std::vector<Case> cases = {
-      {"score gives completed", {{"attemptId", "a"}, {"score", 72}},
-       [](auto& r) { EXPECT_EQ(r.status, "completed"); EXPECT_EQ(r.score, 72); }},
+      {"score gives completed",
+       {{"attemptId", "a"}, {"score", 72}},
+       [](auto& r) {
+         EXPECT_EQ(r.status, "completed");
+         EXPECT_EQ(r.score, 72);
+       }},
       {"score as text", {{"score", "72"}}, [](auto& r) { EXPECT_EQ(r.status, "completed"); }},
-      {"score not a number", {{"score", "n/a"}},
-       [](auto& r) { EXPECT_EQ(r.status, ""); EXPECT_FALSE(r.score); }},
+      {"score not a number",
+       {{"score", "n/a"}},
+       [](auto& r) {
+         EXPECT_EQ(r.status, "");
+         EXPECT_FALSE(r.score);
+       }},
       {"pending kept", {{"status", "pending"}, {"score", 10}}, [](auto& r) { EXPECT_EQ(r.status, "pending"); }},
       {"status case kept", {{"status", "Completed"}}, [](auto& r) { EXPECT_FALSE(r.isCompletedStatus()); }},
       {"attempt_id over id", {{"attempt_id", "x"}, {"id", "y"}}, [](auto& r) { EXPECT_EQ(r.attemptId, "x"); }},
-      {"id when attempt keys empty", {{"attemptId", ""}, {"attempt_id", nullptr}, {"id", "y"}},
+      {"id when attempt keys empty",
+       {{"attemptId", ""}, {"attempt_id", nullptr}, {"id", "y"}},
        [](auto& r) { EXPECT_EQ(r.attemptId, "y"); }},
       {"empty feedback is none", {{"feedback", ""}}, [](auto& r) { EXPECT_FALSE(r.feedback); }},
-      {"blank feedback kept but incomplete", {{"status", "completed"}, {"feedback", "  "}},
+      {"blank feedback kept but incomplete",
+       {{"status", "completed"}, {"feedback", "  "}},
        [](auto& r) {
          EXPECT_EQ(r.feedback, "  ");
          EXPECT_FALSE(r.isComplete());
@@ -146,7 +165,8 @@ TEST(WritingCorrectionReaders, TolerantReaderTable) {
          EXPECT_EQ(r.corrections[0].errorType, "grammar");
          EXPECT_EQ(r.corrections[0].corrected, "");
        }},
-      {"snake texts", {{"corrected_text", "B"}, {"original_text", "A"}, {"points_addressed", "3"}},
+      {"snake texts",
+       {{"corrected_text", "B"}, {"original_text", "A"}, {"points_addressed", "3"}},
        [](auto& r) {
          EXPECT_EQ(r.correctedText, "B");
          EXPECT_EQ(r.originalText, "A");
@@ -221,8 +241,9 @@ TEST(WritingCorrectionReaders, DerivedFlags) {
 class WritingCorrectionCache : public sorvani::app::testing::StoreTest {};
 
 TEST_F(WritingCorrectionCache, OneUndecodableCorrectionIsSkippedAlone) {
-  putText(WritingCorrectionStore::kKey,
-          R"({"1":{"good":{"attemptId":"good","status":"completed","score":80,"feedback":"ok","diff":[],"corrections":[]},
+  putText(
+      WritingCorrectionStore::kKey,
+      R"({"1":{"good":{"attemptId":"good","status":"completed","score":80,"feedback":"ok","diff":[],"corrections":[]},
                    "bad":{"attemptId":"bad","diff":[{"op":"replace"}]},
                    "odd":3},
                "2":"not an object"})");
@@ -244,7 +265,7 @@ TEST(WritingPrepSessionRules, ReorderTable) {
     std::vector<std::string> want;
   };
   const Case cases[] = {
-      {0, 3, {"B", "C", "A"}}, {0, 2, {"B", "A", "C"}}, {2, 0, {"C", "A", "B"}}, {1, 1, {"A", "B", "C"}},
+      {0, 3, {"B", "C", "A"}}, {0, 2, {"B", "A", "C"}}, {2, 0, {"C", "A", "B"}},  {1, 1, {"A", "B", "C"}},
       {1, 2, {"A", "B", "C"}}, {3, 0, {"A", "B", "C"}}, {-1, 0, {"A", "B", "C"}}, {1, 4, {"A", "B", "C"}},
   };
   for (const auto& c : cases) {
@@ -306,8 +327,12 @@ TEST(WritingReadersRobustness, MutatedRecordsNeverBreakTheReaders) {
       std::size_t pos = rng() % (s.size() + 1);
       switch (rng() % 3) {
         case 0: s.insert(pos, 1, alphabet[rng() % alphabet.size()]); break;
-        case 1: if (pos < s.size()) s.erase(pos, 1); break;
-        default: if (pos < s.size()) s[pos] = alphabet[rng() % alphabet.size()]; break;
+        case 1:
+          if (pos < s.size()) s.erase(pos, 1);
+          break;
+        default:
+          if (pos < s.size()) s[pos] = alphabet[rng() % alphabet.size()];
+          break;
       }
     }
     auto j = json::parse(s, nullptr, false);

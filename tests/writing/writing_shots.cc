@@ -33,8 +33,10 @@ WritingExercisePayload sampleTask() {
   p.part = 1;
   p.title = "E-Mail";
   p.intro = "Sie haben eine Einladung zu einer Geburtstagsfeier bekommen.";
-  p.stimulus = WritingStimulus{"Einladung", "Liebe Freunde, am Samstag feiere ich meinen Geburtstag im Garten.",
-                               {"Grillen ab 18 Uhr", "Musik und Tanz"}, "Bitte antwortet bis Donnerstag.",
+  p.stimulus = WritingStimulus{"Einladung",
+                               "Liebe Freunde, am Samstag feiere ich meinen Geburtstag im Garten.",
+                               {"Grillen ab 18 Uhr", "Musik und Tanz"},
+                               "Bitte antwortet bis Donnerstag.",
                                WritingStimulusContact{"Ilka", {"Gartenweg 4", "12345 Musterstadt"}}};
   p.taskInstructions = "Schreiben Sie eine E-Mail mit etwa 80 Wörtern an Ilka.";
   p.bulletPoints = {"Bedanken Sie sich für die Einladung.", "Sagen Sie, ob Sie kommen können.",
@@ -115,7 +117,7 @@ int main(int argc, char** argv) {
     p.onLeave = [] {};
     p.onRetry = [] {};
     p.onOpenTips = [] {};
-    p.initialTab = section == "verdict" ? WritingResultTab::verdict
+    p.initialTab = section == "verdict"      ? WritingResultTab::verdict
                    : section == "correction" ? WritingResultTab::correction
                                              : WritingResultTab::progress;
     auto* scroll = Gtk::make_managed<Gtk::ScrolledWindow>();
@@ -130,8 +132,10 @@ int main(int argc, char** argv) {
     args.texts["partId"] = "1";
     args.flags["timed"] = true;
     args.flags["viewOnly"] = false;
-    const char* key = section == "prep" ? "writingPrep" : section == "exercise" ? "writingExercise"
-                      : section == "hub" ? "writing" : "writingConfig";
+    const char* key = section == "prep"       ? "writingPrep"
+                      : section == "exercise" ? "writingExercise"
+                      : section == "hub"      ? "writing"
+                                              : "writingConfig";
     content = buildRegisteredPage(key, args);
   }
   content->set_vexpand(true);

@@ -28,14 +28,10 @@ TEST(WritingResultRules, ThresholdAndStatusTable) {
     bool acquired;
   };
   const Case cases[] = {
-      {60, 60, "right at the threshold", true},
-      {59, 59, "1 points below the threshold", false},
-      {61, 61, "1 points above the threshold", true},
-      {0, 0, "60 points below the threshold", false},
-      {100, 100, "40 points above the threshold", true},
-      {130, 100, "40 points above the threshold", true},
-      {-5, 0, "60 points below the threshold", false},
-      {std::nullopt, 0, "60 points below the threshold", false},
+      {60, 60, "right at the threshold", true},          {59, 59, "1 points below the threshold", false},
+      {61, 61, "1 points above the threshold", true},    {0, 0, "60 points below the threshold", false},
+      {100, 100, "40 points above the threshold", true}, {130, 100, "40 points above the threshold", true},
+      {-5, 0, "60 points below the threshold", false},   {std::nullopt, 0, "60 points below the threshold", false},
   };
   for (const auto& c : cases) {
     int s = clampedScore(c.score);
@@ -47,8 +43,8 @@ TEST(WritingResultRules, ThresholdAndStatusTable) {
 }
 
 TEST(WritingResultRules, DurationsFactsAndAttemptLine) {
-  const std::pair<int, const char*> durations[] = {{0, "0s"}, {45, "45s"}, {60, "1 min"}, {120, "2 min"},
-                                                   {125, "2 min 05 s"}, {601, "10 min 01 s"}};
+  const std::pair<int, const char*> durations[] = {{0, "0s"},      {45, "45s"},         {60, "1 min"},
+                                                   {120, "2 min"}, {125, "2 min 05 s"}, {601, "10 min 01 s"}};
   for (auto [s, want] : durations) EXPECT_EQ(formatDuration(s), want);
 
   WritingCorrectionResult r;
@@ -58,8 +54,9 @@ TEST(WritingResultRules, DurationsFactsAndAttemptLine) {
   r.durationSeconds = 125;
   r.pointsAddressed = 7;  // shown as it is
   facts = factCards(de(), r, 0);
-  EXPECT_EQ(facts, (std::vector<Fact>{{"PUNKTZAHL", "72 %"}, {"ZEIT", "2 min 05 s"}, {"VERSUCHE", "0"},
-                                      {"BEARBEITETE PUNKTE", "7/5"}}));
+  EXPECT_EQ(facts,
+            (std::vector<Fact>{
+                {"PUNKTZAHL", "72 %"}, {"ZEIT", "2 min 05 s"}, {"VERSUCHE", "0"}, {"BEARBEITETE PUNKTE", "7/5"}}));
   EXPECT_EQ(attemptLine(en(), 2, std::nullopt), "Attempts 2 · 0s");
   const std::pair<double, int> widths[] = {{0, 1}, {159, 1}, {320, 2}, {480, 3}, {2000, 3}};
   for (auto [w, cols] : widths) EXPECT_EQ(factColumns(w), cols) << w;
@@ -69,9 +66,8 @@ TEST(WritingResultRules, DurationsFactsAndAttemptLine) {
 }
 
 TEST(WritingResultRules, TrackChangesEscapeAndMarkEachPart) {
-  std::vector<WritingCorrectionDiffPart> diff{{WritingDiffOp::equal, "a <b> & "},
-                                              {WritingDiffOp::delete_, "ein"},
-                                              {WritingDiffOp::insert, "einen"}};
+  std::vector<WritingCorrectionDiffPart> diff{
+      {WritingDiffOp::equal, "a <b> & "}, {WritingDiffOp::delete_, "ein"}, {WritingDiffOp::insert, "einen"}};
   auto m = trackChangesMarkup(diff, "#111111", "#222222", "#333333");
   EXPECT_NE(m.find("a &lt;b&gt; &amp; "), std::string::npos) << m;
   EXPECT_NE(m.find("strikethrough=\"true\">ein<"), std::string::npos) << m;
@@ -90,15 +86,16 @@ TEST(WritingBriefRules, LinesByContent) {
   EXPECT_EQ(writingBriefLines(p), (std::vector<WritingBriefLine>{{K::fallback, "Prompt"}}));
 
   p.payload.stimulus = WritingStimulus{" H ", "", {" f1"}, "", WritingStimulusContact{"", {"  line"}}};
-  EXPECT_EQ(writingBriefLines(p), (std::vector<WritingBriefLine>{
-                                      {K::letterHeading, "H"}, {K::letterFeature, "•  f1"}, {K::contactLine, "  line"}}));
+  EXPECT_EQ(writingBriefLines(p),
+            (std::vector<WritingBriefLine>{
+                {K::letterHeading, "H"}, {K::letterFeature, "•  f1"}, {K::contactLine, "  line"}}));
 
   p.payload.stimulus.reset();
   p.payload.bulletPoints = {"A", "B"};
   p.bulletOrder = std::vector<std::string>{"B", "A"};
   p.checklistItems = std::vector<std::string>{"Betreff"};
-  EXPECT_EQ(writingBriefLines(p), (std::vector<WritingBriefLine>{
-                                      {K::point, "1. B"}, {K::point, "2. A"}, {K::check, "✓ Betreff"}}));
+  EXPECT_EQ(writingBriefLines(p),
+            (std::vector<WritingBriefLine>{{K::point, "1. B"}, {K::point, "2. A"}, {K::check, "✓ Betreff"}}));
   p.bulletOrder = std::vector<std::string>{};  // an empty plan shows no points
   p.checklistItems.reset();
   EXPECT_TRUE(writingBriefLines(p).empty());

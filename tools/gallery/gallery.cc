@@ -130,8 +130,9 @@ Gtk::Widget* controlsSection() {
 
   c->pack_start(*heading(t("Symbole, Avatar, Logo", "Icons, avatar, logo", "Icônes, avatar, logo")), Gtk::PACK_SHRINK);
   auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
-  for (const char* icon : {"go-home-symbolic", "zr-target-symbolic", "camera-video-symbolic", "zr-clipboard-symbolic",
-                           "zr-school-symbolic", "avatar-default-symbolic", "zr-timer-symbolic", "zr-history-symbolic"}) {
+  for (const char* icon :
+       {"go-home-symbolic", "zr-target-symbolic", "camera-video-symbolic", "zr-clipboard-symbolic",
+        "zr-school-symbolic", "avatar-default-symbolic", "zr-timer-symbolic", "zr-history-symbolic"}) {
     ZrIconProps is;
     is.icon = icon;
     is.size = 24;
@@ -186,8 +187,9 @@ Gtk::Widget* bannersSection(container::Container* cont) {
   c->pack_start(*Gtk::make_managed<AnalyticsConsentBanner>(cont), Gtk::PACK_SHRINK);
   Glib::signal_timeout().connect_once(
       [] {
-        ZrSnackBar::showError(nullptr, t("Die Verbindung zum Server ist fehlgeschlagen.", "Could not reach the server.",
-                                         "Impossible de joindre le serveur."),
+        ZrSnackBar::showError(nullptr,
+                              t("Die Verbindung zum Server ist fehlgeschlagen.", "Could not reach the server.",
+                                "Impossible de joindre le serveur."),
                               std::chrono::seconds(60));
       },
       500);
@@ -259,7 +261,8 @@ Gtk::Widget* hubSection() {
   s.exerciseTypes = ExerciseTypesValue::data(sampleTypes());
   s.data.eyebrow = t("ÜBEN", "PRACTICE", "S'ENTRAÎNER");
   s.data.title = t("Hören", "Listening", "Compréhension orale");
-  s.data.subtitle = t("Drei Teile, wie in der Prüfung.", "Three parts, as in the exam.", "Trois parties, comme à l'examen.");
+  s.data.subtitle =
+      t("Drei Teile, wie in der Prüfung.", "Three parts, as in the exam.", "Trois parties, comme à l'examen.");
   s.data.moduleKey = "horen";
   s.data.partLabelBuilder = partLabel();
   s.data.progressLabel = t("Fortschritt", "Progress", "Progression");
@@ -295,11 +298,13 @@ Gtk::Widget* configSection() {
   d.configTitle = t("Modus wählen", "Choose a mode", "Choisir un mode");
   d.practiceLabel = t("Übungsmodus", "Practice", "Entraînement");
   d.examLabel = t("Prüfungsmodus", "Exam", "Examen");
-  d.practiceDescription = t("Ohne Zeitlimit, mit Lösungen.", "No time limit, with answers.", "Sans limite, avec corrigé.");
+  d.practiceDescription =
+      t("Ohne Zeitlimit, mit Lösungen.", "No time limit, with answers.", "Sans limite, avec corrigé.");
   d.examDescription = t("Mit Zeitlimit wie in der Prüfung.", "Timed as in the exam.", "Chronométré comme à l'examen.");
   d.historyTitle = t("Verlauf", "History", "Historique");
   d.noAttemptsTitle = t("Noch keine Versuche", "No attempts yet", "Aucun essai");
-  d.noAttemptsSubtitle = t("Starten Sie Ihre erste Übung.", "Start your first exercise.", "Commencez votre premier exercice.");
+  d.noAttemptsSubtitle =
+      t("Starten Sie Ihre erste Übung.", "Start your first exercise.", "Commencez votre premier exercice.");
   d.startLabel = t("Starten", "Start", "Commencer");
   d.durationLabel = t("Dauer", "Duration", "Durée");
   d.moduleKey = "horen";
@@ -378,8 +383,9 @@ Gtk::Widget* shellSection(container::Container* cont, std::unique_ptr<router::Ro
   keep->go("/exams/horen/1/config");
   Glib::signal_timeout().connect_once(
       [] {
-        ZrSnackBar::showSuccess(nullptr, t("Gespeichert. Ihr Ergebnis ist im Verlauf.", "Saved. Your result is in the history.",
-                                           "Enregistré. Votre résultat est dans l'historique."),
+        ZrSnackBar::showSuccess(nullptr,
+                                t("Gespeichert. Ihr Ergebnis ist im Verlauf.", "Saved. Your result is in the history.",
+                                  "Enregistré. Votre résultat est dans l'historique."),
                                 std::string(t("Fertig", "Done", "Terminé")), {}, true);
       },
       700);

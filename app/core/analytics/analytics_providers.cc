@@ -86,8 +86,8 @@ async::Task<void> AnalyticsConsentNotifier::store(AnalyticsConsentNotifier* self
 async::Task<void> AnalyticsConsentNotifier::accept() { return store(this, aliveToken(), true); }
 async::Task<void> AnalyticsConsentNotifier::decline() { return store(this, aliveToken(), false); }
 
-const container::NotifierProvider<AnalyticsConsentNotifier> analyticsConsentProvider(
-    container::Options{"analyticsConsentProvider"});
+const container::NotifierProvider<AnalyticsConsentNotifier> analyticsConsentProvider(container::Options{
+    "analyticsConsentProvider"});
 
 void AnalyticsRouteObserver::didPushOrReplace(const std::optional<std::string>& routeName) const {
   if (!routeName || routeName->empty() || !container_) return;

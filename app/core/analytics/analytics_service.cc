@@ -40,8 +40,8 @@ std::string truncateChars(const std::string& text, std::size_t n) {
 
 const AnalyticsBackendOptions& AnalyticsBackendOptions::linux() {
   // Placeholders: the desktop build is not connected to a hosted analytics project.
-  static const AnalyticsBackendOptions options{"REPLACE_WITH_API_KEY", "REPLACE_WITH_APP_ID",
-                                               "REPLACE_WITH_SENDER_ID", "sorvani-desktop", "sorvani-desktop.appspot.com"};
+  static const AnalyticsBackendOptions options{"REPLACE_WITH_API_KEY", "REPLACE_WITH_APP_ID", "REPLACE_WITH_SENDER_ID",
+                                               "sorvani-desktop", "sorvani-desktop.appspot.com"};
   return options;
 }
 
@@ -129,7 +129,7 @@ async::Task<void> AnalyticsService::logEvent(std::string name, AnalyticsParams p
 async::Task<void> AnalyticsService::logSessionStart() {
   auto keep = weak_from_this().lock();
   AnalyticsParams params{kv("session_type", analyticsSessionTypeName(AnalyticsSessionType::registered)),
-                                      kv("platform", platform())};
+                         kv("platform", platform())};
   co_await logEvent("session_start", std::move(params));
 }
 
@@ -143,9 +143,8 @@ async::Task<void> AnalyticsService::logModuleOpened(bool isProductTour, Analytic
                                                     AnalyticsSessionType sessionType) {
   auto keep = weak_from_this().lock();
   AnalyticsParams params{kv("module", analyticsModuleName(module)),
-                                      kv("session_type", analyticsSessionTypeName(sessionType)),
-                                      kv("is_product_tour", isProductTour ? "true" : "false"),
-                                      kv("platform", platform())};
+                         kv("session_type", analyticsSessionTypeName(sessionType)),
+                         kv("is_product_tour", isProductTour ? "true" : "false"), kv("platform", platform())};
   co_await logEvent("module_opened", std::move(params));
 }
 
@@ -155,10 +154,8 @@ async::Task<void> AnalyticsService::logExerciseCompleted(bool isProductTour, Ana
   auto keep = weak_from_this().lock();
   if (isProductTour) co_return;
   AnalyticsParams params{kv("module", analyticsModuleName(module)),
-                         kv("session_type", analyticsSessionTypeName(sessionType)),
-                         kv("is_product_tour", "false"),
-                         kv("timed", timed ? "true" : "false"),
-                         kv("platform", platform())};
+                         kv("session_type", analyticsSessionTypeName(sessionType)), kv("is_product_tour", "false"),
+                         kv("timed", timed ? "true" : "false"), kv("platform", platform())};
   if (score) params.emplace_back("score", *score);
   co_await logEvent("exercise_completed", std::move(params));
 }

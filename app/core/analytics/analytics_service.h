@@ -19,9 +19,9 @@ enum class AnalyticsModule { listening, reading, writing, sprachbausteine };
 enum class AnalyticsSessionType { registered };
 enum class AppPlatform { linux };
 
-std::string analyticsModuleName(AnalyticsModule m);      // "listening", ...
+std::string analyticsModuleName(AnalyticsModule m);            // "listening", ...
 std::string analyticsSessionTypeName(AnalyticsSessionType t);  // "registered"
-std::string appPlatformName(AppPlatform p);              // "Linux"
+std::string appPlatformName(AppPlatform p);                    // "Linux"
 
 struct AttributionData {
   std::optional<std::string> utmSource, utmMedium, utmCampaign, referrer;

@@ -25,8 +25,8 @@ int tipCount(std::string_view key) {
 }
 
 std::string teilPath(int mt, std::string_view key, int teil) {
-  return "assets/images/modules/" + std::string(key) + "_mt" + std::to_string(mt) + "_teil" +
-         std::to_string(teil) + ".jpg";
+  return "assets/images/modules/" + std::string(key) + "_mt" + std::to_string(mt) + "_teil" + std::to_string(teil) +
+         ".jpg";
 }
 
 std::optional<std::string> teilImage(int mt, std::string_view key, int teil) {
@@ -90,7 +90,8 @@ std::string AppAssets::randomExaminerPath() {
 const std::vector<std::string>& AppAssets::prepTipImages() {
   static const std::vector<std::string> list = [] {
     std::vector<std::string> v;
-    for (auto [key, n] : {std::pair{"lesen", 3}, {"hoeren", 3}, {"sprachbausteine", 2}, {"schreiben", 1}, {"sprechen", 3}})
+    for (auto [key, n] :
+         {std::pair{"lesen", 3}, {"hoeren", 3}, {"sprachbausteine", 2}, {"schreiben", 1}, {"sprechen", 3}})
       for (int t = 1; t <= n; ++t) v.push_back(tipPath(key, t));
     return v;
   }();
@@ -113,10 +114,10 @@ const std::vector<std::string>& AppAssets::bundledModuleImages() {
       for (const char* key : kModuleOrder)
         for (int t = 1; t <= teilCount(key); ++t) v.push_back(teilPath(mt, key, t));
     for (const char* key : kModuleOrder) v.push_back(teilPath(1, key, 1));
-    v.insert(v.end(), {sprechenHubCreate, sprechenHubJoin, sprechenHubVessa, sprechenVessaModeRandom,
-                       sprechenVessaModeChoose, uebenSchreiben, uebenHoeren, uebenLesen, uebenSprachbausteine,
-                       uebenSprechen, uebenEnrich, enrichCardGrammatik, enrichCardWortschatz, grammarDailyHeute,
-                       grammarDailyQcm});
+    v.insert(v.end(),
+             {sprechenHubCreate, sprechenHubJoin, sprechenHubVessa, sprechenVessaModeRandom, sprechenVessaModeChoose,
+              uebenSchreiben, uebenHoeren, uebenLesen, uebenSprachbausteine, uebenSprechen, uebenEnrich,
+              enrichCardGrammatik, enrichCardWortschatz, grammarDailyHeute, grammarDailyQcm});
     const auto& topics = sprechenVessaTopicImages();
     v.insert(v.end(), topics.begin(), topics.end());
     const auto& tips = prepTipImages();

@@ -27,8 +27,6 @@ std::string GrammarDailyConstants::grammarLangForLocale(std::string_view languag
   return contentLang(languageCode);
 }
 
-std::string VocabConstants::langForLocale(std::string_view languageCode) {
-  return contentLang(languageCode);
-}
+std::string VocabConstants::langForLocale(std::string_view languageCode) { return contentLang(languageCode); }
 
 }  // namespace sorvani::app

@@ -7,8 +7,8 @@
 namespace sorvani::app {
 
 struct ResponsiveBreakpoints {
-  static constexpr double tablet = 600;   // mobile below
-  static constexpr double desktop = 1024; // tablet below
+  static constexpr double tablet = 600;    // mobile below
+  static constexpr double desktop = 1024;  // tablet below
   // The settings, the account sub-pages and the app-purpose onboarding take their wide form.
   static constexpr double wideForm = 900;
   static constexpr double mobilePadding = 16;

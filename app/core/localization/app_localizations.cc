@@ -22,8 +22,7 @@ struct AppLocalizations::Cache {
   std::unordered_map<std::string, std::string> plain;
 };
 
-AppLocalizations::AppLocalizations(std::string localeName,
-                                   std::map<std::string, std::string, std::less<>> texts)
+AppLocalizations::AppLocalizations(std::string localeName, std::map<std::string, std::string, std::less<>> texts)
     : localeName_(std::move(localeName)), texts_(std::move(texts)), cache_(std::make_unique<Cache>()) {}
 
 AppLocalizations::~AppLocalizations() = default;
@@ -63,8 +62,7 @@ std::string AppLocalizations::format(std::string_view key, const nlohmann::json&
     auto mf = std::make_unique<icu::MessageFormat>(icu::UnicodeString::fromUTF8(it->second),
                                                    icu::Locale(localeName_.c_str()), status);
     if (U_FAILURE(status)) {
-      std::cerr << "l10n: bad pattern for " << key << " in " << localeName_ << ": "
-                << u_errorName(status) << "\n";
+      std::cerr << "l10n: bad pattern for " << key << " in " << localeName_ << ": " << u_errorName(status) << "\n";
       return it->second;
     }
     slot = std::move(mf);
@@ -81,8 +79,7 @@ std::string AppLocalizations::format(std::string_view key, const nlohmann::json&
   UErrorCode status = U_ZERO_ERROR;
   slot->format(names.data(), values.data(), static_cast<int32_t>(names.size()), result, status);
   if (U_FAILURE(status)) {
-    std::cerr << "l10n: cannot format " << key << " in " << localeName_ << ": " << u_errorName(status)
-              << "\n";
+    std::cerr << "l10n: cannot format " << key << " in " << localeName_ << ": " << u_errorName(status) << "\n";
     return it->second;
   }
   std::string out;
@@ -130,8 +127,7 @@ L10nTable loadL10nTable(const std::string& l10nDir, const std::string& languageC
       }
       auto [pos, inserted] = table.entries.emplace(key, L10nTable::Entry{value.get<std::string>(), name});
       if (!inserted) {
-        table.problems.push_back(languageCode + ": key " + key + " is in both " + pos->second.file +
-                                 " and " + name);
+        table.problems.push_back(languageCode + ": key " + key + " is in both " + pos->second.file + " and " + name);
       }
     }
   }

@@ -34,13 +34,9 @@ class AppLocalizations {
   // The shared numbered-part labels ("Teil 3", "Part 3", "Partie 3").
   std::string hoerenPart(int number) const { return format("hoerenPart", {{"number", number}}); }
   std::string lesenPart(int number) const { return format("lesenPart", {{"number", number}}); }
-  std::string sprachbausteinePart(int number) const {
-    return format("sprachbausteinePart", {{"number", number}});
-  }
+  std::string sprachbausteinePart(int number) const { return format("sprachbausteinePart", {{"number", number}}); }
   std::string sprechenPart(int number) const { return format("sprechenPart", {{"number", number}}); }
-  std::string schreibenPart(int number) const {
-    return format("schreibenPart", {{"number", number}});
-  }
+  std::string schreibenPart(int number) const { return format("schreibenPart", {{"number", number}}); }
 
  protected:
   AppLocalizations(std::string localeName, std::map<std::string, std::string, std::less<>> texts);

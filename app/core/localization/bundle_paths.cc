@@ -48,8 +48,6 @@ fs::path bundleDataDir() {
   return dir;
 }
 
-fs::path assetFilePath(std::string_view assetPath) {
-  return bundleDataDir() / fs::path(std::string(assetPath));
-}
+fs::path assetFilePath(std::string_view assetPath) { return bundleDataDir() / fs::path(std::string(assetPath)); }
 
 }  // namespace sorvani::app

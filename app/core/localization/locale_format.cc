@@ -51,8 +51,8 @@ void setFormattingTimeZoneForTesting(std::string_view zoneId) {
   if (zoneId.empty()) {
     zoneOverride().reset();
   } else {
-    zoneOverride().reset(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(
-        icu::StringPiece(zoneId.data(), static_cast<int32_t>(zoneId.size())))));
+    zoneOverride().reset(icu::TimeZone::createTimeZone(
+        icu::UnicodeString::fromUTF8(icu::StringPiece(zoneId.data(), static_cast<int32_t>(zoneId.size())))));
   }
 }
 
@@ -69,8 +69,8 @@ std::string formatDate(std::int64_t epochMs, std::string_view languageCode, Date
 
 std::string formatDateTime(std::int64_t epochMs, std::string_view languageCode, DateStyle dateStyle,
                            DateStyle timeStyle) {
-  std::unique_ptr<icu::DateFormat> fmt(icu::DateFormat::createDateTimeInstance(
-      icuStyle(dateStyle), icuStyle(timeStyle), localeOf(languageCode)));
+  std::unique_ptr<icu::DateFormat> fmt(
+      icu::DateFormat::createDateTimeInstance(icuStyle(dateStyle), icuStyle(timeStyle), localeOf(languageCode)));
   return run(fmt.get(), epochMs);
 }
 

@@ -17,8 +17,8 @@ std::optional<std::int64_t> parseIso8601(std::string_view text);
 
 // A date in the language's own style ("14.12.2026", "Dec 14, 2026", "14 déc. 2026").
 std::string formatDate(std::int64_t epochMs, std::string_view languageCode, DateStyle style = DateStyle::Medium);
-std::string formatDateTime(std::int64_t epochMs, std::string_view languageCode,
-                           DateStyle dateStyle = DateStyle::Medium, DateStyle timeStyle = DateStyle::Short);
+std::string formatDateTime(std::int64_t epochMs, std::string_view languageCode, DateStyle dateStyle = DateStyle::Medium,
+                           DateStyle timeStyle = DateStyle::Short);
 // A date from an ICU skeleton ("yMMMd", "EEEEdMMMM", "Hm"): the language picks order and
 // punctuation.
 std::string formatDateSkeleton(std::int64_t epochMs, std::string_view skeleton, std::string_view languageCode);

@@ -12,8 +12,8 @@ std::string ApiEndpoints::segment(std::string_view value) {
   std::string out;
   out.reserve(value.size());
   for (unsigned char c : value) {
-    const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                            c == '-' || c == '.' || c == '_' || c == '~';
+    const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+                            c == '.' || c == '_' || c == '~';
     if (unreserved) {
       out += static_cast<char>(c);
     } else {
@@ -25,9 +25,7 @@ std::string ApiEndpoints::segment(std::string_view value) {
   return out;
 }
 
-std::string ApiEndpoints::examAttempt(std::string_view attempt) {
-  return "/api/exams/attempts/" + segment(attempt);
-}
+std::string ApiEndpoints::examAttempt(std::string_view attempt) { return "/api/exams/attempts/" + segment(attempt); }
 std::string ApiEndpoints::examBlock(std::string_view attempt, std::string_view block) {
   return examAttempt(attempt) + "/blocks/" + segment(block);
 }

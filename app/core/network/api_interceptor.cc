@@ -22,7 +22,7 @@ using http::Response;
 namespace {
 
 constexpr std::array<std::string_view, 7> kPublicAuthPaths{
-    "/api/auth/login",           "/api/auth/register", "/api/auth/verify-email", "/api/auth/forgot-password",
+    "/api/auth/login",          "/api/auth/register", "/api/auth/verify-email", "/api/auth/forgot-password",
     "/api/auth/reset-password", "/api/auth/refresh",  "/api/auth/logout",
 };
 
@@ -143,8 +143,8 @@ async::Task<void> ApiInterceptor::onError(HttpError error, http::ErrorHandler ha
     const auto kind = unavailableKind_.value_or(http::ErrorKind::connectionError);
     const bool answered = kind == http::ErrorKind::badResponse || kind == http::ErrorKind::unknown;
     const std::string why = "The session could not be renewed";
-    std::exception_ptr inner = answered ? std::make_exception_ptr(http::BadAnswer(why))
-                                        : std::make_exception_ptr(std::runtime_error(why));
+    std::exception_ptr inner =
+        answered ? std::make_exception_ptr(http::BadAnswer(why)) : std::make_exception_ptr(std::runtime_error(why));
     handler.next(HttpError(answered ? http::ErrorKind::connectionError : kind, request, std::nullopt, why, inner));
     co_return;
   }

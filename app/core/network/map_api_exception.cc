@@ -122,7 +122,8 @@ std::exception_ptr fromStatus(const json& body, std::optional<int> status, const
     std::optional<std::string> k;
     if (object) {
       if (message.is_object()) {
-        t = textOf(field(message, "defaultMessage")).value_or(textOf(field(message, "message")).value_or("Bad request."));
+        t = textOf(field(message, "defaultMessage"))
+                .value_or(textOf(field(message, "message")).value_or("Bad request."));
         k = textOf(field(message, "messageKey"));
       } else if (message.is_string()) {
         t = message.get<std::string>();
@@ -140,7 +141,8 @@ std::exception_ptr fromStatus(const json& body, std::optional<int> status, const
       return auth(textOf(field(message, "defaultMessage")).value_or(textOf(field(message, "message")).value_or("")),
                   textOf(field(message, "messageKey")).value_or("authUnauthorized"));
     }
-    if (object) return auth(textOf(field(body, "defaultMessage")).value_or(textOf(message).value_or("")), "authUnauthorized");
+    if (object)
+      return auth(textOf(field(body, "defaultMessage")).value_or(textOf(message).value_or("")), "authUnauthorized");
     return auth("", "authUnauthorized");
   }
   if (s == 403) return auth("", "authUnauthorized");
@@ -154,7 +156,9 @@ std::exception_ptr fromStatus(const json& body, std::optional<int> status, const
   }
   if (s == 422) {
     std::optional<std::string> t;
-    if (object && message.is_object()) t = textOf(field(message, "defaultMessage")) ? textOf(field(message, "defaultMessage")) : textOf(field(message, "message"));
+    if (object && message.is_object())
+      t = textOf(field(message, "defaultMessage")) ? textOf(field(message, "defaultMessage"))
+                                                   : textOf(field(message, "message"));
     else if (object) t = textOf(message);
     return make<ValidationException>(t.value_or("Validation error"));
   }
@@ -244,24 +248,23 @@ std::exception_ptr mapApiException(const http::HttpError& error) {
   switch (error.kind) {
     case ErrorKind::connectionTimeout:
     case ErrorKind::sendTimeout:
-    case ErrorKind::receiveTimeout:
-      return make<TimeoutException>("");
+    case ErrorKind::receiveTimeout: return make<TimeoutException>("");
     case ErrorKind::badCertificate:
-    case ErrorKind::cancelled:
-      return make<NetworkException>("");
+    case ErrorKind::cancelled: return make<NetworkException>("");
     case ErrorKind::connectionError: {
       const std::string m = lower(error.message);
-      if (contains(m, "connection refused") || contains(m, "failed host lookup") || contains(m, "network is unreachable"))
+      if (contains(m, "connection refused") || contains(m, "failed host lookup") ||
+          contains(m, "network is unreachable"))
         return make<ServerUnavailableException>("");
       return make<NoInternetException>("");
     }
     case ErrorKind::unknown: {
       const std::string t = lower(innerText(error.error));
-      if (contains(t, "connection refused") || contains(t, "socketexception")) return make<ServerUnavailableException>("");
+      if (contains(t, "connection refused") || contains(t, "socketexception"))
+        return make<ServerUnavailableException>("");
       return make<NetworkException>("");
     }
-    case ErrorKind::badResponse:
-      break;
+    case ErrorKind::badResponse: break;
   }
   std::optional<int> status;
   json body;

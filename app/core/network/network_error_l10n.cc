@@ -137,7 +137,8 @@ std::optional<std::string> authMessageKeyToL10n(std::string_view key, const AppL
 }
 
 bool isNoInternetError(const std::exception& error) {
-  return withUnwrapped(error, [](const std::exception& e) { return dynamic_cast<const NoInternetException*>(&e) != nullptr; });
+  return withUnwrapped(error,
+                       [](const std::exception& e) { return dynamic_cast<const NoInternetException*>(&e) != nullptr; });
 }
 
 bool isNoInternetError(const std::exception_ptr& error) {

@@ -35,11 +35,11 @@ class AuthException : public NetworkException {
   std::optional<std::string> messageKey_;
 };
 
-#define SORVANI_NETWORK_EXCEPTION(Name)                                                          \
-  class Name : public NetworkException {                                                         \
-   public:                                                                                       \
-    using NetworkException::NetworkException;                                                    \
-    const char* typeName() const noexcept override { return #Name; }                             \
+#define SORVANI_NETWORK_EXCEPTION(Name)                                                           \
+  class Name : public NetworkException {                                                          \
+   public:                                                                                        \
+    using NetworkException::NetworkException;                                                     \
+    const char* typeName() const noexcept override { return #Name; }                              \
     std::exception_ptr toExceptionPtr() const override { return std::make_exception_ptr(*this); } \
   };
 

@@ -16,8 +16,8 @@ void SoundsEnabledNotifier::setEnabled(bool enabled) {
   appPreferences().setBool(kKey, enabled);
 }
 
-const container::NotifierProvider<SoundsEnabledNotifier> soundsEnabledProvider(
-    container::Options{"soundsEnabledProvider"});
+const container::NotifierProvider<SoundsEnabledNotifier> soundsEnabledProvider(container::Options{
+    "soundsEnabledProvider"});
 
 const container::Provider<std::shared_ptr<FeedbackSoundService>> feedbackSoundServiceProvider(
     [](container::Ref& ref) {

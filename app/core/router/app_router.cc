@@ -204,15 +204,15 @@ std::vector<router::RouteBase> buildAppRoutes(container::Container* container) {
                 {route("config", "listeningConfig", partId), custom("result", "listeningResult", listeningResult())}),
           route("/listening/exercise", "listeningExercise", partAndTimed)});
   // 2 speaking
-  branch({route("/speaking", "speaking", {},
-                {route("config", "speakingConfig", partId),
-                 route("exercise", "speakingExercise",
-                       [](const RouteState& s, PageArgs& a) {
-                         partId(s, a);
-                         a.flags["previewOnly"] = false;
-                       }),
-                 route("evaluation-result", "speakingEvaluationResult", partId),
-                 route("stt-sandbox", "speakingSttSandbox")})});
+  branch({route(
+      "/speaking", "speaking", {},
+      {route("config", "speakingConfig", partId),
+       route("exercise", "speakingExercise",
+             [](const RouteState& s, PageArgs& a) {
+               partId(s, a);
+               a.flags["previewOnly"] = false;
+             }),
+       route("evaluation-result", "speakingEvaluationResult", partId), route("stt-sandbox", "speakingSttSandbox")})});
   // 3 peer speaking
   branch({route("/speaking-peer", "speakingPeer", {}, {route("lobby", "speakingPeerLobby")}),
           route("/speaking-peer/host", "speakingPeerHost"),
@@ -269,11 +269,11 @@ std::vector<router::RouteBase> buildAppRoutes(container::Container* container) {
   // 11 practice hub
   branch({route("/ueben", "ueben")});
   // 12 tips
-  branch({route("/prep-tips", "prepTipsList", {},
-                {route(":skill/:teil", "prepTips", [](const RouteState& s, PageArgs& a) {
-                  a.texts["skill"] = s.pathParameter("skill");
-                  a.numbers["teil"] = parseWholeNumberOrZero(s.pathParameter("teil"));
-                })})});
+  branch(
+      {route("/prep-tips", "prepTipsList", {}, {route(":skill/:teil", "prepTips", [](const RouteState& s, PageArgs& a) {
+               a.texts["skill"] = s.pathParameter("skill");
+               a.numbers["teil"] = parseWholeNumberOrZero(s.pathParameter("teil"));
+             })})});
   // 13 enrichment: nine routes side by side; only the grammar pages nest.
   branch({route("/enrich", "enrich"), route("/vocab/soon", "vocabStub"), route("/vocab", "vocabHome"),
           route("/vocab/entry/:entryId", "vocabEntry", pathTexts({"entryId"})),

@@ -13,8 +13,8 @@ namespace {
 constexpr std::array<std::string_view, 5> kPublicAuthPaths = {"/login", "/forgot-password", "/reset-password",
                                                               "/register", "/verify-email"};
 constexpr std::array<std::string_view, 13> kProtectedPrefixes = {
-    "/home",    "/ueben",   "/listening",       "/speaking", "/speaking-peer", "/vessa",    "/reading",
-    "/writing", "/sprachbausteine", "/reglages", "/exams",   "/exam-day",      "/prep-tips"};
+    "/home",    "/ueben",           "/listening", "/speaking", "/speaking-peer", "/vessa",    "/reading",
+    "/writing", "/sprachbausteine", "/reglages",  "/exams",    "/exam-day",      "/prep-tips"};
 constexpr std::array<std::string_view, 4> kReturnRoots = {"/speaking-peer/join", "/speaking-peer/call",
                                                           "/speaking-peer/host", "/speaking-peer"};
 

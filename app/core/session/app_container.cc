@@ -18,8 +18,7 @@ container::Container& appContainer() {
   return *fallback;
 }
 
-AppContainerBinding::AppContainerBinding(container::Container& container)
-    : previous_(bound()), bound_(&container) {
+AppContainerBinding::AppContainerBinding(container::Container& container) : previous_(bound()), bound_(&container) {
   bound() = &container;
 }
 

@@ -24,7 +24,8 @@ void SessionEvents::publish(const SessionEvent& event) {
     try {
       (*fn)(event);
     } catch (...) {
-      log::swallowed("session", std::string("running a subscriber of the session event ") + sessionEventKindName(event.kind));
+      log::swallowed("session",
+                     std::string("running a subscriber of the session event ") + sessionEventKindName(event.kind));
     }
   }
 }
@@ -39,24 +40,18 @@ void SessionEvents::established(std::string userId) {
 
 const char* sessionEventKindName(SessionEventKind kind) {
   switch (kind) {
-    case SessionEventKind::established:
-      return "established";
-    case SessionEventKind::ended:
-      return "ended";
-    case SessionEventKind::userChanged:
-      return "userChanged";
+    case SessionEventKind::established: return "established";
+    case SessionEventKind::ended: return "ended";
+    case SessionEventKind::userChanged: return "userChanged";
   }
   return "?";
 }
 
 const char* sessionEndReasonName(SessionEndReason reason) {
   switch (reason) {
-    case SessionEndReason::signedOut:
-      return "signedOut";
-    case SessionEndReason::expired:
-      return "expired";
-    case SessionEndReason::revoked:
-      return "revoked";
+    case SessionEndReason::signedOut: return "signedOut";
+    case SessionEndReason::expired: return "expired";
+    case SessionEndReason::revoked: return "revoked";
   }
   return "?";
 }

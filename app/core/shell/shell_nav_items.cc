@@ -56,11 +56,16 @@ std::vector<ShellNavItem> buildDesktopShellNavItems(const AppLocalizations& l10n
 
 int shellBranchForPath(std::string_view path) {
   static constexpr std::array<std::pair<std::string_view, int>, 19> kTable = {{
-      {"/exam-day", 9},      {"/exams/day", 9},      {"/exams", 8},       {"/mock-exams", 8},
-      {"/reglages", 7},      {"/prep-tips", 12},     {"/ueben", 11},      {"/enrich", 13},
-      {"/vocab", 13},        {"/grammar-daily", 13}, {"/grammar-exam", 13}, {"/listening", 1},
-      {"/vessa", 10},        {"/speaking/vessa-live", 10}, {"/speaking-peer", 3}, {"/speaking", 2},
-      {"/reading", 4},       {"/writing", 5},        {"/sprachbausteine", 6},
+      {"/exam-day", 9},        {"/exams/day", 9},
+      {"/exams", 8},           {"/mock-exams", 8},
+      {"/reglages", 7},        {"/prep-tips", 12},
+      {"/ueben", 11},          {"/enrich", 13},
+      {"/vocab", 13},          {"/grammar-daily", 13},
+      {"/grammar-exam", 13},   {"/listening", 1},
+      {"/vessa", 10},          {"/speaking/vessa-live", 10},
+      {"/speaking-peer", 3},   {"/speaking", 2},
+      {"/reading", 4},         {"/writing", 5},
+      {"/sprachbausteine", 6},
   }};
   for (const auto& [prefix, branch] : kTable) {
     if (path.substr(0, prefix.size()) == prefix) return branch;
@@ -71,12 +76,15 @@ int shellBranchForPath(std::string_view path) {
 int shellNavHighlightBranch(std::string_view path) {
   int b = shellBranchForPath(path);
   switch (b) {
-    case 1: case 2: case 4: case 5: case 6: case 12: case 13:
-      return 11;
-    case 10:
-      return 3;
-    default:
-      return b;
+    case 1:
+    case 2:
+    case 4:
+    case 5:
+    case 6:
+    case 12:
+    case 13: return 11;
+    case 10: return 3;
+    default: return b;
   }
 }
 

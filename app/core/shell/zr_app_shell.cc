@@ -352,7 +352,8 @@ void ZrSidebar::recolorIcons() {
     if (auto* row = dynamic_cast<Gtk::Box*>(items_[i]->get_child())) {
       auto children = row->get_children();
       if (!children.empty()) {
-        if (auto* g = dynamic_cast<ZrIconGlyph*>(children[0])) g->setColor(on ? scheme.onPrimary : scheme.onSurfaceVariant);
+        if (auto* g = dynamic_cast<ZrIconGlyph*>(children[0]))
+          g->setColor(on ? scheme.onPrimary : scheme.onSurfaceVariant);
       }
     }
   }

@@ -79,9 +79,7 @@ StoreJson readAttemptsValue(const prefs::PreferenceStore& store, const std::stri
     StoreJson records = StoreJson::array();
     for (auto& e : list) {
       switch (rule) {
-        case ElementRule::objectsElseEmptyRecord:
-          records.push_back(e.is_object() ? e : StoreJson::object());
-          break;
+        case ElementRule::objectsElseEmptyRecord: records.push_back(e.is_object() ? e : StoreJson::object()); break;
         case ElementRule::objectsOnly:
           if (e.is_object()) records.push_back(e);
           break;

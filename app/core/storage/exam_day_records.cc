@@ -46,16 +46,11 @@ bool flagRule(const nlohmann::json* v) { return v && v->is_boolean() && v->get<b
 
 const char* examSessionStatusWire(ExamSessionStatus s) {
   switch (s) {
-    case ExamSessionStatus::draft:
-      return "DRAFT";
-    case ExamSessionStatus::scheduled:
-      return "SCHEDULED";
-    case ExamSessionStatus::open:
-      return "OPEN";
-    case ExamSessionStatus::closed:
-      return "CLOSED";
-    case ExamSessionStatus::cancelled:
-      return "CANCELLED";
+    case ExamSessionStatus::draft: return "DRAFT";
+    case ExamSessionStatus::scheduled: return "SCHEDULED";
+    case ExamSessionStatus::open: return "OPEN";
+    case ExamSessionStatus::closed: return "CLOSED";
+    case ExamSessionStatus::cancelled: return "CANCELLED";
   }
   return "CLOSED";
 }
@@ -72,12 +67,9 @@ const char* examGradingTierWire(ExamGradingTier t) { return t == ExamGradingTier
 
 const char* examOutcomeWire(ExamOutcome o) {
   switch (o) {
-    case ExamOutcome::passed:
-      return "PASSED";
-    case ExamOutcome::failed:
-      return "FAILED";
-    case ExamOutcome::incomplete:
-      return "INCOMPLETE";
+    case ExamOutcome::passed: return "PASSED";
+    case ExamOutcome::failed: return "FAILED";
+    case ExamOutcome::incomplete: return "INCOMPLETE";
   }
   return "INCOMPLETE";
 }

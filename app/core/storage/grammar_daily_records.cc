@@ -41,12 +41,9 @@ StoreJson orNull(const std::optional<std::string>& v) { return v ? StoreJson(*v)
 
 const char* grammarExerciseStatusName(GrammarExerciseStatus s) {
   switch (s) {
-    case GrammarExerciseStatus::locked:
-      return "locked";
-    case GrammarExerciseStatus::unlocked:
-      return "unlocked";
-    case GrammarExerciseStatus::completed:
-      return "completed";
+    case GrammarExerciseStatus::locked: return "locked";
+    case GrammarExerciseStatus::unlocked: return "unlocked";
+    case GrammarExerciseStatus::completed: return "completed";
   }
   return "locked";
 }

@@ -65,7 +65,7 @@ std::optional<CorrectedAttemptRecord> CorrectedAttemptsLocalStorage::findRecord(
 }
 
 async::Task<void> CorrectedAttemptsLocalStorage::replaceAttemptsKeepingDetails(std::string teilId,
-                                                                              std::vector<ExerciseAttempt> attempts) {
+                                                                               std::vector<ExerciseAttempt> attempts) {
   auto value = readValue();
   StoreJson stored = StoreJson::array();
   if (auto it = value.find(teilId); it != value.end() && it->is_array()) stored = *it;

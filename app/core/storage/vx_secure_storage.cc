@@ -69,8 +69,8 @@ async::Task<void> VXSecureStorage::clearUserData() {
   }
 }
 
-async::Task<bool> VXSecureStorage::updateAuthTokensIfCurrent(std::string expectedRefreshToken,
-                                                            std::string accessToken, std::string refreshToken) {
+async::Task<bool> VXSecureStorage::updateAuthTokensIfCurrent(std::string expectedRefreshToken, std::string accessToken,
+                                                             std::string refreshToken) {
   auto guard = co_await session_.lock();
   auto current = co_await read(kRefreshToken);
   if (current.value_or("") != expectedRefreshToken) co_return false;

@@ -26,10 +26,8 @@ bool isNetworkFailure(const http::HttpError& error) {
     case http::ErrorKind::sendTimeout:
     case http::ErrorKind::receiveTimeout:
     case http::ErrorKind::connectionError:
-    case http::ErrorKind::unknown:
-      return true;
-    default:
-      return false;
+    case http::ErrorKind::unknown: return true;
+    default: return false;
   }
 }
 
@@ -49,8 +47,9 @@ bool isAttemptIdTaken(const http::HttpError& error) {
          NestApiError::businessCode(error.response->data) == std::optional<std::string>("ATTEMPT_ID_TAKEN");
 }
 
-async::Task<nlohmann::json> postSubmitWithAttemptId(nlohmann::ordered_json body, std::shared_ptr<http::HttpClient> client,
-                                                    std::string endpoint, std::string module, OfflineSubmitQueue queue,
+async::Task<nlohmann::json> postSubmitWithAttemptId(nlohmann::ordered_json body,
+                                                    std::shared_ptr<http::HttpClient> client, std::string endpoint,
+                                                    std::string module, OfflineSubmitQueue queue,
                                                     std::optional<std::string> teilId,
                                                     std::optional<std::int64_t> localScore) {
   // A submission of a session that ends meanwhile is not queued into the next one.

@@ -31,8 +31,9 @@ bool isAttemptIdTaken(const http::HttpError& error);
 // identifier finally accepted. The body goes out (and is queued) with its keys in the
 // order the caller built them; the caller's body is never changed. A network failure
 // queues the submission and still reaches the caller.
-async::Task<nlohmann::json> postSubmitWithAttemptId(nlohmann::ordered_json body, std::shared_ptr<http::HttpClient> client,
-                                                    std::string endpoint, std::string module, OfflineSubmitQueue queue,
+async::Task<nlohmann::json> postSubmitWithAttemptId(nlohmann::ordered_json body,
+                                                    std::shared_ptr<http::HttpClient> client, std::string endpoint,
+                                                    std::string module, OfflineSubmitQueue queue,
                                                     std::optional<std::string> teilId = std::nullopt,
                                                     std::optional<std::int64_t> localScore = std::nullopt);
 

@@ -88,7 +88,8 @@ async::Task<void> syncPracticeSessions(std::shared_ptr<http::HttpClient> client,
     if (currentSessionEpoch() != epoch || cancel.isCancelled()) co_return;
     co_await replace(sortAttemptsNewestFirst(std::move(attempts)));
   } catch (const http::HttpError& e) {
-    if (e.kind != http::ErrorKind::cancelled) log::swallowed("practice", "refreshing the sessions of a part from " + path);
+    if (e.kind != http::ErrorKind::cancelled)
+      log::swallowed("practice", "refreshing the sessions of a part from " + path);
   } catch (...) {
     log::swallowed("practice", "refreshing the sessions of a part from " + path);
   }

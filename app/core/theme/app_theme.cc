@@ -25,8 +25,8 @@ void pinBrandColours(ColorScheme& c, Brightness b) {
   c.surfaceTint = c.primary;
 }
 
-std::vector<std::shared_ptr<const ThemeExtension>> withGradient(
-    std::vector<std::shared_ptr<const ThemeExtension>> base, const ColorScheme& scheme) {
+std::vector<std::shared_ptr<const ThemeExtension>> withGradient(std::vector<std::shared_ptr<const ThemeExtension>> base,
+                                                                const ColorScheme& scheme) {
   std::erase_if(base, [](const auto& e) { return dynamic_cast<const ZrAppGradients*>(e.get()) != nullptr; });
   base.push_back(std::make_shared<ZrAppGradients>(ZrAppGradients::fromColorScheme(scheme)));
   return base;
@@ -136,24 +136,42 @@ std::string buildThemeCss(const AppThemeData& theme, const std::string& scope) {
       Color color;
     };
     const Named named[] = {
-        {"primary", c.primary}, {"on_primary", c.onPrimary},
-        {"primary_container", c.primaryContainerOrPrimary()}, {"on_primary_container", c.onPrimaryContainer},
-        {"secondary", c.secondary}, {"on_secondary", c.onSecondary},
-        {"secondary_container", c.secondaryContainer}, {"on_secondary_container", c.onSecondaryContainer},
-        {"tertiary", c.tertiary}, {"on_tertiary", c.onTertiary},
-        {"tertiary_container", c.tertiaryContainer}, {"on_tertiary_container", c.onTertiaryContainer},
-        {"error", c.error}, {"on_error", c.onError},
-        {"error_container", c.errorContainer}, {"on_error_container", c.onErrorContainer},
-        {"surface", c.surface}, {"on_surface", c.onSurface},
-        {"surface_variant", c.surfaceVariant}, {"on_surface_variant", c.onSurfaceVariant},
-        {"surface_container_lowest", c.surfaceContainerLowest}, {"surface_container_low", c.surfaceContainerLow},
-        {"surface_container", c.surfaceContainer}, {"surface_container_high", c.surfaceContainerHigh},
+        {"primary", c.primary},
+        {"on_primary", c.onPrimary},
+        {"primary_container", c.primaryContainerOrPrimary()},
+        {"on_primary_container", c.onPrimaryContainer},
+        {"secondary", c.secondary},
+        {"on_secondary", c.onSecondary},
+        {"secondary_container", c.secondaryContainer},
+        {"on_secondary_container", c.onSecondaryContainer},
+        {"tertiary", c.tertiary},
+        {"on_tertiary", c.onTertiary},
+        {"tertiary_container", c.tertiaryContainer},
+        {"on_tertiary_container", c.onTertiaryContainer},
+        {"error", c.error},
+        {"on_error", c.onError},
+        {"error_container", c.errorContainer},
+        {"on_error_container", c.onErrorContainer},
+        {"surface", c.surface},
+        {"on_surface", c.onSurface},
+        {"surface_variant", c.surfaceVariant},
+        {"on_surface_variant", c.onSurfaceVariant},
+        {"surface_container_lowest", c.surfaceContainerLowest},
+        {"surface_container_low", c.surfaceContainerLow},
+        {"surface_container", c.surfaceContainer},
+        {"surface_container_high", c.surfaceContainerHigh},
         {"surface_container_highest", c.surfaceContainerHighest},
-        {"inverse_surface", c.inverseSurface}, {"on_inverse_surface", c.onInverseSurface},
-        {"inverse_primary", c.inversePrimary}, {"outline", c.outline}, {"outline_variant", c.outlineVariant},
-        {"shadow", c.shadow}, {"scrim", c.scrim},
-        {"page_background", theme.scaffoldBackgroundColor}, {"card", card},
-        {"outlined_button", theme.outlinedButtonForeground}, {"text_button", theme.textButtonForeground},
+        {"inverse_surface", c.inverseSurface},
+        {"on_inverse_surface", c.onInverseSurface},
+        {"inverse_primary", c.inversePrimary},
+        {"outline", c.outline},
+        {"outline_variant", c.outlineVariant},
+        {"shadow", c.shadow},
+        {"scrim", c.scrim},
+        {"page_background", theme.scaffoldBackgroundColor},
+        {"card", card},
+        {"outlined_button", theme.outlinedButtonForeground},
+        {"text_button", theme.textButtonForeground},
     };
     for (const auto& n : named) css << "@define-color zr_" << n.name << " " << n.color.css() << ";\n";
     // Names the stock widgets of the default theme look up.
@@ -168,38 +186,38 @@ std::string buildThemeCss(const AppThemeData& theme, const std::string& scope) {
 
   css << S("*") << " { color: " << c.onSurface.css() << "; }\n"
       << (scope.empty() ? "window, .background, .zr-page" : scope + ", " + scope + " .zr-page")
-      << " { background-color: " << theme.scaffoldBackgroundColor.css() << "; color: " << c.onSurface.css()
-      << "; }\n"
+      << " { background-color: " << theme.scaffoldBackgroundColor.css() << "; color: " << c.onSurface.css() << "; }\n"
       << S(".zr-card, .zr-surface") << " { background-color: " << card.css() << "; border: 1px solid "
       << c.outline.css() << "; border-radius: 16px; }\n"
       << S(".zr-muted, .dim-label") << " { color: " << c.onSurfaceVariant.css() << "; }\n"
       << S(".zr-error-text") << " { color: " << c.error.css() << "; }\n"
       << S(".zr-primary-text") << " { color: " << c.primary.css() << "; }\n"
-      << S("button") << " { background-image: none; background-color: " << card.css() << "; color: "
-      << c.onSurface.css() << "; border: 1px solid " << c.outline.css()
+      << S("button") << " { background-image: none; background-color: " << card.css()
+      << "; color: " << c.onSurface.css() << "; border: 1px solid " << c.outline.css()
       << "; border-radius: 20px; box-shadow: none; text-shadow: none; -gtk-icon-shadow: none; padding: 6px 18px; }\n"
       << S("button:hover") << " { background-color: " << hover.css() << "; }\n"
-      << S("button:disabled") << " { color: " << c.onSurface.withOpacity(0.38).css() << "; background-color: "
-      << c.onSurface.withOpacity(0.06).css() << "; }\n"
+      << S("button:disabled") << " { color: " << c.onSurface.withOpacity(0.38).css()
+      << "; background-color: " << c.onSurface.withOpacity(0.06).css() << "; }\n"
       << S("button.suggested-action, button.zr-primary-button") << " { background-color: " << c.primary.css()
       << "; color: " << c.onPrimary.css() << "; border-color: " << c.primary.css() << "; }\n"
-      << S("button.suggested-action label, button.zr-primary-button label") << " { color: "
-      << c.onPrimary.css() << "; }\n"
-      << S("button.suggested-action:hover, button.zr-primary-button:hover") << " { background-color: "
-      << Color::lerp(c.primary, c.onPrimary, 0.12).css() << "; }\n"
-      << S("button.zr-secondary-button") << " { background-color: " << c.secondary.css() << "; color: "
-      << c.onSecondary.css() << "; border-color: " << c.secondary.css() << "; }\n"
-      << S("button.zr-secondary-button label") << " { color: " << c.onSecondary.css() << "; }\n"
-      << S("button.zr-outlined-button") << " { background-color: transparent; color: "
-      << theme.outlinedButtonForeground.css() << "; border-color: " << theme.outlinedButtonForeground.css()
+      << S("button.suggested-action label, button.zr-primary-button label") << " { color: " << c.onPrimary.css()
       << "; }\n"
+      << S("button.suggested-action:hover, button.zr-primary-button:hover")
+      << " { background-color: " << Color::lerp(c.primary, c.onPrimary, 0.12).css() << "; }\n"
+      << S("button.zr-secondary-button") << " { background-color: " << c.secondary.css()
+      << "; color: " << c.onSecondary.css() << "; border-color: " << c.secondary.css() << "; }\n"
+      << S("button.zr-secondary-button label") << " { color: " << c.onSecondary.css() << "; }\n"
+      << S("button.zr-outlined-button")
+      << " { background-color: transparent; color: " << theme.outlinedButtonForeground.css()
+      << "; border-color: " << theme.outlinedButtonForeground.css() << "; }\n"
       << S("button.zr-outlined-button label") << " { color: " << theme.outlinedButtonForeground.css() << "; }\n"
-      << S("button.flat, button.zr-text-button") << " { background-color: transparent; border-color: transparent; color: "
-      << theme.textButtonForeground.css() << "; }\n"
+      << S("button.flat, button.zr-text-button")
+      << " { background-color: transparent; border-color: transparent; color: " << theme.textButtonForeground.css()
+      << "; }\n"
       << S("button.flat label, button.zr-text-button label") << " { color: " << theme.textButtonForeground.css()
       << "; }\n"
-      << S("button.destructive-action") << " { background-color: " << c.error.css() << "; color: "
-      << c.onError.css() << "; border-color: " << c.error.css() << "; }\n"
+      << S("button.destructive-action") << " { background-color: " << c.error.css() << "; color: " << c.onError.css()
+      << "; border-color: " << c.error.css() << "; }\n"
       << S("entry, textview text, spinbutton") << " { background-image: none; background-color: " << card.css()
       << "; color: " << c.onSurface.css() << "; caret-color: " << c.primary.css() << "; }\n"
       << S("entry") << " { border: 1px solid " << c.outline.css()
@@ -212,18 +230,20 @@ std::string buildThemeCss(const AppThemeData& theme, const std::string& scope) {
       << "; color: " << c.onPrimary.css() << "; }\n"
       << S("switch") << " { background-image: none; background-color: " << c.surfaceContainerHighest.css()
       << "; border-color: " << c.outline.css() << "; }\n"
-      << S("switch:checked") << " { background-color: " << c.primary.css() << "; border-color: "
-      << c.primary.css() << "; }\n"
+      << S("switch:checked") << " { background-color: " << c.primary.css() << "; border-color: " << c.primary.css()
+      << "; }\n"
       << S("switch slider") << " { background-image: none; background-color: " << card.css() << "; }\n"
-      << S("progressbar progress, levelbar block.filled, scale highlight") << " { background-image: none; background-color: "
-      << c.primary.css() << "; border-color: " << c.primary.css() << "; }\n"
-      << S("progressbar trough, levelbar trough, scale trough") << " { background-image: none; background-color: "
-      << c.surfaceContainerHighest.css() << "; }\n"
-      << S("checkbutton check:checked, radiobutton radio:checked") << " { background-image: none; background-color: "
-      << c.primary.css() << "; color: " << c.onPrimary.css() << "; border-color: " << c.primary.css() << "; }\n"
+      << S("progressbar progress, levelbar block.filled, scale highlight")
+      << " { background-image: none; background-color: " << c.primary.css() << "; border-color: " << c.primary.css()
+      << "; }\n"
+      << S("progressbar trough, levelbar trough, scale trough")
+      << " { background-image: none; background-color: " << c.surfaceContainerHighest.css() << "; }\n"
+      << S("checkbutton check:checked, radiobutton radio:checked")
+      << " { background-image: none; background-color: " << c.primary.css() << "; color: " << c.onPrimary.css()
+      << "; border-color: " << c.primary.css() << "; }\n"
       << S("separator") << " { background-color: " << c.outlineVariant.css() << "; }\n"
-      << S("tooltip, tooltip *") << " { background-color: " << c.inverseSurface.css() << "; color: "
-      << c.onInverseSurface.css() << "; }\n"
+      << S("tooltip, tooltip *") << " { background-color: " << c.inverseSurface.css()
+      << "; color: " << c.onInverseSurface.css() << "; }\n"
       << S("popover, menu, .menu") << " { background-color: " << card.css() << "; color: " << c.onSurface.css()
       << "; }\n";
 
@@ -232,14 +252,14 @@ std::string buildThemeCss(const AppThemeData& theme, const std::string& scope) {
     const char* cls;
     const TextStyle& s;
   };
-  for (const auto& n : {Named{"display-large", tt.displayLarge}, Named{"display-medium", tt.displayMedium},
-                        Named{"display-small", tt.displaySmall}, Named{"headline-large", tt.headlineLarge},
-                        Named{"headline-medium", tt.headlineMedium}, Named{"headline-small", tt.headlineSmall},
-                        Named{"title-large", tt.titleLarge}, Named{"title-medium", tt.titleMedium},
-                        Named{"title-small", tt.titleSmall}, Named{"body-large", tt.bodyLarge},
-                        Named{"body-medium", tt.bodyMedium}, Named{"body-small", tt.bodySmall},
-                        Named{"label-large", tt.labelLarge}, Named{"label-medium", tt.labelMedium},
-                        Named{"label-small", tt.labelSmall}}) {
+  for (const auto& n :
+       {Named{"display-large", tt.displayLarge}, Named{"display-medium", tt.displayMedium},
+        Named{"display-small", tt.displaySmall}, Named{"headline-large", tt.headlineLarge},
+        Named{"headline-medium", tt.headlineMedium}, Named{"headline-small", tt.headlineSmall},
+        Named{"title-large", tt.titleLarge}, Named{"title-medium", tt.titleMedium}, Named{"title-small", tt.titleSmall},
+        Named{"body-large", tt.bodyLarge}, Named{"body-medium", tt.bodyMedium}, Named{"body-small", tt.bodySmall},
+        Named{"label-large", tt.labelLarge}, Named{"label-medium", tt.labelMedium},
+        Named{"label-small", tt.labelSmall}}) {
     css << S(std::string(".zr-") + n.cls) << " { font-size: " << n.s.size << "px; font-weight: " << n.s.weight
         << "; letter-spacing: " << n.s.letterSpacing << "px; }\n";
   }

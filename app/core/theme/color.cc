@@ -7,23 +7,18 @@
 namespace sorvani::app {
 
 namespace {
-std::uint32_t channel(double v) {
-  return static_cast<std::uint32_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255.0));
-}
+std::uint32_t channel(double v) { return static_cast<std::uint32_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255.0)); }
 }  // namespace
 
 Color Color::fromRgb(double r, double g, double b, double a) {
   return Color((channel(a) << 24) | (channel(r) << 16) | (channel(g) << 8) | channel(b));
 }
 
-Color Color::withOpacity(double opacity) const {
-  return Color((channel(opacity) << 24) | (argb & 0x00FFFFFF));
-}
+Color Color::withOpacity(double opacity) const { return Color((channel(opacity) << 24) | (argb & 0x00FFFFFF)); }
 
 Color Color::lerp(Color a, Color b, double t) {
   auto mix = [t](int x, int y) { return (x + (y - x) * t) / 255.0; };
-  return fromRgb(mix(a.red(), b.red()), mix(a.green(), b.green()), mix(a.blue(), b.blue()),
-                 mix(a.alpha(), b.alpha()));
+  return fromRgb(mix(a.red(), b.red()), mix(a.green(), b.green()), mix(a.blue(), b.blue()), mix(a.alpha(), b.alpha()));
 }
 
 std::string Color::css() const {

@@ -21,8 +21,7 @@ struct ColorScheme {
   Color tertiary, onTertiary, tertiaryContainer, onTertiaryContainer;
   Color error, onError, errorContainer, onErrorContainer;
   Color surface, onSurface, surfaceVariant, onSurfaceVariant;
-  Color surfaceContainerLowest, surfaceContainerLow, surfaceContainer, surfaceContainerHigh,
-      surfaceContainerHighest;
+  Color surfaceContainerLowest, surfaceContainerLow, surfaceContainer, surfaceContainerHigh, surfaceContainerHighest;
   Color inverseSurface, onInverseSurface, inversePrimary;
   Color outline, outlineVariant;
   Color shadow = Color::black(), scrim = Color::black();

@@ -12,7 +12,7 @@ namespace {
 
 // The interface settings, or null when the schema (or its key) is not installed.
 GSettings* interfaceSettings() {
-  static GSettings* settings = [] () -> GSettings* {
+  static GSettings* settings = []() -> GSettings* {
     GSettingsSchemaSource* source = g_settings_schema_source_get_default();
     if (!source) return nullptr;
     GSettingsSchema* schema = g_settings_schema_source_lookup(source, "org.gnome.desktop.interface", TRUE);
@@ -50,7 +50,8 @@ Brightness PlatformBrightnessNotifier::build() {
   auto notify = +[](gpointer, gpointer, gpointer data) { (*static_cast<std::function<void()>*>(data))(); };
   std::vector<std::pair<gpointer, gulong>> handlers;
   if (GtkSettings* gs = gtk_settings_get_default()) {
-    handlers.emplace_back(gs, g_signal_connect(gs, "notify::gtk-application-prefer-dark-theme", G_CALLBACK(notify), fn));
+    handlers.emplace_back(gs,
+                          g_signal_connect(gs, "notify::gtk-application-prefer-dark-theme", G_CALLBACK(notify), fn));
   }
   if (GSettings* s = interfaceSettings()) {
     handlers.emplace_back(s, g_signal_connect(s, "changed::color-scheme", G_CALLBACK(notify), fn));
@@ -67,7 +68,7 @@ void PlatformBrightnessNotifier::refresh() {
   if (b != state()) setState(b);
 }
 
-const container::NotifierProvider<PlatformBrightnessNotifier> platformBrightnessProvider(
-    container::Options{"platformBrightnessProvider"});
+const container::NotifierProvider<PlatformBrightnessNotifier> platformBrightnessProvider(container::Options{
+    "platformBrightnessProvider"});
 
 }  // namespace sorvani::app

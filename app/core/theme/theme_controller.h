@@ -25,7 +25,9 @@ class AppThemeController {
   const AppThemeData& target() const { return target_; }
   bool animating() const { return tick_.connected(); }
   // After every restyle (each animation frame included).
-  [[nodiscard]] async::Subscription onChanged(std::function<void()> fn) { return changed_.listen([fn](const int&) { fn(); }); }
+  [[nodiscard]] async::Subscription onChanged(std::function<void()> fn) {
+    return changed_.listen([fn](const int&) { fn(); });
+  }
 
   // The stylesheet text in effect (tests).
   const std::string& css() const { return css_; }

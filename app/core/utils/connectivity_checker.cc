@@ -17,8 +17,7 @@ class GioNetworkMonitor : public NetworkMonitorSource {
     gulong id = g_signal_connect_data(
         monitor, "network-changed",
         G_CALLBACK(+[](GNetworkMonitor*, gboolean, gpointer data) { (*static_cast<std::function<void()>*>(data))(); }),
-        boxed, +[](gpointer data, GClosure*) { delete static_cast<std::function<void()>*>(data); },
-        GConnectFlags(0));
+        boxed, +[](gpointer data, GClosure*) { delete static_cast<std::function<void()>*>(data); }, GConnectFlags(0));
     g_object_ref(monitor);
     return async::Subscription([monitor, id] {
       g_signal_handler_disconnect(monitor, id);

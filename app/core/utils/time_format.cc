@@ -11,8 +11,7 @@ std::string formatTimerDisplay(std::int64_t seconds) {
   if (s < 60) {
     std::snprintf(buf, sizeof buf, "%02lld s", static_cast<long long>(s));
   } else {
-    std::snprintf(buf, sizeof buf, "%02lld:%02lld", static_cast<long long>(s / 60),
-                  static_cast<long long>(s % 60));
+    std::snprintf(buf, sizeof buf, "%02lld:%02lld", static_cast<long long>(s / 60), static_cast<long long>(s % 60));
   }
   return buf;
 }

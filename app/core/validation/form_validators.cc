@@ -35,14 +35,12 @@ std::u32string codePoints(const std::string& s) {
 
 bool isUnicodeSpace(char32_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-         c == 0x3000 || c == 0xFEFF;
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000 ||
+         c == 0xFEFF;
 }
 bool isAsciiUpper(char32_t c) { return c >= 'A' && c <= 'Z'; }
 bool isAsciiDigit(char32_t c) { return c >= '0' && c <= '9'; }
-bool isAsciiAlnum(char32_t c) {
-  return isAsciiUpper(c) || isAsciiDigit(c) || (c >= 'a' && c <= 'z');
-}
+bool isAsciiAlnum(char32_t c) { return isAsciiUpper(c) || isAsciiDigit(c) || (c >= 'a' && c <= 'z'); }
 
 bool isEmpty(const std::optional<std::string>& v) { return !v || v->empty(); }
 
@@ -108,11 +106,9 @@ FieldValidator FormValidators::strongPassword(const AppLocalizations& l10n) {
   };
 }
 
-FieldValidator FormValidators::confirmPassword(const AppLocalizations& l10n,
-                                               std::function<std::string()> otherField) {
+FieldValidator FormValidators::confirmPassword(const AppLocalizations& l10n, std::function<std::string()> otherField) {
   const AppLocalizations* l = &l10n;
-  return [l, otherField = std::move(otherField)](
-             const std::optional<std::string>& v) -> std::optional<std::string> {
+  return [l, otherField = std::move(otherField)](const std::optional<std::string>& v) -> std::optional<std::string> {
     if (isEmpty(v)) return l->text("validationPasswordRequired");
     if (*v != (otherField ? otherField() : std::string())) return l->text("validationPasswordsDoNotMatch");
     return std::nullopt;

@@ -19,8 +19,7 @@ class FormValidators {
   static FieldValidator phone(const AppLocalizations& l10n);
   static FieldValidator strongPassword(const AppLocalizations& l10n);
   // `otherField` is read at each validation, so a later edit of the first field is seen.
-  static FieldValidator confirmPassword(const AppLocalizations& l10n,
-                                        std::function<std::string()> otherField);
+  static FieldValidator confirmPassword(const AppLocalizations& l10n, std::function<std::string()> otherField);
 
   // The patterns on their own (the text as given, already trimmed by the caller).
   static bool isValidEmail(const std::string& text);

@@ -22,13 +22,13 @@ void registerAccountsFeature(container::Container&) {
   addAccountPage<ForgotPasswordPage>("forgotPassword");
   addAccountPage<ResetPasswordPage>("resetPassword");
   addAccountPage<RegisterPage>("register");
-  PageRegistry::instance().add("verifyEmail", PageRegistration{[](const PageArgs& args) -> Gtk::Widget* {
-                                                                 ensureAccountsStyles();
-                                                                 return Gtk::make_managed<VerifyEmailPage>(
-                                                                     args.optional("token"));
-                                                               },
-                                                               {},
-                                                               {}});
+  PageRegistry::instance().add("verifyEmail",
+                               PageRegistration{[](const PageArgs& args) -> Gtk::Widget* {
+                                                  ensureAccountsStyles();
+                                                  return Gtk::make_managed<VerifyEmailPage>(args.optional("token"));
+                                                },
+                                                {},
+                                                {}});
 }
 
 }  // namespace sorvani::app

@@ -14,11 +14,10 @@ void registerExamDayFeature(container::Container& container) {
   reg.add("examDay", {[](const PageArgs&) -> Gtk::Widget* { return Gtk::manage(new ExamDayPage()); }, {}, {}});
   reg.add("examDayNotifications",
           {[](const PageArgs&) -> Gtk::Widget* { return Gtk::manage(new ExamDayNotificationsPage()); }, {}, {}});
-  reg.add("examDayAttempt", {[](const PageArgs& a) -> Gtk::Widget* {
-                               return Gtk::manage(new ExamDayAttemptPage(a.text("attemptId")));
-                             },
-                             {},
-                             {}});
+  reg.add("examDayAttempt",
+          {[](const PageArgs& a) -> Gtk::Widget* { return Gtk::manage(new ExamDayAttemptPage(a.text("attemptId"))); },
+           {},
+           {}});
   reg.add("examDayBlock", {[](const PageArgs& a) -> Gtk::Widget* {
                              auto block = examBlockTryParse(a.text("block"));
                              if (!block) return Gtk::manage(new ExamDayPage());
@@ -26,16 +25,14 @@ void registerExamDayFeature(container::Container& container) {
                            },
                            {},
                            [](const PageArgs& a) { return examBlockTryParse(a.text("block")).has_value(); }});
-  reg.add("examDaySpeaking", {[](const PageArgs& a) -> Gtk::Widget* {
-                                return Gtk::manage(new ExamDaySpeakingPage(a.text("attemptId")));
-                              },
-                              {},
-                              {}});
-  reg.add("examDayResult", {[](const PageArgs& a) -> Gtk::Widget* {
-                              return Gtk::manage(new ExamDayResultPage(a.text("attemptId")));
-                            },
-                            {},
-                            {}});
+  reg.add("examDaySpeaking",
+          {[](const PageArgs& a) -> Gtk::Widget* { return Gtk::manage(new ExamDaySpeakingPage(a.text("attemptId"))); },
+           {},
+           {}});
+  reg.add("examDayResult",
+          {[](const PageArgs& a) -> Gtk::Widget* { return Gtk::manage(new ExamDayResultPage(a.text("attemptId"))); },
+           {},
+           {}});
 
   // The answers kept on this device belong to the learner who wrote them.
   static async::Subscription wipe;

@@ -12,8 +12,8 @@ namespace {
 struct ModulePages {
   const char* config;
   const char* exercise;
-  const char* result;       // the in-memory result page (acceptExtra decides)
-  const char* loader;       // the stored-attempt result loader
+  const char* result;  // the in-memory result page (acceptExtra decides)
+  const char* loader;  // the stored-attempt result loader
 };
 
 const ModulePages* practisedModule(const std::string& moduleId) {
@@ -132,16 +132,19 @@ void registerExamsFeature(container::Container& container) {
   reg.add("examsModuleConfig", {[](const PageArgs& a) -> Gtk::Widget* {
                                   return examsConfigPageForModule(a.text("module"), a.text("teilId"), a);
                                 },
-                                {}, {}});
+                                {},
+                                {}});
   reg.add("examsModuleExercise", {[](const PageArgs& a) -> Gtk::Widget* {
                                     return examsExercisePageForModule(a.text("module"), a.text("teilId"),
                                                                       a.flag("timed"), a);
                                   },
-                                  {}, {}});
+                                  {},
+                                  {}});
   reg.add("examsModuleResult", {[](const PageArgs& a) -> Gtk::Widget* {
                                   return examsResultPageForModule(a.text("module"), a, a.text("teilId"));
                                 },
-                                {}, {}});
+                                {},
+                                {}});
 }
 
 }  // namespace sorvani::app

@@ -20,7 +20,8 @@ void registerHomeFeature(container::Container& container) {
                          int part = teil > 0 && teil <= 1000000 ? static_cast<int>(teil) : 0;
                          return Gtk::manage(new PrepTipDetailPage(*c, a.text("skill"), part));
                        },
-                       {}, {}});
+                       {},
+                       {}});
   reg.add("ueben", {[c](const PageArgs&) -> Gtk::Widget* { return Gtk::manage(new UebenHubPage(*c)); }, {}, {}});
 }
 

@@ -12,22 +12,20 @@ namespace sorvani::app {
 void registerListeningFeature(container::Container& container) {
   container.read(listeningSessionEndBinderProvider);
   auto& reg = PageRegistry::instance();
-  reg.add("listening", PageRegistration{[](const PageArgs&) -> Gtk::Widget* {
-                                          return Gtk::manage(new ListeningExerciseTypePage());
-                                        },
-                                        {},
-                                        {}});
+  reg.add("listening",
+          PageRegistration{
+              [](const PageArgs&) -> Gtk::Widget* { return Gtk::manage(new ListeningExerciseTypePage()); }, {}, {}});
   reg.add("listeningConfig", PageRegistration{[](const PageArgs& a) -> Gtk::Widget* {
                                                 return Gtk::manage(new ListeningConfigPage(a.text("partId")));
                                               },
                                               {},
                                               {}});
-  reg.add("listeningExercise", PageRegistration{[](const PageArgs& a) -> Gtk::Widget* {
-                                                  return Gtk::manage(
-                                                      new ListeningExercisePage(a.text("partId"), a.flag("timed")));
-                                                },
-                                                {},
-                                                {}});
+  reg.add("listeningExercise",
+          PageRegistration{[](const PageArgs& a) -> Gtk::Widget* {
+                             return Gtk::manage(new ListeningExercisePage(a.text("partId"), a.flag("timed")));
+                           },
+                           {},
+                           {}});
   reg.add("listeningResult",
           PageRegistration{[](const PageArgs& a) -> Gtk::Widget* {
                              return Gtk::manage(new ListeningResultPage(std::any_cast<ListeningResultArgs>(a.extra())));
@@ -41,7 +39,7 @@ void registerListeningFeature(container::Container& container) {
   reg.add(page_keys::examsListeningResultLoader,
           PageRegistration{[](const PageArgs& a) -> Gtk::Widget* {
                              return Gtk::manage(new ListeningStoredResultPage(a.text("partId"), a.text("attemptId"),
-                                                                             a.text("fallbackRouteName")));
+                                                                              a.text("fallbackRouteName")));
                            },
                            {},
                            {}});

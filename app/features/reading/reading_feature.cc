@@ -26,32 +26,33 @@ void registerReadingFeature(container::Container& container) {
   auto* c = &container;
   container.read(readingSessionEndBinderProvider);
   auto& reg = PageRegistry::instance();
-  reg.add("reading", {[c](const PageArgs&) -> Gtk::Widget* { return Gtk::manage(new ReadingExerciseTypePage(*c)); },
-                      {}, {}});
-  reg.add("readingConfig", {[c](const PageArgs& a) -> Gtk::Widget* {
-                              return Gtk::manage(new ReadingConfigPage(*c, a.text("partId")));
-                            },
-                            {}, {}});
+  reg.add("reading",
+          {[c](const PageArgs&) -> Gtk::Widget* { return Gtk::manage(new ReadingExerciseTypePage(*c)); }, {}, {}});
+  reg.add("readingConfig",
+          {[c](const PageArgs& a) -> Gtk::Widget* { return Gtk::manage(new ReadingConfigPage(*c, a.text("partId"))); },
+           {},
+           {}});
   reg.add("readingExercise", {[c](const PageArgs& a) -> Gtk::Widget* {
                                 return Gtk::manage(new ReadingExercisePage(*c, a.text("partId"), a.flag("timed")));
                               },
-                              {}, {}});
-  reg.add("readingResult",
+                              {},
+                              {}});
+  reg.add("readingResult", {[c](const PageArgs& a) -> Gtk::Widget* {
+                              const auto* args = std::any_cast<ReadingResultArgs>(&a.extra());
+                              return Gtk::manage(new ReadingResultPage(*c, args ? *args : ReadingResultArgs{}));
+                            },
+                            [](const std::any& extra) -> std::optional<std::string> {
+                              if (const auto* args = std::any_cast<ReadingResultArgs>(&extra)) return args->type;
+                              return std::nullopt;
+                            },
+                            {}});
+  reg.add(page_keys::examsReadingResultLoader,
           {[c](const PageArgs& a) -> Gtk::Widget* {
-             const auto* args = std::any_cast<ReadingResultArgs>(&a.extra());
-             return Gtk::manage(new ReadingResultPage(*c, args ? *args : ReadingResultArgs{}));
+             return Gtk::manage(
+                 new ReadingStoredResultLoader(*c, a.text("partId"), a.text("attemptId"), a.text("fallbackRouteName")));
            },
-           [](const std::any& extra) -> std::optional<std::string> {
-             if (const auto* args = std::any_cast<ReadingResultArgs>(&extra)) return args->type;
-             return std::nullopt;
-           },
+           {},
            {}});
-  reg.add(page_keys::examsReadingResultLoader, {[c](const PageArgs& a) -> Gtk::Widget* {
-                                                  return Gtk::manage(new ReadingStoredResultLoader(
-                                                      *c, a.text("partId"), a.text("attemptId"),
-                                                      a.text("fallbackRouteName")));
-                                                },
-                                                {}, {}});
 }
 
 }  // namespace sorvani::app

@@ -47,9 +47,7 @@ const container::Provider<std::shared_ptr<SpeakingLiveApi>> speakingLiveApiProvi
     container::Options{"speakingLiveApiProvider"});
 
 const container::Provider<std::shared_ptr<SpeakingLiveSessionService>> speakingLiveSessionServiceProvider(
-    [](container::Ref& ref) {
-      return std::make_shared<SpeakingLiveSessionService>(ref.read(speakingLiveApiProvider));
-    },
+    [](container::Ref& ref) { return std::make_shared<SpeakingLiveSessionService>(ref.read(speakingLiveApiProvider)); },
     container::Options{"speakingLiveSessionServiceProvider"});
 
 const container::FutureProvider<std::vector<VessaTopic>> speakingVessaTopicsProvider(
@@ -69,10 +67,12 @@ const container::Provider<std::shared_ptr<SpeakingVessaLiveController>> speaking
       auto c = std::make_shared<SpeakingVessaLiveController>(ref.read(speakingLiveSessionServiceProvider), platform,
                                                              platform, platform);
       ref.onDispose([c] {
-        async::spawn([](std::shared_ptr<SpeakingVessaLiveController> c) -> async::Task<void> {
-          co_await c->stop();
-          c->dispose();
-        }(c), "speaking controller dispose");
+        async::spawn(
+            [](std::shared_ptr<SpeakingVessaLiveController> c) -> async::Task<void> {
+              co_await c->stop();
+              c->dispose();
+            }(c),
+            "speaking controller dispose");
       });
       return c;
     },
@@ -81,13 +81,15 @@ const container::Provider<std::shared_ptr<SpeakingVessaLiveController>> speaking
 const container::Provider<bool> speakingSessionEndBinderProvider(
     [](container::Ref& ref) {
       auto* c = &ref.container();
-      auto sub = std::make_shared<async::Subscription>(
-          ref.read(sessionEventsProvider)->subscribe([c](const SessionEvent& e) {
+      auto sub =
+          std::make_shared<async::Subscription>(ref.read(sessionEventsProvider)->subscribe([c](const SessionEvent& e) {
             if (e.kind != SessionEventKind::ended) return;
             auto controller = c->read(speakingVessaLiveControllerProvider);
-            async::spawn([](std::shared_ptr<SpeakingVessaLiveController> ctl) -> async::Task<void> {
-              co_await ctl->stop();
-            }(controller), "speaking session end");
+            async::spawn(
+                [](std::shared_ptr<SpeakingVessaLiveController> ctl) -> async::Task<void> {
+                  co_await ctl->stop();
+                }(controller),
+                "speaking session end");
           }));
       ref.onDispose([sub] { sub->cancel(); });
       return true;

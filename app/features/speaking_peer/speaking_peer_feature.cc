@@ -36,23 +36,28 @@ namespace {
 // Join links that arrive while the app runs open the join page with the room filled in.
 const container::Provider<std::shared_ptr<async::Subscription>> speakingPeerLinkListenerProvider([](container::Ref&) {
   return std::make_shared<async::Subscription>(
-      channels::PluginEvents(channels::defaultPluginBus(), "sorvani/app_links/events").listen([](const nlohmann::json& link) {
-        if (!link.is_string()) return;
-        if (auto location = peer::toJoinLocation(link.get<std::string>())) {
-          if (auto* r = rootRouter()) r->go(*location);
-        }
-      }));
+      channels::PluginEvents(channels::defaultPluginBus(), "sorvani/app_links/events")
+          .listen([](const nlohmann::json& link) {
+            if (!link.is_string()) return;
+            if (auto location = peer::toJoinLocation(link.get<std::string>())) {
+              if (auto* r = rootRouter()) r->go(*location);
+            }
+          }));
 });
 
 }  // namespace
 
 void registerSpeakingPeerFeature(container::Container& container) {
   auto& registry = PageRegistry::instance();
-  registry.add("speakingPeer", {[](const PageArgs&) -> Gtk::Widget* { return Gtk::make_managed<peer::SpeakingPeerHubPage>(); }, {}, {}});
-  registry.add("speakingPeerLobby",
-               {[](const PageArgs&) -> Gtk::Widget* { return Gtk::make_managed<peer::SpeakingPeerLobbyPage>(); }, {}, {}});
-  registry.add("speakingPeerHost",
-               {[](const PageArgs&) -> Gtk::Widget* { return Gtk::make_managed<peer::SpeakingPeerHostPage>(); }, {}, {}});
+  registry.add(
+      "speakingPeer",
+      {[](const PageArgs&) -> Gtk::Widget* { return Gtk::make_managed<peer::SpeakingPeerHubPage>(); }, {}, {}});
+  registry.add(
+      "speakingPeerLobby",
+      {[](const PageArgs&) -> Gtk::Widget* { return Gtk::make_managed<peer::SpeakingPeerLobbyPage>(); }, {}, {}});
+  registry.add(
+      "speakingPeerHost",
+      {[](const PageArgs&) -> Gtk::Widget* { return Gtk::make_managed<peer::SpeakingPeerHostPage>(); }, {}, {}});
   registry.add("speakingPeerJoin", {[](const PageArgs& a) -> Gtk::Widget* {
                                       return Gtk::make_managed<peer::SpeakingPeerJoinPage>(a.optional("roomId"));
                                     },

@@ -19,7 +19,8 @@ container::Override sprachbausteineRepositoryOverride() {
         return std::make_shared<SprachbausteineRepositoryImpl>(
             ref.read(apiClientProvider), ref.read(offlineSubmitQueueProvider),
             [c] {
-              return std::make_shared<SprachbausteineAttemptsLocalStorage>(c->read(activePracticeStorageBucketProvider));
+              return std::make_shared<SprachbausteineAttemptsLocalStorage>(
+                  c->read(activePracticeStorageBucketProvider));
             },
             [c] { return c->read(accountRemoteSyncEnabledProvider); });
       });
@@ -29,17 +30,20 @@ void registerSprachbausteineFeature(container::Container& container) {
   auto* c = &container;
   container.read(sprachbausteineSessionEndBinderProvider);
   auto& reg = PageRegistry::instance();
-  reg.add("sprachbausteine",
-          {[c](const PageArgs&) -> Gtk::Widget* { return Gtk::manage(new SprachbausteineExerciseTypePage(*c)); }, {}, {}});
+  reg.add(
+      "sprachbausteine",
+      {[c](const PageArgs&) -> Gtk::Widget* { return Gtk::manage(new SprachbausteineExerciseTypePage(*c)); }, {}, {}});
   reg.add("sprachbausteineConfig", {[c](const PageArgs& a) -> Gtk::Widget* {
                                       return Gtk::manage(new SprachbausteineConfigPage(*c, a.text("partId")));
                                     },
-                                    {}, {}});
-  reg.add("sprachbausteineExercise", {[c](const PageArgs& a) -> Gtk::Widget* {
-                                        return Gtk::manage(
-                                            new SprachbausteineExercisePage(*c, a.text("partId"), a.flag("timed")));
-                                      },
-                                      {}, {}});
+                                    {},
+                                    {}});
+  reg.add("sprachbausteineExercise",
+          {[c](const PageArgs& a) -> Gtk::Widget* {
+             return Gtk::manage(new SprachbausteineExercisePage(*c, a.text("partId"), a.flag("timed")));
+           },
+           {},
+           {}});
   reg.add("sprachbausteineResult",
           {[c](const PageArgs& a) -> Gtk::Widget* {
              const auto* args = std::any_cast<SprachbausteineResultArgs>(&a.extra());
@@ -50,12 +54,13 @@ void registerSprachbausteineFeature(container::Container& container) {
              return std::nullopt;
            },
            {}});
-  reg.add(page_keys::examsSprachbausteineResultLoader, {[c](const PageArgs& a) -> Gtk::Widget* {
-                                                          return Gtk::manage(new SprachbausteineStoredResultLoader(
-                                                              *c, a.text("partId"), a.text("attemptId"),
-                                                              a.text("fallbackRouteName")));
-                                                        },
-                                                        {}, {}});
+  reg.add(page_keys::examsSprachbausteineResultLoader,
+          {[c](const PageArgs& a) -> Gtk::Widget* {
+             return Gtk::manage(new SprachbausteineStoredResultLoader(*c, a.text("partId"), a.text("attemptId"),
+                                                                      a.text("fallbackRouteName")));
+           },
+           {},
+           {}});
 }
 
 }  // namespace sorvani::app

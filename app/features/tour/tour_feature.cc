@@ -9,10 +9,9 @@ namespace sorvani::app {
 
 void registerProductTourFeature(container::Container& c) {
   container::Container* cp = &c;
-  PageRegistry::instance().add("productTourScore", {[cp](const PageArgs&) -> Gtk::Widget* {
-                                                      return Gtk::make_managed<ProductTourScorePreviewPage>(*cp);
-                                                    },
-                                                    {}, {}});
+  PageRegistry::instance().add(
+      "productTourScore",
+      {[cp](const PageArgs&) -> Gtk::Widget* { return Gtk::make_managed<ProductTourScorePreviewPage>(*cp); }, {}, {}});
 }
 
 }  // namespace sorvani::app

@@ -17,28 +17,32 @@ void registerVocabFeature(container::Container& container) {
 
   auto& registry = PageRegistry::instance();
   registry.add("vocabHome", {[](const PageArgs&) -> Gtk::Widget* { return Gtk::manage(new VocabHomePage()); }, {}, {}});
-  registry.add("vocabEntry", {[](const PageArgs& a) -> Gtk::Widget* { return Gtk::manage(new VocabEntryPage(a.text("entryId"))); },
-                              {},
-                              {}});
-  registry.add("vocabQuiz",
-               {[](const PageArgs& a) -> Gtk::Widget* { return Gtk::manage(new VocabQuizPage(a.optional("pos"))); }, {}, {}});
-  registry.add("vocabFlashcards",
-               {[](const PageArgs& a) -> Gtk::Widget* { return Gtk::manage(new VocabFlashcardsPage(a.optional("pos"))); }, {}, {}});
-  registry.add("vocabQuizResult",
-               {[](const PageArgs& a) -> Gtk::Widget* {
-                  const auto* args = std::any_cast<VocabQuizResultArgs>(&a.extra());
-                  if (!args) return nullptr;
-                  return Gtk::manage(new VocabQuizResultPage(*args));
-                },
-                [](const std::any& extra) -> std::optional<std::string> {
-                  if (std::any_cast<VocabQuizResultArgs>(&extra)) return std::string();
-                  return std::nullopt;
-                },
-                {}});
+  registry.add(
+      "vocabEntry",
+      {[](const PageArgs& a) -> Gtk::Widget* { return Gtk::manage(new VocabEntryPage(a.text("entryId"))); }, {}, {}});
+  registry.add(
+      "vocabQuiz",
+      {[](const PageArgs& a) -> Gtk::Widget* { return Gtk::manage(new VocabQuizPage(a.optional("pos"))); }, {}, {}});
+  registry.add("vocabFlashcards", {[](const PageArgs& a) -> Gtk::Widget* {
+                                     return Gtk::manage(new VocabFlashcardsPage(a.optional("pos")));
+                                   },
+                                   {},
+                                   {}});
+  registry.add("vocabQuizResult", {[](const PageArgs& a) -> Gtk::Widget* {
+                                     const auto* args = std::any_cast<VocabQuizResultArgs>(&a.extra());
+                                     if (!args) return nullptr;
+                                     return Gtk::manage(new VocabQuizResultPage(*args));
+                                   },
+                                   [](const std::any& extra) -> std::optional<std::string> {
+                                     if (std::any_cast<VocabQuizResultArgs>(&extra)) return std::string();
+                                     return std::nullopt;
+                                   },
+                                   {}});
 
   // Kept for the life of the container: uploads pending statuses on every reconnection.
   static async::Subscription binder;
-  binder = container.listen(vocabReconnectBinderProvider, [](const bool*, const bool&) {}, true);
+  binder = container.listen(
+      vocabReconnectBinderProvider, [](const bool*, const bool&) {}, true);
 }
 
 }  // namespace sorvani::app

@@ -32,12 +32,12 @@ void openCorrection(const std::string& attemptId, const std::string& teilId) {
   if (path == "/exams" || path.rfind("/exams/", 0) == 0) {
     router::Params p{{"module", "schreiben"}, {"teilId", teilId}};
     async::spawn([](async::Task<router::PopResult> t) -> async::Task<void> { co_await std::move(t); }(
-                     r->pushNamed("examsModuleResult", p, q)),
+                                                          r->pushNamed("examsModuleResult", p, q)),
                  "open correction");
     return;
   }
   async::spawn([](async::Task<router::PopResult> t) -> async::Task<void> { co_await std::move(t); }(
-                   r->pushNamed("writingCorrectionResult", {}, q)),
+                                                        r->pushNamed("writingCorrectionResult", {}, q)),
                "open correction");
 }
 }  // namespace
@@ -52,8 +52,9 @@ const container::Provider<std::shared_ptr<WritingRepository>> writingRepositoryP
     },
     container::Options{"writingRepositoryProvider"});
 
-const container::Provider<std::shared_ptr<WritingService>> writingServiceProvider(
-    [](container::Ref& ref) { return std::make_shared<WritingService>(ref.watch(writingRepositoryProvider)); });
+const container::Provider<std::shared_ptr<WritingService>> writingServiceProvider([](container::Ref& ref) {
+  return std::make_shared<WritingService>(ref.watch(writingRepositoryProvider));
+});
 
 const container::FutureProvider<std::vector<ExerciseType>> writingExerciseTypesProvider(
     [](container::Ref& ref) -> async::Task<std::vector<ExerciseType>> {
@@ -81,15 +82,15 @@ const container::Provider<std::shared_ptr<WritingCorrectionStore>> writingCorrec
     [](container::Ref&) { return std::make_shared<WritingCorrectionStore>(); });
 
 const container::FutureProviderFamily<std::optional<WritingCorrectionResult>, WritingCorrectionKey>
-    writingCorrectionResultProvider(
-        [](container::Ref& ref, const WritingCorrectionKey& key) -> async::Task<std::optional<WritingCorrectionResult>> {
-          // The tour's result preview never reads the learner's stored corrections.
-          if (key == WritingCorrectionKey{kWritingTourAttemptId, kWritingTourTeilId}) {
-            co_return writingTourSampleCorrection();
-          }
-          auto store = ref.read(writingCorrectionLocalStorageProvider);
-          co_return co_await store->getCorrection(key.first, key.second);
-        });
+    writingCorrectionResultProvider([](container::Ref& ref, const WritingCorrectionKey& key)
+                                        -> async::Task<std::optional<WritingCorrectionResult>> {
+      // The tour's result preview never reads the learner's stored corrections.
+      if (key == WritingCorrectionKey{kWritingTourAttemptId, kWritingTourTeilId}) {
+        co_return writingTourSampleCorrection();
+      }
+      auto store = ref.read(writingCorrectionLocalStorageProvider);
+      co_return co_await store->getCorrection(key.first, key.second);
+    });
 
 const container::Provider<std::shared_ptr<WritingSocketClient>> writingSocketClientProvider([](container::Ref&) {
   return std::make_shared<WritingSocketClient>(
@@ -108,8 +109,9 @@ const container::Provider<std::shared_ptr<WritingCorrectionCoordinator>> writing
       };
       ui.polledCorrection = [](const std::string& attemptId, const std::string& teilId, int score,
                                const std::string& feedback) {
-        ZrSnackBar::showSuccess(nullptr, feedback, L().format("writingScoreLine", {{"score", score}}),
-                                [attemptId, teilId] { openCorrection(attemptId, teilId); }, false);
+        ZrSnackBar::showSuccess(
+            nullptr, feedback, L().format("writingScoreLine", {{"score", score}}),
+            [attemptId, teilId] { openCorrection(attemptId, teilId); }, false);
       };
       ui.pollingStopped = [] { ZrSnackBar::showInfo(nullptr, L().text("writingPollingStopped")); };
       ui.storeFailed = [](const std::string&) { ZrSnackBar::showError(nullptr, L().text("writingStoreFailed")); };
@@ -134,9 +136,9 @@ const container::Provider<bool> writingCorrectionWsBinderProvider([](container::
   sockets->setCorrectionReadyCallback([weak](const nlohmann::json& payload) {
     auto c = weak.lock();
     if (!c) return;
-    async::spawn([](std::shared_ptr<WritingCorrectionCoordinator> c, nlohmann::json p) -> async::Task<void> {
-      co_await c->onCorrectionReady(std::move(p));
-    }(c, payload), "correction ready");
+    async::spawn([](std::shared_ptr<WritingCorrectionCoordinator> c,
+                    nlohmann::json p) -> async::Task<void> { co_await c->onCorrectionReady(std::move(p)); }(c, payload),
+                 "correction ready");
   });
   std::weak_ptr<WritingSocketClient> weakSockets = sockets;
   ref.onDispose([weakSockets] {
@@ -159,8 +161,8 @@ const container::Provider<std::shared_ptr<async::Subscription>> writingSessionBi
       auto* c = &ref.container();
       // A sign-out, a server-ended session and a new sign-in each close the old session's
       // socket and stop its polling.
-      auto sub = std::make_shared<async::Subscription>(
-          c->read(sessionEventsProvider)->subscribe([c](const SessionEvent& e) {
+      auto sub =
+          std::make_shared<async::Subscription>(c->read(sessionEventsProvider)->subscribe([c](const SessionEvent& e) {
             if (e.kind == SessionEventKind::ended || e.kind == SessionEventKind::established) writingSessionChanged(*c);
           }));
       ref.onDispose([sub] { sub->cancel(); });

@@ -12,11 +12,11 @@ namespace sorvani::app {
 template <class Page>
 void addAccountPage(const char* routeName) {
   PageRegistry::instance().add(routeName, PageRegistration{[](const PageArgs&) -> Gtk::Widget* {
-                                                              ensureAccountsStyles();
-                                                              return Gtk::make_managed<Page>();
-                                                            },
-                                                            {},
-                                                            {}});
+                                                             ensureAccountsStyles();
+                                                             return Gtk::make_managed<Page>();
+                                                           },
+                                                           {},
+                                                           {}});
 }
 
 }  // namespace sorvani::app

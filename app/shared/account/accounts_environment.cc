@@ -67,8 +67,6 @@ async::Task<void> guarded(async::Task<void> task, std::string what) {
 }
 }  // namespace
 
-void spawnPageTask(async::Task<void> task, const char* what) {
-  async::spawn(guarded(std::move(task), what), what);
-}
+void spawnPageTask(async::Task<void> task, const char* what) { async::spawn(guarded(std::move(task), what), what); }
 
 }  // namespace sorvani::app

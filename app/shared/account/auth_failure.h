@@ -23,25 +23,23 @@ enum class NetErrorClass {
 };
 
 struct AuthFailure {
-  bool isTransport = false;   // the HTTP client's transport error
-  bool hasInner = false;      // a transport error whose inner error is an exception
+  bool isTransport = false;                       // the HTTP client's transport error
+  bool hasInner = false;                          // a transport error whose inner error is an exception
   NetErrorClass cls = NetErrorClass::notNetwork;  // of the error, or of its inner error
-  std::string message;        // NetworkException message
-  std::optional<std::string> messageKey;  // AuthException key
-  std::string text;           // text form of an error that is no NetworkException
-  std::exception_ptr error;   // the failure as caught
-  std::exception_ptr inner;   // the inner error of a transport error
+  std::string message;                            // NetworkException message
+  std::optional<std::string> messageKey;          // AuthException key
+  std::string text;                               // text form of an error that is no NetworkException
+  std::exception_ptr error;                       // the failure as caught
+  std::exception_ptr inner;                       // the inner error of a transport error
 };
 
 AuthFailure classifyAuthFailure(std::exception_ptr error);
 
 class AppLocalizations;
 // The localised text of an AuthException (its key, else its message, else the fallback).
-std::string authFailureAuthText(const AuthFailure& f, const AppLocalizations& l10n,
-                                const std::string& fallback);
+std::string authFailureAuthText(const AuthFailure& f, const AppLocalizations& l10n, const std::string& fallback);
 // networkErrorToL10n of the failure with a fallback.
-std::string authFailureNetworkText(const AuthFailure& f, const AppLocalizations& l10n,
-                                   const std::string& fallback);
+std::string authFailureNetworkText(const AuthFailure& f, const AppLocalizations& l10n, const std::string& fallback);
 
 }  // namespace sorvani::app
 

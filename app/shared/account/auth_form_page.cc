@@ -13,8 +13,7 @@ bool windowIsWide(const Gtk::Widget& w) {
   return useAuthWideSplitLayout(zrWindowWidth(widget), zrWindowHeight(widget));
 }
 
-AuthFormPage::AuthFormPage(const std::string& name)
-    : context_(std::make_shared<PageScreenContext>(alive_.token())) {
+AuthFormPage::AuthFormPage(const std::string& name) : context_(std::make_shared<PageScreenContext>(alive_.token())) {
   set_name(name);
 }
 

@@ -7,8 +7,7 @@
 namespace sorvani::app {
 
 const container::Provider<std::shared_ptr<AuthDeviceSession>> authDeviceSessionProvider(
-    [](container::Ref&) { return makeDefaultAuthDeviceSession(); },
-    container::Options{"authDeviceSessionProvider"});
+    [](container::Ref&) { return makeDefaultAuthDeviceSession(); }, container::Options{"authDeviceSessionProvider"});
 
 const container::Provider<std::shared_ptr<AuthRepository>> authRepositoryProvider(
     [](container::Ref& ref) -> std::shared_ptr<AuthRepository> {
@@ -18,8 +17,7 @@ const container::Provider<std::shared_ptr<AuthRepository>> authRepositoryProvide
 
 const container::Provider<std::shared_ptr<AuthService>> authServiceProvider(
     [](container::Ref& ref) {
-      return std::make_shared<AuthService>(ref.watch(authRepositoryProvider),
-                                           ref.watch(authDeviceSessionProvider));
+      return std::make_shared<AuthService>(ref.watch(authRepositoryProvider), ref.watch(authDeviceSessionProvider));
     },
     container::Options{"authServiceProvider"});
 

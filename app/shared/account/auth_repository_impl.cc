@@ -27,14 +27,14 @@ nlohmann::ordered_json body(const char* k1, const std::string& v1, const char* k
   o[k2] = v2;
   return o;
 }
-nlohmann::ordered_json body(const char* k1, const std::string& v1, const char* k2, const std::string& v2, const char* k3,
-                    const std::string& v3) {
+nlohmann::ordered_json body(const char* k1, const std::string& v1, const char* k2, const std::string& v2,
+                            const char* k3, const std::string& v3) {
   auto o = body(k1, v1, k2, v2);
   o[k3] = v3;
   return o;
 }
 nlohmann::ordered_json registerBody(const std::string& firstName, const std::string& lastName, const std::string& email,
-                            const std::string& password, const std::string& level) {
+                                    const std::string& password, const std::string& level) {
   auto o = body("firstName", firstName, "lastName", lastName, "email", email);
   o["password"] = password;
   o["level"] = level;
@@ -43,11 +43,9 @@ nlohmann::ordered_json registerBody(const std::string& firstName, const std::str
 
 }  // namespace
 
-AuthRepositoryImpl::AuthRepositoryImpl(std::shared_ptr<http::HttpClient> client)
-    : client_(std::move(client)) {}
+AuthRepositoryImpl::AuthRepositoryImpl(std::shared_ptr<http::HttpClient> client) : client_(std::move(client)) {}
 
-async::Task<nlohmann::json> AuthRepositoryImpl::login(std::string deviceId, std::string email,
-                                                      std::string password) {
+async::Task<nlohmann::json> AuthRepositoryImpl::login(std::string deviceId, std::string email, std::string password) {
   auto client = client_;
   auto data = body("email", email, "password", password, "deviceId", deviceId);
   wipeString(password);
@@ -57,8 +55,8 @@ async::Task<nlohmann::json> AuthRepositoryImpl::login(std::string deviceId, std:
 
 async::Task<nlohmann::json> AuthRepositoryImpl::verifyEmail(std::string deviceId, std::string token) {
   auto client = client_;
-  auto r = co_await client->post("/api/auth/verify-email",
-                                 body("token", token, "deviceId", deviceId), unauthenticated());
+  auto r =
+      co_await client->post("/api/auth/verify-email", body("token", token, "deviceId", deviceId), unauthenticated());
   co_return std::move(r.data);
 }
 
@@ -76,17 +74,15 @@ async::Task<nlohmann::json> AuthRepositoryImpl::resetPassword(std::string device
   co_return std::move(r.data);
 }
 
-async::Task<void> AuthRepositoryImpl::registerAccount(std::string email, std::string firstName,
-                                                      std::string lastName, std::string level,
-                                                      std::string password) {
+async::Task<void> AuthRepositoryImpl::registerAccount(std::string email, std::string firstName, std::string lastName,
+                                                      std::string level, std::string password) {
   auto client = client_;
   auto data = registerBody(firstName, lastName, email, password, level);
   wipeString(password);
   co_await client->post("/api/auth/register", std::move(data), unauthenticated());
 }
 
-async::Task<nlohmann::json> AuthRepositoryImpl::changePassword(std::string currentPassword,
-                                                               std::string newPassword) {
+async::Task<nlohmann::json> AuthRepositoryImpl::changePassword(std::string currentPassword, std::string newPassword) {
   auto client = client_;
   auto data = body("currentPassword", currentPassword, "newPassword", newPassword);
   wipeString(currentPassword);
@@ -95,18 +91,15 @@ async::Task<nlohmann::json> AuthRepositoryImpl::changePassword(std::string curre
   co_return std::move(r.data);
 }
 
-async::Task<nlohmann::json> AuthRepositoryImpl::updateProfile(std::string firstName,
-                                                              std::string lastName) {
+async::Task<nlohmann::json> AuthRepositoryImpl::updateProfile(std::string firstName, std::string lastName) {
   auto client = client_;
-  auto r = co_await client->patch("/api/auth/profile",
-                                  body("firstName", firstName, "lastName", lastName));
+  auto r = co_await client->patch("/api/auth/profile", body("firstName", firstName, "lastName", lastName));
   co_return std::move(r.data);
 }
 
 async::Task<void> AuthRepositoryImpl::logout(std::string refreshToken) {
   auto client = client_;
-  co_await client->post("/api/auth/logout", body("refreshToken", refreshToken),
-                        unauthenticated());
+  co_await client->post("/api/auth/logout", body("refreshToken", refreshToken), unauthenticated());
 }
 
 }  // namespace sorvani::app

@@ -55,8 +55,7 @@ std::exception_ptr convertFailure(Op op, std::exception_ptr error, const char* f
 
 }  // namespace
 
-AuthService::AuthService(std::shared_ptr<AuthRepository> repository,
-                         std::shared_ptr<AuthDeviceSession> device)
+AuthService::AuthService(std::shared_ptr<AuthRepository> repository, std::shared_ptr<AuthDeviceSession> device)
     : repository_(std::move(repository)), device_(std::move(device)) {}
 
 async::Task<bool> AuthService::isLoggedIn() {
@@ -123,13 +122,12 @@ async::Task<UserModel> AuthService::resetPassword(std::string token, std::string
   std::rethrow_exception(convertFailure(Op::other, error, "authPasswordUpdateFailed"));
 }
 
-async::Task<void> AuthService::registerAccount(std::string email, std::string firstName,
-                                               std::string lastName, std::string password,
-                                               std::string /*phone*/) {
+async::Task<void> AuthService::registerAccount(std::string email, std::string firstName, std::string lastName,
+                                               std::string password, std::string /*phone*/) {
   std::exception_ptr error;
   try {
-    co_await repository_->registerAccount(trimBlanks(email), trimBlanks(firstName),
-                                          trimBlanks(lastName), "B1", password);
+    co_await repository_->registerAccount(trimBlanks(email), trimBlanks(firstName), trimBlanks(lastName), "B1",
+                                          password);
   } catch (...) {
     error = std::current_exception();
   }
@@ -137,8 +135,7 @@ async::Task<void> AuthService::registerAccount(std::string email, std::string fi
   if (error) std::rethrow_exception(convertFailure(Op::other, error, "authValidationError"));
 }
 
-async::Task<UserModel> AuthService::changePassword(std::string currentPassword,
-                                                   std::string newPassword) {
+async::Task<UserModel> AuthService::changePassword(std::string currentPassword, std::string newPassword) {
   std::exception_ptr error;
   try {
     auto payload = co_await repository_->changePassword(currentPassword, newPassword);

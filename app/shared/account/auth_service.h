@@ -22,9 +22,8 @@ class AuthDeviceSession {
   virtual async::Task<std::optional<std::string>> getAuthToken() = 0;
   virtual async::Task<std::optional<std::string>> getRefreshToken() = 0;
   virtual async::Task<std::optional<std::string>> getUserData() = 0;
-  virtual async::Task<void> saveLoginData(std::string accessToken, std::string refreshToken,
-                                          std::string userDataJson, std::string userId,
-                                          std::string role) = 0;
+  virtual async::Task<void> saveLoginData(std::string accessToken, std::string refreshToken, std::string userDataJson,
+                                          std::string userId, std::string role) = 0;
   virtual async::Task<void> clearUserData() = 0;
   virtual async::Task<void> clearLocalStores() = 0;
 };

@@ -34,19 +34,15 @@ nlohmann::ordered_json ExerciseAttempt::toJson() const {
 }
 
 std::string ExerciseAttempt::toString() const {
-  return std::string(kName) + "(" +
-         model_json::field("id", id) + ", " +
-         model_json::field("date", date) + ", " +
-         model_json::field("dateLabel", dateLabel) + ", " +
-         model_json::field("score", score) + ", " +
-         model_json::field("feedback", feedback) + ", " +
-         model_json::field("durationSeconds", durationSeconds) +
-         ")";
+  return std::string(kName) + "(" + model_json::field("id", id) + ", " + model_json::field("date", date) + ", " +
+         model_json::field("dateLabel", dateLabel) + ", " + model_json::field("score", score) + ", " +
+         model_json::field("feedback", feedback) + ", " + model_json::field("durationSeconds", durationSeconds) + ")";
 }
 
 }  // namespace sorvani::app
 
-std::size_t std::hash<sorvani::app::ExerciseAttempt>::operator()(const sorvani::app::ExerciseAttempt& v) const noexcept {
+std::size_t std::hash<sorvani::app::ExerciseAttempt>::operator()(
+    const sorvani::app::ExerciseAttempt& v) const noexcept {
   using namespace sorvani::app;
   std::size_t seed = typeid(ExerciseAttempt).hash_code();
   model_json::hashCombine(seed, std::hash<std::string>{}(v.id));

@@ -40,17 +40,11 @@ nlohmann::ordered_json ExerciseType::toJson() const {
 }
 
 std::string ExerciseType::toString() const {
-  return std::string(kName) + "(" +
-         model_json::field("id", id) + ", " +
-         model_json::field("title", title) + ", " +
-         model_json::field("subtitle", subtitle) + ", " +
-         model_json::field("prompt", prompt) + ", " +
-         model_json::field("imagePath", imagePath) + ", " +
-         model_json::field("progress", progress) + ", " +
-         model_json::field("part", part) + ", " +
-         model_json::field("durationMinutes", durationMinutes) + ", " +
-         model_json::field("playsAllowed", playsAllowed) +
-         ")";
+  return std::string(kName) + "(" + model_json::field("id", id) + ", " + model_json::field("title", title) + ", " +
+         model_json::field("subtitle", subtitle) + ", " + model_json::field("prompt", prompt) + ", " +
+         model_json::field("imagePath", imagePath) + ", " + model_json::field("progress", progress) + ", " +
+         model_json::field("part", part) + ", " + model_json::field("durationMinutes", durationMinutes) + ", " +
+         model_json::field("playsAllowed", playsAllowed) + ")";
 }
 
 }  // namespace sorvani::app

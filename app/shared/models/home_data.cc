@@ -83,12 +83,15 @@ HomeData HomeData::fromProgressMe(const nlohmann::json& answer) {
   d.readinessScore = optInt(*readiness, "HomeData.readiness", "score");
   d.ready = optFlag(*readiness, "HomeData.readiness", "ready").value_or(false);
 
-  d.weeklyChange = firstOf(optInt(answer, kRecord, "weeklyChange"), optInt(answer, kRecord, "readinessWeekDelta")).value_or(0);
+  d.weeklyChange =
+      firstOf(optInt(answer, kRecord, "weeklyChange"), optInt(answer, kRecord, "readinessWeekDelta")).value_or(0);
 
   if (const auto* skills = objectAt(answer, "skills")) {
-    static const std::pair<const char*, const char*> kSkills[] = {
-        {"hoeren", "horen"}, {"sprechen", "sprechen"}, {"lesen", "lesen"}, {"schreiben", "schreiben"},
-        {"sprachbausteine", "sprachbausteine"}};
+    static const std::pair<const char*, const char*> kSkills[] = {{"hoeren", "horen"},
+                                                                  {"sprechen", "sprechen"},
+                                                                  {"lesen", "lesen"},
+                                                                  {"schreiben", "schreiben"},
+                                                                  {"sprachbausteine", "sprachbausteine"}};
     for (const auto& [apiKey, moduleId] : kSkills) {
       HomeSkillItem item{moduleId, std::nullopt};
       // The API's spelling wins whenever it is there, even when it holds null.
@@ -115,8 +118,8 @@ HomeData HomeData::fromProgressMe(const nlohmann::json& answer) {
     d.attemptsBelowThreshold = *below;
   } else {
     // A fixed 60: the count does not follow "zarnThresholdPercent".
-    d.attemptsBelowThreshold =
-        static_cast<int>(std::count_if(d.attempts.begin(), d.attempts.end(), [](const auto& a) { return a.score < 60; }));
+    d.attemptsBelowThreshold = static_cast<int>(
+        std::count_if(d.attempts.begin(), d.attempts.end(), [](const auto& a) { return a.score < 60; }));
   }
 
   if (const auto* session = objectAt(answer, "sessionOfDay")) {

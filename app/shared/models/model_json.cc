@@ -32,7 +32,8 @@ std::optional<int> optInt(const nlohmann::json& j, std::string_view record, cons
   if (!v) return std::nullopt;
   if (v->is_number_unsigned()) {
     auto u = v->get<std::uint64_t>();
-    if (u > static_cast<std::uint64_t>(std::numeric_limits<int>::max())) wrongType(record, key, *v, "a number in range");
+    if (u > static_cast<std::uint64_t>(std::numeric_limits<int>::max()))
+      wrongType(record, key, *v, "a number in range");
     return static_cast<int>(u);
   }
   if (v->is_number_integer()) {

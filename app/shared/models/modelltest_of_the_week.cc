@@ -29,7 +29,8 @@ ModelltestOfTheWeek ModelltestOfTheWeek::fromJson(const nlohmann::json& j) {
   if (!it->is_number()) throw ModelFormatError("ModelltestOfTheWeek: number is not a number");
   // Beyond int's range is as unusable as 0: it cannot name a model test.
   double whole = std::trunc(it->get<double>());
-  if (!(whole > 0) || whole > std::numeric_limits<int>::max()) throw ModelltestOfTheWeekInvalid("ModelltestOfTheWeek: invalid number");
+  if (!(whole > 0) || whole > std::numeric_limits<int>::max())
+    throw ModelltestOfTheWeekInvalid("ModelltestOfTheWeek: invalid number");
   (void)model_json::optText(j, kRecord, "id");
   (void)model_json::optText(j, kRecord, "title");
   if (!isPeriodBound(j, "periodStart")) throw ModelltestOfTheWeekInvalid("ModelltestOfTheWeek: invalid periodStart");

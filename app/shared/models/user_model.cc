@@ -38,16 +38,10 @@ nlohmann::ordered_json UserModel::toJson() const {
 }
 
 std::string UserModel::toString() const {
-  return std::string(kName) + "(" +
-         model_json::field("id", id) + ", " +
-         model_json::field("email", email) + ", " +
-         model_json::field("firstName", firstName) + ", " +
-         model_json::field("lastName", lastName) + ", " +
-         model_json::field("role", role) + ", " +
-         model_json::field("course", course) + ", " +
-         model_json::field("level", level) + ", " +
-         model_json::field("emailVerified", emailVerified) +
-         ")";
+  return std::string(kName) + "(" + model_json::field("id", id) + ", " + model_json::field("email", email) + ", " +
+         model_json::field("firstName", firstName) + ", " + model_json::field("lastName", lastName) + ", " +
+         model_json::field("role", role) + ", " + model_json::field("course", course) + ", " +
+         model_json::field("level", level) + ", " + model_json::field("emailVerified", emailVerified) + ")";
 }
 
 }  // namespace sorvani::app

@@ -11,7 +11,7 @@ const container::Provider<AccountActions> accountActionsProvider(
       a.signedIn = [](container::Container& c) {
         auto analytics = c.read(analyticsServiceProvider);
         async::spawn([](std::shared_ptr<AnalyticsService> s) -> async::Task<void> { co_await s->logSessionStart(); }(
-                         std::move(analytics)),
+                                                                 std::move(analytics)),
                      "session analytics");
         // Not awaited: the tour starts once the flag is read, unless this installation saw it.
         async::spawn(c.read(productTourCoordinatorProvider.notifier()).startIfNeeded(), "tour start");

@@ -11,10 +11,10 @@ const container::Provider<std::shared_ptr<ConnectivityChecker>> connectivityChec
 const container::StreamProvider<ConnectivityStatus> connectivityStatusStreamProvider(
     [](container::Ref& ref) {
       auto checker = ref.watch(connectivityCheckerProvider);
-      return container::Stream<ConnectivityStatus>(
-          [checker](container::Stream<ConnectivityStatus>::OnData onData, container::Stream<ConnectivityStatus>::OnError) {
-            return checker->listen([onData = std::move(onData)](ConnectivityStatus s) { onData(s); });
-          });
+      return container::Stream<ConnectivityStatus>([checker](container::Stream<ConnectivityStatus>::OnData onData,
+                                                             container::Stream<ConnectivityStatus>::OnError) {
+        return checker->listen([onData = std::move(onData)](ConnectivityStatus s) { onData(s); });
+      });
     },
     container::Options{"connectivityStatusStreamProvider"});
 
@@ -22,7 +22,8 @@ const container::Provider<container::AsyncValue<bool>> isOnlineProvider(
     [](container::Ref& ref) {
       const auto& status = ref.watch(connectivityStatusStreamProvider);
       if (status.hasError() && !status.isLoading()) return container::AsyncValue<bool>::error(status.error());
-      if (const auto* s = status.valueOrNull()) return container::AsyncValue<bool>::data(*s == ConnectivityStatus::connected);
+      if (const auto* s = status.valueOrNull())
+        return container::AsyncValue<bool>::data(*s == ConnectivityStatus::connected);
       return container::AsyncValue<bool>::loading();
     },
     container::Options{"isOnlineProvider"});

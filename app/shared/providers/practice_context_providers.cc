@@ -6,8 +6,8 @@ void PracticeContextNotifier::setContext(PracticeContext context) {
   if (state() != context) setState(context);
 }
 
-const container::NotifierProvider<PracticeContextNotifier> practiceContextProvider(
-    container::Options{"practiceContextProvider"});
+const container::NotifierProvider<PracticeContextNotifier> practiceContextProvider(container::Options{
+    "practiceContextProvider"});
 
 const container::Provider<PracticeStorageBucket> activePracticeStorageBucketProvider(
     [](container::Ref& ref) {
@@ -46,8 +46,8 @@ const container::Provider<bool> practiceContextRouteBinderProvider(
       }
       // Registered after the first setting, so start-up invalidates nothing.
       container::Ref copy = ref;
-      ref.listen(practiceContextProvider, [copy, onSwitched = source.onContextSwitched](
-                                              const PracticeContext* previous, const PracticeContext& next) {
+      ref.listen(practiceContextProvider, [copy, onSwitched = source.onContextSwitched](const PracticeContext* previous,
+                                                                                        const PracticeContext& next) {
         if (!previous || *previous == next || !copy.mounted()) return;
         if (onSwitched) onSwitched(copy.container());
       });

@@ -43,12 +43,25 @@ const std::vector<ProductTourStepInfo>& productTourSteps() {
 
 std::string productTourKeyOf(int stepIndex) {
   namespace k = product_tour_keys;
-  static const std::array<const char*, kProductTourStepCount> keys{
-      k::homeGoalCard,         k::homeModulesCard,       k::horenIntro,      k::horenType,
-      k::horenConfig,          k::horenExercise,         k::lesenIntro,      k::lesenType,
-      k::lesenConfig,          k::lesenExercise,         k::schreibenIntro,  k::schreibenType,
-      k::schreibenConfig,      k::schreibenExercise,     k::sprachbausteineIntro, k::sprachbausteineType,
-      k::sprachbausteineConfig, k::sprachbausteineExercise, k::score};
+  static const std::array<const char*, kProductTourStepCount> keys{k::homeGoalCard,
+                                                                   k::homeModulesCard,
+                                                                   k::horenIntro,
+                                                                   k::horenType,
+                                                                   k::horenConfig,
+                                                                   k::horenExercise,
+                                                                   k::lesenIntro,
+                                                                   k::lesenType,
+                                                                   k::lesenConfig,
+                                                                   k::lesenExercise,
+                                                                   k::schreibenIntro,
+                                                                   k::schreibenType,
+                                                                   k::schreibenConfig,
+                                                                   k::schreibenExercise,
+                                                                   k::sprachbausteineIntro,
+                                                                   k::sprachbausteineType,
+                                                                   k::sprachbausteineConfig,
+                                                                   k::sprachbausteineExercise,
+                                                                   k::score};
   if (stepIndex < 0 || stepIndex >= kProductTourStepCount) return {};
   return keys[static_cast<std::size_t>(stepIndex)];
 }
@@ -165,8 +178,8 @@ const container::Provider<std::shared_ptr<ProductTourRepository>> productTourRep
     },
     container::Options{"productTourRepositoryProvider"});
 
-const container::NotifierProvider<ProductTourCoordinator> productTourCoordinatorProvider(
-    container::Options{"productTourCoordinatorProvider"});
+const container::NotifierProvider<ProductTourCoordinator> productTourCoordinatorProvider(container::Options{
+    "productTourCoordinatorProvider"});
 
 const container::Provider<bool> isProductTourActiveProvider(
     [](container::Ref& ref) { return ref.watch(productTourCoordinatorProvider).active; },

@@ -53,7 +53,8 @@ void ExerciseProgressStats::sortAscending(std::vector<ExerciseProgressPoint>& po
   for (auto& [k, p] : keyed) points.push_back(std::move(p));
 }
 
-std::vector<ExerciseProgressPoint> ExerciseProgressStats::chartPoints(const std::vector<ExerciseProgressPoint>& points) {
+std::vector<ExerciseProgressPoint> ExerciseProgressStats::chartPoints(
+    const std::vector<ExerciseProgressPoint>& points) {
   if (points.size() <= 10) return points;
   return {points.end() - 10, points.end()};
 }

@@ -19,10 +19,10 @@
 namespace sorvani::app {
 
 struct AuthFieldProps {
-  std::string name;         // widget name of the entry
+  std::string name;  // widget name of the entry
   std::string label;
   std::string hint;
-  std::string iconName;     // the kit's icon before the text
+  std::string iconName;  // the kit's icon before the text
   std::string iconTooltip;
   bool password = false;
   Gtk::InputPurpose purpose = Gtk::INPUT_PURPOSE_FREE_FORM;

@@ -119,8 +119,7 @@ void AuthFormHeader::setWide(bool wide) {
 }
 
 AuthFormAccountPrompt::AuthFormAccountPrompt(const std::string& prompt, const std::string& linkName,
-                                             const std::string& linkLabel, std::function<void()> action,
-                                             bool wide)
+                                             const std::string& linkLabel, std::function<void()> action, bool wide)
     : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 0), link_(linkName, linkLabel, AuthButtonKind::tertiary) {
   prompt_.set_text(prompt);
   prompt_.get_style_context()->add_class("auth-prompt-text");
@@ -136,8 +135,7 @@ AuthFormAccountPrompt::AuthFormAccountPrompt(const std::string& prompt, const st
 
 void AuthFormAccountPrompt::setWide(bool wide) { set_halign(wide ? Gtk::ALIGN_START : Gtk::ALIGN_CENTER); }
 
-AuthFormFieldLink::AuthFormFieldLink(const std::string& name, const std::string& label,
-                                     std::function<void()> action)
+AuthFormFieldLink::AuthFormFieldLink(const std::string& name, const std::string& label, std::function<void()> action)
     : MaxWidthBin(400), button_(name, label, AuthButtonKind::tertiary) {
   button_.set_halign(Gtk::ALIGN_END);
   button_.signal_clicked().connect([action] { action(); });

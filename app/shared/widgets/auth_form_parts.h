@@ -72,8 +72,8 @@ class AuthFormHeader : public Gtk::Box {
 
 class AuthFormAccountPrompt : public Gtk::Box {
  public:
-  AuthFormAccountPrompt(const std::string& prompt, const std::string& linkName,
-                        const std::string& linkLabel, std::function<void()> action, bool wide);
+  AuthFormAccountPrompt(const std::string& prompt, const std::string& linkName, const std::string& linkLabel,
+                        std::function<void()> action, bool wide);
   void setWide(bool wide);
   AuthButton& link() { return link_; }
 

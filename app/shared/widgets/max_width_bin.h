@@ -10,9 +10,7 @@ class MaxWidthBin : public Gtk::Bin {
   explicit MaxWidthBin(int maxWidth) : maxWidth_(maxWidth) {}
 
  protected:
-  Gtk::SizeRequestMode get_request_mode_vfunc() const override {
-    return Gtk::SIZE_REQUEST_HEIGHT_FOR_WIDTH;
-  }
+  Gtk::SizeRequestMode get_request_mode_vfunc() const override { return Gtk::SIZE_REQUEST_HEIGHT_FOR_WIDTH; }
   void get_preferred_width_vfunc(int& minimum, int& natural) const override {
     minimum = natural = 0;
     if (auto* c = get_child(); c && c->get_visible()) {

@@ -44,8 +44,8 @@ std::string modulePartCardTitle(std::string_view partLabel, std::string_view tit
   return label + std::string(separator) + t;
 }
 
-std::optional<std::string> resolvePreferredModuleTeilImagePath(const std::optional<std::string>& moduleKey,
-                                                               int part, std::string_view typeImagePath) {
+std::optional<std::string> resolvePreferredModuleTeilImagePath(const std::optional<std::string>& moduleKey, int part,
+                                                               std::string_view typeImagePath) {
   if (moduleKey && !moduleKey->empty()) {
     if (auto p = AppAssets::moduleTeilImageMt1(*moduleKey, std::clamp(part, 1, 99))) return p;
   }
@@ -81,14 +81,13 @@ bool isNetworkPath(std::string_view source) {
   return t.rfind("http://", 0) == 0 || t.rfind("https://", 0) == 0;
 }
 
-std::optional<std::string> moduleCardImagePath(const std::optional<std::string>& imagePath, std::string_view moduleKey) {
+std::optional<std::string> moduleCardImagePath(const std::optional<std::string>& imagePath,
+                                               std::string_view moduleKey) {
   if (!imagePath) return AppAssets::moduleImage(moduleKey);
   if (imagePath->empty()) return std::nullopt;
   return *imagePath;
 }
 
-bool moduleCardCanDraw(const std::string& path) {
-  return isNetworkPath(path) || AppAssets::isBundledModuleImage(path);
-}
+bool moduleCardCanDraw(const std::string& path) { return isNetworkPath(path) || AppAssets::isBundledModuleImage(path); }
 
 }  // namespace sorvani::app

@@ -8,12 +8,11 @@
 namespace sorvani::app {
 
 // Joins a part label and a title without repeating the part.
-std::string modulePartCardTitle(std::string_view partLabel, std::string_view title,
-                                std::string_view separator = " : ");
+std::string modulePartCardTitle(std::string_view partLabel, std::string_view title, std::string_view separator = " : ");
 
 // The app's own model-test-1 part picture wins over the server's path.
-std::optional<std::string> resolvePreferredModuleTeilImagePath(const std::optional<std::string>& moduleKey,
-                                                               int part, std::string_view typeImagePath);
+std::optional<std::string> resolvePreferredModuleTeilImagePath(const std::optional<std::string>& moduleKey, int part,
+                                                               std::string_view typeImagePath);
 std::string resolveModuleImagePath(const std::optional<std::string>& imagePath,
                                    const std::optional<std::string>& moduleKey, std::optional<int> part);
 std::optional<std::string> resolveModuleImageFallbackAsset(const std::optional<std::string>& moduleKey,

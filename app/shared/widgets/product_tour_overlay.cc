@@ -191,7 +191,7 @@ ProductTourTooltip::ProductTourTooltip(ProductTourTooltipProps props)
 }
 
 std::unique_ptr<ProductTourTooltip> buildProductTourStepTooltip(int stepIndex, std::function<void()> onNext,
-                                                std::function<void()> onSkip) {
+                                                                std::function<void()> onSkip) {
   const auto& t = AppScope::instance().l10n();
   ProductTourTooltipProps p;
   const std::string base = "productTourStep" + std::to_string(stepIndex);
@@ -413,7 +413,8 @@ bool GuidedOverlay::onScroll(GdkEventScroll* ev) {
     dy = 60;
   }
   const double page = adj->get_page_size();
-  adj->set_value(std::clamp(adj->get_value() + dy, adj->get_lower(), std::max(adj->get_lower(), adj->get_upper() - page)));
+  adj->set_value(
+      std::clamp(adj->get_value() + dy, adj->get_lower(), std::max(adj->get_lower(), adj->get_upper() - page)));
   return true;
 }
 
@@ -432,15 +433,15 @@ bool GuidedOverlay::draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     cr->close_path();
   };
   if (rect_) {
-    rounded(rect_->x - kCutoutPad, rect_->y - kCutoutPad, rect_->width + 2 * kCutoutPad,
-            rect_->height + 2 * kCutoutPad, 14);
+    rounded(rect_->x - kCutoutPad, rect_->y - kCutoutPad, rect_->width + 2 * kCutoutPad, rect_->height + 2 * kCutoutPad,
+            14);
   }
   zrSetSource(cr, Color::black(), 0.62);
   cr->fill();
   if (rect_) {
     cr->set_line_width(2);
-    rounded(rect_->x - kCutoutPad, rect_->y - kCutoutPad, rect_->width + 2 * kCutoutPad,
-            rect_->height + 2 * kCutoutPad, 14);
+    rounded(rect_->x - kCutoutPad, rect_->y - kCutoutPad, rect_->width + 2 * kCutoutPad, rect_->height + 2 * kCutoutPad,
+            14);
     zrSetSource(cr, scheme.primary);
     cr->stroke();
   }
@@ -470,30 +471,30 @@ ProductTourShowcaseHost::ProductTourShowcaseHost(router::StatefulNavigationShell
   add(shell);
   // The view shows the widget the shell's builder returned; the shell inside is ours to show.
   shell.show();
-  overlay_.registerCallbacks(
-      {[this](int, const std::string& key) {
-         auto& coordinator = c_.read(productTourCoordinatorProvider.notifier());
-         const auto step = stepIndexOfKey(key);
-         // Only the step on screen advances: a stale completion changes nothing.
-         if (!coordinator.state().active || coordinator.state().stepIndex != step) return;
-         completedThrough_ = step;
-         async::spawn(coordinator.next(), "tour next");
-       },
-       [this] {
-         auto* c = &c_;
-         async::spawn(
-             [](container::Container* c) -> async::Task<void> {
-               try {
-                 co_await c->read(productTourCoordinatorProvider.notifier()).skip();
-               } catch (...) {
-                 log::swallowed("tour", "writing the tour flag on skip");
-                 ZrSnackBar::showError(nullptr, AppScope::instance().l10n().text("productTourFlagWriteFailed"));
-               }
-             }(c),
-             "tour skip");
-       }});
-  state_ = c_.listen(productTourCoordinatorProvider,
-                     [this](const ProductTourState* previous, const ProductTourState& next) { onState(previous, next); });
+  overlay_.registerCallbacks({[this](int, const std::string& key) {
+                                auto& coordinator = c_.read(productTourCoordinatorProvider.notifier());
+                                const auto step = stepIndexOfKey(key);
+                                // Only the step on screen advances: a stale completion changes nothing.
+                                if (!coordinator.state().active || coordinator.state().stepIndex != step) return;
+                                completedThrough_ = step;
+                                async::spawn(coordinator.next(), "tour next");
+                              },
+                              [this] {
+                                auto* c = &c_;
+                                async::spawn(
+                                    [](container::Container* c) -> async::Task<void> {
+                                      try {
+                                        co_await c->read(productTourCoordinatorProvider.notifier()).skip();
+                                      } catch (...) {
+                                        log::swallowed("tour", "writing the tour flag on skip");
+                                        ZrSnackBar::showError(
+                                            nullptr, AppScope::instance().l10n().text("productTourFlagWriteFailed"));
+                                      }
+                                    }(c),
+                                    "tour skip");
+                              }});
+  state_ = c_.listen(productTourCoordinatorProvider, [this](const ProductTourState* previous,
+                                                            const ProductTourState& next) { onState(previous, next); });
   const auto& now = c_.read(productTourCoordinatorProvider);
   if (now.active) onState(nullptr, now);
 }

@@ -40,8 +40,7 @@ Gtk::Widget* findProductTourTarget(Gtk::Widget& root, const std::string& key);
 
 // A second press of Next within the double-click interval after an accepted one belongs
 // to the same double click and is ignored (event times in ms).
-bool productTourAcceptsPress(std::optional<std::uint32_t> lastAccepted, std::uint32_t now,
-                             std::uint32_t doubleClickMs);
+bool productTourAcceptsPress(std::optional<std::uint32_t> lastAccepted, std::uint32_t now, std::uint32_t doubleClickMs);
 
 // Where the tooltip goes: below the target when it fits, else above, else inside the
 // window's lower edge; centred without a target. Sizes in the host's coordinates.
@@ -77,7 +76,7 @@ class ProductTourTooltip : public Gtk::Box {
 
 // The tooltip of one step, with the step's own texts.
 std::unique_ptr<ProductTourTooltip> buildProductTourStepTooltip(int stepIndex, std::function<void()> onNext,
-                                                std::function<void()> onSkip);
+                                                                std::function<void()> onSkip);
 
 // The overlay layer: runs through an ordered list of target keys.
 class GuidedOverlay {

@@ -72,10 +72,8 @@ ReadingResultView::ReadingResultView(ReadingResultViewProps p)
           .onLeave = p.onLeave,
           .onOpenTips = p.onOpenTips,
           .initialTab = tabOf(static_cast<int>(p.initialTab)),
-          .buildCorrection =
-              [rows = fieldsOf(p.corrections)]() -> Gtk::Widget* {
-            return Gtk::manage(
-                new CorrectionRowsTab(rows, AppScope::instance().l10n().text("resultViewNoProgress")));
+          .buildCorrection = [rows = fieldsOf(p.corrections)]() -> Gtk::Widget* {
+            return Gtk::manage(new CorrectionRowsTab(rows, AppScope::instance().l10n().text("resultViewNoProgress")));
           },
           .retryLabel = p.retryLabel,
       }) {
@@ -96,8 +94,7 @@ SprachbausteineResultView::SprachbausteineResultView(SprachbausteineResultViewPr
           .onLeave = p.onLeave,
           .onOpenTips = p.onOpenTips ? p.onOpenTips : [] {},
           .initialTab = tabOf(static_cast<int>(p.initialTab)),
-          .buildCorrection =
-              [rows = fieldsOf(p.corrections)]() -> Gtk::Widget* {
+          .buildCorrection = [rows = fieldsOf(p.corrections)]() -> Gtk::Widget* {
             return Gtk::manage(
                 new CorrectionRowsTab(rows, AppScope::instance().l10n().text("resultViewDetailUnavailable")));
           },

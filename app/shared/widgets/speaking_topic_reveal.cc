@@ -293,8 +293,8 @@ void SpeakingTopicReveal::showCard() {
   card->set_valign(Gtk::ALIGN_CENTER);
   if (card_) oldCards_.push_back(card_);
   card_ = card;
-  std::string name = (done_ ? "final-" + props_.title : "spin-" + std::to_string(spinIndex_)) + "#" +
-                     std::to_string(++cardSerial_);
+  std::string name =
+      (done_ ? "final-" + props_.title : "spin-" + std::to_string(spinIndex_)) + "#" + std::to_string(++cardSerial_);
   cards_.add(*card, name);
   card->show();
   cards_.set_visible_child(*card);

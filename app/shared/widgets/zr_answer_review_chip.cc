@@ -43,8 +43,8 @@ LuckentextGapReviewChip::LuckentextGapReviewChip(bool correct, std::string chose
   std::string markup;
   for (const auto& s : segments_) {
     if (!markup.empty()) markup += " ";
-    std::string open = "<span foreground=\"" +
-                       hex(s.tone == ReviewChipSegment::Tone::primary ? colors.primary : colors.error) + "\"";
+    std::string open =
+        "<span foreground=\"" + hex(s.tone == ReviewChipSegment::Tone::primary ? colors.primary : colors.error) + "\"";
     if (s.bold) open += " weight=\"bold\"";
     if (s.semibold) open += " weight=\"600\"";
     if (s.struck) open += " strikethrough=\"true\"";

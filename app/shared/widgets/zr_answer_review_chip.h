@@ -14,9 +14,9 @@ struct ReviewChipSegment {
   enum class Tone { primary, error };
   std::string text;
   Tone tone = Tone::primary;
-  bool bold = false;        // the correct text
-  bool semibold = false;    // a correct chosen text
-  bool struck = false;      // a wrong chosen text
+  bool bold = false;      // the correct text
+  bool semibold = false;  // a correct chosen text
+  bool struck = false;    // a wrong chosen text
   bool operator==(const ReviewChipSegment&) const = default;
 };
 

@@ -195,8 +195,7 @@ namespace {
 constexpr int kSpotlightReach = 47;
 
 // The halo, the core's glow and the core around (reach, reach).
-void paintSpotlight(const Cairo::RefPtr<Cairo::Context>& cr, Color c, double alpha, bool inside, double cx,
-                    double cy) {
+void paintSpotlight(const Cairo::RefPtr<Cairo::Context>& cr, Color c, double alpha, bool inside, double cx, double cy) {
   auto halo = Cairo::RadialGradient::create(cx, cy, 0, cx, cy, 46);
   halo->add_color_stop_rgba(0, c.red() / 255.0, c.green() / 255.0, c.blue() / 255.0, alpha);
   halo->add_color_stop_rgba(1, c.red() / 255.0, c.green() / 255.0, c.blue() / 255.0, 0);

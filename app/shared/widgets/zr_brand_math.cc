@@ -23,7 +23,8 @@ ZrRect authNarrowFormRect(double width, double height) {
 ZrPoint authOrbitalHarmonicFactors(double t, int phaseIndex) {
   double a = phaseIndex * 1.37;
   double fx = (std::sin(t + a) + 0.38 * std::sin(2.7 * t + 0.9 + a) + 0.22 * std::sin(5.1 * t + 0.2 + 0.5 * a)) / 1.6;
-  double fy = (std::cos(t + 0.7 * a) + 0.38 * std::cos(2.2 * t + 0.4 + a) + 0.22 * std::cos(4.3 * t + 1.1 + 0.5 * a)) / 1.6;
+  double fy =
+      (std::cos(t + 0.7 * a) + 0.38 * std::cos(2.2 * t + 0.4 + a) + 0.22 * std::cos(4.3 * t + 1.1 + 0.5 * a)) / 1.6;
   return {fx, fy};
 }
 
@@ -47,7 +48,9 @@ ZrPoint authModulePosition(double W, double A, int index, const ZrRect& keepOut,
   double R = std::min(keepOut.width, keepOut.height) / 2 + r + 0.000001;
   double d = std::hypot(x - cx, y - cy);
   if (d >= R) return {x, y};
-  auto onCircle = [&](double angle) { return ZrPoint{clampX(cx + R * std::cos(angle)), clampY(cy + R * std::sin(angle))}; };
+  auto onCircle = [&](double angle) {
+    return ZrPoint{clampX(cx + R * std::cos(angle)), clampY(cy + R * std::sin(angle))};
+  };
   if (d >= 0.000001) {
     double px = clampX(cx + (x - cx) / d * R);
     double py = clampY(cy + (y - cy) / d * R);

@@ -114,7 +114,8 @@ ZrPrimaryButton::ZrPrimaryButton(ZrPrimaryButtonProps props) : props_(std::move(
   applyColors(props_.backgroundColor, props_.foregroundColor, std::nullopt);
   bool infinite = props_.width && std::isinf(*props_.width);
   auto width = props_.width;
-  setWidthRule([this, width] { return zrPrimaryButtonWidth(zrWindowWidth(*this), width); }, props_.shrinkWrap, infinite);
+  setWidthRule([this, width] { return zrPrimaryButtonWidth(zrWindowWidth(*this), width); }, props_.shrinkWrap,
+               infinite);
   button_.signal_clicked().connect([this] {
     if (!props_.isLoading && props_.onPressed) props_.onPressed();
   });
@@ -142,12 +143,14 @@ void ZrPrimaryButton::rebuildContent() {
   } else {
     auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
     row->set_halign(Gtk::ALIGN_CENTER);
-    if (!props_.leadingIcon.empty()) row->pack_start(*Gtk::make_managed<ZrIconGlyph>(props_.leadingIcon, 20, fg), Gtk::PACK_SHRINK);
+    if (!props_.leadingIcon.empty())
+      row->pack_start(*Gtk::make_managed<ZrIconGlyph>(props_.leadingIcon, 20, fg), Gtk::PACK_SHRINK);
     auto* label = zrLabel(props_.label);
     label->set_justify(Gtk::JUSTIFY_CENTER);
     label->set_line_wrap(true);
     row->pack_start(*label, Gtk::PACK_SHRINK);
-    if (!props_.trailingIcon.empty()) row->pack_start(*Gtk::make_managed<ZrIconGlyph>(props_.trailingIcon, 20, fg), Gtk::PACK_SHRINK);
+    if (!props_.trailingIcon.empty())
+      row->pack_start(*Gtk::make_managed<ZrIconGlyph>(props_.trailingIcon, 20, fg), Gtk::PACK_SHRINK);
     button_.add(*row);
   }
   paintContent();
@@ -176,7 +179,8 @@ ZrSecondaryButton::ZrSecondaryButton(ZrSecondaryButtonProps props) : props_(std:
   applyColors(props_.backgroundColor, props_.foregroundColor, props_.borderColor);
   bool infinite = props_.width && std::isinf(*props_.width);
   auto width = props_.width;
-  setWidthRule([this, width] { return zrSecondaryButtonWidth(zrWindowWidth(*this), width); }, props_.shrinkWrap, infinite);
+  setWidthRule([this, width] { return zrSecondaryButtonWidth(zrWindowWidth(*this), width); }, props_.shrinkWrap,
+               infinite);
   auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
   row->set_halign(Gtk::ALIGN_CENTER);
   if (!props_.leadingIcon.empty()) {

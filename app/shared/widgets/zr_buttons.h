@@ -50,7 +50,9 @@ class ZrButtonBase : public Gtk::Bin {
  public:
   Gtk::Button& button() { return button_; }
   // Presses it as a learner would (does nothing while disabled).
-  void activate() { if (button_.is_sensitive()) button_.clicked(); }
+  void activate() {
+    if (button_.is_sensitive()) button_.clicked();
+  }
 
  protected:
   ZrButtonBase();

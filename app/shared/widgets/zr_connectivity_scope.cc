@@ -36,10 +36,10 @@ ZrConnectivityScope::ZrConnectivityScope(Gtk::Widget& child, container::Containe
   child.set_vexpand(true);
   show_all_children();
   if (container_) {
-    onlineSub_ = container_->listen(isOnlineProvider,
-                                    [this](const container::AsyncValue<bool>* prev, const container::AsyncValue<bool>& next) {
-                                      onOnlineChanged(known(prev), known(&next));
-                                    });
+    onlineSub_ = container_->listen(
+        isOnlineProvider, [this](const container::AsyncValue<bool>* prev, const container::AsyncValue<bool>& next) {
+          onOnlineChanged(known(prev), known(&next));
+        });
   }
   langSub_ = onZrLanguageChanged([this] { showBanner(banner_); });
   checkOffline();
@@ -103,11 +103,9 @@ AnalyticsConsentBanner::AnalyticsConsentBanner(container::Container* container) 
   set_valign(Gtk::ALIGN_END);
   set_halign(Gtk::ALIGN_FILL);
   if (container_) {
-    consentSub_ = container_->listen(
-        analyticsConsentProvider,
-        [this](const container::AsyncValue<std::optional<bool>>*, const container::AsyncValue<std::optional<bool>>&) {
-          render();
-        });
+    consentSub_ = container_->listen(analyticsConsentProvider,
+                                     [this](const container::AsyncValue<std::optional<bool>>*,
+                                            const container::AsyncValue<std::optional<bool>>&) { render(); });
   }
   langSub_ = onZrLanguageChanged([this] { render(); });
   render();

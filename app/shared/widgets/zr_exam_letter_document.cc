@@ -143,9 +143,7 @@ ZrExamLetterDocument::ZrExamLetterDocument(Gtk::Widget& body) : body_(body) {
 
 ZrExamLetterDocument::~ZrExamLetterDocument() { body_.unreference(); }
 
-double ZrExamLetterDocument::sheetMaxWidth() const {
-  return mobile_ ? std::numeric_limits<double>::infinity() : 720.0;
-}
+double ZrExamLetterDocument::sheetMaxWidth() const { return mobile_ ? std::numeric_limits<double>::infinity() : 720.0; }
 
 void ZrExamLetterDocument::applyWidthClass(bool mobile) {
   mobile_ = mobile;

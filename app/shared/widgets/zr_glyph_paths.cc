@@ -80,8 +80,8 @@ class PathReader {
 };
 
 // An elliptical arc from the current point, by the endpoint parameters of SVG.
-void arcTo(cairo_t* cr, double x1, double y1, double rx, double ry, double angleDeg, bool large, bool sweep,
-           double x2, double y2) {
+void arcTo(cairo_t* cr, double x1, double y1, double rx, double ry, double angleDeg, bool large, bool sweep, double x2,
+           double y2) {
   if (x1 == x2 && y1 == y2) return;
   rx = std::fabs(rx);
   ry = std::fabs(ry);
@@ -168,9 +168,9 @@ struct ZrGlyphPaths::Element {
 
 void zrAppendSvgPath(cairo_t* cr, const std::string& d) {
   PathReader in(d);
-  double cx = 0, cy = 0;      // current point
-  double sx = 0, sy = 0;      // start of the sub-path
-  double qx = 0, qy = 0;      // last control point of a cubic, for S
+  double cx = 0, cy = 0;  // current point
+  double sx = 0, sy = 0;  // start of the sub-path
+  double qx = 0, qy = 0;  // last control point of a cubic, for S
   char last = 0;
   while (!in.atEnd()) {
     char cmd;
@@ -247,8 +247,7 @@ void zrAppendSvgPath(cairo_t* cr, const std::string& d) {
         qx = cx, qy = cy;
         break;
       }
-      default:
-        throw std::invalid_argument(std::string("glyph: unsupported path command ") + cmd);
+      default: throw std::invalid_argument(std::string("glyph: unsupported path command ") + cmd);
     }
     last = cmd;
   }
@@ -315,14 +314,9 @@ void ZrGlyphPaths::draw(cairo_t* cr, double size, std::uint32_t argb) const {
   cairo_scale(cr, size / 24.0, size / 24.0);
   auto source = [&](Paint p) {
     switch (p) {
-      case Paint::color:
-        cairo_set_source_rgb(cr, r, g, b);
-        break;
-      case Paint::white:
-        cairo_set_source_rgb(cr, 1, 1, 1);
-        break;
-      default:
-        cairo_set_source_rgb(cr, 0, 0, 0);
+      case Paint::color: cairo_set_source_rgb(cr, r, g, b); break;
+      case Paint::white: cairo_set_source_rgb(cr, 1, 1, 1); break;
+      default: cairo_set_source_rgb(cr, 0, 0, 0);
     }
   };
   cairo_set_miter_limit(cr, 4);  // SVG's default
@@ -348,9 +342,7 @@ void ZrGlyphPaths::draw(cairo_t* cr, double size, std::uint32_t argb) const {
         }
         break;
       }
-      case Element::Kind::path:
-        zrAppendSvgPath(cr, e.d);
-        break;
+      case Element::Kind::path: zrAppendSvgPath(cr, e.d); break;
     }
     if (e.fill != Paint::none) {
       source(e.fill);

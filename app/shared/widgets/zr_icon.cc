@@ -184,8 +184,8 @@ Glib::RefPtr<Gdk::Pixbuf> zrIconPixbuf(const std::string& icon, int size, Color 
   return pix ? Glib::wrap(pix) : Glib::RefPtr<Gdk::Pixbuf>();
 }
 
-void zrPaintIcon(const Cairo::RefPtr<Cairo::Context>& cr, const std::string& icon, double size, Color color,
-                 double cx, double cy) {
+void zrPaintIcon(const Cairo::RefPtr<Cairo::Context>& cr, const std::string& icon, double size, Color color, double cx,
+                 double cy) {
   int px = static_cast<int>(std::lround(size));
   auto surface = zrIconSurface(icon, px, color);
   if (!surface) return;

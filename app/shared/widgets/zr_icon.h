@@ -47,8 +47,14 @@ class ZrIcon : public Gtk::Bin {
   ZrIconGlyph& glyph() { return *glyph_; }
   // The button when the icon is tappable, else null.
   Gtk::Button* button() { return button_; }
-  void setIcon(const std::string& icon) { glyph_->setIcon(icon); props_.icon = icon; }
-  void setColor(std::optional<Color> c) { glyph_->setColor(c); props_.color = c; }
+  void setIcon(const std::string& icon) {
+    glyph_->setIcon(icon);
+    props_.icon = icon;
+  }
+  void setColor(std::optional<Color> c) {
+    glyph_->setColor(c);
+    props_.color = c;
+  }
 
  private:
   ZrIconProps props_;
@@ -65,7 +71,7 @@ Cairo::RefPtr<Cairo::ImageSurface> zrIconSurface(const std::string& icon, int si
 // The same as a pixbuf (for GTK widgets that take one).
 Glib::RefPtr<Gdk::Pixbuf> zrIconPixbuf(const std::string& icon, int size, Color color);
 // Paints the icon centred at (cx, cy).
-void zrPaintIcon(const Cairo::RefPtr<Cairo::Context>& cr, const std::string& icon, double size, Color color,
-                 double cx, double cy);
+void zrPaintIcon(const Cairo::RefPtr<Cairo::Context>& cr, const std::string& icon, double size, Color color, double cx,
+                 double cy);
 
 }  // namespace sorvani::app

@@ -141,7 +141,9 @@ void ZrFreeLayout::forall_vfunc(gboolean, GtkCallback callback, gpointer data) {
 }
 
 void ZrFreeLayout::on_add(Gtk::Widget* child) {
-  put(*child, [](const Gtk::Allocation& a, Gtk::Widget&) { return Gdk::Rectangle(a.get_x(), a.get_y(), a.get_width(), a.get_height()); });
+  put(*child, [](const Gtk::Allocation& a, Gtk::Widget&) {
+    return Gdk::Rectangle(a.get_x(), a.get_y(), a.get_width(), a.get_height());
+  });
 }
 
 void ZrFreeLayout::on_remove(Gtk::Widget* child) {
@@ -152,13 +154,9 @@ void ZrFreeLayout::on_remove(Gtk::Widget* child) {
   queue_resize();
 }
 
-void ZrFreeLayout::get_preferred_width_vfunc(int& minimum, int& natural) const {
-  minimum = natural = minW_;
-}
+void ZrFreeLayout::get_preferred_width_vfunc(int& minimum, int& natural) const { minimum = natural = minW_; }
 
-void ZrFreeLayout::get_preferred_height_vfunc(int& minimum, int& natural) const {
-  minimum = natural = minH_;
-}
+void ZrFreeLayout::get_preferred_height_vfunc(int& minimum, int& natural) const { minimum = natural = minH_; }
 
 void ZrFreeLayout::on_size_allocate(Gtk::Allocation& a) {
   set_allocation(a);

@@ -69,7 +69,11 @@ class ZrFreeLayout : public Gtk::Container {
   ZrFreeLayout();
   ~ZrFreeLayout() override;
   void put(Gtk::Widget& child, Place place);
-  void setMinSize(int w, int h) { minW_ = w; minH_ = h; queue_resize(); }
+  void setMinSize(int w, int h) {
+    minW_ = w;
+    minH_ = h;
+    queue_resize();
+  }
 
  protected:
   void forall_vfunc(gboolean includeInternals, GtkCallback callback, gpointer data) override;

@@ -99,7 +99,8 @@ bool ZrCardSurface::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     cr->paint();
   }
   cr->restore();
-  zrRoundedRect(cr, selected_ ? 2 : 1.5, selected_ ? 2 : 1.5, w - (selected_ ? 4 : 3), h - (selected_ ? 4 : 3), radius_);
+  zrRoundedRect(cr, selected_ ? 2 : 1.5, selected_ ? 2 : 1.5, w - (selected_ ? 4 : 3), h - (selected_ ? 4 : 3),
+                radius_);
   if (selected_) {
     zrSetSource(cr, s.primary);
     cr->set_line_width(2);
@@ -194,7 +195,8 @@ void ZrModuleCard::get_preferred_height_vfunc(int& minimum, int& natural) const 
   minimum = std::max(minimum, std::min(natural, 160));
 }
 
-ZrModuleListTile::ZrModuleListTile(ZrModuleListTileProps props) : ZrCardSurface(16, props.isSelected), props_(std::move(props)) {
+ZrModuleListTile::ZrModuleListTile(ZrModuleListTileProps props)
+    : ZrCardSurface(16, props.isSelected), props_(std::move(props)) {
   set_name("zr-module-list-tile");
   set_size_request(-1, 110);
   get_accessible()->set_name(props_.title);

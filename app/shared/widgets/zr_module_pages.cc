@@ -415,8 +415,9 @@ Gtk::Widget* ZrModuleConfigPage::buildHistory() {
   } else if (a.valueOrNull()->empty()) {
     auto* inner = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
     inner->set_name("zr-history-empty");
-    inner->pack_start(*Gtk::make_managed<ZrIconGlyph>("zr-star-outline-symbolic", 60, zrDefaultColors().onSurfaceVariant),
-                      Gtk::PACK_SHRINK);
+    inner->pack_start(
+        *Gtk::make_managed<ZrIconGlyph>("zr-star-outline-symbolic", 60, zrDefaultColors().onSurfaceVariant),
+        Gtk::PACK_SHRINK);
     auto* t = zrLabel(d.noAttemptsTitle, {"zr-title-small", "zr-bold"});
     t->set_justify(Gtk::JUSTIFY_CENTER);
     t->set_line_wrap(true);

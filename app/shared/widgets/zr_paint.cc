@@ -100,7 +100,8 @@ Cairo::RefPtr<Cairo::ImageSurface> scaledSurface(const Glib::RefPtr<Gdk::Pixbuf>
   auto cr = Cairo::Context::create(surface);
   cr->scale(static_cast<double>(w) / pix->get_width(), static_cast<double>(h) / pix->get_height());
   Gdk::Cairo::set_source_pixbuf(cr, pix, 0, 0);
-  if (auto sp = Cairo::RefPtr<Cairo::SurfacePattern>::cast_dynamic(cr->get_source())) sp->set_filter(Cairo::FILTER_BEST);
+  if (auto sp = Cairo::RefPtr<Cairo::SurfacePattern>::cast_dynamic(cr->get_source()))
+    sp->set_filter(Cairo::FILTER_BEST);
   cr->paint();
   cache.put(key, {pix, surface});
   return surface;

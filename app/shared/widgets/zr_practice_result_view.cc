@@ -355,15 +355,11 @@ void PracticeResultView::render() {
 
   Gtk::Widget* body = nullptr;
   switch (tab_) {
-    case PracticeResultTab::verdict:
-      body = buildVerdict();
-      break;
+    case PracticeResultTab::verdict: body = buildVerdict(); break;
     case PracticeResultTab::correction:
       body = props_.buildCorrection ? props_.buildCorrection() : Gtk::make_managed<Gtk::Box>();
       break;
-    case PracticeResultTab::progress:
-      body = buildProgress();
-      break;
+    case PracticeResultTab::progress: body = buildProgress(); break;
   }
   pack_start(*Gtk::manage(body), Gtk::PACK_SHRINK);
   show_all();
@@ -430,15 +426,15 @@ Gtk::Widget* PracticeResultView::buildVerdict() {
   pill->set_xalign(0);
   pillBox->pack_start(*pill, Gtk::PACK_SHRINK);
   texts->pack_start(*pillBox, Gtk::PACK_SHRINK);
-  auto* title = zrLabel(l.text(reached(props_.scorePercent, props_.passThreshold) ? "practiceResultReached"
-                                                                                   : "practiceResultNotReached"),
-                        {"zr-title-large", "zr-bold"});
+  auto* title = zrLabel(
+      l.text(reached(props_.scorePercent, props_.passThreshold) ? "practiceResultReached" : "practiceResultNotReached"),
+      {"zr-title-large", "zr-bold"});
   title->set_line_wrap(true);
   title->set_xalign(0);
   texts->pack_start(*title, Gtk::PACK_SHRINK);
   if (props_.showCounts) {
     auto* counts = zrLabel(l.format("practiceResultCounts", {{"c", std::to_string(props_.correctCount)},
-                                                            {"t", std::to_string(props_.totalCount)}}),
+                                                             {"t", std::to_string(props_.totalCount)}}),
                            {"zr-body-large"});
     counts->set_xalign(0);
     texts->pack_start(*counts, Gtk::PACK_SHRINK);
@@ -492,7 +488,8 @@ Gtk::Widget* PracticeResultView::buildActions(int attemptCount) {
   }
   Gtk::Widget* tips = nullptr;
   if (props_.onOpenTips) {
-    tips = Gtk::make_managed<ZrSecondaryButton>(outlined(l.text("practiceResultTips"), [this] { props_.onOpenTips(); }));
+    tips =
+        Gtk::make_managed<ZrSecondaryButton>(outlined(l.text("practiceResultTips"), [this] { props_.onOpenTips(); }));
     tips->set_name("practice-result-tips");
   }
   auto* see = Gtk::make_managed<ZrSecondaryButton>(outlined(l.text("practiceResultSeeCorrection"), [this] {
@@ -526,7 +523,8 @@ void PracticeResultView::selectAt(double x, double width) {
   const auto& pt = p.chart[std::clamp(idx, 0, n - 1)];
   if (pointValue_) pointValue_->set_text(l.format("practiceResultPointValue", {{"s", std::to_string(pt.score)}}));
   if (pointDate_) {
-    pointDate_->set_text(ExerciseProgressStats::formatWhen(pt.date, pt.dateLabel, l.text("practiceResultDateFallback")));
+    pointDate_->set_text(
+        ExerciseProgressStats::formatWhen(pt.date, pt.dateLabel, l.text("practiceResultDateFallback")));
   }
   if (chart_) chart_->queue_draw();
 }
@@ -572,8 +570,8 @@ Gtk::Widget* PracticeResultView::buildProgress() {
 
   std::vector<int> scores;
   for (const auto& pt : p.chart) scores.push_back(pt.score);
-  auto* chart =
-      Gtk::make_managed<Sparkline>(scores, props_.passThreshold, [this] { return selectedIndex_; }, props_.chartName);
+  auto* chart = Gtk::make_managed<Sparkline>(
+      scores, props_.passThreshold, [this] { return selectedIndex_; }, props_.chartName);
   chart_ = chart;
   auto pick = [this, chart](double x) {
     selectAt(x, chart->get_allocated_width());
@@ -586,8 +584,8 @@ Gtk::Widget* PracticeResultView::buildProgress() {
   const auto& sel = p.chart[selectedIndex_];
   auto* point = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
   zrAddClasses(*point, {"zr-point-box"});
-  pointValue_ = zrLabel(l.format("practiceResultPointValue", {{"s", std::to_string(sel.score)}}),
-                        {"zr-title-small", "zr-bold"});
+  pointValue_ =
+      zrLabel(l.format("practiceResultPointValue", {{"s", std::to_string(sel.score)}}), {"zr-title-small", "zr-bold"});
   pointDate_ = zrLabel(ExerciseProgressStats::formatWhen(sel.date, sel.dateLabel, l.text("practiceResultDateFallback")),
                        {"zr-body-medium", "zr-muted"});
   pointDate_->set_ellipsize(Pango::ELLIPSIZE_END);

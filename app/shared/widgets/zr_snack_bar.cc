@@ -80,15 +80,11 @@ ZrSnackBarCard* ZrSnackBar::current() { return slot(); }
 
 ZrSnackBarCard::Accent ZrSnackBarCard::accentOf(ZrSnackBarType type, const ColorScheme& s) {
   switch (type) {
-    case ZrSnackBarType::success:
-      return {s.primary, s.onPrimary, "zr-check-circle-outline-symbolic"};
-    case ZrSnackBarType::error:
-      return {s.error, s.onError, "zr-error-outline-symbolic"};
-    case ZrSnackBarType::warning:
-      return {s.tertiary, s.onTertiary, "zr-warning-symbolic"};
+    case ZrSnackBarType::success: return {s.primary, s.onPrimary, "zr-check-circle-outline-symbolic"};
+    case ZrSnackBarType::error: return {s.error, s.onError, "zr-error-outline-symbolic"};
+    case ZrSnackBarType::warning: return {s.tertiary, s.onTertiary, "zr-warning-symbolic"};
     case ZrSnackBarType::info:
-    default:
-      return {s.secondary, s.onSecondary, "zr-info-outline-symbolic"};
+    default: return {s.secondary, s.onSecondary, "zr-info-outline-symbolic"};
   }
 }
 

@@ -38,7 +38,8 @@ struct ZrAsyncStateBuilders {
 };
 
 template <class T>
-Gtk::Widget* buildZrAsyncStateBody(const container::AsyncValue<std::vector<T>>& value, const ZrAsyncStateBuilders<T>& b) {
+Gtk::Widget* buildZrAsyncStateBody(const container::AsyncValue<std::vector<T>>& value,
+                                   const ZrAsyncStateBuilders<T>& b) {
   return value.when(
       [&](const std::vector<T>& items) -> Gtk::Widget* {
         if (items.empty()) return b.empty(b.onRetry);

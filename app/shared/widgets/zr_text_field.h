@@ -20,7 +20,7 @@ struct ZrTextFieldProps {
   std::optional<std::string> errorText;
   std::string prefixIcon;
   Gtk::InputPurpose keyboardType = Gtk::INPUT_PURPOSE_FREE_FORM;
-  bool activatesDefault = false;       // the "done"/"go" input action
+  bool activatesDefault = false;           // the "done"/"go" input action
   std::vector<std::string> autofillHints;  // "email", "telephoneNumber", "password", "newPassword", ...
   std::function<void(const std::string&)> onChanged;
   ZrValidator validator;

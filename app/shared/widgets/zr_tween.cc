@@ -82,7 +82,8 @@ ZrRepeatingAnimation::ZrRepeatingAnimation(Gtk::Widget& widget, double periodMs,
         shown_.reset();
         stopTicking();
       }) {
-  shown_ = std::make_unique<ZrWindowShownWatch>(widget_, [this] { stopTicking(); }, [this] { startTicking(); });
+  shown_ = std::make_unique<ZrWindowShownWatch>(
+      widget_, [this] { stopTicking(); }, [this] { startTicking(); });
   map_ = widget_.signal_map().connect([this] { startTicking(); });
   unmap_ = widget_.signal_unmap().connect([this] { stopTicking(); });
   if (widget_.get_mapped()) startTicking();

@@ -25,8 +25,8 @@ class ZrTween {
   ~ZrTween() { stop(); }
   ZrTween(const ZrTween&) = delete;
   ZrTween& operator=(const ZrTween&) = delete;
-  void start(Gtk::Widget& widget, int durationMs, std::function<void(double)> step,
-             std::function<void()> done = {}, bool reverse = false);
+  void start(Gtk::Widget& widget, int durationMs, std::function<void(double)> step, std::function<void()> done = {},
+             bool reverse = false);
   void stop();
   bool running() const { return id_ != 0; }
   double value() const { return value_; }

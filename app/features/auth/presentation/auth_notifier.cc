@@ -17,8 +17,7 @@ std::string withoutExceptionPrefix(std::string text) {
 }
 
 // The sign-in rows, applied to an error or to the inner error of a transport error.
-AuthFormFailureOutcome signInOutcome(const AuthFailure& f, const AppLocalizations& l10n,
-                                     bool /*viaTransport*/) {
+AuthFormFailureOutcome signInOutcome(const AuthFailure& f, const AppLocalizations& l10n, bool /*viaTransport*/) {
   auto loginFailed = l10n.text("authFormLoginFailed");
   switch (f.cls) {
     case NetErrorClass::rateLimit: {
@@ -26,15 +25,11 @@ AuthFormFailureOutcome signInOutcome(const AuthFailure& f, const AppLocalization
       return {t, t};
     }
     case NetErrorClass::server:
-    case NetErrorClass::serverUnavailable:
-      return {l10n.text("authFormServerError"), std::nullopt};
+    case NetErrorClass::serverUnavailable: return {l10n.text("authFormServerError"), std::nullopt};
     case NetErrorClass::noInternet:
-    case NetErrorClass::timeout:
-      return {l10n.text("authFormNetworkError"), std::nullopt};
-    case NetErrorClass::notFound:
-      return {loginFailed, std::nullopt};
-    case NetErrorClass::validation:
-      return {f.message, f.message};
+    case NetErrorClass::timeout: return {l10n.text("authFormNetworkError"), std::nullopt};
+    case NetErrorClass::notFound: return {loginFailed, std::nullopt};
+    case NetErrorClass::validation: return {f.message, f.message};
     case NetErrorClass::auth: {
       auto t = authFailureAuthText(f, l10n, loginFailed);
       return {t, t};
@@ -45,24 +40,21 @@ AuthFormFailureOutcome signInOutcome(const AuthFailure& f, const AppLocalization
       if (t.empty()) t = l10n.text("authFormNetworkError");
       return {t, t};
     }
-    case NetErrorClass::notNetwork:
-      break;
+    case NetErrorClass::notNetwork: break;
   }
   return {loginFailed, withoutExceptionPrefix(f.text)};
 }
 
 }  // namespace
 
-AuthFormFailureOutcome decideAuthFormFailure(AuthForm form, const AuthFailure& f,
-                                             const AppLocalizations& l10n) {
+AuthFormFailureOutcome decideAuthFormFailure(AuthForm form, const AuthFailure& f, const AppLocalizations& l10n) {
   const bool signIn = form == AuthForm::signIn;
   const auto loginFailed = l10n.text("authFormLoginFailed");
   const auto rateText = l10n.text(signIn ? "authFormSignInRate" : "authFormRetryRate");
 
   if (f.isTransport && !f.hasInner) {
     // An answer the error mapping never saw: say something and let the page have it.
-    return {form == AuthForm::resetPassword ? l10n.text("authFormResetFailed") : loginFailed,
-            std::nullopt, true};
+    return {form == AuthForm::resetPassword ? l10n.text("authFormResetFailed") : loginFailed, std::nullopt, true};
   }
   if (f.isTransport) {
     if (f.cls == NetErrorClass::rateLimit) {
@@ -79,30 +71,23 @@ AuthFormFailureOutcome decideAuthFormFailure(AuthForm form, const AuthFailure& f
   if (signIn) return signInOutcome(f, l10n, false);
 
   switch (f.cls) {
-    case NetErrorClass::rateLimit:
-      return {rateText, std::nullopt};
+    case NetErrorClass::rateLimit: return {rateText, std::nullopt};
     case NetErrorClass::server:
-    case NetErrorClass::serverUnavailable:
-      return {l10n.text("authFormServerError"), std::nullopt};
+    case NetErrorClass::serverUnavailable: return {l10n.text("authFormServerError"), std::nullopt};
     case NetErrorClass::noInternet:
-    case NetErrorClass::timeout:
-      return {l10n.text("authFormNetworkError"), std::nullopt};
+    case NetErrorClass::timeout: return {l10n.text("authFormNetworkError"), std::nullopt};
     case NetErrorClass::notFound:
       if (form == AuthForm::resetPassword) return {f.message, f.message};
       return {loginFailed, std::nullopt};
-    case NetErrorClass::validation:
-      return {f.message, f.message};
+    case NetErrorClass::validation: return {f.message, f.message};
     case NetErrorClass::auth: {
       auto t = authFailureAuthText(f, l10n, loginFailed);
       return {t, t};
     }
-    case NetErrorClass::other:
-      return {f.message, f.message};
-    case NetErrorClass::notNetwork:
-      break;
+    case NetErrorClass::other: return {f.message, f.message};
+    case NetErrorClass::notNetwork: break;
   }
-  return {form == AuthForm::resetPassword ? l10n.text("authFormResetFailed") : loginFailed,
-          std::nullopt, true};
+  return {form == AuthForm::resetPassword ? l10n.text("authFormResetFailed") : loginFailed, std::nullopt, true};
 }
 
 // ---------------------------------------------------------------------------------------
@@ -125,20 +110,17 @@ void updateIf(const AuthFormState& current, F&& apply, const std::function<void(
 }
 }  // namespace
 
-#define AUTH_UPDATE(State, field)                                                          \
-  updateIf<State>(state(), [&](State& s) { s.field = std::move(text); },                    \
-                  [this](AuthFormState next) { setState(std::move(next)); })
+#define AUTH_UPDATE(State, field)                            \
+  updateIf<State>(                                           \
+      state(), [&](State& s) { s.field = std::move(text); }, \
+      [this](AuthFormState next) { setState(std::move(next)); })
 
 void AuthNotifier::updateIdentifier(std::string text) { AUTH_UPDATE(LoginState, identifier); }
 void AuthNotifier::updatePasswordField(std::string text) { AUTH_UPDATE(LoginState, password); }
-void AuthNotifier::updateForgotPasswordIdentifier(std::string text) {
-  AUTH_UPDATE(ForgotPasswordState, identifier);
-}
+void AuthNotifier::updateForgotPasswordIdentifier(std::string text) { AUTH_UPDATE(ForgotPasswordState, identifier); }
 void AuthNotifier::updateResetCode(std::string text) { AUTH_UPDATE(ResetPasswordState, token); }
 void AuthNotifier::updateNewPassword(std::string text) { AUTH_UPDATE(ResetPasswordState, newPassword); }
-void AuthNotifier::updateConfirmPassword(std::string text) {
-  AUTH_UPDATE(ResetPasswordState, confirmPassword);
-}
+void AuthNotifier::updateConfirmPassword(std::string text) { AUTH_UPDATE(ResetPasswordState, confirmPassword); }
 #undef AUTH_UPDATE
 
 void AuthNotifier::reset() {
@@ -247,8 +229,7 @@ async::Task<void> AuthNotifier::submitForgotPassword(AuthScreenContextPtr contex
     co_return;
   }
 
-  auto outcome =
-      decideAuthFormFailure(AuthForm::forgotPassword, classifyAuthFailure(error), context->l10n());
+  auto outcome = decideAuthFormFailure(AuthForm::forgotPassword, classifyAuthFailure(error), context->l10n());
   auto next = start;
   next.isLoading = false;
   if (outcome.errorMessage) next.errorMessage = outcome.errorMessage;
@@ -303,8 +284,7 @@ async::Task<bool> AuthNotifier::submitResetPassword(AuthScreenContextPtr context
     co_return true;
   }
 
-  auto outcome =
-      decideAuthFormFailure(AuthForm::resetPassword, classifyAuthFailure(error), context->l10n());
+  auto outcome = decideAuthFormFailure(AuthForm::resetPassword, classifyAuthFailure(error), context->l10n());
   auto next = start;
   next.isLoading = false;
   if (outcome.errorMessage) next.errorMessage = outcome.errorMessage;
@@ -331,9 +311,9 @@ RegisterState RegisterNotifier::build() {
   return RegisterState{};
 }
 
-#define REGISTER_UPDATE(field)   \
-  auto next = state();           \
-  next.field = std::move(text);  \
+#define REGISTER_UPDATE(field)  \
+  auto next = state();          \
+  next.field = std::move(text); \
   setState(std::move(next))
 
 void RegisterNotifier::updateFirstName(std::string text) { REGISTER_UPDATE(firstName); }

@@ -25,8 +25,7 @@ struct AuthFormFailureOutcome {
   std::optional<std::string> errorMessage;
   bool passOn = false;
 };
-AuthFormFailureOutcome decideAuthFormFailure(AuthForm form, const AuthFailure& failure,
-                                             const AppLocalizations& l10n);
+AuthFormFailureOutcome decideAuthFormFailure(AuthForm form, const AuthFailure& failure, const AppLocalizations& l10n);
 
 using AuthFormState = std::variant<LoginState, ForgotPasswordState, ResetPasswordState>;
 

@@ -10,7 +10,6 @@ const container::NotifierProvider<AuthNotifier> forgotPasswordStateProvider(
 const container::NotifierProvider<AuthNotifier> resetPasswordStateProvider(
     [] { return std::make_unique<AuthNotifier>(ResetPasswordState{}); },
     container::Options{"resetPasswordStateProvider"});
-const container::NotifierProvider<RegisterNotifier> registerStateProvider(
-    container::Options{"registerStateProvider"});
+const container::NotifierProvider<RegisterNotifier> registerStateProvider(container::Options{"registerStateProvider"});
 
 }  // namespace sorvani::app

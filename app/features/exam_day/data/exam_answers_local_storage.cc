@@ -49,8 +49,6 @@ async::Task<void> ExamAnswersLocalStorage::clear(std::string attemptId, std::str
   co_await store.flush();
 }
 
-async::Task<void> ExamAnswersLocalStorage::clearAll() {
-  co_await removeStoredKeysWithPrefix(handle_.get(), kPrefix);
-}
+async::Task<void> ExamAnswersLocalStorage::clearAll() { co_await removeStoredKeysWithPrefix(handle_.get(), kPrefix); }
 
 }  // namespace sorvani::app

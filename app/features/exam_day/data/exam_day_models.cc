@@ -67,12 +67,9 @@ using namespace examread;
 
 const char* examBlockWire(ExamBlockId id) {
   switch (id) {
-    case ExamBlockId::lesenSprachbausteine:
-      return "LESEN_SPRACHBAUSTEINE";
-    case ExamBlockId::hoeren:
-      return "HOEREN";
-    case ExamBlockId::schreiben:
-      return "SCHREIBEN";
+    case ExamBlockId::lesenSprachbausteine: return "LESEN_SPRACHBAUSTEINE";
+    case ExamBlockId::hoeren: return "HOEREN";
+    case ExamBlockId::schreiben: return "SCHREIBEN";
   }
   return "LESEN_SPRACHBAUSTEINE";
 }
@@ -238,8 +235,7 @@ ExamNotifications ExamNotifications::fromJson(const nlohmann::json& j) {
 }
 
 ExamApiException::ExamApiException(std::string code, std::optional<int> status)
-    : std::runtime_error("ExamApiException(" + code + ", status: " + (status ? std::to_string(*status) : "null") +
-                         ")"),
+    : std::runtime_error("ExamApiException(" + code + ", status: " + (status ? std::to_string(*status) : "null") + ")"),
       code_(std::move(code)),
       status_(status) {}
 

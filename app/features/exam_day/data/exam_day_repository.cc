@@ -18,8 +18,8 @@ nlohmann::json examAnswerObject(const http::Json& data) {
 
 ExamDayRepository::ExamDayRepository(std::shared_ptr<http::HttpClient> client,
                                      std::shared_ptr<ExamDayLocalStorage> store)
-    : s_(std::make_shared<Shared>(Shared{std::move(client), store ? std::move(store)
-                                                                  : std::make_shared<ExamDayLocalStorage>()})) {}
+    : s_(std::make_shared<Shared>(
+          Shared{std::move(client), store ? std::move(store) : std::make_shared<ExamDayLocalStorage>()})) {}
 
 http::Json ExamDayRepository::answersBody(const ExamAnswers& answers) {
   http::Json inner = http::Json::object();
@@ -33,9 +33,8 @@ http::Json ExamDayRepository::answersBody(const ExamAnswers& answers) {
   return body;
 }
 
-async::Task<http::Response> ExamDayRepository::guarded(std::shared_ptr<Shared> s, std::string method,
-                                                       std::string path, std::optional<http::Json> body,
-                                                       http::Options options) {
+async::Task<http::Response> ExamDayRepository::guarded(std::shared_ptr<Shared> s, std::string method, std::string path,
+                                                       std::optional<http::Json> body, http::Options options) {
   try {
     if (method == "GET") co_return co_await s->client->get(std::move(path), std::move(options));
     if (method == "PUT") co_return co_await s->client->put(std::move(path), std::move(body), std::move(options));
@@ -124,8 +123,8 @@ async::Task<void> ExamDayRepository::saveAnswers(std::string attemptId, ExamBloc
 
 async::Task<ExamBlockSubmitResult> ExamDayRepository::submitBlock(std::string attemptId, ExamBlockId block,
                                                                   ExamAnswers answers) {
-  auto resp =
-      co_await guarded(s_, "POST", ApiEndpoints::examBlockSubmit(attemptId, examBlockWire(block)), answersBody(answers));
+  auto resp = co_await guarded(s_, "POST", ApiEndpoints::examBlockSubmit(attemptId, examBlockWire(block)),
+                               answersBody(answers));
   auto result = ExamBlockSubmitResult::fromJson(examAnswerObject(resp.data));
   if (!result) throw ExamApiException::invalidResponse();
   co_return *result;

@@ -29,8 +29,7 @@ class ExamDayRepository {
   virtual async::Task<ExamBlockTimer> startBlock(std::string attemptId, ExamBlockId block);
   virtual async::Task<ExamBlockContent> getBlock(std::string attemptId, ExamBlockId block);
   virtual async::Task<void> saveAnswers(std::string attemptId, ExamBlockId block, ExamAnswers answers);
-  virtual async::Task<ExamBlockSubmitResult> submitBlock(std::string attemptId, ExamBlockId block,
-                                                         ExamAnswers answers);
+  virtual async::Task<ExamBlockSubmitResult> submitBlock(std::string attemptId, ExamBlockId block, ExamAnswers answers);
   virtual async::Task<ExamAudioPlay> playAudio(std::string attemptId, std::string audioId);
   virtual async::Task<void> submitSpeaking(std::string attemptId, int teilNumber, std::string transcript);
   virtual async::Task<ExamResultQuery> getResult(std::string attemptId);

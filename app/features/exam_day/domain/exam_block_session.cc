@@ -200,8 +200,8 @@ async::Task<void> ExamBlockSession::flush() {
   if (dirty_ && !closedByServer_ && !savesStopped_ && !stopped_) {
     if (failure) {
       // Back off: 5 s, 10 s, 20 s ... up to the cap; a new answer starts over at 5 s.
-      retryDelay_ = retryDelay_.count() == 0 ? options_.autosaveDelay
-                                             : std::min(retryDelay_ * 2, options_.maxRetryDelay);
+      retryDelay_ =
+          retryDelay_.count() == 0 ? options_.autosaveDelay : std::min(retryDelay_ * 2, options_.maxRetryDelay);
       arm(retryDelay_);
     } else {
       arm(options_.autosaveDelay);

@@ -56,9 +56,9 @@ class ExamBlockSession : public std::enable_shared_from_this<ExamBlockSession> {
   };
 
   static std::shared_ptr<ExamBlockSession> create(std::string attemptId, ExamBlockId block,
-                                                   std::shared_ptr<ExamDayRepository> repository,
-                                                   std::shared_ptr<ExamAnswersLocalStorage> answersStore,
-                                                   Options options);
+                                                  std::shared_ptr<ExamDayRepository> repository,
+                                                  std::shared_ptr<ExamAnswersLocalStorage> answersStore,
+                                                  Options options);
   ~ExamBlockSession();
   ExamBlockSession(const ExamBlockSession&) = delete;
   ExamBlockSession& operator=(const ExamBlockSession&) = delete;
@@ -109,8 +109,9 @@ class ExamBlockSession : public std::enable_shared_from_this<ExamBlockSession> {
   void notify();
   void arm(std::chrono::milliseconds delay);
   void writeLocalCopy();
-  static async::Task<void> writeCopy(std::weak_ptr<ExamBlockSession> weak, std::shared_ptr<ExamAnswersLocalStorage> store,
-                                     std::string attemptId, std::string wire, ExamAnswers answers, std::uint64_t seq);
+  static async::Task<void> writeCopy(std::weak_ptr<ExamBlockSession> weak,
+                                     std::shared_ptr<ExamAnswersLocalStorage> store, std::string attemptId,
+                                     std::string wire, ExamAnswers answers, std::uint64_t seq);
 
   std::string attemptId_;
   ExamBlockId block_;

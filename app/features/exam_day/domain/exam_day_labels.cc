@@ -23,26 +23,19 @@ std::string ExamDayLabels::error(const AppLocalizations& t, std::exception_ptr f
 
 std::string ExamDayLabels::blockName(ExamBlockId id) {
   switch (id) {
-    case ExamBlockId::lesenSprachbausteine:
-      return "Lesen & Sprachbausteine";
-    case ExamBlockId::hoeren:
-      return "Hören";
-    case ExamBlockId::schreiben:
-      return "Schreiben";
+    case ExamBlockId::lesenSprachbausteine: return "Lesen & Sprachbausteine";
+    case ExamBlockId::hoeren: return "Hören";
+    case ExamBlockId::schreiben: return "Schreiben";
   }
   return {};
 }
 
 std::string ExamDayLabels::blockState(const AppLocalizations& t, ExamBlockState s) {
   switch (s) {
-    case ExamBlockState::notStarted:
-      return t.text("examDayStateNotStarted");
-    case ExamBlockState::running:
-      return t.text("examDayStateRunning");
-    case ExamBlockState::expired:
-      return t.text("examDayStateExpired");
-    case ExamBlockState::submitted:
-      return t.text("examDayStateSubmitted");
+    case ExamBlockState::notStarted: return t.text("examDayStateNotStarted");
+    case ExamBlockState::running: return t.text("examDayStateRunning");
+    case ExamBlockState::expired: return t.text("examDayStateExpired");
+    case ExamBlockState::submitted: return t.text("examDayStateSubmitted");
   }
   return {};
 }
@@ -50,26 +43,19 @@ std::string ExamDayLabels::blockState(const AppLocalizations& t, ExamBlockState 
 std::string ExamDayLabels::sessionStatus(const AppLocalizations& t, ExamSessionStatus s) {
   switch (s) {
     case ExamSessionStatus::draft:
-    case ExamSessionStatus::scheduled:
-      return t.text("examDayStatusScheduled");
-    case ExamSessionStatus::open:
-      return t.text("examDayStatusOpen");
-    case ExamSessionStatus::closed:
-      return t.text("examDayStatusClosed");
-    case ExamSessionStatus::cancelled:
-      return t.text("examDayStatusCancelled");
+    case ExamSessionStatus::scheduled: return t.text("examDayStatusScheduled");
+    case ExamSessionStatus::open: return t.text("examDayStatusOpen");
+    case ExamSessionStatus::closed: return t.text("examDayStatusClosed");
+    case ExamSessionStatus::cancelled: return t.text("examDayStatusCancelled");
   }
   return {};
 }
 
 std::string ExamDayLabels::outcome(const AppLocalizations& t, ExamOutcome o) {
   switch (o) {
-    case ExamOutcome::passed:
-      return t.text("examDayOutcomePassed");
-    case ExamOutcome::failed:
-      return t.text("examDayOutcomeFailed");
-    case ExamOutcome::incomplete:
-      return t.text("examDayOutcomeIncomplete");
+    case ExamOutcome::passed: return t.text("examDayOutcomePassed");
+    case ExamOutcome::failed: return t.text("examDayOutcomeFailed");
+    case ExamOutcome::incomplete: return t.text("examDayOutcomeIncomplete");
   }
   return {};
 }

@@ -120,13 +120,14 @@ class LesenSprachbausteineBody : public Gtk::Box {
       labels.push_back(p.label);
       marked.push_back(!session_->answersFor(p.key).empty());
     }
-    chips_->pack_start(*chipStrip(labels, shown_, marked,
-                                  [this](int i) {
-                                    Glib::signal_idle().connect_once([this, i, alive = alive_.token()] {
-                                      if (alive) showPart(i);
-                                    });
-                                  },
-                                  "exam-part-chip-"),
+    chips_->pack_start(*chipStrip(
+                           labels, shown_, marked,
+                           [this](int i) {
+                             Glib::signal_idle().connect_once([this, i, alive = alive_.token()] {
+                               if (alive) showPart(i);
+                             });
+                           },
+                           "exam-part-chip-"),
                        Gtk::PACK_SHRINK);
     chips_->show_all();
   }
@@ -350,15 +351,16 @@ class HoerenBody : public Gtk::Box {
       marked.push_back(false);
     }
     shown_ = std::clamp(shown_, 0, static_cast<int>(parts_.size()) - 1);
-    pack_start(*chipStrip(labels, shown_, marked,
-                          [this](int i) {
-                            Glib::signal_idle().connect_once([this, i, alive = alive_.token()] {
-                              if (!alive) return;
-                              shown_ = i;
-                              drawAll();
-                            });
-                          },
-                          "exam-hoeren-chip-"),
+    pack_start(*chipStrip(
+                   labels, shown_, marked,
+                   [this](int i) {
+                     Glib::signal_idle().connect_once([this, i, alive = alive_.token()] {
+                       if (!alive) return;
+                       shown_ = i;
+                       drawAll();
+                     });
+                   },
+                   "exam-hoeren-chip-"),
                Gtk::PACK_SHRINK);
     auto* sep = Gtk::make_managed<Gtk::Separator>();
     pack_start(*sep, Gtk::PACK_SHRINK);
@@ -412,18 +414,13 @@ class HoerenBody : public Gtk::Box {
     }
     switch (playback_->stage()) {
       case ExamHoerenStage::waiting:
-        return t.format("examDayHoerenWaiting", {{"part", std::to_string(cur + 1)},
-                                                 {"seconds", std::to_string(playback_->secondsLeft())}});
-      case ExamHoerenStage::requesting:
-        return t.text("examDayHoerenRequesting");
-      case ExamHoerenStage::playing:
-        return t.text("examDayHoerenPlaying");
-      case ExamHoerenStage::blocked:
-        return t.text("examDayHoerenBlocked");
-      case ExamHoerenStage::failed:
-        return t.text("examDayHoerenFailed");
-      case ExamHoerenStage::finished:
-        return t.text("examDayHoerenPlayed");
+        return t.format("examDayHoerenWaiting",
+                        {{"part", std::to_string(cur + 1)}, {"seconds", std::to_string(playback_->secondsLeft())}});
+      case ExamHoerenStage::requesting: return t.text("examDayHoerenRequesting");
+      case ExamHoerenStage::playing: return t.text("examDayHoerenPlaying");
+      case ExamHoerenStage::blocked: return t.text("examDayHoerenBlocked");
+      case ExamHoerenStage::failed: return t.text("examDayHoerenFailed");
+      case ExamHoerenStage::finished: return t.text("examDayHoerenPlayed");
     }
     return {};
   }
@@ -455,7 +452,8 @@ class HoerenBody : public Gtk::Box {
     status->set_line_wrap(true);
     card->pack_start(*status, Gtk::PACK_SHRINK);
     const auto d = playback_->duration().count();
-    double progress = (playing && d >= 1) ? static_cast<double>(playback_->position().count()) / static_cast<double>(d) : 0;
+    double progress =
+        (playing && d >= 1) ? static_cast<double>(playback_->position().count()) / static_cast<double>(d) : 0;
     auto* bar = Gtk::make_managed<Gtk::ProgressBar>();
     bar->set_name("exam-hoeren-progress");
     bar->set_fraction(std::clamp(progress, 0.0, 1.0));
@@ -549,7 +547,9 @@ class HoerenBody : public Gtk::Box {
 }  // namespace
 
 ExamDayBlockPage::ExamDayBlockPage(std::string attemptId, ExamBlockId block)
-    : ExamDayFrame("exam-block-page", ExamDayLabels::blockName(block)), attemptId_(std::move(attemptId)), block_(block) {
+    : ExamDayFrame("exam-block-page", ExamDayLabels::blockName(block)),
+      attemptId_(std::move(attemptId)),
+      block_(block) {
   pill_ = Gtk::make_managed<ExamTimePill>();
   pill_->set_margin_end(16);
   pill_->set_no_show_all(true);
@@ -590,7 +590,8 @@ ExamDayBlockPage::ExamDayBlockPage(std::string attemptId, ExamBlockId block)
       [this](const container::AsyncValue<ExamAttempt>*, const container::AsyncValue<ExamAttempt>& v) {
         totalSeconds_.reset();
         if (const auto* a = v.valueOrNull())
-          if (const auto* b = a->blockById(block_); b && b->minutes >= 1) totalSeconds_ = static_cast<int>(b->minutes * 60);
+          if (const auto* b = a->blockById(block_); b && b->minutes >= 1)
+            totalSeconds_ = static_cast<int>(b->minutes * 60);
         redraw();
       },
       true);
@@ -599,7 +600,8 @@ ExamDayBlockPage::ExamDayBlockPage(std::string attemptId, ExamBlockId block)
     auto* top = dynamic_cast<Gtk::Window*>(get_toplevel());
     if (!top || windowState_.connected()) return;
     windowState_ = top->signal_window_state_event().connect([this](GdkEventWindowState* e) {
-      if (e->new_window_state & (GDK_WINDOW_STATE_ICONIFIED | GDK_WINDOW_STATE_WITHDRAWN)) session_->flushInBackground();
+      if (e->new_window_state & (GDK_WINDOW_STATE_ICONIFIED | GDK_WINDOW_STATE_WITHDRAWN))
+        session_->flushInBackground();
       return false;
     });
   });
@@ -625,10 +627,8 @@ Gtk::Widget* ExamDayBlockPage::buildBody() {
   std::weak_ptr<ExamBlockSession> weak = session_;
   const auto attempt = attemptId_;
   switch (block_) {
-    case ExamBlockId::lesenSprachbausteine:
-      return Gtk::make_managed<LesenSprachbausteineBody>(session_);
-    case ExamBlockId::schreiben:
-      return Gtk::make_managed<SchreibenBody>(session_);
+    case ExamBlockId::lesenSprachbausteine: return Gtk::make_managed<LesenSprachbausteineBody>(session_);
+    case ExamBlockId::schreiben: return Gtk::make_managed<SchreibenBody>(session_);
     case ExamBlockId::hoeren: {
       ExamHoerenPlayback::PlayRequest request = [attempt](std::string audioId) -> async::Task<ExamAudioPlay> {
         auto r = C().read(examDayRepositoryProvider);
@@ -657,8 +657,8 @@ void ExamDayBlockPage::redraw(bool answersChanged) {
     divider_->show();
   }
   // The body by phase; a built block body stays through submitting and submitted.
-  const bool wantsBlockBody = phase == ExamBlockPhase::ready || phase == ExamBlockPhase::submitting ||
-                              phase == ExamBlockPhase::submitted;
+  const bool wantsBlockBody =
+      phase == ExamBlockPhase::ready || phase == ExamBlockPhase::submitting || phase == ExamBlockPhase::submitted;
   if (!bodyPhase_ || (wantsBlockBody != bodyBuilt_) || (!wantsBlockBody && *bodyPhase_ != phase)) {
     bodyPhase_ = phase;
     bodyBuilt_ = wantsBlockBody;
@@ -672,15 +672,14 @@ void ExamDayBlockPage::redraw(bool answersChanged) {
     Gtk::Widget* body = nullptr;
     if (phase == ExamBlockPhase::loading) body = examSpinner();
     else if (phase == ExamBlockPhase::error)
-      body = examErrorView(ExamDayLabels::error(examL10n(), session_->error()),
-                           [s = std::weak_ptr<ExamBlockSession>(session_)] {
-                             if (auto p = s.lock())
-                               async::spawn([](std::shared_ptr<ExamBlockSession> x) -> async::Task<void> {
-                                 co_await x->load();
-                               }(p),
-                                            "exam block reload");
-                           },
-                           "exam-block-error");
+      body = examErrorView(
+          ExamDayLabels::error(examL10n(), session_->error()),
+          [s = std::weak_ptr<ExamBlockSession>(session_)] {
+            if (auto p = s.lock())
+              async::spawn([](std::shared_ptr<ExamBlockSession> x) -> async::Task<void> { co_await x->load(); }(p),
+                           "exam block reload");
+          },
+          "exam-block-error");
     else body = buildBody();
     if (body) bodySlot_->pack_start(*body, Gtk::PACK_EXPAND_WIDGET);
     if (paper) {

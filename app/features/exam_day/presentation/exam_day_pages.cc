@@ -40,7 +40,9 @@ Gtk::ScrolledWindow* scroller(Gtk::Widget& content, const std::string& name) {
   return s;
 }
 
-async::Task<void> pushTask(std::string name, router::Params params) { co_await examPush(std::move(name), std::move(params)); }
+async::Task<void> pushTask(std::string name, router::Params params) {
+  co_await examPush(std::move(name), std::move(params));
+}
 // Opens a page without waiting for it to close.
 void pushLater(std::string name, router::Params params) {
   async::spawn(pushTask(std::move(name), std::move(params)), "exam page");
@@ -97,9 +99,7 @@ ExamDayPage::ExamDayPage() : ExamDayFrame("exam-day-page", examL10n().text("exam
   });
 }
 
-ExamDayPage::~ExamDayPage() {
-  alive_.kill();
-}
+ExamDayPage::~ExamDayPage() { alive_.kill(); }
 
 void ExamDayPage::onSessions(const container::AsyncValue<std::vector<ExamSessionSummary>>& v) {
   if (refreshing_) return;
@@ -111,8 +111,8 @@ void ExamDayPage::onSessions(const container::AsyncValue<std::vector<ExamSession
   }
   if (v.hasError() && !v.isLoading()) {
     shown_.reset();
-    setBody(examErrorView(ExamDayLabels::error(examL10n(), v.error()),
-                          [] { C().invalidate(examSessionsProvider); }, "exam-day-error"));
+    setBody(examErrorView(
+        ExamDayLabels::error(examL10n(), v.error()), [] { C().invalidate(examSessionsProvider); }, "exam-day-error"));
     return;
   }
   if (!shown_) setBody(examSpinner());
@@ -140,7 +140,8 @@ async::Task<void> ExamDayPage::runRefresh() {
   } else if (shown_) {
     ZrSnackBar::showError(this, ExamDayLabels::error(examL10n(), failure));
   } else {
-    setBody(examErrorView(ExamDayLabels::error(examL10n(), failure), [this] { refresh(); }, "exam-day-error"));
+    setBody(examErrorView(
+        ExamDayLabels::error(examL10n(), failure), [this] { refresh(); }, "exam-day-error"));
   }
 }
 
@@ -164,9 +165,9 @@ Gtk::Widget* ExamDayPage::header() {
   bell->get_accessible()->set_name(t.text("examDayNotifications"));
   bell->signal_clicked().connect([alive = alive_.token()] {
     auto job1 = [](async::LivenessToken a) -> async::Task<void> {
-          co_await examPush("examDayNotifications");
-          if (a) C().invalidate(examNotificationsProvider);
-        };
+      co_await examPush("examDayNotifications");
+      if (a) C().invalidate(examNotificationsProvider);
+    };
     async::spawn(job1(alive), "exam notifications");
   });
   auto* overlay = Gtk::make_managed<Gtk::Overlay>();
@@ -197,7 +198,7 @@ Gtk::Widget* ExamDayPage::sessionCard(const ExamSessionSummary& s, bool grid) {
   auto* col = vbox(0);
   auto* pills = hbox(8);
   pills->pack_start(*examPill(submitted ? t.text("examDaySubmittedPill") : ExamDayLabels::sessionStatus(t, s.status),
-                       highlighted ? "exam-pill-primary" : "exam-pill"),
+                              highlighted ? "exam-pill-primary" : "exam-pill"),
                     Gtk::PACK_SHRINK);
   if (!s.level.empty()) pills->pack_start(*examPill(s.level), Gtk::PACK_SHRINK);
   col->pack_start(*pills, Gtk::PACK_SHRINK);
@@ -290,23 +291,23 @@ void ExamDayPage::open(std::string sessionId) {
   opening_ = sessionId;
   if (shown_) render(*shown_);
   auto job2 = [](ExamDayPage* self, async::LivenessToken alive, std::string sid) -> async::Task<void> {
-        std::exception_ptr failure;
-        try {
-          auto attempt = co_await repo()->startSession(sid);
-          if (!alive) co_return;
-          C().invalidate(examSessionsProvider);
-          router::Params params1{{"attemptId", attempt.attemptId}};
+    std::exception_ptr failure;
+    try {
+      auto attempt = co_await repo()->startSession(sid);
+      if (!alive) co_return;
+      C().invalidate(examSessionsProvider);
+      router::Params params1{{"attemptId", attempt.attemptId}};
 
-          co_await examPush("examDayAttempt", params1);
-          if (alive) C().invalidate(examSessionsProvider);
-        } catch (...) {
-          failure = std::current_exception();
-        }
-        if (!alive) co_return;
-        if (failure) ZrSnackBar::showError(self, ExamDayLabels::error(examL10n(), failure));
-        self->opening_.reset();
-        if (self->shown_) self->render(*self->shown_);
-      };
+      co_await examPush("examDayAttempt", params1);
+      if (alive) C().invalidate(examSessionsProvider);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    if (!alive) co_return;
+    if (failure) ZrSnackBar::showError(self, ExamDayLabels::error(examL10n(), failure));
+    self->opening_.reset();
+    if (self->shown_) self->render(*self->shown_);
+  };
   async::spawn(job2(this, alive_.token(), sessionId), "exam session open");
 }
 
@@ -338,8 +339,9 @@ void ExamDayAttemptPage::onAttempt(const container::AsyncValue<ExamAttempt>& v) 
   if (v.hasError() && !v.isLoading()) {
     attempt_.reset();
     const auto id = attemptId_;
-    setBody(examErrorView(ExamDayLabels::error(examL10n(), v.error()),
-                          [id] { C().invalidate(examAttemptProvider(id)); }, "exam-attempt-error"));
+    setBody(examErrorView(
+        ExamDayLabels::error(examL10n(), v.error()), [id] { C().invalidate(examAttemptProvider(id)); },
+        "exam-attempt-error"));
     return;
   }
   if (!attempt_) setBody(examSpinner());
@@ -383,8 +385,9 @@ void ExamDayAttemptPage::render() {
                       Gtk::PACK_SHRINK);
     facts->pack_start(*examPill(ExamDayLabels::blockState(t, b.state)), Gtk::PACK_SHRINK);
     if (b.state == ExamBlockState::running && b.deadlineAt) {
-      auto* cd = label(t.text("examDayTimeLeft") + " " + ExamDayLabels::countdown(clock_.remaining(*b.deadlineAt, mono)),
-                       {"exam-countdown", "exam-small"}, "exam-block-countdown-" + wire);
+      auto* cd =
+          label(t.text("examDayTimeLeft") + " " + ExamDayLabels::countdown(clock_.remaining(*b.deadlineAt, mono)),
+                {"exam-countdown", "exam-small"}, "exam-block-countdown-" + wire);
       countdowns_.emplace_back(cd, *b.deadlineAt);
       facts->pack_start(*cd, Gtk::PACK_SHRINK);
     }
@@ -422,12 +425,16 @@ void ExamDayAttemptPage::render() {
     chevron->set_from_icon_name("go-next-symbolic", Gtk::ICON_SIZE_BUTTON);
     row->pack_end(*chevron, Gtk::PACK_SHRINK);
     const auto id = attemptId_;
-    col->pack_start(*examCard(row,
-                              [id] { pushLater("examDaySpeaking", {{"attemptId", id}}); },
-                              "exam-attempt-speaking"),
+    col->pack_start(*examCard(
+                        row,
+                        [id] {
+                          pushLater("examDaySpeaking", {{"attemptId", id}});
+                        },
+                        "exam-attempt-speaking"),
                     Gtk::PACK_SHRINK);
   } else {
-    col->pack_start(*label(t.text("examDayOralNoteManual"), {"exam-small"}, "exam-attempt-oral-note"), Gtk::PACK_SHRINK);
+    col->pack_start(*label(t.text("examDayOralNoteManual"), {"exam-small"}, "exam-attempt-oral-note"),
+                    Gtk::PACK_SHRINK);
   }
   if (!next) {
     ZrPrimaryButtonProps p;
@@ -444,23 +451,23 @@ void ExamDayAttemptPage::render() {
 
 void ExamDayAttemptPage::openBlock(ExamBlockView block) {
   auto job3 = [](ExamDayAttemptPage* self, async::LivenessToken alive, ExamBlockView b) -> async::Task<void> {
-        const auto& t = examL10n();
-        if (b.state == ExamBlockState::notStarted) {
-          ExamDayFrame::DialogSpec spec;
-          spec.icon = "alarm-symbolic";
-          spec.title = t.text("examDayStartBlockTitle");
-          spec.message = t.format("examDayStartBlockMessage", {{"minutes", std::to_string(b.minutes)}});
-          spec.primary = t.text("examDayStartBlock");
-          spec.secondary = t.text("examDayCancel");
-          auto chosen = co_await self->showDialog(spec);
-          if (!alive || chosen != std::optional<bool>(true)) co_return;
-        }
-        const std::string id = self->attemptId_;
-        router::Params params2{{"attemptId", id}, {"block", examBlockWire(b.block)}};
+    const auto& t = examL10n();
+    if (b.state == ExamBlockState::notStarted) {
+      ExamDayFrame::DialogSpec spec;
+      spec.icon = "alarm-symbolic";
+      spec.title = t.text("examDayStartBlockTitle");
+      spec.message = t.format("examDayStartBlockMessage", {{"minutes", std::to_string(b.minutes)}});
+      spec.primary = t.text("examDayStartBlock");
+      spec.secondary = t.text("examDayCancel");
+      auto chosen = co_await self->showDialog(spec);
+      if (!alive || chosen != std::optional<bool>(true)) co_return;
+    }
+    const std::string id = self->attemptId_;
+    router::Params params2{{"attemptId", id}, {"block", examBlockWire(b.block)}};
 
-        co_await examPush("examDayBlock", params2);
-        if (alive) C().invalidate(examAttemptProvider(id));
-      };
+    co_await examPush("examDayBlock", params2);
+    if (alive) C().invalidate(examAttemptProvider(id));
+  };
   async::spawn(job3(this, alive_.token(), block), "exam block open");
 }
 
@@ -578,9 +585,9 @@ Gtk::Widget* ExamDayResultPage::released(const ExamResult& r) {
       }
       first = false;
       auto* row = hbox(8);
-      row->pack_start(*label(ExamDayLabels::skillName(t, s.skill) + " · Teil " + std::to_string(s.teil),
-                             {"exam-body-text"}),
-                      Gtk::PACK_EXPAND_WIDGET);
+      row->pack_start(
+          *label(ExamDayLabels::skillName(t, s.skill) + " · Teil " + std::to_string(s.teil), {"exam-body-text"}),
+          Gtk::PACK_EXPAND_WIDGET);
       auto* right = s.points ? zrLabel(fmt(*s.points) + " / " + fmt(s.maxPoints), {"exam-body-text"})
                              : zrLabel(t.text("examDayAwaitingCenter"), {"exam-body-text", "exam-muted"});
       row->pack_end(*right, Gtk::PACK_SHRINK);
@@ -631,8 +638,9 @@ void ExamDayNotificationsPage::onValue(const container::AsyncValue<ExamNotificat
     return;
   }
   if (v.hasError() && !v.isLoading()) {
-    setBody(examErrorView(ExamDayLabels::error(t, v.error()), [] { C().invalidate(examNotificationsProvider); },
-                          "exam-notifications-error"));
+    setBody(examErrorView(
+        ExamDayLabels::error(t, v.error()), [] { C().invalidate(examNotificationsProvider); },
+        "exam-notifications-error"));
     return;
   }
   const auto* value = v.valueOrNull();
@@ -643,13 +651,13 @@ void ExamDayNotificationsPage::onValue(const container::AsyncValue<ExamNotificat
     all->set_relief(Gtk::RELIEF_NONE);
     all->signal_clicked().connect([] {
       auto job4 = []() -> async::Task<void> {
-            try {
-              co_await repo()->markAllNotificationsRead();
-            } catch (...) {
-              log::swallowed("exam day", "marking all notifications read");
-            }
-            C().invalidate(examNotificationsProvider);
-          };
+        try {
+          co_await repo()->markAllNotificationsRead();
+        } catch (...) {
+          log::swallowed("exam day", "marking all notifications read");
+        }
+        C().invalidate(examNotificationsProvider);
+      };
       async::spawn(job4(), "exam notifications read");
     });
     actions().pack_end(*all, Gtk::PACK_SHRINK);
@@ -681,12 +689,16 @@ void ExamDayNotificationsPage::onValue(const container::AsyncValue<ExamNotificat
     texts->pack_start(*tl, Gtk::PACK_SHRINK);
     if (!second.empty()) texts->pack_start(*label(second, {"exam-small", "exam-muted"}), Gtk::PACK_SHRINK);
     row->pack_start(*texts, Gtk::PACK_EXPAND_WIDGET);
-    col->pack_start(*examCard(row, [this, n] { openNotification(n); }, "exam-notification-" + n.id), Gtk::PACK_SHRINK);
+    col->pack_start(*examCard(
+                        row, [this, n] { openNotification(n); }, "exam-notification-" + n.id),
+                    Gtk::PACK_SHRINK);
   }
   setBody(scroller(*col, "exam-notifications-scroll"));
 }
 
-void ExamDayNotificationsPage::openNotification(ExamNotification n) { async::spawn(runOpen(std::move(n)), "exam notification"); }
+void ExamDayNotificationsPage::openNotification(ExamNotification n) {
+  async::spawn(runOpen(std::move(n)), "exam notification");
+}
 
 async::Task<void> ExamDayNotificationsPage::runOpen(ExamNotification n) {
   auto alive = alive_.token();
@@ -773,19 +785,20 @@ void ExamDaySpeakingPage::render() {
     const bool sent = std::find(sent_.begin(), sent_.end(), p) != sent_.end();
     auto* row = hbox(12);
     auto* icon = Gtk::make_managed<Gtk::Image>();
-    icon->set_from_icon_name(sent ? "object-select-symbolic"
-                                  : (p == current_ ? "radio-checked-symbolic" : "radio-symbolic"),
-                             Gtk::ICON_SIZE_BUTTON);
+    icon->set_from_icon_name(
+        sent ? "object-select-symbolic" : (p == current_ ? "radio-checked-symbolic" : "radio-symbolic"),
+        Gtk::ICON_SIZE_BUTTON);
     row->pack_start(*icon, Gtk::PACK_SHRINK);
     row->pack_start(*label("Teil " + std::to_string(p), {"exam-bar-title"}), Gtk::PACK_EXPAND_WIDGET);
     if (sent) row->pack_end(*examPill(t.text("examDaySentPill")), Gtk::PACK_SHRINK);
     std::function<void()> tap;
-    if (!sent && !sending_) tap = [this, p] {
-      current_ = p;
-      Glib::signal_idle().connect_once([this, alive = alive_.token()] {
-        if (alive) render();
-      });
-    };
+    if (!sent && !sending_)
+      tap = [this, p] {
+        current_ = p;
+        Glib::signal_idle().connect_once([this, alive = alive_.token()] {
+          if (alive) render();
+        });
+      };
     col->pack_start(*examCard(row, tap, "exam-speaking-teil-" + std::to_string(p)), Gtk::PACK_SHRINK);
   }
   if (sent_.size() < 3) {
@@ -882,12 +895,12 @@ void ExamDaySpeakingPage::markSent(int part) {
     auto& prefs = appPreferences();
     prefs.setStringList(sentKey(attemptId_), stored);
     auto job5 = [](prefs::PreferenceStore* p) -> async::Task<void> {
-          try {
-            co_await p->flush();
-          } catch (...) {
-            log::swallowed("exam day", "storing the sent oral parts");
-          }
-        };
+      try {
+        co_await p->flush();
+      } catch (...) {
+        log::swallowed("exam day", "storing the sent oral parts");
+      }
+    };
     async::spawn(job5(&prefs), "exam speaking sent");
   } catch (...) {
     log::swallowed("exam day", "storing the sent oral parts");

@@ -98,8 +98,8 @@ async::Task<std::optional<bool>> ExamDayFrame::showDialog(DialogSpec spec) {
     auto* card = scrim->get_child();
     if (card) a = card->get_allocation();
     int x = static_cast<int>(e->x), y = static_cast<int>(e->y);
-    bool inside = card && x >= a.get_x() && y >= a.get_y() && x < a.get_x() + a.get_width() &&
-                  y < a.get_y() + a.get_height();
+    bool inside =
+        card && x >= a.get_x() && y >= a.get_y() && x < a.get_x() + a.get_width() && y < a.get_y() + a.get_height();
     if (!inside && dismissible) closeDialog(std::nullopt);
     return true;
   });
@@ -305,10 +305,8 @@ bool ExamTimeLine::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
 std::string examSaveStripText(const AppLocalizations& t, const ExamBlockSession& s) {
   if (s.localWriteFailed() && s.saveState() != ExamSaveState::saved) return t.text("examDayLocalWriteFailed");
   switch (s.saveState()) {
-    case ExamSaveState::saved:
-      return t.text("examDaySaved");
-    case ExamSaveState::saving:
-      return t.text("examDaySaving");
+    case ExamSaveState::saved: return t.text("examDaySaved");
+    case ExamSaveState::saving: return t.text("examDaySaving");
     case ExamSaveState::pending:
       return s.savesStopped() && !s.closedByServer() ? t.text("examDayPendingStopped") : t.text("examDayPending");
   }
@@ -361,8 +359,7 @@ void ExamSaveStrip::refresh() {
   text_->set_text(examSaveStripText(t, *s));
   if (s->block() == ExamBlockId::schreiben)
     count_->set_text(std::to_string(s->writtenWords()) + t.text("examDayWordsSuffix"));
-  else
-    count_->set_text(std::to_string(s->answeredCount()) + t.text("examDayAnsweredSuffix"));
+  else count_->set_text(std::to_string(s->answeredCount()) + t.text("examDayAnsweredSuffix"));
 }
 
 }  // namespace sorvani::app

@@ -134,9 +134,9 @@ ExamCatalogItem examCatalogItemFromType(const ExerciseType& teil, const std::vec
   return item;
 }
 
-std::vector<ExamCatalogItem> expandModuleTypesAcrossModelltests(const std::vector<ExerciseType>& types,
-                                                                const std::vector<std::vector<ExerciseAttempt>>& attempts,
-                                                                const std::string& moduleId) {
+std::vector<ExamCatalogItem> expandModuleTypesAcrossModelltests(
+    const std::vector<ExerciseType>& types, const std::vector<std::vector<ExerciseAttempt>>& attempts,
+    const std::string& moduleId) {
   static const std::vector<ExerciseAttempt> none;
   std::vector<ExamCatalogItem> out;
   for (int mt : {1, 2}) {

@@ -75,9 +75,9 @@ ExamCatalogItem examCatalogItemFromType(const ExerciseType& teil, const std::vec
 
 // Both model tests of every part of one module, sorted by model test, then part id as text.
 // `attempts[i]` belongs to `types[i]` (missing entries count as no attempts).
-std::vector<ExamCatalogItem> expandModuleTypesAcrossModelltests(const std::vector<ExerciseType>& types,
-                                                                const std::vector<std::vector<ExerciseAttempt>>& attempts,
-                                                                const std::string& moduleId);
+std::vector<ExamCatalogItem> expandModuleTypesAcrossModelltests(
+    const std::vector<ExerciseType>& types, const std::vector<std::vector<ExerciseAttempt>>& attempts,
+    const std::string& moduleId);
 
 // Module by module in catalogue order, each by model test then part id; other modules dropped.
 std::vector<ExamCatalogItem> orderExamCatalogItems(const std::vector<ExamCatalogItem>& items);

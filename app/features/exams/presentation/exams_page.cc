@@ -441,25 +441,31 @@ Gtk::Widget* ExamsPage::buildFilterPanel() {
   };
 
   auto* modules = group(T("examsGroupModule"), "module");
-  chip(modules, "exams-chip-module-all", T("examsChipAll"), [this] { filter_.module.reset(); },
-       [this] { return !filter_.module; });
+  chip(
+      modules, "exams-chip-module-all", T("examsChipAll"), [this] { filter_.module.reset(); },
+      [this] { return !filter_.module; });
   for (const auto& id : examCatalogModuleIds()) {
-    chip(modules, "exams-chip-module-" + id, ExamsUiLabels::moduleName(id), [this, id] { filter_.module = id; },
-         [this, id] { return filter_.module == id; });
+    chip(
+        modules, "exams-chip-module-" + id, ExamsUiLabels::moduleName(id), [this, id] { filter_.module = id; },
+        [this, id] { return filter_.module == id; });
   }
   auto* statuses = group(T("examsGroupStatus"), "status");
-  chip(statuses, "exams-chip-status-all", T("examsChipAll"), [this] { filter_.status.reset(); },
-       [this] { return !filter_.status; });
+  chip(
+      statuses, "exams-chip-status-all", T("examsChipAll"), [this] { filter_.status.reset(); },
+      [this] { return !filter_.status; });
   for (ExamItemStatus s : {ExamItemStatus::neverOpened, ExamItemStatus::inProgress, ExamItemStatus::completed}) {
-    chip(statuses, std::string("exams-chip-status-") + examItemStatusName(s), ExamsUiLabels::statusLabel(s),
-         [this, s] { filter_.status = s; }, [this, s] { return filter_.status == s; });
+    chip(
+        statuses, std::string("exams-chip-status-") + examItemStatusName(s), ExamsUiLabels::statusLabel(s),
+        [this, s] { filter_.status = s; }, [this, s] { return filter_.status == s; });
   }
   auto* sources = group(T("examsGroupSource"), "source");
-  chip(sources, "exams-chip-source-all", T("examsChipAll"), [this] { filter_.source.reset(); },
-       [this] { return !filter_.source; });
+  chip(
+      sources, "exams-chip-source-all", T("examsChipAll"), [this] { filter_.source.reset(); },
+      [this] { return !filter_.source; });
   for (ExamItemSource s : {ExamItemSource::officialZarn, ExamItemSource::sorvani}) {
-    chip(sources, std::string("exams-chip-source-") + examItemSourceName(s), ExamsUiLabels::sourceLabel(s),
-         [this, s] { filter_.source = s; }, [this, s] { return filter_.source == s; });
+    chip(
+        sources, std::string("exams-chip-source-") + examItemSourceName(s), ExamsUiLabels::sourceLabel(s),
+        [this, s] { filter_.source = s; }, [this, s] { return filter_.source == s; });
   }
   return panel;
 }
@@ -666,13 +672,13 @@ Gtk::Widget* ExamsPage::buildRow(const ExamCatalogItem& item) {
   title->set_name("exams-title-" + item.id);
   line->pack_start(*title, Gtk::PACK_SHRINK);
   auto* tags = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
-  tags->pack_start(*tag(ExamsUiLabels::statusLabel(item.status),
-                        item.status == ExamItemStatus::inProgress ? "exams-tag-active" : nullptr,
-                        "exams-status-" + item.id),
-                   Gtk::PACK_SHRINK);
+  tags->pack_start(
+      *tag(ExamsUiLabels::statusLabel(item.status),
+           item.status == ExamItemStatus::inProgress ? "exams-tag-active" : nullptr, "exams-status-" + item.id),
+      Gtk::PACK_SHRINK);
   if (item.scorePercent) {
-    tags->pack_start(*tag(std::to_string(*item.scorePercent) + " %", *item.scorePercent < 60 ? "exams-tag-low" : nullptr,
-                          "exams-score-" + item.id),
+    tags->pack_start(*tag(std::to_string(*item.scorePercent) + " %",
+                          *item.scorePercent < 60 ? "exams-tag-low" : nullptr, "exams-score-" + item.id),
                      Gtk::PACK_SHRINK);
   }
   if (wide_) {
@@ -704,7 +710,8 @@ Gtk::Widget* ExamsPage::buildRow(const ExamCatalogItem& item) {
     if (score >= 60) zrAddClasses(*bar, {"exams-bar-pass"});
     bar->set_fraction(score / 100.0);
     col->pack_start(*bar, Gtk::PACK_SHRINK);
-    auto* when = zrLabel(examsLastAttemptLabel(item.lastAttemptAt, T("examsNoLastAttempt")), {"zr-label-small", "zr-muted"});
+    auto* when =
+        zrLabel(examsLastAttemptLabel(item.lastAttemptAt, T("examsNoLastAttempt")), {"zr-label-small", "zr-muted"});
     when->set_name("exams-last-" + item.id);
     when->set_xalign(0);
     col->pack_start(*when, Gtk::PACK_SHRINK);
@@ -735,7 +742,7 @@ void ExamsPage::open(const ExamCatalogItem& item) {
   router::Params path{{"module", item.moduleId}, {"teilId", item.teilId}};
   router::Params query{{"modelltest", std::to_string(item.modelltestId)}};
   async::spawn([](async::Task<router::PopResult> push) -> async::Task<void> { co_await std::move(push); }(
-                   r->pushNamed("examsModuleConfig", path, query)),
+                                                           r->pushNamed("examsModuleConfig", path, query)),
                "open exam part");
 }
 

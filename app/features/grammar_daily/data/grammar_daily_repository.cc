@@ -17,7 +17,9 @@ namespace {
 // Thrown from a helper: a literal thrown inside a coroutine trips the compiler.
 [[noreturn]] void failWith(const char* message) { throw std::runtime_error(message); }
 
-bool emptyBody(const http::Json& data) { return data.is_null() || (data.is_string() && data.get<std::string>().empty()); }
+bool emptyBody(const http::Json& data) {
+  return data.is_null() || (data.is_string() && data.get<std::string>().empty());
+}
 
 using Exercises = std::vector<GrammarDailyExercise>;
 
@@ -142,9 +144,11 @@ async::Task<Exercises> GrammarDailyRepositoryImpl::doFetchExercises(std::shared_
   auto read = grammar_wire::exercisesOfTheDayFromJson(resp.data);
   if (!s->current()) co_return read.exercises;
   try {
-    std::function<async::Task<std::optional<GrammarDailyOfTheDayCache>>()> readCache = [s] { return s->dayStore.read(); };
-    auto cached = grammar_bounded::start<std::optional<GrammarDailyOfTheDayCache>>(std::move(readCache),
-                                                                                   s->limits.cacheRead);
+    std::function<async::Task<std::optional<GrammarDailyOfTheDayCache>>()> readCache = [s] {
+      return s->dayStore.read();
+    };
+    auto cached =
+        grammar_bounded::start<std::optional<GrammarDailyOfTheDayCache>>(std::move(readCache), s->limits.cacheRead);
     auto got = co_await cached->done.wait();
     std::optional<GrammarDailyOfTheDayCache> record = got ? *got : std::nullopt;
     GrammarDailyTopic topic;
@@ -325,10 +329,8 @@ async::Task<GrammarDailyTopic> GrammarDailyRepositoryImpl::completeLesson() {
 
 // ---- practice sessions ----
 
-async::Task<GrammarPracticeSubmitResult> GrammarDailyRepositoryImpl::submitPracticeSession(GrammarAnswers answers,
-                                                                                          std::string attemptId,
-                                                                                          std::string difficulty,
-                                                                                          std::int64_t durationSeconds) {
+async::Task<GrammarPracticeSubmitResult> GrammarDailyRepositoryImpl::submitPracticeSession(
+    GrammarAnswers answers, std::string attemptId, std::string difficulty, std::int64_t durationSeconds) {
   auto s = s_;
   auto body = grammar_wire::practiceSubmitBody(answers, difficulty, durationSeconds, attemptId);
   auto resp = co_await s->client->post(kSubmitPath, std::move(body), s->options());
@@ -337,7 +339,8 @@ async::Task<GrammarPracticeSubmitResult> GrammarDailyRepositoryImpl::submitPract
 }
 
 async::Task<void> GrammarDailyRepositoryImpl::queuePracticeSession(GrammarAnswers answers, std::string attemptId,
-                                                                  std::string difficulty, std::int64_t durationSeconds) {
+                                                                   std::string difficulty,
+                                                                   std::int64_t durationSeconds) {
   auto s = s_;
   if (!s->current() || attemptId.empty()) co_return;
   OfflineSubmitQueueItem item;

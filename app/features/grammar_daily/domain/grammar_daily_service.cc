@@ -63,10 +63,10 @@ async::Task<std::int64_t> GrammarDailyService::qcmBandTotal(std::string levelId)
 }
 
 async::Task<GrammarPracticeSubmitResult> GrammarDailyService::finishQcmSession(GrammarAnswers answers,
-                                                                              std::string attemptId,
-                                                                              std::int64_t durationSeconds,
-                                                                              std::string levelId,
-                                                                              std::int64_t exerciseCount) {
+                                                                               std::string attemptId,
+                                                                               std::int64_t durationSeconds,
+                                                                               std::string levelId,
+                                                                               std::int64_t exerciseCount) {
   auto repo = repo_;
   const std::string difficulty = grammarDifficultyForLevel(levelId);
   bool queue = false;
@@ -91,7 +91,8 @@ async::Task<GrammarPracticeSubmitResult> GrammarDailyService::finishQcmSession(G
   } catch (const std::exception&) {
     log::swallowed("grammar", "loading the pool for a local result");
   }
-  co_return localGrammarSessionResult(answers, pool, static_cast<std::size_t>(std::max<std::int64_t>(0, exerciseCount)));
+  co_return localGrammarSessionResult(answers, pool,
+                                      static_cast<std::size_t>(std::max<std::int64_t>(0, exerciseCount)));
 }
 
 async::Task<void> GrammarDailyService::saveQcmResult(std::string attemptId, GrammarDailyResultArgs result) {
@@ -136,7 +137,8 @@ async::Task<std::vector<ExerciseAttempt>> GrammarDailyService::getPracticeSessio
   co_return mergeGrammarSessions(server ? *server : std::vector<ExerciseAttempt>{}, local);
 }
 
-async::Task<std::optional<GrammarDailyResultArgs>> GrammarDailyService::getPracticeSessionResult(std::string attemptId) {
+async::Task<std::optional<GrammarDailyResultArgs>> GrammarDailyService::getPracticeSessionResult(
+    std::string attemptId) {
   std::optional<GrammarDailyResultArgs> stored;
   try {
     stored = co_await history_->result(attemptId);
@@ -158,12 +160,15 @@ const container::Provider<std::shared_ptr<GrammarDailyRepository>> grammarDailyR
       const auto lang = GrammarDailyConstants::grammarLangForLocale(ref.watch(localeProvider).languageCode);
       auto client = ref.watch(apiClientProvider);
       auto queue = ref.watch(offlineSubmitQueueProvider);
-      return std::make_shared<GrammarDailyRepositoryImpl>(client, [lang] { return lang; }, queue);
+      return std::make_shared<GrammarDailyRepositoryImpl>(
+          client, [lang] { return lang; }, queue);
     },
     container::Options{"grammarDailyRepositoryProvider"});
 
 const container::Provider<std::shared_ptr<GrammarDailyService>> grammarDailyServiceProvider(
-    [](container::Ref& ref) { return std::make_shared<GrammarDailyService>(ref.watch(grammarDailyRepositoryProvider)); },
+    [](container::Ref& ref) {
+      return std::make_shared<GrammarDailyService>(ref.watch(grammarDailyRepositoryProvider));
+    },
     container::Options{"grammarDailyServiceProvider"});
 
 const container::FutureProvider<GrammarDailyTopic> grammarDailyTopicProvider(

@@ -55,8 +55,8 @@ class GrammarDailyService {
     return app::gradeQcmAnswer(answer, exercise);
   }
   async::Task<GrammarPracticeSubmitResult> finishQcmSession(GrammarAnswers answers, std::string attemptId,
-                                                           std::int64_t durationSeconds, std::string levelId,
-                                                           std::int64_t exerciseCount);
+                                                            std::int64_t durationSeconds, std::string levelId,
+                                                            std::int64_t exerciseCount);
   async::Task<void> saveQcmResult(std::string attemptId, GrammarDailyResultArgs result);
   async::Task<std::vector<ExerciseAttempt>> getLocalPracticeSessions();
   async::Task<std::vector<ExerciseAttempt>> getPracticeSessions();

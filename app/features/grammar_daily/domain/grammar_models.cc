@@ -58,7 +58,8 @@ int requiredNumber(const J& j, const char* key) {
 template <class J>
 std::string requiredText(const J& j, const char* key) {
   auto it = j.find(key);
-  if (it == j.end() || !it->is_string()) throw GrammarFormatError(std::string("grammar result: ") + key + " is not a text");
+  if (it == j.end() || !it->is_string())
+    throw GrammarFormatError(std::string("grammar result: ") + key + " is not a text");
   return it->template get<std::string>();
 }
 

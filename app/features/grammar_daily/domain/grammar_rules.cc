@@ -223,8 +223,8 @@ int grammarScorePercent(int correct, int total) {
 }
 
 GrammarPracticeSubmitResult localGrammarSessionResult(const std::vector<std::pair<std::string, std::string>>& answers,
-                                                     const std::vector<GrammarDailyExercise>& pool,
-                                                     std::size_t exerciseCount) {
+                                                      const std::vector<GrammarDailyExercise>& pool,
+                                                      std::size_t exerciseCount) {
   GrammarPracticeSubmitResult r;
   // The last answer of a repeated id counts.
   std::map<std::string, std::string> lastAnswer;
@@ -243,7 +243,8 @@ GrammarPracticeSubmitResult localGrammarSessionResult(const std::vector<std::pai
     r.answerKey[id] = found->answer;
     if (gradeQcmAnswer(lastAnswer[id], *found).isCorrect) ++correct;
   }
-  int denominator = !answers.empty() ? static_cast<int>(order.size()) : std::max<int>(1, static_cast<int>(exerciseCount));
+  int denominator =
+      !answers.empty() ? static_cast<int>(order.size()) : std::max<int>(1, static_cast<int>(exerciseCount));
   r.correctCount = correct;
   r.score = grammarScorePercent(correct, denominator);
   return r;

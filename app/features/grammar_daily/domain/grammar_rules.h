@@ -66,8 +66,8 @@ GrammarSubmitResult gradeQcmAnswer(const std::string& answer, const GrammarDaily
 
 // The score of a session graded on the device: answers in answering order.
 GrammarPracticeSubmitResult localGrammarSessionResult(const std::vector<std::pair<std::string, std::string>>& answers,
-                                                     const std::vector<GrammarDailyExercise>& pool,
-                                                     std::size_t exerciseCount);
+                                                      const std::vector<GrammarDailyExercise>& pool,
+                                                      std::size_t exerciseCount);
 
 // Server sessions, then local ones replacing those of the same id; newest date first.
 std::vector<ExerciseAttempt> mergeGrammarSessions(const std::vector<ExerciseAttempt>& server,

@@ -55,7 +55,8 @@ void burst(const Cairo::RefPtr<Cairo::Context>& cr, std::mt19937& rng, int count
     double spin = (unit(rng) - 0.5) * 10;
     double size = 3 + 4 * unit(rng);
     int shape = static_cast<int>(unit(rng) * 3);
-    Color c = palette.empty() ? Color::black() : palette[static_cast<std::size_t>(unit(rng) * palette.size()) % palette.size()];
+    Color c = palette.empty() ? Color::black()
+                              : palette[static_cast<std::size_t>(unit(rng) * palette.size()) % palette.size()];
     // Flies out, slows, then falls.
     double travel = 1 - std::pow(1 - clamp01(u), 3);
     double x = ox + std::cos(angle) * speed * travel;
@@ -182,7 +183,8 @@ GrammarOptionState grammarOptionState(const std::string& option, const std::opti
   return GrammarOptionState::dimmed;
 }
 
-std::optional<std::string> grammarShownCorrectAnswer(std::optional<bool> checked, const std::optional<std::string>& answer) {
+std::optional<std::string> grammarShownCorrectAnswer(std::optional<bool> checked,
+                                                     const std::optional<std::string>& answer) {
   if (!checked || *checked || !answer || grammar_text::isBlank(*answer)) return std::nullopt;
   return answer;
 }
@@ -261,7 +263,8 @@ void GrammarAnswerFxCard::setChecked(std::optional<bool> correct, const std::opt
   t_ = 0;
   snapshotFace();
   faces_->set_opacity(0);  // the drawing of the face stands in while it turns
-  tween_.start(*fx_, kEffectMs, [this](double v) { onFrame(v); }, [this] { onFrame(1); });
+  tween_.start(
+      *fx_, kEffectMs, [this](double v) { onFrame(v); }, [this] { onFrame(1); });
 }
 
 void GrammarAnswerFxCard::applyAccentCss() {
@@ -280,8 +283,8 @@ void GrammarAnswerFxCard::applyAccentCss() {
                              ", 0.25); }");
   if (back_) {
     auto css = Gtk::CssProvider::create();
-    css->load_from_data(std::string("* { background-image: linear-gradient(to bottom, alpha(") + hex + ", 0.16), alpha(" +
-                        hex + ", 0.02)); border-radius: 14px; }");
+    css->load_from_data(std::string("* { background-image: linear-gradient(to bottom, alpha(") + hex +
+                        ", 0.16), alpha(" + hex + ", 0.02)); border-radius: 14px; }");
     back_->get_style_context()->add_provider(css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
   }
 }
@@ -452,7 +455,7 @@ bool GrammarAnswerFxCard::drawFx(const Cairo::RefPtr<Cairo::Context>& cr) {
   auto s = zrColorsOf(*this);
   GrammarFxPalette palette;
   palette.accent = correct ? s.tertiary : s.error;
-  palette.confetti = {s.tertiary, s.primary, s.secondary, s.tertiaryContainer, s.primaryContainerOrPrimary(),
+  palette.confetti = {s.tertiary,      s.primary, s.secondary, s.tertiaryContainer, s.primaryContainerOrPrimary(),
                       s.inversePrimary};
   Gtk::Allocation fa = faces_->get_allocation();
   Gtk::Allocation mine = get_allocation();
@@ -562,8 +565,8 @@ GrammarMcqCard::GrammarMcqCard(GrammarMcqCardProps props)
     row->pack_end(*mark, false, false);
     marks_.push_back(mark);
     b->add(*row);
-    b->signal_key_press_event().connect(
-        [this](GdkEventKey* e) { return props_.onKey ? props_.onKey(e) : false; }, false);
+    b->signal_key_press_event().connect([this](GdkEventKey* e) { return props_.onKey ? props_.onKey(e) : false; },
+                                        false);
     b->signal_clicked().connect([this, option] {
       if (props_.checked) return;  // revealed: taps do nothing
       if (props_.onSelect) props_.onSelect(option);
@@ -573,8 +576,9 @@ GrammarMcqCard::GrammarMcqCard(GrammarMcqCardProps props)
     // The options arrive one after another.
     b->set_opacity(0);
     auto tween = std::make_unique<ZrTween>();
-    tween->start(*b, 380 + 90 * static_cast<int>(i), [b](double v) { b->set_opacity(easeOutCubic(v)); },
-                 [b] { b->set_opacity(1); });
+    tween->start(
+        *b, 380 + 90 * static_cast<int>(i), [b](double v) { b->set_opacity(easeOutCubic(v)); },
+        [b] { b->set_opacity(1); });
     arrivals_.push_back(std::move(tween));
   }
   fx_ = Gtk::make_managed<GrammarAnswerFxCard>(col, props_.checked);
@@ -596,15 +600,14 @@ void GrammarMcqCard::update(const std::optional<std::string>& selected, std::opt
 
 void GrammarMcqCard::restyle() {
   for (std::size_t i = 0; i < tiles_.size(); ++i) {
-    auto state = grammarOptionState(props_.options[i], props_.selected, props_.correctAnswer, props_.checked.has_value());
+    auto state =
+        grammarOptionState(props_.options[i], props_.selected, props_.correctAnswer, props_.checked.has_value());
     auto ctx = tiles_[i]->get_style_context();
     for (const char* c : {"grammar-selected", "grammar-correct", "grammar-wrong"}) ctx->remove_class(c);
     std::string mark;
     double opacity = 1;
     switch (state) {
-      case GrammarOptionState::selected:
-        ctx->add_class("grammar-selected");
-        break;
+      case GrammarOptionState::selected: ctx->add_class("grammar-selected"); break;
       case GrammarOptionState::shownCorrect:
         ctx->add_class("grammar-correct");
         mark = "\u2714";
@@ -613,11 +616,8 @@ void GrammarMcqCard::restyle() {
         ctx->add_class("grammar-wrong");
         mark = "\u2716";
         break;
-      case GrammarOptionState::dimmed:
-        opacity = 0.5;
-        break;
-      case GrammarOptionState::idle:
-        break;
+      case GrammarOptionState::dimmed: opacity = 0.5; break;
+      case GrammarOptionState::idle: break;
     }
     marks_[i]->set_text(mark);
     if (i < arrivals_.size() && !arrivals_[i]->running()) tiles_[i]->set_opacity(opacity);
@@ -656,7 +656,8 @@ GrammarClozeCard::GrammarClozeCard(GrammarClozeCardProps props) : Gtk::Box(Gtk::
   show_all();
 }
 
-void GrammarClozeCard::update(bool enabled, std::optional<bool> checked, const std::optional<std::string>& correctAnswer,
+void GrammarClozeCard::update(bool enabled, std::optional<bool> checked,
+                              const std::optional<std::string>& correctAnswer,
                               const std::optional<std::string>& explanation) {
   entry_->set_sensitive(enabled);
   fx_->setChecked(checked, correctAnswer, explanation);

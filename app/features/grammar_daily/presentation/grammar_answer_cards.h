@@ -17,11 +17,11 @@
 namespace sorvani::app {
 
 // ---- the effect's arithmetic (t: effect time 0..1 over 2 s) ----
-double grammarFxShake(double t);       // sideways offset in px (wrong answer)
-double grammarFxPulse(double t);       // scale (right answer)
-double grammarFxFlash(double t);       // opacity of the accent over the card
-double grammarFxFlipScale(double t);   // horizontal scale of the face, 0 at the turn
-double grammarFxBackProgress(double t);  // p of the back face
+double grammarFxShake(double t);               // sideways offset in px (wrong answer)
+double grammarFxPulse(double t);               // scale (right answer)
+double grammarFxFlash(double t);               // opacity of the accent over the card
+double grammarFxFlipScale(double t);           // horizontal scale of the face, 0 at the turn
+double grammarFxBackProgress(double t);        // p of the back face
 double grammarFxRise(double p, double delay);  // e of a rising element
 double grammarEaseInOutCubic(double x);
 double grammarElasticOut(double x);
@@ -43,7 +43,8 @@ enum class GrammarOptionState { idle, selected, shownCorrect, shownWrong, dimmed
 GrammarOptionState grammarOptionState(const std::string& option, const std::optional<std::string>& selected,
                                       const std::string& correctAnswer, bool revealed);
 // The correct answer to show on the back face: only after a wrong answer, and only when not blank.
-std::optional<std::string> grammarShownCorrectAnswer(std::optional<bool> checked, const std::optional<std::string>& answer);
+std::optional<std::string> grammarShownCorrectAnswer(std::optional<bool> checked,
+                                                     const std::optional<std::string>& answer);
 // "A", "B", ... for 0, 1, ...
 std::string grammarOptionLetter(std::size_t index);
 

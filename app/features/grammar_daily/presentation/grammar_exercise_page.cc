@@ -22,8 +22,11 @@ GrammarQcmExercisePage::GrammarQcmExercisePage(container::Container& c, std::str
   zrAddClasses(*this, {"zr-page"});
   timerLabel_ = zrLabel("", {"zr-title-medium", "grammar-timer"});
   timerLabel_->set_name("grammar-timer");
-  pack_start(*grammarTopBar([this] { grammarGo("grammarQcmConfig", {{"level", level_}}); }, grammarLevelTitle(level_),
-                            "grammar-exercise-bar", timerLabel_),
+  pack_start(*grammarTopBar(
+                 [this] {
+                   grammarGo("grammarQcmConfig", {{"level", level_}});
+                 },
+                 grammarLevelTitle(level_), "grammar-exercise-bar", timerLabel_),
              false, false);
   body_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
   pack_start(*body_, true, true);
@@ -108,7 +111,8 @@ async::Task<void> GrammarQcmExercisePage::startUp(container::Container* c, Gramm
   if (!failure) {
     self->minutes_ = minutes;
     self->pool_ = std::move(pool);
-    self->index_ = self->pool_.empty() ? 0 : static_cast<std::size_t>(std::clamp<std::int64_t>(saved, 0, self->pool_.size() - 1));
+    self->index_ =
+        self->pool_.empty() ? 0 : static_cast<std::size_t>(std::clamp<std::int64_t>(saved, 0, self->pool_.size() - 1));
   }
   self->render();
   if (!failure && self->timed_) {
@@ -200,7 +204,8 @@ void GrammarQcmExercisePage::renderCard() {
   optionButtons_.clear();
   entry_ = nullptr;
   const std::size_t n = pool_.size();
-  headerLine_->set_text(grammarFormat("grammarCardLine", {{"i", std::to_string(index_ + 1)}, {"n", std::to_string(n)}}));
+  headerLine_->set_text(
+      grammarFormat("grammarCardLine", {{"i", std::to_string(index_ + 1)}, {"n", std::to_string(n)}}));
   scoreLabel_->set_text(grammarFormat("grammarScore", {{"c", std::to_string(correct_)}}));
   progress_->set_fraction(n ? static_cast<double>(index_ + 1) / n : 0);
   if (card->kind == GrammarExerciseKind::cloze) {
@@ -223,9 +228,8 @@ void GrammarQcmExercisePage::renderCard() {
     p.onSelect = [this](const std::string& option) {
       if (checked_ || busy_) return;
       selected_ = option;
-      if (auto* mcq = dynamic_cast<GrammarMcqCard*>(cardHolder_->get_children().empty()
-                                                        ? nullptr
-                                                        : cardHolder_->get_children().front())) {
+      if (auto* mcq = dynamic_cast<GrammarMcqCard*>(
+              cardHolder_->get_children().empty() ? nullptr : cardHolder_->get_children().front())) {
         mcq->update(selected_, checked_, "", explanation_);
       }
       updateButton();
@@ -253,11 +257,12 @@ void GrammarQcmExercisePage::updateButton() {
     button_->setLabel(grammarText("grammarCheck"));
     button_->setLoading(busy_);
     button_->setOnPressed(currentAnswer() && !busy_ ? std::function<void()>([this] { onPrimary(); })
-                                                   : std::function<void()>());
+                                                    : std::function<void()>());
   } else {
     button_->setLabel(lastCard ? grammarText("grammarFinish") : grammarText("grammarNextCard"));
     button_->setLoading(false);
-    button_->setOnPressed(busy_ || finishing_ ? std::function<void()>() : std::function<void()>([this] { onPrimary(); }));
+    button_->setOnPressed(busy_ || finishing_ ? std::function<void()>()
+                                              : std::function<void()>([this] { onPrimary(); }));
   }
   if (finishFailed_) button_->setOnPressed([this] { onPrimary(); });
 }

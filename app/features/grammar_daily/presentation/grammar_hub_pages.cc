@@ -105,9 +105,10 @@ GrammarStubPage::GrammarStubPage(Kind kind) : Gtk::Box(Gtk::ORIENTATION_VERTICAL
   icon.size = 48;
   icon.color = zrDefaultColors().primary;
   box->pack_start(*Gtk::make_managed<ZrIcon>(icon), false, false);
-  box->pack_start(*zrLabel(grammarText("grammarStubHeading"), {"zr-title-large", "grammar-stub-heading"}), false, false);
-  auto* text = zrLabel(grammar ? grammarText("grammarStubGrammarText") : grammarText("grammarStubVocabText"),
-                       {"zr-muted"});
+  box->pack_start(*zrLabel(grammarText("grammarStubHeading"), {"zr-title-large", "grammar-stub-heading"}), false,
+                  false);
+  auto* text =
+      zrLabel(grammar ? grammarText("grammarStubGrammarText") : grammarText("grammarStubVocabText"), {"zr-muted"});
   text->set_line_wrap(true);
   text->set_justify(Gtk::JUSTIFY_CENTER);
   text->set_max_width_chars(48);
@@ -132,34 +133,39 @@ void registerGrammarPages(container::Container& container) {
   reg.add("grammarExamStub", {[](const PageArgs&) -> Gtk::Widget* {
                                 return Gtk::make_managed<GrammarStubPage>(GrammarStubPage::Kind::grammarExam);
                               },
-                              {}, {}});
+                              {},
+                              {}});
   reg.add("vocabStub", {[](const PageArgs&) -> Gtk::Widget* {
                           return Gtk::make_managed<GrammarStubPage>(GrammarStubPage::Kind::vocab);
                         },
-                        {}, {}});
+                        {},
+                        {}});
   reg.add("grammarDailyLesson",
           {[c](const PageArgs&) -> Gtk::Widget* { return Gtk::make_managed<GrammarDailyLessonPage>(*c); }, {}, {}});
-  reg.add("grammarDailyResult",
-          {[c](const PageArgs& a) -> Gtk::Widget* {
-             std::optional<GrammarDailyResultArgs> args;
-             if (const auto* r = std::any_cast<GrammarDailyResultArgs>(&a.extra())) args = *r;
-             return Gtk::make_managed<GrammarDailyResultPage>(*c, args, a.optional("attemptId"), a.optional("level"));
-           },
-           [](const std::any& extra) -> std::optional<std::string> {
-             if (std::any_cast<GrammarDailyResultArgs>(&extra)) return std::string();
-             return std::nullopt;
-           },
-           {}});
+  reg.add("grammarDailyResult", {[c](const PageArgs& a) -> Gtk::Widget* {
+                                   std::optional<GrammarDailyResultArgs> args;
+                                   if (const auto* r = std::any_cast<GrammarDailyResultArgs>(&a.extra())) args = *r;
+                                   return Gtk::make_managed<GrammarDailyResultPage>(*c, args, a.optional("attemptId"),
+                                                                                    a.optional("level"));
+                                 },
+                                 [](const std::any& extra) -> std::optional<std::string> {
+                                   if (std::any_cast<GrammarDailyResultArgs>(&extra)) return std::string();
+                                   return std::nullopt;
+                                 },
+                                 {}});
   reg.add("grammarQcmLevels",
           {[c](const PageArgs&) -> Gtk::Widget* { return Gtk::make_managed<GrammarQcmLevelsPage>(*c); }, {}, {}});
   reg.add("grammarQcmConfig", {[c](const PageArgs& a) -> Gtk::Widget* {
                                  return Gtk::make_managed<GrammarQcmConfigPage>(*c, a.text("level"));
                                },
-                               {}, {}});
+                               {},
+                               {}});
   reg.add("grammarQcmExercise", {[c](const PageArgs& a) -> Gtk::Widget* {
-                                   return Gtk::make_managed<GrammarQcmExercisePage>(*c, a.text("level"), a.flag("timed"));
+                                   return Gtk::make_managed<GrammarQcmExercisePage>(*c, a.text("level"),
+                                                                                    a.flag("timed"));
                                  },
-                                 {}, {}});
+                                 {},
+                                 {}});
 }
 
 }  // namespace sorvani::app

@@ -116,9 +116,7 @@ struct Renderer {
   static int enterBlock(MD_BLOCKTYPE type, void* detail, void* self) {
     auto& r = *static_cast<Renderer*>(self);
     switch (type) {
-      case MD_BLOCK_QUOTE:
-        ++r.quoteDepth;
-        break;
+      case MD_BLOCK_QUOTE: ++r.quoteDepth; break;
       case MD_BLOCK_UL:
         if (!r.text.empty()) r.flush(GrammarMdBlock::Kind::paragraph);
         r.lists.push_back({false, 1});
@@ -138,28 +136,17 @@ struct Renderer {
       case MD_BLOCK_H:
         if (!r.text.empty()) r.flush(GrammarMdBlock::Kind::paragraph);
         break;
-      case MD_BLOCK_CODE:
-        r.inCode = true;
-        break;
-      case MD_BLOCK_TABLE:
-        r.inTable = true;
-        break;
-      case MD_BLOCK_THEAD:
-        r.inHead = true;
-        break;
-      case MD_BLOCK_TBODY:
-        r.inHead = false;
-        break;
-      case MD_BLOCK_TR:
-        r.row.clear();
-        break;
+      case MD_BLOCK_CODE: r.inCode = true; break;
+      case MD_BLOCK_TABLE: r.inTable = true; break;
+      case MD_BLOCK_THEAD: r.inHead = true; break;
+      case MD_BLOCK_TBODY: r.inHead = false; break;
+      case MD_BLOCK_TR: r.row.clear(); break;
       case MD_BLOCK_TH:
       case MD_BLOCK_TD:
         r.text.clear();
         r.closers.clear();
         break;
-      default:
-        break;
+      default: break;
     }
     return 0;
   }
@@ -179,11 +166,10 @@ struct Renderer {
         if (!r.text.empty()) r.flush(GrammarMdBlock::Kind::paragraph);
         r.pendingMarker.clear();
         break;
-      case MD_BLOCK_P:
-        r.flush(GrammarMdBlock::Kind::paragraph);
-        break;
+      case MD_BLOCK_P: r.flush(GrammarMdBlock::Kind::paragraph); break;
       case MD_BLOCK_H:
-        r.flush(GrammarMdBlock::Kind::heading, detail ? static_cast<int>(static_cast<MD_BLOCK_H_DETAIL*>(detail)->level) : 1);
+        r.flush(GrammarMdBlock::Kind::heading,
+                detail ? static_cast<int>(static_cast<MD_BLOCK_H_DETAIL*>(detail)->level) : 1);
         break;
       case MD_BLOCK_CODE:
         while (!r.text.empty() && r.text.back() == '\n') r.text.pop_back();
@@ -215,8 +201,7 @@ struct Renderer {
         r.inTable = false;
         r.inHead = false;
         break;
-      default:
-        break;
+      default: break;
     }
     return 0;
   }
@@ -225,21 +210,11 @@ struct Renderer {
     auto& r = *static_cast<Renderer*>(self);
     if (r.imageDepth > 0 && type != MD_SPAN_IMG) return 0;  // nothing of a picture's description
     switch (type) {
-      case MD_SPAN_EM:
-        r.open("<i>", "</i>");
-        break;
-      case MD_SPAN_STRONG:
-        r.open("<b>", "</b>");
-        break;
-      case MD_SPAN_CODE:
-        r.open("<tt>", "</tt>");
-        break;
-      case MD_SPAN_DEL:
-        r.open("<s>", "</s>");
-        break;
-      case MD_SPAN_U:
-        r.open("<u>", "</u>");
-        break;
+      case MD_SPAN_EM: r.open("<i>", "</i>"); break;
+      case MD_SPAN_STRONG: r.open("<b>", "</b>"); break;
+      case MD_SPAN_CODE: r.open("<tt>", "</tt>"); break;
+      case MD_SPAN_DEL: r.open("<s>", "</s>"); break;
+      case MD_SPAN_U: r.open("<u>", "</u>"); break;
       case MD_SPAN_IMG:
         ++r.imageDepth;  // pictures are not shown, nor their description
         break;
@@ -257,14 +232,11 @@ struct Renderer {
       case MD_SPAN_STRONG:
       case MD_SPAN_CODE:
       case MD_SPAN_DEL:
-      case MD_SPAN_U:
-        r.close();
-        break;
+      case MD_SPAN_U: r.close(); break;
       case MD_SPAN_IMG:
         if (r.imageDepth > 0) --r.imageDepth;
         break;
-      default:
-        break;
+      default: break;
     }
     return 0;
   }
@@ -273,21 +245,11 @@ struct Renderer {
     auto& r = *static_cast<Renderer*>(self);
     if (r.imageDepth > 0) return 0;
     switch (type) {
-      case MD_TEXT_NULLCHAR:
-        r.text += "\ufffd";
-        break;
-      case MD_TEXT_BR:
-        r.text += "\n";
-        break;
-      case MD_TEXT_SOFTBR:
-        r.text += r.inCode ? "\n" : " ";
-        break;
-      case MD_TEXT_ENTITY:
-        r.text += escape(decodeEntity(std::string(data, size)));
-        break;
-      default:
-        r.text += escape(data, size);
-        break;
+      case MD_TEXT_NULLCHAR: r.text += "\ufffd"; break;
+      case MD_TEXT_BR: r.text += "\n"; break;
+      case MD_TEXT_SOFTBR: r.text += r.inCode ? "\n" : " "; break;
+      case MD_TEXT_ENTITY: r.text += escape(decodeEntity(std::string(data, size))); break;
+      default: r.text += escape(data, size); break;
     }
     return 0;
   }
@@ -385,9 +347,7 @@ Gtk::Widget* buildGrammarMarkdown(const std::string& markdown, const GrammarMark
         ++tableRow;
         break;
       }
-      case GrammarMdBlock::Kind::paragraph:
-        w = markupLabel(b.markup, style);
-        break;
+      case GrammarMdBlock::Kind::paragraph: w = markupLabel(b.markup, style); break;
     }
     if (!w) continue;
     if (b.quoteDepth > 0) w->set_margin_start(w->get_margin_start() + 12 * b.quoteDepth);

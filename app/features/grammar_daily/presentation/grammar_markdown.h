@@ -14,12 +14,12 @@ namespace sorvani::app {
 struct GrammarMdBlock {
   enum class Kind { paragraph, heading, listItem, code, rule, tableRow };
   Kind kind = Kind::paragraph;
-  int level = 0;          // heading level, or list depth (1 for a top-level item)
-  int quoteDepth = 0;     // inside how many block quotes
-  std::string marker;     // list items: "•" or "3."
-  std::string markup;     // Pango markup (escaped)
+  int level = 0;                   // heading level, or list depth (1 for a top-level item)
+  int quoteDepth = 0;              // inside how many block quotes
+  std::string marker;              // list items: "•" or "3."
+  std::string markup;              // Pango markup (escaped)
   std::vector<std::string> cells;  // table rows: markup per cell
-  bool header = false;    // table header row
+  bool header = false;             // table header row
   bool operator==(const GrammarMdBlock&) const = default;
 };
 

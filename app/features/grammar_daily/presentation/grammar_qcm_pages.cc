@@ -107,8 +107,7 @@ Gtk::Widget* levelTile(const GrammarLevelRow& row, bool narrow, double height) {
 }  // namespace
 
 std::vector<GrammarLevelRow> grammarLevelRows(const std::vector<GrammarPracticeLevel>& levels,
-                                              const std::set<std::string>& completed,
-                                              const std::vector<std::int64_t>&,
+                                              const std::set<std::string>& completed, const std::vector<std::int64_t>&,
                                               const std::vector<int>& storedProgress) {
   auto states = grammarLevelStates(levels, completed, storedProgress);
   std::vector<GrammarLevelRow> rows;
@@ -167,8 +166,8 @@ async::Task<void> GrammarQcmLevelsPage::load(container::Container* c, GrammarQcm
     std::function<async::Task<std::vector<GrammarPracticeLevel>>()> levelsOp = [service] {
       return service->getPracticeLevels();
     };
-    auto levelsWait = grammar_bounded::start<std::vector<GrammarPracticeLevel>>(std::move(levelsOp),
-                                                                                std::chrono::seconds(10));
+    auto levelsWait =
+        grammar_bounded::start<std::vector<GrammarPracticeLevel>>(std::move(levelsOp), std::chrono::seconds(10));
     auto levels = co_await levelsWait->done.wait();
     std::vector<GrammarPracticeLevel> list = levels ? *levels : std::vector<GrammarPracticeLevel>{};
     if (list.empty()) list = defaultGrammarPracticeLevels();
@@ -340,8 +339,8 @@ async::Task<void> GrammarQcmConfigPage::load(container::Container* c, GrammarQcm
       std::function<async::Task<std::vector<GrammarPracticeLevel>>()> levelsOp = [service] {
         return service->getPracticeLevels();
       };
-      auto levelsWait = grammar_bounded::start<std::vector<GrammarPracticeLevel>>(std::move(levelsOp),
-                                                                                  std::chrono::seconds(8));
+      auto levelsWait =
+          grammar_bounded::start<std::vector<GrammarPracticeLevel>>(std::move(levelsOp), std::chrono::seconds(8));
       auto levels = co_await levelsWait->done.wait();
       std::optional<GrammarPracticeLevel> chosen;
       if (levels) {
@@ -352,12 +351,13 @@ async::Task<void> GrammarQcmConfigPage::load(container::Container* c, GrammarQcm
           }
         }
       }
-      if (!chosen) chosen = GrammarPracticeLevel{level, difficulty, GrammarDailyConstants::qcmTimedMinutesForLevel(level)};
+      if (!chosen)
+        chosen = GrammarPracticeLevel{level, difficulty, GrammarDailyConstants::qcmTimedMinutesForLevel(level)};
       std::function<async::Task<std::vector<GrammarDailyExercise>>()> poolOp = [service, level] {
         return service->getPlayableQcmExercises(level);
       };
-      auto poolWait = grammar_bounded::start<std::vector<GrammarDailyExercise>>(std::move(poolOp),
-                                                                               std::chrono::seconds(20));
+      auto poolWait =
+          grammar_bounded::start<std::vector<GrammarDailyExercise>>(std::move(poolOp), std::chrono::seconds(20));
       auto pool = co_await poolWait->done.wait();
       bundle.level = chosen;
       bundle.total = pool ? static_cast<std::int64_t>(pool->size()) : 0;

@@ -18,9 +18,12 @@ std::string num(int n) { return std::to_string(n); }
 
 std::string homeDashboardModuleLabel(std::string_view language, const std::string& moduleId) {
   static const std::map<std::string, const char*> keys = {
-      {"horen", "homeModuleHoren"},         {"sprechen", "homeModuleSprechen"},
-      {"sprechen_teile", "homeModuleSprechen"}, {"lesen", "homeModuleLesen"},
-      {"schreiben", "homeModuleSchreiben"}, {"sprachbausteine", "homeModuleSprachbausteine"},
+      {"horen", "homeModuleHoren"},
+      {"sprechen", "homeModuleSprechen"},
+      {"sprechen_teile", "homeModuleSprechen"},
+      {"lesen", "homeModuleLesen"},
+      {"schreiben", "homeModuleSchreiben"},
+      {"sprachbausteine", "homeModuleSprachbausteine"},
   };
   auto it = keys.find(moduleId);
   return it == keys.end() ? moduleId : texts(language).text(it->second);

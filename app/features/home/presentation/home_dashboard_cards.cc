@@ -273,7 +273,8 @@ HomeDashboardGoalCard::HomeDashboardGoalCard(const HomeData& data, const std::st
     pack_start(*dots, Gtk::PACK_SHRINK);
   }
 
-  auto* streak = textLabel(homeStreakLine(language, data.streakDays, data.streakRecord), {"zr-body-medium", "zr-semibold"});
+  auto* streak =
+      textLabel(homeStreakLine(language, data.streakDays, data.streakRecord), {"zr-body-medium", "zr-semibold"});
   streak->set_name("home-streak");
   pack_start(*streak, Gtk::PACK_SHRINK);
   if (desktop) pack_start(*textLabel(t.text("homeStreakHint"), {"zr-body-small", "zr-muted"}), Gtk::PACK_SHRINK);
@@ -361,7 +362,8 @@ HomeDashboardSkillsCard::HomeDashboardSkillsCard(const HomeData& data, HomeColla
       content->pack_start(*item, Gtk::PACK_SHRINK);
     }
     if (!props.collapsible) {
-      auto* caption = textLabel(homePassCaption(props.language, data.passThresholdPercent), {"zr-body-small", "zr-muted"});
+      auto* caption =
+          textLabel(homePassCaption(props.language, data.passThresholdPercent), {"zr-body-small", "zr-muted"});
       caption->set_name("home-pass-caption");
       content->pack_start(*caption, Gtk::PACK_SHRINK);
     }

@@ -69,7 +69,8 @@ void back() {
 
 void openSheet(const PrepTipSummary& tip) {
   if (tip.skill.empty() || tip.teil <= 0) return;
-  if (auto* r = rootRouter()) (void)r->pushNamed("prepTips", {{"skill", tip.skill}, {"teil", std::to_string(tip.teil)}});
+  if (auto* r = rootRouter())
+    (void)r->pushNamed("prepTips", {{"skill", tip.skill}, {"teil", std::to_string(tip.teil)}});
 }
 
 }  // namespace

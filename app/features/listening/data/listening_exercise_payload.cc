@@ -46,10 +46,11 @@ int number(const Json* v, std::string_view record, const char* key) {
     if (v->is_number_unsigned()) {
       auto u = v->get<std::uint64_t>();
       return u > static_cast<std::uint64_t>(std::numeric_limits<int>::max()) ? std::numeric_limits<int>::max()
-                                                                                : static_cast<int>(u);
+                                                                             : static_cast<int>(u);
     }
     auto i = v->get<std::int64_t>();
-    return static_cast<int>(std::clamp<std::int64_t>(i, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+    return static_cast<int>(
+        std::clamp<std::int64_t>(i, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
   }
   if (v->is_number_float()) {
     double d = std::trunc(v->get<double>());

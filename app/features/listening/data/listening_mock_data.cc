@@ -36,13 +36,12 @@ ListeningQuestion question(std::string id, std::string prompt, std::string a, st
 
 std::vector<ExerciseType> ListeningMockData::exerciseTypes() {
   return {
-      part("1", "Kurze Alltagsgespräche", "Sie hören kurze Gespräche aus dem Alltag und beantworten die Fragen.", 0,
-           1, 12),
+      part("1", "Kurze Alltagsgespräche", "Sie hören kurze Gespräche aus dem Alltag und beantworten die Fragen.", 0, 1,
+           12),
       part("2", "Öffentliche Durchsagen",
            "Sie hören Durchsagen am Bahnhof, am Flughafen oder in der Stadt und beantworten die Fragen.", 40, 2, 15),
       part("3", "Radio- und Interviewausschnitte",
-           "Sie hören längere Texte wie Nachrichten, Interviews oder Berichte und beantworten die Fragen.", 100, 3,
-           20),
+           "Sie hören längere Texte wie Nachrichten, Interviews oder Berichte und beantworten die Fragen.", 100, 3, 20),
   };
 }
 

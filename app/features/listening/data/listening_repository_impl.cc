@@ -93,7 +93,7 @@ std::optional<std::vector<ExerciseType>> ListeningTeilsByModelltestLocalStorage:
 }
 
 async::Task<void> ListeningTeilsByModelltestLocalStorage::saveTypes(int modelltestNumber,
-                                                                   std::vector<ExerciseType> types) {
+                                                                    std::vector<ExerciseType> types) {
   StoreJson all = readStoredObject(store(), kKey);
   StoreJson list = StoreJson::array();
   for (const auto& t : types) list.push_back(t.toJson());
@@ -223,7 +223,7 @@ void ListeningRepositoryImpl::endSession() {
 }
 
 async::Task<std::optional<ListeningAttemptDetail>> ListeningRepositoryImpl::getAttemptDetail(std::string teilId,
-                                                                                           std::string attemptId) {
+                                                                                             std::string attemptId) {
   co_return co_await attempts_()->getAttemptDetail(std::move(teilId), std::move(attemptId));
 }
 

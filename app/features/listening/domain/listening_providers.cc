@@ -31,7 +31,8 @@ const container::FutureProvider<int> listeningModelltestNumberProvider(
 
 const container::FutureProvider<ListeningExerciseTypesResult> listeningExerciseTypesProvider(
     [](container::Ref ref) -> async::Task<ListeningExerciseTypesResult> {
-      if (ref.watch(isProductTourActiveProvider)) co_return ListeningExerciseTypesResult{ListeningMockData::exerciseTypes()};
+      if (ref.watch(isProductTourActiveProvider))
+        co_return ListeningExerciseTypesResult{ListeningMockData::exerciseTypes()};
       auto service = ref.read(listeningServiceProvider);
       // Read once: a new model test reloads the list through an invalidation.
       int modelltest = co_await ref.container().future(listeningModelltestNumberProvider);
@@ -41,7 +42,8 @@ const container::FutureProvider<ListeningExerciseTypesResult> listeningExerciseT
 
 const container::FutureProviderFamily<std::vector<ExerciseAttempt>, std::string> listeningAttemptsProvider(
     [](container::Ref& ref, const std::string& teilId) -> async::Task<std::vector<ExerciseAttempt>> {
-      if (ref.watch(isProductTourActiveProvider)) return container::detail::readyTask(ListeningMockData::attemptsFor(teilId));
+      if (ref.watch(isProductTourActiveProvider))
+        return container::detail::readyTask(ListeningMockData::attemptsFor(teilId));
       return ref.read(listeningServiceProvider)->getAttempts(teilId);
     },
     container::Options{"listeningAttemptsProvider"});

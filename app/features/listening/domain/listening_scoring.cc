@@ -66,14 +66,12 @@ std::optional<std::string> listeningTeilPromptFor(const ListeningExerciseTypesRe
   return std::nullopt;
 }
 
-std::string listeningExerciseLoadedBodyKey(const std::string& audioId, const std::string& contentRevision,
-                                           bool live) {
+std::string listeningExerciseLoadedBodyKey(const std::string& audioId, const std::string& contentRevision, bool live) {
   return audioId + "-" + contentRevision + "-" + (live ? "live" : "tour");
 }
 
 bool listeningSourceAllowsReplayWithoutReissue(const std::optional<ListeningAudioPlay>& grant,
-                                               const ListeningPlayableSource& source,
-                                               ListeningClock::time_point now) {
+                                               const ListeningPlayableSource& source, ListeningClock::time_point now) {
   if (source.kind == ListeningPlayableKind::file) return true;
   return grant && !grant->isExpired(now);
 }

@@ -32,8 +32,7 @@ std::vector<ListeningAnswerOption> defaultListeningPlusMinusOptions(const std::s
 std::optional<std::string> listeningTeilPromptFor(const ListeningExerciseTypesResult& result,
                                                   const std::string& teilId);
 
-std::string listeningExerciseLoadedBodyKey(const std::string& audioId, const std::string& contentRevision,
-                                           bool live);
+std::string listeningExerciseLoadedBodyKey(const std::string& audioId, const std::string& contentRevision, bool live);
 
 // A cached file may always be played again; a streamed address only while its grant holds.
 bool listeningSourceAllowsReplayWithoutReissue(const std::optional<ListeningAudioPlay>& grant,

@@ -34,7 +34,8 @@ bool isRefusal(const std::exception_ptr& e, const char* messageKey, const char* 
   try {
     std::rethrow_exception(e);
   } catch (const http::HttpError& err) {
-    if (auto auth = err.errorAs<AuthException>(); auth && auth->messageKey() == std::optional<std::string>(messageKey)) {
+    if (auto auth = err.errorAs<AuthException>();
+        auth && auth->messageKey() == std::optional<std::string>(messageKey)) {
       return true;
     }
     if (err.response) return NestApiError::businessCode(err.response->data) == std::optional<std::string>(code);
@@ -247,8 +248,8 @@ void ListeningExerciseController::startPrepCountdown() {
 
 void ListeningExerciseController::startExamTimerIfNeeded() {
   if (!timed_ || examTimerStarted_) return;
-  int minutes = payload_ ? resolveListeningExamRules(*payload_, partRecord()).minutes
-                         : (examMinutes_ >= 1 ? examMinutes_ : 10);
+  int minutes =
+      payload_ ? resolveListeningExamRules(*payload_, partRecord()).minutes : (examMinutes_ >= 1 ? examMinutes_ : 10);
   int total = minutes * 60;
   if (total <= 0) return;
   examMinutes_ = minutes;

@@ -101,7 +101,8 @@ ListeningExerciseAudioCard::ListeningExerciseAudioCard(ListeningExerciseAudioCar
     row->pack_start(*play_, Gtk::PACK_SHRINK);
   }
   auto* state = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
-  auto* stateLabel = zrLabel(l.text(props_.isPlaying ? "listeningPlaying" : "listeningPaused"), {"zr-title-small", "zr-bold"});
+  auto* stateLabel =
+      zrLabel(l.text(props_.isPlaying ? "listeningPlaying" : "listeningPaused"), {"zr-title-small", "zr-bold"});
   stateLabel->set_xalign(0);
   auto* plays = zrLabel(props_.playsLabel, {"zr-body-small", "zr-audio-muted"});
   plays->set_xalign(0);
@@ -117,7 +118,8 @@ ListeningExerciseAudioCard::ListeningExerciseAudioCard(ListeningExerciseAudioCar
     pack_start(*bar_, Gtk::PACK_SHRINK);
   } else {
     // No change action: nobody seeks.
-    slider_ = Gtk::make_managed<Gtk::Scale>(Gtk::Adjustment::create(shownProgress(), 0, 1), Gtk::ORIENTATION_HORIZONTAL);
+    slider_ =
+        Gtk::make_managed<Gtk::Scale>(Gtk::Adjustment::create(shownProgress(), 0, 1), Gtk::ORIENTATION_HORIZONTAL);
     slider_->set_draw_value(false);
     slider_->set_sensitive(false);
     pack_start(*slider_, Gtk::PACK_SHRINK);
@@ -199,10 +201,9 @@ ListeningAnswerReviewChip::ListeningAnswerReviewChip(bool isCorrect, const std::
                                                      const std::string& expectedAnswer, const std::string& plusLabel,
                                                      const std::string& minusLabel, const std::string& emptyLabel,
                                                      const std::vector<ListeningAnswerOption>& options)
-    : LuckentextGapReviewChip(isCorrect,
-                              listeningAnswerLabel(chosenAnswer, plusLabel, minusLabel, options).value_or(""),
-                              listeningAnswerLabel(expectedAnswer, plusLabel, minusLabel, options).value_or(""),
-                              emptyLabel) {}
+    : LuckentextGapReviewChip(
+          isCorrect, listeningAnswerLabel(chosenAnswer, plusLabel, minusLabel, options).value_or(""),
+          listeningAnswerLabel(expectedAnswer, plusLabel, minusLabel, options).value_or(""), emptyLabel) {}
 
 ListeningExerciseQuestionCard::ListeningExerciseQuestionCard(ListeningExerciseQuestionCardProps props)
     : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 12) {
@@ -226,9 +227,9 @@ ListeningExerciseQuestionCard::ListeningExerciseQuestionCard(ListeningExerciseQu
   if (props.reviewMode) {
     if (props.expectedAnswer) {
       bool ok = props.selectedAnswer && isListeningAnswerCorrect(*props.expectedAnswer, *props.selectedAnswer);
-      chip_ = Gtk::make_managed<ListeningAnswerReviewChip>(ok, props.selectedAnswer, *props.expectedAnswer,
-                                                           props.plusLabel, props.minusLabel, props.emptyLabel,
-                                                           props.question.options);
+      chip_ =
+          Gtk::make_managed<ListeningAnswerReviewChip>(ok, props.selectedAnswer, *props.expectedAnswer, props.plusLabel,
+                                                       props.minusLabel, props.emptyLabel, props.question.options);
       col->pack_start(*chip_, Gtk::PACK_SHRINK);
     }
   } else if (props.onAnswerSelected) {

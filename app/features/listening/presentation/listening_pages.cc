@@ -38,10 +38,13 @@ void clear(Gtk::Container& c) {
 }
 
 void pushNamed(const std::string& name, router::Params query, std::any extra = {}) {
-  if (auto* r = R()) async::spawn([](router::Router* r, std::string n, router::Params q, std::any e) -> async::Task<void> {
-    router::Params path;
-    co_await r->pushNamed(n, path, q, std::move(e));
-  }(r, name, std::move(query), std::move(extra)), "listening navigation");
+  if (auto* r = R())
+    async::spawn(
+        [](router::Router* r, std::string n, router::Params q, std::any e) -> async::Task<void> {
+          router::Params path;
+          co_await r->pushNamed(n, path, q, std::move(e));
+        }(r, name, std::move(query), std::move(extra)),
+        "listening navigation");
 }
 
 std::string partLabel(int n) { return L().hoerenPart(n); }
@@ -123,10 +126,10 @@ PracticeResultViewProps practiceProps(const ListeningResultViewProps& p) {
         std::optional<std::string> given;
         if (auto a = answers.find(q.id); a != answers.end()) given = a->second;
         bool ok = given && isListeningAnswerCorrect(k->second, *given);
-        row->pack_start(*Gtk::make_managed<ListeningAnswerReviewChip>(ok, given, k->second,
-                                                                      l.text("listeningPlusLabel"),
-                                                                      l.text("listeningMinusLabel"), "—", q.options),
-                        Gtk::PACK_SHRINK);
+        row->pack_start(
+            *Gtk::make_managed<ListeningAnswerReviewChip>(ok, given, k->second, l.text("listeningPlusLabel"),
+                                                          l.text("listeningMinusLabel"), "—", q.options),
+            Gtk::PACK_SHRINK);
       }
       col->pack_start(*row, Gtk::PACK_SHRINK);
     }
@@ -206,7 +209,7 @@ ListeningExercisePage::ListeningExercisePage(std::string teilId, bool timed)
   hooks.showInfo = [this, token](const std::string& t) {
     if (token) ZrSnackBar::showInfo(this, t);
   };
-  hooks.l10n = [] () -> const AppLocalizations& { return L(); };
+  hooks.l10n = []() -> const AppLocalizations& { return L(); };
   controller_ = std::make_unique<ListeningExerciseController>(C(), teilId_, timed_, std::move(hooks));
 
   column_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
@@ -249,9 +252,11 @@ ListeningExercisePage::ListeningExercisePage(std::string teilId, bool timed)
   fab_->set_margin_end(24);
   fab_->set_margin_bottom(24);
   fab_->set_size_request(56, 56);
-  fab_->signal_clicked().connect([this] { Glib::signal_idle().connect_once([this, t = alive_.token()] {
-                                   if (t) onAction();
-                                 }); });
+  fab_->signal_clicked().connect([this] {
+    Glib::signal_idle().connect_once([this, t = alive_.token()] {
+      if (t) onAction();
+    });
+  });
   add_overlay(*fab_);
   // The body's layout follows the width (one column when narrow).
   zrOnWindowWidthChanged(*this, [this](double) { scheduleRender(); });
@@ -342,8 +347,7 @@ std::string ListeningExercisePage::bodyKey(const container::AsyncValue<Listening
       [](const ListeningExercisePayload& p) {
         return "data " + p.contentRevision + " " + p.audioId + " " + std::to_string(p.questions.size());
       },
-      [] { return std::string("loading"); },
-      [&](std::exception_ptr) { return "error " + payload.errorMessage(); });
+      [] { return std::string("loading"); }, [&](std::exception_ptr) { return "error " + payload.errorMessage(); });
   for (bool b : {c.started(), c.reviewing(), c.busy(), c.playing(), c.hasSource(), c.playButtonAction().has_value(),
                  zrWindowWidth(*this) < 600})
     k += b ? " 1" : " 0";
@@ -441,7 +445,8 @@ Gtk::Widget* ListeningExercisePage::buildExerciseBody(const ListeningExercisePay
     p.positionLabel = c.positionLabel();
     p.durationLabel = c.durationLabel();
     if (c.hasSource() && !c.playing()) p.playsLabel = l.text("listeningPlayOnce");
-    else if (c.playsLeft() >= 1) p.playsLabel = l.format("listeningPlaysLeft", {{"count", std::to_string(c.playsLeft())}});
+    else if (c.playsLeft() >= 1)
+      p.playsLabel = l.format("listeningPlaysLeft", {{"count", std::to_string(c.playsLeft())}});
     else p.playsLabel = l.text("listeningPlayed");
     if (c.timed()) p.notice = l.text("listeningExamNotice");
     if (auto action = c.playButtonAction()) p.onPlayPause = *action;
@@ -513,12 +518,13 @@ Gtk::Widget* ListeningExercisePage::buildExerciseBody(const ListeningExercisePay
 ListeningExerciseTypePage::ListeningExerciseTypePage()
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL), watcher_(C(), [this] {
         Glib::signal_idle().connect_once([this, t = alive_.token()] {
-          if (t && template_) template_->setExerciseTypes([] {
-            const auto& v = C().read(listeningExerciseTypesProvider);
-            return v.when([](const ListeningExerciseTypesResult& r) { return ExerciseTypesValue::data(r.types); },
-                          [] { return ExerciseTypesValue::loading(); },
-                          [](std::exception_ptr e) { return ExerciseTypesValue::error(e); });
-          }());
+          if (t && template_)
+            template_->setExerciseTypes([] {
+              const auto& v = C().read(listeningExerciseTypesProvider);
+              return v.when([](const ListeningExerciseTypesResult& r) { return ExerciseTypesValue::data(r.types); },
+                            [] { return ExerciseTypesValue::loading(); },
+                            [](std::exception_ptr e) { return ExerciseTypesValue::error(e); });
+            }());
         });
       }) {
   set_name("listening-hub-page");
@@ -614,8 +620,7 @@ ListeningConfigPage::~ListeningConfigPage() {
 
 void ListeningConfigPage::openAttempt(const ExerciseAttempt& attempt) {
   async::spawn(
-      [](ListeningConfigPage* self, async::LivenessToken token, std::string teil,
-         std::string id) -> async::Task<void> {
+      [](ListeningConfigPage* self, async::LivenessToken token, std::string teil, std::string id) -> async::Task<void> {
         std::optional<ListeningAttemptDetail> detail;
         try {
           detail = co_await C().read(listeningServiceProvider)->getAttemptDetail(teil, id);

@@ -36,9 +36,9 @@ struct ListeningAudioAddressRefused : std::runtime_error {
 class ListeningAudioCache {
  public:
   struct Options {
-    std::filesystem::path directory;            // default: <app data>/listening_audio_cache
-    std::function<std::string()> dayKey;        // default: listeningLocalDayKey
-    std::string apiBase;                        // default: Environment::apiBaseUrl()
+    std::filesystem::path directory;      // default: <app data>/listening_audio_cache
+    std::function<std::string()> dayKey;  // default: listeningLocalDayKey
+    std::string apiBase;                  // default: Environment::apiBaseUrl()
   };
 
   ListeningAudioCache(prefs::PreferenceStore* store, std::shared_ptr<http::HttpClient> client, Options options = {});

@@ -5,8 +5,7 @@
 
 namespace sorvani::app {
 
-AppPurposeOnboardingLocalStorage::AppPurposeOnboardingLocalStorage(prefs::PreferenceStore* store)
-    : store_(store) {}
+AppPurposeOnboardingLocalStorage::AppPurposeOnboardingLocalStorage(prefs::PreferenceStore* store) : store_(store) {}
 
 prefs::PreferenceStore& AppPurposeOnboardingLocalStorage::store() const { return appPreferences(store_); }
 

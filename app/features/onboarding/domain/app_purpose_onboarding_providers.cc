@@ -4,13 +4,12 @@
 
 namespace sorvani::app {
 
-const container::Provider<std::shared_ptr<AppPurposeOnboardingLocalStorage>>
-    appPurposeOnboardingLocalStorageProvider(
-        [](container::Ref&) { return std::make_shared<AppPurposeOnboardingLocalStorage>(); },
-        container::Options{"appPurposeOnboardingLocalStorageProvider"});
+const container::Provider<std::shared_ptr<AppPurposeOnboardingLocalStorage>> appPurposeOnboardingLocalStorageProvider(
+    [](container::Ref&) { return std::make_shared<AppPurposeOnboardingLocalStorage>(); },
+    container::Options{"appPurposeOnboardingLocalStorageProvider"});
 
-const container::NotifierProvider<AppPurposeOnboardingNotifier> appPurposeOnboardingNotifierProvider(
-    container::Options{"appPurposeOnboardingNotifierProvider"});
+const container::NotifierProvider<AppPurposeOnboardingNotifier> appPurposeOnboardingNotifierProvider(container::Options{
+    "appPurposeOnboardingNotifierProvider"});
 
 void AppPurposeOnboardingNotifier::setPageIndex(int index, int count) {
   auto next = state();

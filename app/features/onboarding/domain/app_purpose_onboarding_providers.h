@@ -28,7 +28,6 @@ class AppPurposeOnboardingNotifier : public container::Notifier<AppPurposeOnboar
 
 extern const container::Provider<std::shared_ptr<AppPurposeOnboardingLocalStorage>>
     appPurposeOnboardingLocalStorageProvider;
-extern const container::NotifierProvider<AppPurposeOnboardingNotifier>
-    appPurposeOnboardingNotifierProvider;
+extern const container::NotifierProvider<AppPurposeOnboardingNotifier> appPurposeOnboardingNotifierProvider;
 
 }  // namespace sorvani::app

@@ -13,7 +13,8 @@ namespace sorvani::app {
 
 AppPurposeSlideLayout::AppPurposeSlideLayout(const std::string& kicker, const std::string& title,
                                              const std::string& body, AppPurposeVisual* visual, bool active)
-    : visual_(visual), entrance_(*this, 640, FrameAnim::Mode::once, [this] { apply(entrance_.value()); }),
+    : visual_(visual),
+      entrance_(*this, 640, FrameAnim::Mode::once, [this] { apply(entrance_.value()); }),
       active_(active) {
   set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
   kicker_.set_text(kicker);
@@ -88,10 +89,8 @@ void AppPurposeSlideLayout::setActive(bool active) {
 
 void AppPurposeSlideLayout::setWide(bool wide) {
   auto ctx = title_.get_style_context();
-  if (wide)
-    ctx->add_class("wide");
-  else
-    ctx->remove_class("wide");
+  if (wide) ctx->add_class("wide");
+  else ctx->remove_class("wide");
 }
 
 namespace {
@@ -197,8 +196,9 @@ AppPurposeOnboardingPage::AppPurposeOnboardingPage() {
   // Arrow keys move between slides too.
   signal_key_press_event().connect(
       [this](GdkEventKey* e) {
-        auto* focus = dynamic_cast<Gtk::Window*>(get_toplevel()) ? dynamic_cast<Gtk::Window*>(get_toplevel())->get_focus()
-                                                                  : nullptr;
+        auto* focus = dynamic_cast<Gtk::Window*>(get_toplevel())
+                          ? dynamic_cast<Gtk::Window*>(get_toplevel())->get_focus()
+                          : nullptr;
         if (dynamic_cast<Gtk::Entry*>(focus)) return false;
         if (e->state & (GDK_MOD1_MASK | GDK_CONTROL_MASK | GDK_SUPER_MASK)) return false;
         if (e->keyval == GDK_KEY_Right) {

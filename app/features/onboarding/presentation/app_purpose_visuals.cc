@@ -154,10 +154,8 @@ void AppPurposeModulesVisual::onFirstFrame() {
 
 void AppPurposeModulesVisual::syncActiveMotion() {
   if (reducedMotion()) return;
-  if (active())
-    cycle_.start();
-  else
-    cycle_.stop();
+  if (active()) cycle_.start();
+  else cycle_.stop();
 }
 
 bool AppPurposeModulesVisual::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
@@ -216,10 +214,11 @@ AppPurposeTimerVisual::AppPurposeTimerVisual(const AppLocalizations& t, bool act
       part_(t.text("appIntroTimerPart")),
       listen_(t.text("appIntroListenCounter")),
       noBack_(t.text("appIntroNoGoingBack")),
-      intro_(*this, 1200, FrameAnim::Mode::once, [this] { onMotion(); },
-             [this] {
-               if (this->active()) syncActiveMotion();
-             }),
+      intro_(
+          *this, 1200, FrameAnim::Mode::once, [this] { onMotion(); },
+          [this] {
+            if (this->active()) syncActiveMotion();
+          }),
       loop_(*this, 3200, FrameAnim::Mode::pingPong, [this] { onMotion(); }),
       clock_(*this, 6000, FrameAnim::Mode::repeat, [this] { onMotion(); }) {
   set_name("app-purpose-timer");
@@ -390,10 +389,11 @@ bool AppPurposeTimerVisual::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
 
 AppPurposeCorrectionVisual::AppPurposeCorrectionVisual(const AppLocalizations& t, bool active)
     : AppPurposeVisual(active),
-      stagger_(*this, 800, FrameAnim::Mode::once, [this] { queue_draw(); },
-               [this] {
-                 if (this->active()) syncActiveMotion();
-               }),
+      stagger_(
+          *this, 800, FrameAnim::Mode::once, [this] { queue_draw(); },
+          [this] {
+            if (this->active()) syncActiveMotion();
+          }),
       focus_(*this, 6600, FrameAnim::Mode::repeat, [this] {
         int i = std::clamp(static_cast<int>(std::floor(3 * focus_.value())), 0, 2);
         if (i != focused_) {
@@ -528,10 +528,8 @@ void AppPurposeLiveSessionVisual::onFirstFrame() { syncActiveMotion(); }
 
 void AppPurposeLiveSessionVisual::syncActiveMotion() {
   if (reducedMotion()) return;
-  if (active())
-    pulse_.start();
-  else
-    pulse_.stop();
+  if (active()) pulse_.start();
+  else pulse_.stop();
 }
 
 bool AppPurposeLiveSessionVisual::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {

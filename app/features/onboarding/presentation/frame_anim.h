@@ -24,9 +24,11 @@ class FrameAnim {
         mode_(mode),
         onTick_(std::move(onTick)),
         onDone_(std::move(onDone)),
-        shown_(widget, [this] { pause(); }, [this] {
-          if (wanted_) start();
-        }),
+        shown_(
+            widget, [this] { pause(); },
+            [this] {
+              if (wanted_) start();
+            }),
         guard_(widget, [this] { stop(); }) {}
   FrameAnim(const FrameAnim&) = delete;
   FrameAnim& operator=(const FrameAnim&) = delete;
@@ -64,10 +66,8 @@ class FrameAnim {
   bool completed() const { return mode_ == Mode::once && progress_ >= 1; }
   double value() const {
     switch (mode_) {
-      case Mode::once:
-        return std::min(progress_, 1.0);
-      case Mode::repeat:
-        return progress_ - std::floor(progress_);
+      case Mode::once: return std::min(progress_, 1.0);
+      case Mode::repeat: return progress_ - std::floor(progress_);
       case Mode::pingPong: {
         double p = std::fmod(progress_, 2.0);
         return p <= 1 ? p : 2 - p;

@@ -8,8 +8,7 @@
 namespace sorvani::app {
 
 OnboardingCopySection::OnboardingCopySection()
-    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 24),
-      animation_(*this, 560, [this](double t) {
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 24), animation_(*this, 560, [this](double t) {
         copyBin_.setProgress(entranceInterval(t, 0.0, 0.45));
         buttonBin_.setProgress(entranceInterval(t, 0.5, 1.0));
       }) {
@@ -43,9 +42,9 @@ void OnboardingCopySection::makeButton(bool fill) {
   bool focused = signIn_ && signIn_->button().has_focus();
   if (signIn_) buttonBin_.remove();
   const auto& t = AccountsEnvironment::l10n();
-  signIn_ = Gtk::manage(new AuthButton("onboarding-sign-in", t.text("welcomeSignIn"), AuthButtonKind::primary, {},
-                                       fill ? std::optional<double>(std::numeric_limits<double>::infinity())
-                                            : std::nullopt));
+  signIn_ =
+      Gtk::manage(new AuthButton("onboarding-sign-in", t.text("welcomeSignIn"), AuthButtonKind::primary, {},
+                                 fill ? std::optional<double>(std::numeric_limits<double>::infinity()) : std::nullopt));
   signIn_->set_halign(fill ? Gtk::ALIGN_FILL : Gtk::ALIGN_CENTER);
   signIn_->signal_clicked().connect([] { AccountsEnvironment::goNamed("login"); });
   buttonBin_.add(*signIn_);
@@ -59,10 +58,8 @@ void OnboardingCopySection::setWide(bool wide) {
     l->set_justify(wide ? Gtk::JUSTIFY_LEFT : Gtk::JUSTIFY_CENTER);
   }
   auto ctx = description_.get_style_context();
-  if (wide)
-    ctx->add_class("wide");
-  else
-    ctx->remove_class("wide");
+  if (wide) ctx->add_class("wide");
+  else ctx->remove_class("wide");
 }
 
 void OnboardingCopySection::on_size_allocate(Gtk::Allocation& a) {

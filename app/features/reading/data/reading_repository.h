@@ -80,8 +80,7 @@ class ReadingRepository {
   virtual void endSession() {}
 };
 
-class ReadingRepositoryImpl : public ReadingRepository,
-                              public std::enable_shared_from_this<ReadingRepositoryImpl> {
+class ReadingRepositoryImpl : public ReadingRepository, public std::enable_shared_from_this<ReadingRepositoryImpl> {
  public:
   using StoreFactory = std::function<std::shared_ptr<ReadingAttemptsLocalStorage>()>;
   ReadingRepositoryImpl(std::shared_ptr<http::HttpClient> client, std::shared_ptr<OfflineSubmitQueue> queue,

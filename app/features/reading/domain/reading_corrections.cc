@@ -53,8 +53,8 @@ std::vector<ReadingCorrectionItem> teil1Corrections(const AppLocalizations& l10n
   for (const auto& text : t.texts) {
     ++n;
     std::string p = readingTrim(readingTrim(text.body).empty() ? text.content : text.body);
-    out.push_back(makeRow(l10n, n, {readingShortenPrompt(p), lookup(answers, text.id), lookup(t.correctMatches, text.id)},
-                          labels));
+    out.push_back(makeRow(
+        l10n, n, {readingShortenPrompt(p), lookup(answers, text.id), lookup(t.correctMatches, text.id)}, labels));
   }
   return out;
 }
@@ -81,10 +81,9 @@ std::vector<ReadingCorrectionItem> teil3Corrections(const AppLocalizations& l10n
   int n = 0;
   for (const auto& s : t.situations) {
     ++n;
-    out.push_back(makeRow(l10n, n,
-                          {readingShortenPrompt(readingTrim(s.content)), lookup(answers, s.id),
-                           lookup(t.correctMatches, s.id)},
-                          labels));
+    out.push_back(makeRow(
+        l10n, n, {readingShortenPrompt(readingTrim(s.content)), lookup(answers, s.id), lookup(t.correctMatches, s.id)},
+        labels));
   }
   return out;
 }

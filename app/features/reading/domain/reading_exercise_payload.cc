@@ -157,7 +157,8 @@ OJson writeTeil1(const ReadingTeil1& t, OJson o) {
   o["label"] = t.label;
   o["instruction"] = t.instruction;
   OJson texts = OJson::array();
-  for (const auto& x : t.texts) texts.push_back({{"id", x.id}, {"von", x.von}, {"an", x.an}, {"body", x.body}, {"content", x.content}});
+  for (const auto& x : t.texts)
+    texts.push_back({{"id", x.id}, {"von", x.von}, {"an", x.an}, {"body", x.body}, {"content", x.content}});
   o["texts"] = std::move(texts);
   OJson titles = OJson::array();
   for (const auto& x : t.titles) titles.push_back({{"id", x.id}, {"content", x.content}});
@@ -256,7 +257,9 @@ ReadingExercisePayload ReadingExercisePayload::classic(ReadingTeil1 teil1, Readi
   return p;
 }
 
-ReadingExercisePayload ReadingExercisePayload::fromJson(const nlohmann::json& j) { return parseReadingExercisePayload(j); }
+ReadingExercisePayload ReadingExercisePayload::fromJson(const nlohmann::json& j) {
+  return parseReadingExercisePayload(j);
+}
 nlohmann::ordered_json ReadingExercisePayload::toJson() const { return serializeReadingExercisePayload(*this); }
 
 ReadingExercisePayload parseReadingExercisePayload(const nlohmann::json& j) {

@@ -89,7 +89,8 @@ struct ReadingTeilSlotSituationAnnouncement {
   bool operator==(const ReadingTeilSlotSituationAnnouncement&) const = default;
 };
 
-using ReadingTeilSlot = std::variant<ReadingTeilSlotTextTitle, ReadingTeilSlotEmailMcq, ReadingTeilSlotSituationAnnouncement>;
+using ReadingTeilSlot =
+    std::variant<ReadingTeilSlotTextTitle, ReadingTeilSlotEmailMcq, ReadingTeilSlotSituationAnnouncement>;
 
 const std::string& readingSlotId(const ReadingTeilSlot& slot);
 // The part's label and instruction, whatever its kind.

@@ -72,7 +72,8 @@ const container::FutureProvider<ReadingExercisePayload> readingExerciseProvider(
 
 const container::FutureProvider<ReadingExerciseTypesResult> readingExerciseTypesProvider(
     [](container::Ref ref) -> async::Task<ReadingExerciseTypesResult> {
-      if (tourActive(ref)) co_return ReadingExerciseTypesResult{exerciseTypesFromPayload(readingTourSamplePayload()), nullptr};
+      if (tourActive(ref))
+        co_return ReadingExerciseTypesResult{exerciseTypesFromPayload(readingTourSamplePayload()), nullptr};
       try {
         auto payload = co_await ref.future(readingExercisePayloadProvider);
         if (!ref.mounted()) co_return ReadingExerciseTypesResult{};
@@ -99,15 +100,15 @@ const container::FutureProviderFamily<std::vector<ExerciseAttempt>, std::string>
 
 const container::Provider<bool> readingRefreshOnReconnectProvider(
     [](container::Ref& ref) {
-      ref.listen(isOnlineProvider, [ref](const container::AsyncValue<bool>* previous,
-                                         const container::AsyncValue<bool>& next) {
-        if (!previous) return;
-        const bool* was = previous->valueOrNull();
-        const bool* now = next.valueOrNull();
-        if (!was || !now || *was || !*now) return;
-        ref.invalidate(readingExercisePayloadProvider);
-        ref.invalidate(readingExerciseTypesProvider);
-      });
+      ref.listen(isOnlineProvider,
+                 [ref](const container::AsyncValue<bool>* previous, const container::AsyncValue<bool>& next) {
+                   if (!previous) return;
+                   const bool* was = previous->valueOrNull();
+                   const bool* now = next.valueOrNull();
+                   if (!was || !now || *was || !*now) return;
+                   ref.invalidate(readingExercisePayloadProvider);
+                   ref.invalidate(readingExerciseTypesProvider);
+                 });
       return true;
     },
     container::Options{"readingRefreshOnReconnectProvider"});

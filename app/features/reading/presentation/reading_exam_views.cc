@@ -74,8 +74,8 @@ std::vector<ExamPaperPartView> readingParts(const nlohmann::json& section, const
     if (const auto* t1 = std::get_if<ReadingTeilSlotTextTitle>(&slot)) {
       auto teil = t1->data;
       part.build = [teil, texts, textPicks](bool compact, ExamPartAnswersRead read, ExamPartAnswerWrite write) {
-        return matchingView<ReadingTeil1SourcePane, ReadingTeil1AnswerPane>(teil, compact, texts, textPicks, read, write,
-                                                                            "");
+        return matchingView<ReadingTeil1SourcePane, ReadingTeil1AnswerPane>(teil, compact, texts, textPicks, read,
+                                                                            write, "");
       };
     } else if (const auto* t2 = std::get_if<ReadingTeilSlotEmailMcq>(&slot)) {
       auto teil = t2->data;

@@ -69,9 +69,9 @@ ReadingExercisePage::ReadingExercisePage(container::Container& c, std::string ty
   leaveButton->set_name("reading-leave");
   leaveButton->set_valign(Gtk::ALIGN_CENTER);
   bar->pack_start(*leaveButton, false, false);
-  title_ = zrLabel(l10n().format(timed_ ? "readingExerciseTitleTimed" : "readingExerciseTitleTraining",
-                                 {{"n", partNumber(type_)}}),
-                   {"zr-title-large"});
+  title_ = zrLabel(
+      l10n().format(timed_ ? "readingExerciseTitleTimed" : "readingExerciseTitleTraining", {{"n", partNumber(type_)}}),
+      {"zr-title-large"});
   title_->set_xalign(0);
   title_->set_ellipsize(Pango::ELLIPSIZE_END);
   bar->pack_start(*title_, true, true);
@@ -99,9 +99,8 @@ ReadingExercisePage::ReadingExercisePage(container::Container& c, std::string ty
 
   container::gtk::listenWhileAlive(
       *this, c_, readingExerciseProvider,
-      [this](const container::AsyncValue<ReadingExercisePayload>*, const container::AsyncValue<ReadingExercisePayload>& v) {
-        onPayload(v);
-      },
+      [this](const container::AsyncValue<ReadingExercisePayload>*,
+             const container::AsyncValue<ReadingExercisePayload>& v) { onPayload(v); },
       true);
   container::gtk::listenWhileAlive(
       *this, c_, readingExerciseTypesProvider,
@@ -223,9 +222,9 @@ void ReadingExercisePage::buildPartView(const ReadingTeilSlot& slot) {
   } else if (auto* s = std::get_if<ReadingTeilSlotEmailMcq>(&slot)) {
     header = readingInstructionHeader(s->data.instruction, s->data.label, s->data.cautionNote);
     source = Gtk::manage(new ReadingTeil2SourcePane(s->data));
-    t2Answers_ = Gtk::manage(new ReadingTeil2AnswerPane(
-        s->data, answers(id), review_, saving_ || review_,
-        [this](const std::string& q, const std::string& o) { choose(q, o); }));
+    t2Answers_ =
+        Gtk::manage(new ReadingTeil2AnswerPane(s->data, answers(id), review_, saving_ || review_,
+                                               [this](const std::string& q, const std::string& o) { choose(q, o); }));
     answersPane = t2Answers_;
   } else {
     const auto& d = std::get<ReadingTeilSlotSituationAnnouncement>(slot).data;
@@ -410,8 +409,8 @@ async::Task<void> ReadingExercisePage::save(ReadingExercisePage* self, async::Li
       c.invalidate(readingAttemptsProvider(type));
       c.invalidate(readingExerciseTypesProvider);
       if (!alive) co_return;
-      ReadingResultArgs args{type, timed, p.scorePercent, p.correctCount, p.totalQuestions,
-                             p.durationSeconds, p.remark, p.corrections};
+      ReadingResultArgs args{
+          type, timed, p.scorePercent, p.correctCount, p.totalQuestions, p.durationSeconds, p.remark, p.corrections};
       openReadingResultAfterSave(type, result.attemptId, std::move(args));
     }
   } catch (...) {

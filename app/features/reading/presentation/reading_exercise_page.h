@@ -73,7 +73,8 @@ class ReadingExercisePage : public Gtk::Overlay {
   std::optional<ReadingAnswerMap> queuedAnswers_;
 
   std::optional<ReadingExercisePayload> payload_;
-  container::AsyncValue<ReadingExercisePayload> payloadValue_ = container::AsyncValue<ReadingExercisePayload>::loading();
+  container::AsyncValue<ReadingExercisePayload> payloadValue_ =
+      container::AsyncValue<ReadingExercisePayload>::loading();
   bool useTabs_ = false;
   Gtk::Box root_{Gtk::ORIENTATION_VERTICAL, 0};
   Gtk::Label* title_ = nullptr;

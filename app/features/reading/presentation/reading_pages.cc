@@ -50,7 +50,8 @@ ReadingExerciseTypePage::ReadingExerciseTypePage(container::Container& c) : Gtk:
   };
   page_ = Gtk::manage(new ZrModuleExerciseTypePage(std::move(props)));
   pack_start(*page_, true, true);
-  container::gtk::listenWhileAlive(*this, c, readingRefreshOnReconnectProvider, [](const bool*, const bool&) {}, false);
+  container::gtk::listenWhileAlive(
+      *this, c, readingRefreshOnReconnectProvider, [](const bool*, const bool&) {}, false);
   container::gtk::listenWhileAlive(
       *this, c, readingExerciseTypesProvider,
       [this](const container::AsyncValue<ReadingExerciseTypesResult>*,

@@ -212,9 +212,7 @@ ReadingTeilLayout::ReadingTeilLayout(bool useTabs, const std::string& sourceLabe
   }
 }
 
-int ReadingTeilLayout::shownTab() const {
-  return stack_ && stack_->get_visible_child_name() == "answers" ? 1 : 0;
-}
+int ReadingTeilLayout::shownTab() const { return stack_ && stack_->get_visible_child_name() == "answers" ? 1 : 0; }
 
 void ReadingTeilLayout::showTab(int index) {
   if (!stack_) return;
@@ -312,7 +310,10 @@ Gtk::Button* ReadingPaneBase::expandButton(const std::string& itemId, bool expan
 
 ReadingTeil1SourcePane::ReadingTeil1SourcePane(ReadingTeil1 teil, ReadingMatchPaneState state, std::string placeholder,
                                                std::function<void(const std::string&)> onTextTap)
-    : teil_(std::move(teil)), state_(std::move(state)), placeholder_(std::move(placeholder)), onTap_(std::move(onTextTap)) {
+    : teil_(std::move(teil)),
+      state_(std::move(state)),
+      placeholder_(std::move(placeholder)),
+      onTap_(std::move(onTextTap)) {
   rerender();
 }
 
@@ -344,20 +345,24 @@ void ReadingTeil1SourcePane::fill(Gtk::Box& column) {
     if (state_.review && correct != teil_.correctMatches.end()) {
       std::optional<std::string> chosenLabel;
       if (chosen != state_.answers.end()) chosenLabel = readingLesenTeil1TitleIdToLetter(teil_.titles, chosen->second);
-      auto* line = Gtk::manage(new LesenMatchReviewLine(
-          chosen != state_.answers.end() && chosen->second == correct->second, chosenLabel,
-          readingLesenTeil1TitleIdToLetter(teil_.titles, correct->second), placeholder_));
+      auto* line = Gtk::manage(
+          new LesenMatchReviewLine(chosen != state_.answers.end() && chosen->second == correct->second, chosenLabel,
+                                   readingLesenTeil1TitleIdToLetter(teil_.titles, correct->second), placeholder_));
       line->set_margin_top(4);
       body->pack_start(*line, false, false);
     } else if (chosen != state_.answers.end()) {
-      auto* l = wrapLabel(t.text("readingChosenPrefix") + readingLesenTeil1TitleIdToLetter(teil_.titles, chosen->second),
-                          {"reading-chosen"});
+      auto* l =
+          wrapLabel(t.text("readingChosenPrefix") + readingLesenTeil1TitleIdToLetter(teil_.titles, chosen->second),
+                    {"reading-chosen"});
       l->set_margin_top(4);
       body->pack_start(*l, false, false);
     }
     bool selected = !state_.review && state_.pendingId == id;
     std::function<void()> tap;
-    if (!state_.review) tap = [this, id] { if (onTap_) onTap_(id); };
+    if (!state_.review)
+      tap = [this, id] {
+        if (onTap_) onTap_(id);
+      };
     auto* expand = expandButton(id, expanded_.count(id) > 0, [this, id] {
       if (!expanded_.erase(id)) expanded_.insert(id);
       rerender();
@@ -381,9 +386,9 @@ void ReadingTeil1AnswerPane::fill(Gtk::Box& column) {
   for (const auto& title : teil_.titles) {
     const std::string id = title.id;
     auto* body = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4));
-    body->pack_start(*wrapLabel(readingLesenTeil1TitleRowLabel(teil_.titles, title) + ". " + title.content,
-                                {"reading-card-title"}),
-                     false, false);
+    body->pack_start(
+        *wrapLabel(readingLesenTeil1TitleRowLabel(teil_.titles, title) + ". " + title.content, {"reading-card-title"}),
+        false, false);
     auto links = readingLinksOf(state_.answers, id);
     bool wrong = readingRightItemWrong(state_.answers, teil_.correctMatches, id, state_.review);
     if (!links.empty()) {
@@ -400,7 +405,10 @@ void ReadingTeil1AnswerPane::fill(Gtk::Box& column) {
       trailing.push_back(reviewMark(wrong));
     }
     std::function<void()> tap;
-    if (!state_.review) tap = [this, id] { if (onTap_) onTap_(id); };
+    if (!state_.review)
+      tap = [this, id] {
+        if (onTap_) onTap_(id);
+      };
     column.pack_start(*card(id, body, tap, !state_.review && state_.pendingId == id, trailing), false, false);
   }
 }
@@ -434,7 +442,11 @@ void ReadingTeil2SourcePane::fill(Gtk::Box& column) {
 
 ReadingTeil2AnswerPane::ReadingTeil2AnswerPane(ReadingTeil2 teil, ReadingAnswerMap answers, bool review, bool locked,
                                                std::function<void(const std::string&, const std::string&)> onChoice)
-    : teil_(std::move(teil)), answers_(std::move(answers)), review_(review), locked_(locked), onChoice_(std::move(onChoice)) {
+    : teil_(std::move(teil)),
+      answers_(std::move(answers)),
+      review_(review),
+      locked_(locked),
+      onChoice_(std::move(onChoice)) {
   rerender();
 }
 
@@ -465,7 +477,8 @@ void ReadingTeil2AnswerPane::fill(Gtk::Box& column) {
       r->set_name("option-" + q.id + "-" + o.id);
       auto* label = wrapLabel(readingLesenLetterLabel(i) + ". " + o.content);
       if (review_ && o.id == q.correctOptionId) zrAddClasses(*label, {"reading-option-correct"});
-      else if (review_ && chosen != answers_.end() && chosen->second == o.id) zrAddClasses(*label, {"reading-option-wrong"});
+      else if (review_ && chosen != answers_.end() && chosen->second == o.id)
+        zrAddClasses(*label, {"reading-option-wrong"});
       r->add(*label);
       if (chosen != answers_.end() && chosen->second == o.id) r->set_active(true);
       const std::string qid = q.id, oid = o.id;
@@ -489,7 +502,10 @@ void ReadingTeil2AnswerPane::fill(Gtk::Box& column) {
 
 ReadingTeil3SourcePane::ReadingTeil3SourcePane(ReadingTeil3 teil, ReadingMatchPaneState state, std::string placeholder,
                                                std::function<void(const std::string&)> onSituationTap)
-    : teil_(std::move(teil)), state_(std::move(state)), placeholder_(std::move(placeholder)), onTap_(std::move(onSituationTap)) {
+    : teil_(std::move(teil)),
+      state_(std::move(state)),
+      placeholder_(std::move(placeholder)),
+      onTap_(std::move(onSituationTap)) {
   rerender();
 }
 
@@ -510,10 +526,11 @@ void ReadingTeil3SourcePane::fill(Gtk::Box& column) {
       if (chosen != state_.answers.end()) {
         chosenLabel = readingLesenTeil3AnnouncementIdToLetter(teil_.announcements, chosen->second);
       }
-      body->pack_start(*Gtk::manage(new LesenMatchReviewLine(
-                           chosen != state_.answers.end() && chosen->second == correct->second, chosenLabel,
-                           readingLesenTeil3AnnouncementIdToLetter(teil_.announcements, correct->second), placeholder_)),
-                       false, false);
+      body->pack_start(
+          *Gtk::manage(new LesenMatchReviewLine(
+              chosen != state_.answers.end() && chosen->second == correct->second, chosenLabel,
+              readingLesenTeil3AnnouncementIdToLetter(teil_.announcements, correct->second), placeholder_)),
+          false, false);
     } else if (chosen != state_.answers.end()) {
       body->pack_start(*wrapLabel(l10n().text("readingChosenPrefix") +
                                       readingLesenTeil3AnnouncementIdToLetter(teil_.announcements, chosen->second),
@@ -521,7 +538,10 @@ void ReadingTeil3SourcePane::fill(Gtk::Box& column) {
                        false, false);
     }
     std::function<void()> tap;
-    if (!state_.review) tap = [this, id] { if (onTap_) onTap_(id); };
+    if (!state_.review)
+      tap = [this, id] {
+        if (onTap_) onTap_(id);
+      };
     column.pack_start(*card(id, body, tap, !state_.review && state_.pendingId == id), false, false);
   }
 }
@@ -563,7 +583,10 @@ void ReadingTeil3AnswerPane::fill(Gtk::Box& column) {
       trailing.push_back(reviewMark(wrong));
     }
     std::function<void()> tap;
-    if (!state_.review) tap = [this, id] { if (onTap_) onTap_(id); };
+    if (!state_.review)
+      tap = [this, id] {
+        if (onTap_) onTap_(id);
+      };
     column.pack_start(*card(id, body, tap, !state_.review && state_.pendingId == id, trailing), false, false);
   }
 }

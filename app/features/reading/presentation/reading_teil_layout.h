@@ -55,8 +55,8 @@ class LesenMatchReviewLine : public Gtk::Box {
 
 class ReadingTeilLayout : public Gtk::Box {
  public:
-  ReadingTeilLayout(bool useTabs, const std::string& sourceLabel, const std::string& answersLabel,
-                    Gtk::Widget* header, Gtk::Widget& sourcePane, Gtk::Widget& answerPane);
+  ReadingTeilLayout(bool useTabs, const std::string& sourceLabel, const std::string& answersLabel, Gtk::Widget* header,
+                    Gtk::Widget& sourcePane, Gtk::Widget& answerPane);
   bool usesTabs() const { return stack_ != nullptr; }
   // Narrow: the shown pane, 0 (source) or 1 (answers).
   int shownTab() const;

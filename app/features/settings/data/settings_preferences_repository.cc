@@ -5,8 +5,7 @@
 
 namespace sorvani::app {
 
-SettingsPreferencesRepositoryImpl::SettingsPreferencesRepositoryImpl(prefs::PreferenceStore* store)
-    : store_(store) {}
+SettingsPreferencesRepositoryImpl::SettingsPreferencesRepositoryImpl(prefs::PreferenceStore* store) : store_(store) {}
 
 prefs::PreferenceStore& SettingsPreferencesRepositoryImpl::store() const { return appPreferences(store_); }
 

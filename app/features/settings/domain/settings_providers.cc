@@ -9,19 +9,17 @@ namespace sorvani::app {
 
 // --- notifications preference --------------------------------------------------------------
 
-const container::Provider<std::shared_ptr<SettingsPreferencesRepository>>
-    settingsPreferencesRepositoryProvider(
-        [](container::Ref&) -> std::shared_ptr<SettingsPreferencesRepository> {
-          return std::make_shared<SettingsPreferencesRepositoryImpl>();
-        },
-        container::Options{"settingsPreferencesRepositoryProvider"});
+const container::Provider<std::shared_ptr<SettingsPreferencesRepository>> settingsPreferencesRepositoryProvider(
+    [](container::Ref&) -> std::shared_ptr<SettingsPreferencesRepository> {
+      return std::make_shared<SettingsPreferencesRepositoryImpl>();
+    },
+    container::Options{"settingsPreferencesRepositoryProvider"});
 
-const container::NotifierProvider<NotificationsEnabledNotifier> notificationsEnabledProvider(
-    container::Options{"notificationsEnabledProvider"});
+const container::NotifierProvider<NotificationsEnabledNotifier> notificationsEnabledProvider(container::Options{
+    "notificationsEnabledProvider"});
 
 bool NotificationsEnabledNotifier::build() {
-  async::spawn(load(aliveToken(), ref().read(settingsPreferencesRepositoryProvider)),
-               "notifications preference");
+  async::spawn(load(aliveToken(), ref().read(settingsPreferencesRepositoryProvider)), "notifications preference");
   return true;
 }
 
@@ -41,13 +39,11 @@ async::Task<void> NotificationsEnabledNotifier::setEnabled(bool enabled) {
 // --- profile edit ----------------------------------------------------------------------------
 
 const container::Provider<std::shared_ptr<SettingsProfileService>> settingsProfileServiceProvider(
-    [](container::Ref& ref) {
-      return std::make_shared<SettingsProfileService>(ref.watch(authServiceProvider));
-    },
+    [](container::Ref& ref) { return std::make_shared<SettingsProfileService>(ref.watch(authServiceProvider)); },
     container::Options{"settingsProfileServiceProvider"});
 
-const container::NotifierProvider<ProfileEditNotifier> profileEditStateProvider(
-    container::Options{"profileEditStateProvider", true});
+const container::NotifierProvider<ProfileEditNotifier> profileEditStateProvider(container::Options{
+    "profileEditStateProvider", true});
 
 async::Task<void> ProfileEditNotifier::loadInitial() {
   auto alive = aliveToken();
@@ -116,9 +112,8 @@ async::Task<bool> ProfileEditNotifier::submit(AuthScreenContextPtr context) {
   }
   if (!alive || !context->mounted()) co_return false;
   auto f = classifyAuthFailure(error);
-  auto text = (!f.isTransport && f.cls == NetErrorClass::auth)
-                  ? authFailureNetworkText(f, context->l10n(), fallback)
-                  : fallback;
+  auto text = (!f.isTransport && f.cls == NetErrorClass::auth) ? authFailureNetworkText(f, context->l10n(), fallback)
+                                                               : fallback;
   auto next = state();
   next.isLoading = false;
   next.errorMessage = text;
@@ -129,15 +124,12 @@ async::Task<bool> ProfileEditNotifier::submit(AuthScreenContextPtr context) {
 
 // --- change password -------------------------------------------------------------------------
 
-const container::Provider<std::shared_ptr<SettingsChangePasswordService>>
-    settingsChangePasswordServiceProvider(
-        [](container::Ref& ref) {
-          return std::make_shared<SettingsChangePasswordService>(ref.watch(authServiceProvider));
-        },
-        container::Options{"settingsChangePasswordServiceProvider"});
+const container::Provider<std::shared_ptr<SettingsChangePasswordService>> settingsChangePasswordServiceProvider(
+    [](container::Ref& ref) { return std::make_shared<SettingsChangePasswordService>(ref.watch(authServiceProvider)); },
+    container::Options{"settingsChangePasswordServiceProvider"});
 
-const container::NotifierProvider<ChangePasswordNotifier> changePasswordStateProvider(
-    container::Options{"changePasswordStateProvider"});
+const container::NotifierProvider<ChangePasswordNotifier> changePasswordStateProvider(container::Options{
+    "changePasswordStateProvider"});
 
 void ChangePasswordNotifier::updateField(std::string ChangePasswordState::*field, std::string text) {
   auto next = state();
@@ -147,11 +139,17 @@ void ChangePasswordNotifier::updateField(std::string ChangePasswordState::*field
   setState(std::move(next));
 }
 
-void ChangePasswordNotifier::updateCurrentPassword(std::string text) { updateField(&ChangePasswordState::currentPassword, std::move(text)); }
+void ChangePasswordNotifier::updateCurrentPassword(std::string text) {
+  updateField(&ChangePasswordState::currentPassword, std::move(text));
+}
 
-void ChangePasswordNotifier::updateNewPassword(std::string text) { updateField(&ChangePasswordState::newPassword, std::move(text)); }
+void ChangePasswordNotifier::updateNewPassword(std::string text) {
+  updateField(&ChangePasswordState::newPassword, std::move(text));
+}
 
-void ChangePasswordNotifier::updateConfirmPassword(std::string text) { updateField(&ChangePasswordState::confirmPassword, std::move(text)); }
+void ChangePasswordNotifier::updateConfirmPassword(std::string text) {
+  updateField(&ChangePasswordState::confirmPassword, std::move(text));
+}
 
 void ChangePasswordNotifier::reset() {
   auto old = state();
@@ -207,9 +205,8 @@ async::Task<bool> ChangePasswordNotifier::submit(AuthScreenContextPtr context) {
   }
   if (!alive || !context->mounted()) co_return false;
   auto f = classifyAuthFailure(error);
-  auto text = (!f.isTransport && f.cls == NetErrorClass::auth)
-                  ? authFailureNetworkText(f, context->l10n(), fallback)
-                  : fallback;
+  auto text = (!f.isTransport && f.cls == NetErrorClass::auth) ? authFailureNetworkText(f, context->l10n(), fallback)
+                                                               : fallback;
   auto next = state();
   next.isLoading = false;
   next.errorMessage = text;

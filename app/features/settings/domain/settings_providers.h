@@ -26,8 +26,7 @@ class NotificationsEnabledNotifier : public container::Notifier<bool> {
   async::Task<void> load(async::LivenessToken alive, std::shared_ptr<SettingsPreferencesRepository> repo);
 };
 
-extern const container::Provider<std::shared_ptr<SettingsPreferencesRepository>>
-    settingsPreferencesRepositoryProvider;
+extern const container::Provider<std::shared_ptr<SettingsPreferencesRepository>> settingsPreferencesRepositoryProvider;
 extern const container::NotifierProvider<NotificationsEnabledNotifier> notificationsEnabledProvider;
 
 // --- profile edit ----------------------------------------------------------------------------
@@ -110,8 +109,7 @@ class ChangePasswordNotifier : public container::Notifier<ChangePasswordState> {
   void updateField(std::string ChangePasswordState::*field, std::string text);
 };
 
-extern const container::Provider<std::shared_ptr<SettingsChangePasswordService>>
-    settingsChangePasswordServiceProvider;
+extern const container::Provider<std::shared_ptr<SettingsChangePasswordService>> settingsChangePasswordServiceProvider;
 extern const container::NotifierProvider<ChangePasswordNotifier> changePasswordStateProvider;
 
 }  // namespace sorvani::app

@@ -34,12 +34,13 @@ ProfileEditPage::ProfileEditPage() : context_(std::make_shared<PageScreenContext
   email_->set_margin_top(4);
   email_->set_margin_bottom(16);
   email_->set_selectable(false);
-  first_ = Gtk::manage(new AuthTextField({"profile-first-name", t.text("profileEditFirstName"), "", "", "", false,
-                                          Gtk::INPUT_PURPOSE_NAME, {}, {}}));
-  last_ = Gtk::manage(new AuthTextField({"profile-last-name", t.text("profileEditLastName"), "", "", "", false,
-                                         Gtk::INPUT_PURPOSE_NAME, {}, {}}));
+  first_ = Gtk::manage(new AuthTextField(
+      {"profile-first-name", t.text("profileEditFirstName"), "", "", "", false, Gtk::INPUT_PURPOSE_NAME, {}, {}}));
+  last_ = Gtk::manage(new AuthTextField(
+      {"profile-last-name", t.text("profileEditLastName"), "", "", "", false, Gtk::INPUT_PURPOSE_NAME, {}, {}}));
   last_->set_margin_top(8);
-  saveButton_ = Gtk::manage(new AuthButton("profile-save", t.text("profileEditSave"), AuthButtonKind::primary, {}, std::nullopt));
+  saveButton_ =
+      Gtk::manage(new AuthButton("profile-save", t.text("profileEditSave"), AuthButtonKind::primary, {}, std::nullopt));
   saveButton_->set_margin_top(32);
   saveButton_->set_halign(Gtk::ALIGN_START);
   saveButton_->signal_clicked().connect([this] { save(); });
@@ -64,8 +65,7 @@ ProfileEditPage::ProfileEditPage() : context_(std::make_shared<PageScreenContext
   chainFieldsToSubmit({first_, last_}, [this] { save(); });
 
   state_ = c.listen(
-      profileEditStateProvider,
-      [this](const ProfileEditState*, const ProfileEditState& s) { render(s); }, true);
+      profileEditStateProvider, [this](const ProfileEditState*, const ProfileEditState& s) { render(s); }, true);
 
   // After the first frame.
   signal_map().connect_notify([this] {
@@ -125,16 +125,23 @@ ChangePasswordPage::ChangePasswordPage() : context_(std::make_shared<PageScreenC
   form->get_style_context()->add_class("auth-form");
   form->set_margin_top(32);
   auto field = [&](const char* name, const char* label, FieldValidator v) {
-    return Gtk::manage(new AuthTextField({name, t.text(label), t.text("changePasswordHint"), "dialog-password-symbolic",
-                                          t.text("changePasswordLockTooltip"), true, Gtk::INPUT_PURPOSE_PASSWORD,
-                                          std::move(v), {}}));
+    return Gtk::manage(new AuthTextField({name,
+                                          t.text(label),
+                                          t.text("changePasswordHint"),
+                                          "dialog-password-symbolic",
+                                          t.text("changePasswordLockTooltip"),
+                                          true,
+                                          Gtk::INPUT_PURPOSE_PASSWORD,
+                                          std::move(v),
+                                          {}}));
   };
   current_ = field("change-password-current", "changePasswordCurrentLabel", FormValidators::required(t));
   next_ = field("change-password-new", "changePasswordNewLabel", FormValidators::strongPassword(t));
   confirm_ = field("change-password-confirm", "changePasswordConfirmLabel",
                    FormValidators::confirmPassword(t, [this] { return next_->text(); }));
   for (auto* f : {current_, next_, confirm_}) form->pack_start(*f, Gtk::PACK_SHRINK);
-  saveButton_ = Gtk::manage(new AuthButton("change-password-save", t.text("changePasswordSave"), AuthButtonKind::primary, {}, std::nullopt));
+  saveButton_ = Gtk::manage(
+      new AuthButton("change-password-save", t.text("changePasswordSave"), AuthButtonKind::primary, {}, std::nullopt));
   saveButton_->set_margin_top(32 - 8);
   saveButton_->set_halign(Gtk::ALIGN_START);
   saveButton_->signal_clicked().connect([this] { save(); });
@@ -146,8 +153,7 @@ ChangePasswordPage::ChangePasswordPage() : context_(std::make_shared<PageScreenC
   chainFieldsToSubmit({current_, next_, confirm_}, [this] { save(); });
   state_ = c.listen(
       changePasswordStateProvider,
-      [this](const ChangePasswordState*, const ChangePasswordState& s) { saveButton_->setLoading(s.isLoading); },
-      true);
+      [this](const ChangePasswordState*, const ChangePasswordState& s) { saveButton_->setLoading(s.isLoading); }, true);
 }
 
 ChangePasswordPage::~ChangePasswordPage() {

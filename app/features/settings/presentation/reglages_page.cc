@@ -135,9 +135,9 @@ Gtk::Widget* ReglagesPage::build(container::Watcher& w) {
       "reglages-notifications", "preferences-system-notifications-symbolic", t.text("settingsNotificationsTitle"),
       t.text("settingsNotificationsSubtitle"), notifications,
       [this](bool v) { spawnPageTask(setNotifications(alive_.token(), v), "notifications setting"); }));
-  auto* soundTile = Gtk::manage(new SettingsSwitchTile(
-      "reglages-sounds", "audio-volume-high-symbolic", t.text("settingsSoundsTitle"), t.text("settingsSoundsSubtitle"),
-      sounds, [&c](bool v) { settingsSetSoundsEnabled(c, v); }));
+  auto* soundTile = Gtk::manage(new SettingsSwitchTile("reglages-sounds", "audio-volume-high-symbolic",
+                                                       t.text("settingsSoundsTitle"), t.text("settingsSoundsSubtitle"),
+                                                       sounds, [&c](bool v) { settingsSetSoundsEnabled(c, v); }));
   auto* theme = Gtk::manage(new SettingsNavigationTile(
       "reglages-theme", "weather-clear-night-symbolic", t.text("settingsThemeTitle"), t.text("settingsThemeSubtitle"),
       themeModeDisplayLabel(t, themeModeName(mode)), [this, mode] {

@@ -53,9 +53,8 @@ SettingsNavigationTile::SettingsNavigationTile(const std::string& name, const st
   show_all_children();
 }
 
-SettingsSwitchTile::SettingsSwitchTile(const std::string& name, const std::string& icon,
-                                       const std::string& title, const std::string& subtitle, bool value,
-                                       std::function<void(bool)> onChange)
+SettingsSwitchTile::SettingsSwitchTile(const std::string& name, const std::string& icon, const std::string& title,
+                                       const std::string& subtitle, bool value, std::function<void(bool)> onChange)
     : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 12) {
   get_style_context()->add_class("settings-tile");
   icon_.set_from_icon_name(icon, Gtk::ICON_SIZE_LARGE_TOOLBAR);

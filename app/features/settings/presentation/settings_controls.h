@@ -49,9 +49,8 @@ Gtk::Widget* settingsGroup(const std::vector<Gtk::Widget*>& entries);
 
 // A modal bottom sheet of choices with a check mark on the current one, which has the
 // focus. `onPick` gets the index; the sheet closes on a pick, on Escape or a press beside it.
-void showSettingsChoiceSheet(Gtk::Widget& from, const std::string& name,
-                             const std::vector<std::string>& labels, int current,
-                             std::function<void(int)> onPick);
+void showSettingsChoiceSheet(Gtk::Widget& from, const std::string& name, const std::vector<std::string>& labels,
+                             int current, std::function<void(int)> onPick);
 
 // The frame of the account sub-pages: an app bar below the wide form, a back row from it on.
 class SettingsSubpageScaffold : public Gtk::Box {

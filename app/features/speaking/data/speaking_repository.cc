@@ -112,8 +112,8 @@ async::Task<EvaluationResult> SpeakingRepositoryImpl::evaluate(std::string attem
   auto body = speakingEvaluateBody(teilNumber, transcript, attemptId, durationSeconds);
   nlohmann::json answer;
   if (remoteSync_ && remoteSync_()) {
-    answer = co_await postSubmitWithAttemptId(body, client_, kEvaluatePath, kModule, *queue_,
-                                              std::to_string(teilNumber));
+    answer =
+        co_await postSubmitWithAttemptId(body, client_, kEvaluatePath, kModule, *queue_, std::to_string(teilNumber));
   } else {
     auto r = co_await client_->post(kEvaluatePath, body);
     answer = r.data.is_null() ? nlohmann::json::object() : toPlain(r.data);

@@ -16,7 +16,8 @@ using nlohmann::json;
 
 long long truncated(const json& v) {
   if (v.is_number_integer()) return v.get<long long>();
-  if (v.is_number_unsigned()) return static_cast<long long>(std::min<unsigned long long>(v.get<unsigned long long>(), 1ULL << 62));
+  if (v.is_number_unsigned())
+    return static_cast<long long>(std::min<unsigned long long>(v.get<unsigned long long>(), 1ULL << 62));
   double d = v.get<double>();
   if (!std::isfinite(d)) return 0;
   d = std::trunc(d);
@@ -25,9 +26,7 @@ long long truncated(const json& v) {
   return static_cast<long long>(d);
 }
 
-int toInt(long long v) {
-  return static_cast<int>(std::clamp<long long>(v, INT32_MIN, INT32_MAX));
-}
+int toInt(long long v) { return static_cast<int>(std::clamp<long long>(v, INT32_MIN, INT32_MAX)); }
 
 // The text form of any value (what the server sent, as it would print).
 std::string textOf(const json& v) {
@@ -218,9 +217,7 @@ nlohmann::ordered_json EvaluationResult::toJson() const {
   return o;
 }
 
-bool speakingAnswerHasScores(const json& j) {
-  return j.is_object() && j.contains("scores") && j["scores"].is_object();
-}
+bool speakingAnswerHasScores(const json& j) { return j.is_object() && j.contains("scores") && j["scores"].is_object(); }
 
 EvaluationResult SpeakingEvaluationMapper::fromJson(const json& j) {
   EvaluationResult r;
@@ -308,8 +305,8 @@ std::vector<ExerciseAttempt> SpeakingAttemptFactory::merge(const std::vector<Exe
   return out;
 }
 
-std::vector<ExerciseAttempt> SpeakingAttemptFactory::forResultPage(const std::optional<SpeakingPendingEvaluation>& pending,
-                                                                   const std::string& typeId) {
+std::vector<ExerciseAttempt> SpeakingAttemptFactory::forResultPage(
+    const std::optional<SpeakingPendingEvaluation>& pending, const std::string& typeId) {
   std::vector<ExerciseAttempt> list;
   if (pending && pending->typeId == typeId) list.push_back(fromPending(*pending));
   return merge(list);

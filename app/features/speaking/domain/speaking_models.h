@@ -96,8 +96,8 @@ struct SpeakingEvaluationMapper {
 bool speakingAnswerHasScores(const nlohmann::json& j);
 
 // The body of an evaluation request, keys in the server's order.
-nlohmann::ordered_json speakingEvaluateBody(int teilNumber, const std::string& transcript,
-                                            const std::string& attemptId, int durationSeconds);
+nlohmann::ordered_json speakingEvaluateBody(int teilNumber, const std::string& transcript, const std::string& attemptId,
+                                            int durationSeconds);
 
 struct SpeakingPendingEvaluation {
   std::string typeId;

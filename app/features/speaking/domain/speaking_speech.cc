@@ -71,7 +71,8 @@ bool SpeakingSpeechLocaleUtils::isSttLocaleInstalled(const std::vector<std::stri
   return std::any_of(ids.begin(), ids.end(), [](const std::string& i) { return normalizeLocaleId(i) == "de_de"; });
 }
 
-std::optional<std::string> SpeakingSpeechLocaleUtils::pickPreferredGermanSttLocale(const std::vector<std::string>& ids) {
+std::optional<std::string> SpeakingSpeechLocaleUtils::pickPreferredGermanSttLocale(
+    const std::vector<std::string>& ids) {
   if (ids.empty()) return std::nullopt;
   for (const auto& i : ids)
     if (normalizeLocaleId(i) == "de_de") return i;
@@ -84,7 +85,8 @@ std::optional<std::string> SpeakingSpeechLocaleUtils::pickPreferredGermanSttLoca
   return second;
 }
 
-std::optional<SpeakingVoice> SpeakingSpeechLocaleUtils::pickPreferredGermanVoice(const std::vector<SpeakingVoice>& voices) {
+std::optional<SpeakingVoice> SpeakingSpeechLocaleUtils::pickPreferredGermanVoice(
+    const std::vector<SpeakingVoice>& voices) {
   std::vector<SpeakingVoice> german;
   for (const auto& v : voices)
     if (isGermanLocaleId(valueOr(v, "locale"))) german.push_back(v);
@@ -198,8 +200,8 @@ async::Task<bool> DeviceSpeakingSttPlatform::initialize(std::function<void(const
     if (status) status(s);
   };
   std::function<void(const std::string&, bool)> onError = [](const std::string& msg, bool permanent) {
-    log::info("speaking", std::string("error permanent=") + (permanent ? "true" : "false") + " msg=" +
-                              SpeakingTextPipelineLog::preview(msg));
+    log::info("speaking", std::string("error permanent=") + (permanent ? "true" : "false") +
+                              " msg=" + SpeakingTextPipelineLog::preview(msg));
   };
   co_return co_await r->initialize(std::move(onStatus2), std::move(onError));
 }
@@ -264,7 +266,8 @@ async::Task<bool> SpeakingSttService::initialize() {
   if (ok) {
     auto ids = co_await platform->listLocaleIds();
     if (alive.expired()) co_return ok;
-    localeDiagnostics = SpeakingSttLocaleDiagnostics{"de_DE", SpeakingSpeechLocaleUtils::isSttLocaleInstalled(ids), ids};
+    localeDiagnostics =
+        SpeakingSttLocaleDiagnostics{"de_DE", SpeakingSpeechLocaleUtils::isSttLocaleInstalled(ids), ids};
     listeningLocale = SpeakingSpeechLocaleUtils::pickPreferredGermanSttLocale(ids).value_or("de_DE");
   }
   co_return ok;
@@ -299,7 +302,8 @@ async::Task<void> SpeakingSttService::startSequence(std::shared_ptr<SpeakingSttP
     failed = true;
   }
   if (failed && s->micWanted &&
-      (failure.find("already started") != std::string::npos || failure.find("invalidstateerror") != std::string::npos)) {
+      (failure.find("already started") != std::string::npos ||
+       failure.find("invalidstateerror") != std::string::npos)) {
     try {
       co_await platform->stopDevice();
     } catch (...) {

@@ -96,11 +96,13 @@ Gtk::Widget* buildSpeakingThreadBubble(const std::string& initials, const std::s
   ensureSpeakingStyles();
   auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
   row->set_name(partner ? "speaking-bubble-partner" : "speaking-bubble-you");
-  auto* avatar = zrLabel(initials, {"zr-speaking-avatar", partner ? "zr-speaking-avatar-partner" : "zr-speaking-avatar-you"});
+  auto* avatar =
+      zrLabel(initials, {"zr-speaking-avatar", partner ? "zr-speaking-avatar-partner" : "zr-speaking-avatar-you"});
   avatar->set_size_request(32, 32);
   avatar->set_valign(Gtk::ALIGN_START);
   row->pack_start(*avatar, Gtk::PACK_SHRINK);
-  auto* bubble = wrapLabel(text, {"zr-speaking-bubble", partner ? "zr-speaking-bubble-partner" : "zr-speaking-bubble-you"});
+  auto* bubble =
+      wrapLabel(text, {"zr-speaking-bubble", partner ? "zr-speaking-bubble-partner" : "zr-speaking-bubble-you"});
   bubble->set_halign(Gtk::ALIGN_START);
   bubble->set_max_width_chars(48);
   row->pack_start(*bubble, Gtk::PACK_SHRINK);

@@ -131,7 +131,7 @@ SpeakingExercisePage::~SpeakingExercisePage() {
   if (controller_) {
     if (threadListener_) controller_->thread().removeListener(threadListener_);
     async::spawn([](std::shared_ptr<SpeakingVessaLiveController> ctl) -> async::Task<void> { co_await ctl->stop(); }(
-                     controller_),
+                                                                          controller_),
                  "speaking exercise closed");
   }
 }
@@ -143,7 +143,7 @@ void SpeakingExercisePage::stopEverything() {
     if (threadListener_) controller_->thread().removeListener(threadListener_);
     threadListener_ = 0;
     async::spawn([](std::shared_ptr<SpeakingVessaLiveController> ctl) -> async::Task<void> { co_await ctl->stop(); }(
-                     controller_),
+                                                                          controller_),
                  "speaking session ended");
   }
   live_ = false;
@@ -337,8 +337,7 @@ void SpeakingExercisePage::toggleCamera(std::function<void(bool)> done) {
 }
 
 void SpeakingExercisePage::maybeShowCameraDialog() {
-  if (!timed_ || previewOnly_ || phase_ != Phase::speaking || cameraOn_ || cameraDialogShown_ ||
-      cameraDialogDismissed_)
+  if (!timed_ || previewOnly_ || phase_ != Phase::speaking || cameraOn_ || cameraDialogShown_ || cameraDialogDismissed_)
     return;
   cameraDialogShown_ = true;
   auto alive = alive_.token();

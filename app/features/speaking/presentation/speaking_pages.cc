@@ -58,7 +58,7 @@ void speakingPushNamed(const std::string& name, router::Params query) {
   auto* r = rootRouter();
   if (!r) return;
   async::spawn([](async::Task<router::PopResult> t) -> async::Task<void> { co_await std::move(t); }(
-                   r->pushNamed(name, {}, std::move(query))),
+                                                        r->pushNamed(name, {}, std::move(query))),
                "speaking navigation");
 }
 
@@ -78,9 +78,11 @@ void SpeakingEvaluationCoordinator::openResultPage(const std::string& typeId) {
   auto* r = rootRouter();
   if (!r) return;
   if (speakingUnderExams()) {
-    async::spawn([](async::Task<router::PopResult> t) -> async::Task<void> { co_await std::move(t); }(r->pushNamed(
-                     "examsModuleResult", {{"module", "sprechen_teile"}, {"teilId", typeId}}, {{"type", typeId}})),
-                 "speaking result");
+    async::spawn(
+        [](async::Task<router::PopResult> t) -> async::Task<void> {
+          co_await std::move(t);
+        }(r->pushNamed("examsModuleResult", {{"module", "sprechen_teile"}, {"teilId", typeId}}, {{"type", typeId}})),
+        "speaking result");
     return;
   }
   speakingPushNamed("speakingEvaluationResult", {{"type", typeId}});
@@ -90,9 +92,9 @@ bool SpeakingEvaluationCoordinator::showReadySnackBar(const SpeakingPendingEvalu
   if (!rootRouter()) return false;
   int score = clampPercent(pending.result.scores.overall);
   std::string typeId = pending.typeId;
-  ZrSnackBar::showSuccess(nullptr,
-                          L().format("speakingOverallScore", {{"score", score}}) + "\n" + L().text("speakingTapToView"),
-                          L().text("speakingEvaluationReady"), [typeId] { openResultPage(typeId); }, true);
+  ZrSnackBar::showSuccess(
+      nullptr, L().format("speakingOverallScore", {{"score", score}}) + "\n" + L().text("speakingTapToView"),
+      L().text("speakingEvaluationReady"), [typeId] { openResultPage(typeId); }, true);
   return true;
 }
 
@@ -162,8 +164,7 @@ class SpeakingConfigPage : public Gtk::Box {
     };
     p.onRetry = [this] { c_.invalidate(speakingExerciseTypesProvider); };
     p.onStart = [this](bool timed) {
-      if (!viewOnly_)
-        c_.read(speakingSessionConfigProvider.notifier()).set(SpeakingSessionConfig{typeId_, timed});
+      if (!viewOnly_) c_.read(speakingSessionConfigProvider.notifier()).set(SpeakingSessionConfig{typeId_, timed});
       if (speakingUnderExams()) {
         // The catalogue's route names the module and the part the exercise belongs to.
         ExamsModuleNavigation::pushExercise(ExamsNavContext::current(), !viewOnly_ && timed, typeId_);
@@ -228,9 +229,9 @@ class SpeakingEvaluationResultPage : public Gtk::ScrolledWindow {
     auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 12);
     box->set_name("speaking-result-correction");
     auto* scoreRow = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
-    for (auto [key, value] : {std::pair{"speakingScoreGrammar", scores.grammar},
-                              std::pair{"speakingScoreVocabulary", scores.vocabulary},
-                              std::pair{"speakingScoreCoherence", scores.coherence}}) {
+    for (auto [key, value] :
+         {std::pair{"speakingScoreGrammar", scores.grammar}, std::pair{"speakingScoreVocabulary", scores.vocabulary},
+          std::pair{"speakingScoreCoherence", scores.coherence}}) {
       auto* cell = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
       zrAddClasses(*cell, {"zr-speaking-score-row"});
       cell->pack_start(*wrapLabel(L().text(key), {"zr-label-small", "zr-muted"}), Gtk::PACK_SHRINK);
@@ -252,7 +253,8 @@ class SpeakingEvaluationResultPage : public Gtk::ScrolledWindow {
     }
     auto* ch = wrapLabel(L().text("speakingCorrections"), {"zr-title-small", "zr-bold"});
     box->pack_start(*ch, Gtk::PACK_SHRINK);
-    if (d.corrections.empty()) box->pack_start(*wrapLabel(L().text("speakingNoCorrections"), {"zr-muted"}), Gtk::PACK_SHRINK);
+    if (d.corrections.empty())
+      box->pack_start(*wrapLabel(L().text("speakingNoCorrections"), {"zr-muted"}), Gtk::PACK_SHRINK);
     for (const auto& c : d.corrections) {
       auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
       zrAddClasses(*row, {"zr-speaking-score-row"});
@@ -332,17 +334,21 @@ void registerSpeakingPages(container::Container& c) {
   reg.add("speakingConfig", {[cp](const PageArgs& a) -> Gtk::Widget* {
                                return Gtk::make_managed<SpeakingConfigPage>(*cp, a.text("partId"));
                              },
-                             {}, {}});
+                             {},
+                             {}});
   reg.add("speakingExercise", {[cp](const PageArgs& a) -> Gtk::Widget* {
                                  return Gtk::make_managed<SpeakingExercisePage>(*cp, a.text("partId"),
                                                                                 a.flag("previewOnly"));
                                },
-                               {}, {}});
+                               {},
+                               {}});
   reg.add("speakingEvaluationResult", {[cp](const PageArgs& a) -> Gtk::Widget* {
                                          return Gtk::make_managed<SpeakingEvaluationResultPage>(*cp, a.text("partId"));
                                        },
-                                       {}, {}});
-  reg.add("speakingVessaLive", {[cp](const PageArgs&) -> Gtk::Widget* { return buildSpeakingVessaLivePage(*cp); }, {}, {}});
+                                       {},
+                                       {}});
+  reg.add("speakingVessaLive",
+          {[cp](const PageArgs&) -> Gtk::Widget* { return buildSpeakingVessaLivePage(*cp); }, {}, {}});
   reg.add("speakingSttSandbox",
           {[cp](const PageArgs&) -> Gtk::Widget* { return buildSpeakingSttSandboxPage(*cp); }, {}, {}});
 }

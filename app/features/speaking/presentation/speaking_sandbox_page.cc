@@ -175,7 +175,8 @@ class SpeakingSttSandboxPage : public Gtk::Box {
     auto* voice = Gtk::make_managed<ZrSecondaryButton>(vp);
     voice->set_name("speaking-sandbox-voice");
     col_->pack_start(*voice, Gtk::PACK_SHRINK);
-    col_->pack_start(*wrapLabel(L().text("speakingLastTranscription"), {"zr-title-small", "zr-bold"}), Gtk::PACK_SHRINK);
+    col_->pack_start(*wrapLabel(L().text("speakingLastTranscription"), {"zr-title-small", "zr-bold"}),
+                     Gtk::PACK_SHRINK);
     auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
     zrAddClasses(*box, {"zr-speaking-box"});
     auto* t = last_ ? wrapLabel(*last_, {"zr-body-medium"})
@@ -214,6 +215,8 @@ class SpeakingSttSandboxPage : public Gtk::Box {
 
 }  // namespace
 
-Gtk::Widget* buildSpeakingSttSandboxPage(container::Container& c) { return Gtk::make_managed<SpeakingSttSandboxPage>(c); }
+Gtk::Widget* buildSpeakingSttSandboxPage(container::Container& c) {
+  return Gtk::make_managed<SpeakingSttSandboxPage>(c);
+}
 
 }  // namespace sorvani::app

@@ -338,11 +338,13 @@ class SpeakingVessaTopicFlow : public Gtk::Stack {
       c->set_size_request(-1, 220);
       return c;
     };
-    grid->attach(*card("speakingRandomTheme", "speakingRandomThemeSub", "media-playlist-shuffle-symbolic",
-                       AppAssets::sprechenVessaModeRandom, [this] { onRandom(); }, "speaking-mode-random"),
+    grid->attach(*card(
+                     "speakingRandomTheme", "speakingRandomThemeSub", "media-playlist-shuffle-symbolic",
+                     AppAssets::sprechenVessaModeRandom, [this] { onRandom(); }, "speaking-mode-random"),
                  0, 0);
-    grid->attach(*card("speakingChooseTheme", "speakingChooseThemeSub", "view-grid-symbolic",
-                       AppAssets::sprechenVessaModeChoose, [this] { goPick(); }, "speaking-mode-choose"),
+    grid->attach(*card(
+                     "speakingChooseTheme", "speakingChooseThemeSub", "view-grid-symbolic",
+                     AppAssets::sprechenVessaModeChoose, [this] { goPick(); }, "speaking-mode-choose"),
                  1, 0);
     // Desktop width: the two cards take two of four columns. The grid's own width (the
     // page's padding taken), so it watches its allocation rather than the window.
@@ -580,9 +582,9 @@ class SpeakingVessaLivePage : public Gtk::Box {
     sessionSub_.cancel();
     ticker_.cancel();
     if (controller_)
-      async::spawn([](std::shared_ptr<SpeakingVessaLiveController> c) -> async::Task<void> { co_await c->stop(); }(
-                       controller_),
-                   "vessa page closed");
+      async::spawn(
+          [](std::shared_ptr<SpeakingVessaLiveController> c) -> async::Task<void> { co_await c->stop(); }(controller_),
+          "vessa page closed");
   }
 
  private:
@@ -590,9 +592,9 @@ class SpeakingVessaLivePage : public Gtk::Box {
     ticker_.cancel();
     if (flow_) flow_->halt();
     if (controller_)
-      async::spawn([](std::shared_ptr<SpeakingVessaLiveController> c) -> async::Task<void> { co_await c->stop(); }(
-                       controller_),
-                   "vessa session ended");
+      async::spawn(
+          [](std::shared_ptr<SpeakingVessaLiveController> c) -> async::Task<void> { co_await c->stop(); }(controller_),
+          "vessa session ended");
     session_.reset();
   }
 
@@ -784,7 +786,8 @@ class SpeakingVessaLivePage : public Gtk::Box {
       });
       header->pack_start(*back, Gtk::PACK_SHRINK);
     }
-    header->pack_start(*wrapLabel(L().text("speakingHowStart"), {"zr-title-medium", "zr-bold"}), Gtk::PACK_EXPAND_WIDGET);
+    header->pack_start(*wrapLabel(L().text("speakingHowStart"), {"zr-title-medium", "zr-bold"}),
+                       Gtk::PACK_EXPAND_WIDGET);
     body_->pack_start(*header, Gtk::PACK_SHRINK);
 
     auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
@@ -895,7 +898,8 @@ class SpeakingVessaLivePage : public Gtk::Box {
 
   std::string elapsedLabel() const {
     if (!startedAt_) return "00:00";
-    auto secs = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - *startedAt_).count();
+    auto secs =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - *startedAt_).count();
     return speakingLiveElapsedLabel(secs);
   }
 

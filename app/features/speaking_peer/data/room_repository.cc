@@ -91,7 +91,8 @@ SpeakingRoomStatusResponse SpeakingRoomStatusResponse::fromJson(const json& j) {
 }
 
 bool SpeakingRoomIceServersResponse::hasTurn() const {
-  for (const auto& e : iceServers) if (e.urls.rfind("turn:", 0) == 0) return true;
+  for (const auto& e : iceServers)
+    if (e.urls.rfind("turn:", 0) == 0) return true;
   return false;
 }
 
@@ -148,8 +149,8 @@ async::Task<SpeakingRoomCreateResponse> SpeakingRoomApiClient::createRoom() {
   co_return readAnswer<SpeakingRoomCreateResponse>(response);
 }
 
-async::Task<SpeakingRoomStatusResponse> SpeakingRoomApiClient::getRoomStatus(std::string roomId,
-                                                                            std::optional<std::chrono::milliseconds> limit) {
+async::Task<SpeakingRoomStatusResponse> SpeakingRoomApiClient::getRoomStatus(
+    std::string roomId, std::optional<std::chrono::milliseconds> limit) {
   http::Options o;
   if (limit) {
     o.receiveTimeout = *limit;
@@ -186,7 +187,8 @@ std::optional<SpeakingPeerRoomRecord> SpeakingPeerRoomRecordStore::parse(const s
   auto room = j->find("roomId");
   auto expires = j->find("expiresAt");
   if (room == j->end() || !room->is_string() || room->get_ref<const std::string&>().empty()) return std::nullopt;
-  if (expires == j->end() || !expires->is_string() || expires->get_ref<const std::string&>().empty()) return std::nullopt;
+  if (expires == j->end() || !expires->is_string() || expires->get_ref<const std::string&>().empty())
+    return std::nullopt;
   auto us = iso8601::parseMicros(expires->get<std::string>());
   auto at = us ? fromMicros(*us) : std::nullopt;
   if (!at) return std::nullopt;
@@ -276,17 +278,19 @@ async::Task<SpeakingPeerSession> SpeakingPeerRepository::joinSession(std::string
   }
   co_await guest_.save(status.expiresAt, roomId);
   co_return SpeakingPeerSession{roomId, code, 0,
-                                status.status == SpeakingRoomLifecycleStatus::active ? SpeakingPeerSessionStatus::connected
-                                                                                     : SpeakingPeerSessionStatus::waiting,
+                                status.status == SpeakingRoomLifecycleStatus::active
+                                    ? SpeakingPeerSessionStatus::connected
+                                    : SpeakingPeerSessionStatus::waiting,
                                 status.expiresAt};
 }
 
-async::Task<SpeakingPeerRoomStatus> SpeakingPeerRepository::getRoomStatus(std::string roomId,
-                                                                         std::optional<std::chrono::milliseconds> limit) {
+async::Task<SpeakingPeerRoomStatus> SpeakingPeerRepository::getRoomStatus(
+    std::string roomId, std::optional<std::chrono::milliseconds> limit) {
   auto s = co_await api_->getRoomStatus(std::move(roomId), limit);
-  co_return SpeakingPeerRoomStatus{
-      s.status == SpeakingRoomLifecycleStatus::active ? SpeakingPeerSessionStatus::connected : SpeakingPeerSessionStatus::waiting,
-      s.hasHost, s.hasGuest, s.expiresAt};
+  co_return SpeakingPeerRoomStatus{s.status == SpeakingRoomLifecycleStatus::active
+                                       ? SpeakingPeerSessionStatus::connected
+                                       : SpeakingPeerSessionStatus::waiting,
+                                   s.hasHost, s.hasGuest, s.expiresAt};
 }
 
 async::Task<SpeakingPeerSession> SpeakingPeerRepository::leaveSession(std::string roomId) {

@@ -29,7 +29,8 @@ using TimePoint = std::chrono::system_clock::time_point;
 
 // The rooms' own error: one message key.
 struct SpeakingPeerException : std::runtime_error {
-  explicit SpeakingPeerException(std::string k) : std::runtime_error("SpeakingPeerException(" + k + ")"), key(std::move(k)) {}
+  explicit SpeakingPeerException(std::string k)
+      : std::runtime_error("SpeakingPeerException(" + k + ")"), key(std::move(k)) {}
   std::string key;
 };
 
@@ -146,8 +147,8 @@ class SpeakingPeerDisplayNameStorage {
 
 class SpeakingPeerRepository {
  public:
-  SpeakingPeerRepository(std::shared_ptr<SpeakingRoomApiClient> api, std::shared_ptr<SpeakingPeerHostTokenStorage> tokens,
-                         prefs::PreferenceStore& store);
+  SpeakingPeerRepository(std::shared_ptr<SpeakingRoomApiClient> api,
+                         std::shared_ptr<SpeakingPeerHostTokenStorage> tokens, prefs::PreferenceStore& store);
   async::Task<SpeakingPeerSession> createSession();
   async::Task<SpeakingPeerSession> joinSession(std::string input);
   async::Task<SpeakingPeerRoomStatus> getRoomStatus(std::string roomId,

@@ -132,7 +132,8 @@ std::optional<std::string> queryParameter(std::string_view uri, const std::strin
     auto eq = pair.find('=');
     std::string name(pair.substr(0, eq));
     std::string value(eq == std::string_view::npos ? "" : pair.substr(eq + 1));
-    for (auto& ch : value) if (ch == '+') ch = ' ';
+    for (auto& ch : value)
+      if (ch == '+') ch = ' ';
     g_autofree char* n = g_uri_unescape_string(name.c_str(), nullptr);
     if (n && key == n) {
       g_autofree char* v = g_uri_unescape_string(value.c_str(), nullptr);
@@ -167,7 +168,8 @@ std::optional<UriParts> splitUri(std::string_view uri) {
     auto at = authority.rfind('@');
     if (at != std::string_view::npos) authority = authority.substr(at + 1);
     auto port = authority.rfind(':');
-    if (port != std::string_view::npos && authority.find(']') == std::string_view::npos) authority = authority.substr(0, port);
+    if (port != std::string_view::npos && authority.find(']') == std::string_view::npos)
+      authority = authority.substr(0, port);
     parts.host = std::string(authority);
     for (auto& ch : parts.host) ch = static_cast<char>(g_ascii_tolower(ch));
     parts.path = slash == std::string_view::npos ? "" : std::string(hier.substr(slash));
@@ -233,12 +235,30 @@ bool SpeakingPeerSocketEvent::concernsRoom(const std::string& roomId) const {
 }
 
 const std::vector<std::string>& speakingPeerServerEventNames() {
-  static const std::vector<std::string> names = {
-      "guest-joined",       "room-ended",   "partner-left",     "host-disconnected", "host-reconnected",
-      "guest-disconnected", "guest-reconnected", "room-not-found", "room-full",     "already-in-room",
-      "server-shutting-down", "offer",      "answer",           "ice-candidate",     "unauthorized",
-      "no-guest-ready",     "topic-changed", "waiting",         "waiting-count",     "partner-found",
-      "partner-reported",   "already-searching", "lobby-full",  "search-cancelled"};
+  static const std::vector<std::string> names = {"guest-joined",
+                                                 "room-ended",
+                                                 "partner-left",
+                                                 "host-disconnected",
+                                                 "host-reconnected",
+                                                 "guest-disconnected",
+                                                 "guest-reconnected",
+                                                 "room-not-found",
+                                                 "room-full",
+                                                 "already-in-room",
+                                                 "server-shutting-down",
+                                                 "offer",
+                                                 "answer",
+                                                 "ice-candidate",
+                                                 "unauthorized",
+                                                 "no-guest-ready",
+                                                 "topic-changed",
+                                                 "waiting",
+                                                 "waiting-count",
+                                                 "partner-found",
+                                                 "partner-reported",
+                                                 "already-searching",
+                                                 "lobby-full",
+                                                 "search-cancelled"};
   return names;
 }
 
@@ -380,8 +400,7 @@ OrderedJson shuffleTopicPayload(const std::string& roomId) {
 }
 
 bool isValidRoomId(std::string_view text) {
-  static const std::regex pattern("^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$",
-                                  std::regex::icase);
+  static const std::regex pattern("^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$", std::regex::icase);
   std::string t = trimText(text);
   return t.size() == 36 && std::regex_match(t, pattern);
 }
@@ -411,7 +430,8 @@ std::optional<std::string> parseRoomIdFromUri(std::string_view uri) {
 bool isJoinUri(std::string_view uri) {
   auto parts = splitUri(uri);
   if (!parts) return false;
-  if (parts->scheme == "zarn" && parts->host == "speaking-peer" && (parts->path == "/join" || parts->path == "/join/")) {
+  if (parts->scheme == "zarn" && parts->host == "speaking-peer" &&
+      (parts->path == "/join" || parts->path == "/join/")) {
     return true;
   }
   return parts->path == "/speaking-peer/join" || endsWith(parts->path, "/speaking-peer/join");

@@ -42,7 +42,7 @@ void push(const std::string& name, router::Params query = {}) {
   auto* r = rootRouter();
   if (!r) return;
   async::spawn([](async::Task<router::PopResult> t) -> async::Task<void> { co_await std::move(t); }(
-                   r->pushNamed(name, {}, std::move(query))),
+                                                        r->pushNamed(name, {}, std::move(query))),
                "open room page");
 }
 
@@ -197,81 +197,84 @@ std::string mmss(long long seconds) {
 
 // The name asked for when nothing names the learner; false when cancelled.
 void ensureDisplayName(Gtk::Widget& context, bool forLobby, std::function<void(bool)> done) {
-  async::spawn([](Gtk::Widget* context, bool forLobby, std::function<void(bool)> done) -> async::Task<void> {
-    auto user = co_await storedUser();
-    auto stored = services().names->read();
-    bool needs = needsSpeakingPeerDisplayNamePrompt(user, stored);
-    if (!needs) {
-      // A known name still has to pass the rule of the choice.
-      auto id = resolveSpeakingPeerLocalIdentity(user, stored, T("speakingPeerDemoMode"));
-      auto problem = forLobby ? validateSpeakingPeerLobbyDisplayName(id.displayName) : std::nullopt;
-      if (!problem) {
-        done(true);
-        co_return;
-      }
-    }
-    // Cancel by Escape, like the button; a press beside the card does not close it.
-    auto layer = openModalLayer(*context, "speaking-peer-name-dialog", false, [done] { done(false); });
-    if (!layer.card) {
-      done(false);
-      co_return;
-    }
-    auto* box = layer.card;
-    box->pack_start(*label(T("speakingPeerNamePromptTitle"), {"speaking-peer-subtitle"}), Gtk::PACK_SHRINK);
-    auto* lead = label(T("speakingPeerNamePromptText"), {"zr-muted"});
-    lead->set_max_width_chars(40);
-    box->pack_start(*lead, Gtk::PACK_SHRINK);
-    auto* fieldLabel = label(T("speakingPeerNamePromptLabel"), {"speaking-peer-field-label"}, false);
-    fieldLabel->set_margin_top(8);
-    box->pack_start(*fieldLabel, Gtk::PACK_SHRINK);
-    auto* entry = Gtk::make_managed<Gtk::Entry>();
-    entry->set_name("speaking-peer-name-entry");
-    entry->set_placeholder_text(T("speakingPeerNamePromptHint"));
-    zrAccessible(entry, T("speakingPeerNamePromptLabel"));
-    if (stored) entry->set_text(*stored);
-    box->pack_start(*entry, Gtk::PACK_SHRINK);
-    auto* error = label("", {"zr-error-text"});
-    error->set_name("speaking-peer-name-error");
-    error->set_no_show_all(true);
-    box->pack_start(*error, Gtk::PACK_SHRINK);
-    entry->signal_changed().connect([error] {
-      error->set_text("");
-      error->hide();
-    });
-    auto* buttons = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
-    buttons->set_halign(Gtk::ALIGN_END);
-    buttons->set_margin_top(8);
-    auto close = layer.close;
-    auto* cancel = Gtk::make_managed<Gtk::Button>(T("speakingPeerNamePromptCancel"));
-    cancel->set_name("speaking-peer-name-cancel");
-    cancel->set_relief(Gtk::RELIEF_NONE);
-    cancel->signal_clicked().connect([close, done] {
-      close();
-      done(false);
-    });
-    auto* save = Gtk::make_managed<Gtk::Button>(T("speakingPeerNamePromptSave"));
-    save->set_name("speaking-peer-name-save");
-    save->set_relief(Gtk::RELIEF_NONE);
-    save->get_style_context()->add_class("speaking-peer-text-action");
-    // The keyboard's done action submits nothing: only "Continue" does.
-    save->signal_clicked().connect([close, entry, error, forLobby, done] {
-      std::string name = entry->get_text();
-      auto problem = forLobby ? validateSpeakingPeerLobbyDisplayName(name) : validateSpeakingPeerDisplayName(name);
-      if (problem) {
-        error->set_text(T(*problem));
-        error->show();
-        return;
-      }
-      async::spawn([](std::string n) -> async::Task<void> { co_await services().names->save(n); }(trimText(name)), "save name");
-      close();
-      done(true);
-    });
-    buttons->pack_start(*cancel, Gtk::PACK_SHRINK);
-    buttons->pack_start(*save, Gtk::PACK_SHRINK);
-    box->pack_start(*buttons, Gtk::PACK_SHRINK);
-    layer.root->show_all();
-    entry->grab_focus();
-  }(&context, forLobby, std::move(done)), "display name gate");
+  async::spawn(
+      [](Gtk::Widget* context, bool forLobby, std::function<void(bool)> done) -> async::Task<void> {
+        auto user = co_await storedUser();
+        auto stored = services().names->read();
+        bool needs = needsSpeakingPeerDisplayNamePrompt(user, stored);
+        if (!needs) {
+          // A known name still has to pass the rule of the choice.
+          auto id = resolveSpeakingPeerLocalIdentity(user, stored, T("speakingPeerDemoMode"));
+          auto problem = forLobby ? validateSpeakingPeerLobbyDisplayName(id.displayName) : std::nullopt;
+          if (!problem) {
+            done(true);
+            co_return;
+          }
+        }
+        // Cancel by Escape, like the button; a press beside the card does not close it.
+        auto layer = openModalLayer(*context, "speaking-peer-name-dialog", false, [done] { done(false); });
+        if (!layer.card) {
+          done(false);
+          co_return;
+        }
+        auto* box = layer.card;
+        box->pack_start(*label(T("speakingPeerNamePromptTitle"), {"speaking-peer-subtitle"}), Gtk::PACK_SHRINK);
+        auto* lead = label(T("speakingPeerNamePromptText"), {"zr-muted"});
+        lead->set_max_width_chars(40);
+        box->pack_start(*lead, Gtk::PACK_SHRINK);
+        auto* fieldLabel = label(T("speakingPeerNamePromptLabel"), {"speaking-peer-field-label"}, false);
+        fieldLabel->set_margin_top(8);
+        box->pack_start(*fieldLabel, Gtk::PACK_SHRINK);
+        auto* entry = Gtk::make_managed<Gtk::Entry>();
+        entry->set_name("speaking-peer-name-entry");
+        entry->set_placeholder_text(T("speakingPeerNamePromptHint"));
+        zrAccessible(entry, T("speakingPeerNamePromptLabel"));
+        if (stored) entry->set_text(*stored);
+        box->pack_start(*entry, Gtk::PACK_SHRINK);
+        auto* error = label("", {"zr-error-text"});
+        error->set_name("speaking-peer-name-error");
+        error->set_no_show_all(true);
+        box->pack_start(*error, Gtk::PACK_SHRINK);
+        entry->signal_changed().connect([error] {
+          error->set_text("");
+          error->hide();
+        });
+        auto* buttons = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
+        buttons->set_halign(Gtk::ALIGN_END);
+        buttons->set_margin_top(8);
+        auto close = layer.close;
+        auto* cancel = Gtk::make_managed<Gtk::Button>(T("speakingPeerNamePromptCancel"));
+        cancel->set_name("speaking-peer-name-cancel");
+        cancel->set_relief(Gtk::RELIEF_NONE);
+        cancel->signal_clicked().connect([close, done] {
+          close();
+          done(false);
+        });
+        auto* save = Gtk::make_managed<Gtk::Button>(T("speakingPeerNamePromptSave"));
+        save->set_name("speaking-peer-name-save");
+        save->set_relief(Gtk::RELIEF_NONE);
+        save->get_style_context()->add_class("speaking-peer-text-action");
+        // The keyboard's done action submits nothing: only "Continue" does.
+        save->signal_clicked().connect([close, entry, error, forLobby, done] {
+          std::string name = entry->get_text();
+          auto problem = forLobby ? validateSpeakingPeerLobbyDisplayName(name) : validateSpeakingPeerDisplayName(name);
+          if (problem) {
+            error->set_text(T(*problem));
+            error->show();
+            return;
+          }
+          async::spawn([](std::string n) -> async::Task<void> { co_await services().names->save(n); }(trimText(name)),
+                       "save name");
+          close();
+          done(true);
+        });
+        buttons->pack_start(*cancel, Gtk::PACK_SHRINK);
+        buttons->pack_start(*save, Gtk::PACK_SHRINK);
+        box->pack_start(*buttons, Gtk::PACK_SHRINK);
+        layer.root->show_all();
+        entry->grab_focus();
+      }(&context, forLobby, std::move(done)),
+      "display name gate");
 }
 
 }  // namespace
@@ -284,8 +287,8 @@ void ensureSpeakingPeerStyles() {
   zrInstallStylesheet("speaking-peer.css", GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
 }
 
-void showSpeakingPeerWaitingVessaPromptSheet(Gtk::Widget& context,
-                                             std::function<void(std::optional<SpeakingPeerWaitingVessaPromptAction>)> done) {
+void showSpeakingPeerWaitingVessaPromptSheet(
+    Gtk::Widget& context, std::function<void(std::optional<SpeakingPeerWaitingVessaPromptAction>)> done) {
   ensureSpeakingPeerStyles();
   auto layer = openModalLayer(context, "speaking-peer-vessa-prompt", true, [done] { done(std::nullopt); });
   if (!layer.card) return;
@@ -299,10 +302,12 @@ void showSpeakingPeerWaitingVessaPromptSheet(Gtk::Widget& context,
   });
   keep->set_margin_top(16);
   box->pack_start(*keep, Gtk::PACK_SHRINK);
-  box->pack_start(*secondary("speaking-peer-vessa-try", T("speakingPeerVessaPromptTryVessa"), [close, done] {
-    close();
-    done(SpeakingPeerWaitingVessaPromptAction::tryVessa);
-  }), Gtk::PACK_SHRINK);
+  box->pack_start(*secondary("speaking-peer-vessa-try", T("speakingPeerVessaPromptTryVessa"),
+                             [close, done] {
+                               close();
+                               done(SpeakingPeerWaitingVessaPromptAction::tryVessa);
+                             }),
+                  Gtk::PACK_SHRINK);
   layer.root->show_all();
 }
 
@@ -362,10 +367,12 @@ SpeakingPeerHubPage::SpeakingPeerHubPage() {
     const char* text;
     const char* badge;
   };
-  for (const auto& c : {Choice{"vessa", "speakingPeerChoiceVessaTitle", "speakingPeerChoiceVessaText", "speakingPeerChoiceVessaBadge"},
-                        Choice{"find", "speakingPeerChoiceFindTitle", "speakingPeerChoiceFindText", "speakingPeerChoiceFindBadge"},
-                        Choice{"create", "speakingPeerChoiceCreateTitle", "speakingPeerChoiceCreateText", "speakingPeerChoiceCreateBadge"},
-                        Choice{"join", "speakingPeerChoiceJoinTitle", "speakingPeerChoiceJoinText", "speakingPeerChoiceJoinBadge"}}) {
+  for (const auto& c :
+       {Choice{"vessa", "speakingPeerChoiceVessaTitle", "speakingPeerChoiceVessaText", "speakingPeerChoiceVessaBadge"},
+        Choice{"find", "speakingPeerChoiceFindTitle", "speakingPeerChoiceFindText", "speakingPeerChoiceFindBadge"},
+        Choice{"create", "speakingPeerChoiceCreateTitle", "speakingPeerChoiceCreateText",
+               "speakingPeerChoiceCreateBadge"},
+        Choice{"join", "speakingPeerChoiceJoinTitle", "speakingPeerChoiceJoinText", "speakingPeerChoiceJoinBadge"}}) {
     auto* button = Gtk::make_managed<Gtk::Button>();
     button->set_name(std::string("speaking-peer-choice-") + c.id);
     button->set_relief(Gtk::RELIEF_NONE);
@@ -397,24 +404,26 @@ void SpeakingPeerHubPage::resume() {
   resumeChecked_ = true;
   auto* r = rootRouter();
   if (!r || r->currentState().path != "/speaking-peer") return;
-  async::spawn([](SpeakingPeerHubPage* self, async::LivenessToken alive) -> async::Task<void> {
-    auto& s = services();
-    std::optional<std::string> token;
-    if (s.token) token = co_await s.token();
-    if (!alive || !token || trimText(*token).empty()) co_return;
-    auto now = std::chrono::system_clock::now();
-    auto host = co_await s.sessions->tryResumeActiveHostSession(now);
-    if (!alive) co_return;
-    if (host) {
-      if (host->hasGuest) go(callLocation(host->roomId, true, std::nullopt));
-      else go("/speaking-peer/host");
-      co_return;
-    }
-    auto guest = co_await s.sessions->tryResumeActiveGuestSession(std::nullopt, now);
-    if (!alive) co_return;
-    if (guest) go(callLocation(guest->roomId, false, std::nullopt));
-    (void)self;
-  }(this, alive_.token()), "room resume");
+  async::spawn(
+      [](SpeakingPeerHubPage* self, async::LivenessToken alive) -> async::Task<void> {
+        auto& s = services();
+        std::optional<std::string> token;
+        if (s.token) token = co_await s.token();
+        if (!alive || !token || trimText(*token).empty()) co_return;
+        auto now = std::chrono::system_clock::now();
+        auto host = co_await s.sessions->tryResumeActiveHostSession(now);
+        if (!alive) co_return;
+        if (host) {
+          if (host->hasGuest) go(callLocation(host->roomId, true, std::nullopt));
+          else go("/speaking-peer/host");
+          co_return;
+        }
+        auto guest = co_await s.sessions->tryResumeActiveGuestSession(std::nullopt, now);
+        if (!alive) co_return;
+        if (guest) go(callLocation(guest->roomId, false, std::nullopt));
+        (void)self;
+      }(this, alive_.token()),
+      "room resume");
 }
 
 void SpeakingPeerHubPage::choose(const std::string& choice) {
@@ -422,22 +431,24 @@ void SpeakingPeerHubPage::choose(const std::string& choice) {
     go("/vessa");
     return;
   }
-  async::spawn([](SpeakingPeerHubPage* self, std::string choice, async::LivenessToken alive) -> async::Task<void> {
-    auto& s = services();
-    std::optional<std::string> token;
-    if (s.token) token = co_await s.token();
-    if (!alive) co_return;
-    if (!token || trimText(*token).empty()) {
-      ZrSnackBar::showInfo(self, T("speakingPeerSignInRequired"));
-      go("/?returnTo=%2Fspeaking-peer");
-      co_return;
-    }
-    bool lobby = choice != "create";
-    ensureDisplayName(*self, lobby, [choice, alive](bool ok) {
-      if (!ok || !alive) return;
-      push(choice == "find" ? "speakingPeerLobby" : choice == "create" ? "speakingPeerHost" : "speakingPeerJoin");
-    });
-  }(this, choice, alive_.token()), "hub choice");
+  async::spawn(
+      [](SpeakingPeerHubPage* self, std::string choice, async::LivenessToken alive) -> async::Task<void> {
+        auto& s = services();
+        std::optional<std::string> token;
+        if (s.token) token = co_await s.token();
+        if (!alive) co_return;
+        if (!token || trimText(*token).empty()) {
+          ZrSnackBar::showInfo(self, T("speakingPeerSignInRequired"));
+          go("/?returnTo=%2Fspeaking-peer");
+          co_return;
+        }
+        bool lobby = choice != "create";
+        ensureDisplayName(*self, lobby, [choice, alive](bool ok) {
+          if (!ok || !alive) return;
+          push(choice == "find" ? "speakingPeerLobby" : choice == "create" ? "speakingPeerHost" : "speakingPeerJoin");
+        });
+      }(this, choice, alive_.token()),
+      "hub choice");
 }
 
 // ---- host room ----
@@ -509,7 +520,8 @@ async::Task<void> SpeakingPeerHostPage::open() {
     } else if (e.kind == SpeakingPeerEventKind::roomEnded || e.kind == SpeakingPeerEventKind::roomNotFound) {
       roomOver_ = true;
       stopTimers();
-      status_->set_text(T(e.kind == SpeakingPeerEventKind::roomEnded ? "speakingPeerRoomEnded" : "speakingPeerRoomNotFound"));
+      status_->set_text(
+          T(e.kind == SpeakingPeerEventKind::roomEnded ? "speakingPeerRoomEnded" : "speakingPeerRoomNotFound"));
       async::spawn([](std::string room) -> async::Task<void> { co_await services().repo->leaveSession(room); }(roomId_),
                    "room ended");
     } else if (e.kind == SpeakingPeerEventKind::signalingError) {
@@ -584,10 +596,11 @@ void SpeakingPeerHostPage::checkExpiry() {
 
 void SpeakingPeerHostPage::offerVessa() {
   if (guestJoined_ || roomOver_) return;
-  showSpeakingPeerWaitingVessaPromptSheet(*this, [alive = alive_.token()](std::optional<SpeakingPeerWaitingVessaPromptAction> a) {
-    // The room stays open underneath the partner page.
-    if (alive && a == SpeakingPeerWaitingVessaPromptAction::tryVessa) push("speakingVessaLive");
-  });
+  showSpeakingPeerWaitingVessaPromptSheet(
+      *this, [alive = alive_.token()](std::optional<SpeakingPeerWaitingVessaPromptAction> a) {
+        // The room stays open underneath the partner page.
+        if (alive && a == SpeakingPeerWaitingVessaPromptAction::tryVessa) push("speakingVessaLive");
+      });
 }
 
 async::Task<void> SpeakingPeerHostPage::rejoin() {
@@ -609,7 +622,8 @@ async::Task<void> SpeakingPeerHostPage::rejoin() {
   }
 }
 
-void SpeakingPeerHostPage::showRoom(const std::string& roomId, const std::string& code, std::optional<TimePoint> expiresAt) {
+void SpeakingPeerHostPage::showRoom(const std::string& roomId, const std::string& code,
+                                    std::optional<TimePoint> expiresAt) {
   roomId_ = roomId;
   expiresAt_ = expiresAt;
   body_->pack_start(*label(T("speakingPeerHostLead"), {"zr-muted"}), Gtk::PACK_SHRINK);
@@ -695,7 +709,8 @@ SpeakingPeerJoinPage::SpeakingPeerJoinPage(std::optional<std::string> roomId) {
   error_ = label("", {"zr-error-text"});
   error_->set_name("speaking-peer-join-error");
   column->pack_start(*error_, Gtk::PACK_SHRINK);
-  auto* submit = primary("speaking-peer-join-submit", T("speakingPeerJoinSubmit"), [this] { async::spawn(join(), "join room"); });
+  auto* submit =
+      primary("speaking-peer-join-submit", T("speakingPeerJoinSubmit"), [this] { async::spawn(join(), "join room"); });
   submit->set_halign(Gtk::ALIGN_START);
   column->pack_start(*submit, Gtk::PACK_SHRINK);
   show_all_children();
@@ -738,7 +753,8 @@ SpeakingPeerLobbyPage::SpeakingPeerLobbyPage() : svc_(appContainer().read(speaki
   status_ = label("", {"speaking-peer-subtitle"});
   status_->set_name("speaking-peer-lobby-status");
   column->pack_start(*status_, Gtk::PACK_SHRINK);
-  start_ = primary("speaking-peer-lobby-start", T("speakingPeerLobbyStart"), [this] { async::spawn(search(), "partner search"); });
+  start_ = primary("speaking-peer-lobby-start", T("speakingPeerLobbyStart"),
+                   [this] { async::spawn(search(), "partner search"); });
   start_->set_halign(Gtk::ALIGN_START);
   column->pack_start(*start_, Gtk::PACK_SHRINK);
   cancel_ = secondary("speaking-peer-lobby-cancel", T("speakingPeerLobbyCancel"), [this] {
@@ -797,7 +813,8 @@ async::Task<void> SpeakingPeerLobbyPage::search() {
     if (!alive || !searching_) return;
     using K = SpeakingPeerEventKind;
     if (e.kind == K::lobbyWaiting && e.queuePosition) {
-      status_->set_text(T("speakingPeerLobbySearching") + "  " + L().format("speakingPeerLobbyQueue", {{"count", *e.queuePosition}}));
+      status_->set_text(T("speakingPeerLobbySearching") + "  " +
+                        L().format("speakingPeerLobbyQueue", {{"count", *e.queuePosition}}));
     } else if (e.kind == K::lobbyAlreadySearching) {
       status_->set_text(T("speakingPeerLobbyAlreadySearching"));
     } else if (e.kind == K::lobbyFull) {
@@ -812,13 +829,15 @@ async::Task<void> SpeakingPeerLobbyPage::search() {
       searching_ = false;
       timeout_.cancel();
       events_.cancel();
-      async::spawn([](std::string room, std::optional<std::string> hostToken, std::optional<std::string> partner,
-                      async::LivenessToken alive) -> async::Task<void> {
-        // The side with the host token hosts: its token is kept like a created room's.
-        if (hostToken) co_await services().tokens->save(*hostToken, room);
-        if (!alive) co_return;
-        go(callLocation(room, hostToken.has_value(), partner, true));
-      }(room, hostToken, partner, alive), "partner found");
+      async::spawn(
+          [](std::string room, std::optional<std::string> hostToken, std::optional<std::string> partner,
+             async::LivenessToken alive) -> async::Task<void> {
+            // The side with the host token hosts: its token is kept like a created room's.
+            if (hostToken) co_await services().tokens->save(*hostToken, room);
+            if (!alive) co_return;
+            go(callLocation(room, hostToken.has_value(), partner, true));
+          }(room, hostToken, partner, alive),
+          "partner found");
     }
   });
   timeout_.once(std::chrono::duration_cast<std::chrono::milliseconds>(kSearchTimeout), [this] {
@@ -830,11 +849,12 @@ async::Task<void> SpeakingPeerLobbyPage::search() {
     vessaOffer_.once(kVessaOffer, [this] {
       if (!searching_ || vessaOffered_) return;
       vessaOffered_ = true;
-      showSpeakingPeerWaitingVessaPromptSheet(*this, [this, alive = alive_.token()](std::optional<SpeakingPeerWaitingVessaPromptAction> a) {
-        if (!alive || a != SpeakingPeerWaitingVessaPromptAction::tryVessa) return;
-        stopSearch(true);
-        push("speakingVessaLive");
-      });
+      showSpeakingPeerWaitingVessaPromptSheet(
+          *this, [this, alive = alive_.token()](std::optional<SpeakingPeerWaitingVessaPromptAction> a) {
+            if (!alive || a != SpeakingPeerWaitingVessaPromptAction::tryVessa) return;
+            stopSearch(true);
+            push("speakingVessaLive");
+          });
     });
   }
   s.socket->emitFindPartner(trimText(id.displayName));
@@ -882,7 +902,7 @@ SpeakingPeerCallPage::SpeakingPeerCallPage(SpeakingPeerCallRoute route)
   set_name("speaking-peer-call");
   bool host = route_.role == SpeakingPeerSignalingRole::host;
   partnerLabelText_ = route_.partnerName && !trimText(*route_.partnerName).empty() ? trimText(*route_.partnerName)
-                                                                                    : T("speakingPeerCallPartnerDemo");
+                                                                                   : T("speakingPeerCallPartnerDemo");
   pageStack_ = Gtk::make_managed<Gtk::Stack>();
   auto* root = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
   root->get_style_context()->add_class("speaking-peer-call-body");
@@ -902,14 +922,16 @@ SpeakingPeerCallPage::SpeakingPeerCallPage(SpeakingPeerCallRoute route)
   bar->set_center_widget(*titles);
   auto* actions = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 4);
   if (route_.fromLobby) {
-    auto* reportButton = roundButton("speaking-peer-report", "mail-mark-important-symbolic", T("speakingPeerReportPartner"));
+    auto* reportButton =
+        roundButton("speaking-peer-report", "mail-mark-important-symbolic", T("speakingPeerReportPartner"));
     reportButton->get_style_context()->remove_class("speaking-peer-control");
     reportButton->set_relief(Gtk::RELIEF_NONE);
     reportButton->signal_clicked().connect([this] { report(); });
     actions->pack_start(*reportButton, Gtk::PACK_SHRINK);
   }
   if (host) {
-    auto* shuffle = roundButton("speaking-peer-shuffle", "media-playlist-shuffle-symbolic", T("speakingPeerCallShuffle"));
+    auto* shuffle =
+        roundButton("speaking-peer-shuffle", "media-playlist-shuffle-symbolic", T("speakingPeerCallShuffle"));
     shuffle->get_style_context()->remove_class("speaking-peer-control");
     shuffle->set_relief(Gtk::RELIEF_NONE);
     shuffle->signal_clicked().connect([this] { call_->shuffleTopic(); });
@@ -1059,8 +1081,9 @@ SpeakingPeerCallPage::SpeakingPeerCallPage(SpeakingPeerCallRoute route)
     if (!alive) return;
     std::optional<std::string> sessionId;
     if (route_.sessionId && isValidRoomId(*route_.sessionId)) sessionId = normalizeRoomId(*route_.sessionId);
-    async::spawn(call_->configure(T("speakingPeerDemoMode"), route_.partnerNameKey, route_.role, route_.roomId, sessionId),
-                 "call start");
+    async::spawn(
+        call_->configure(T("speakingPeerDemoMode"), route_.partnerNameKey, route_.role, route_.roomId, sessionId),
+        "call start");
   });
 }
 
@@ -1072,7 +1095,8 @@ SpeakingPeerCallPage::~SpeakingPeerCallPage() {
 
 void SpeakingPeerCallPage::layoutFor(int width) {
   bool wide = isDesktopWidth(width);
-  if (wide == wide_ && main_->get_orientation() == (wide ? Gtk::ORIENTATION_HORIZONTAL : Gtk::ORIENTATION_VERTICAL)) return;
+  if (wide == wide_ && main_->get_orientation() == (wide ? Gtk::ORIENTATION_HORIZONTAL : Gtk::ORIENTATION_VERTICAL))
+    return;
   wide_ = wide;
   // Later on the loop: not while GTK allocates this page.
   Glib::signal_idle().connect_once([this, wide, alive = alive_.token()] {
@@ -1187,7 +1211,8 @@ void SpeakingPeerCallPage::react(const SpeakingPeerCallState& previous, const Sp
   }
   if (!previous.shouldNavigateToEntry && now.shouldNavigateToEntry) {
     std::string text;
-    if (now.feedbackMessageKey && *now.feedbackMessageKey != "speakingPeerAuthRequired" && L().has(*now.feedbackMessageKey))
+    if (now.feedbackMessageKey && *now.feedbackMessageKey != "speakingPeerAuthRequired" &&
+        L().has(*now.feedbackMessageKey))
       text = T(*now.feedbackMessageKey);
     call_->clearNavigationIntent();
     if (!text.empty()) ZrSnackBar::showInfo(this, text);

@@ -24,8 +24,8 @@ void showSpeakingPeerLeaveDialog(Gtk::Widget& context, std::function<void(bool)>
 
 enum class SpeakingPeerWaitingVessaPromptAction { keepWaiting, tryVessa };
 // The "No partner yet?" sheet; `done` gets nothing when it is dismissed otherwise.
-void showSpeakingPeerWaitingVessaPromptSheet(Gtk::Widget& context,
-                                             std::function<void(std::optional<SpeakingPeerWaitingVessaPromptAction>)> done);
+void showSpeakingPeerWaitingVessaPromptSheet(
+    Gtk::Widget& context, std::function<void(std::optional<SpeakingPeerWaitingVessaPromptAction>)> done);
 
 class SpeakingPeerHubPage : public Gtk::Bin {
  public:

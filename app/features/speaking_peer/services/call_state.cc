@@ -30,7 +30,8 @@ class MainLoopClock : public SpeakingPeerCallClock {
 class ServicesPorts : public SpeakingPeerCallPorts {
  public:
   explicit ServicesPorts(std::shared_ptr<SpeakingPeerServices> s) : s_(std::move(s)) {}
-  async::Subscription watchRoom(const std::string& roomId, std::function<void(const SpeakingPeerSocketEvent&)> fn) override {
+  async::Subscription watchRoom(const std::string& roomId,
+                                std::function<void(const SpeakingPeerSocketEvent&)> fn) override {
     return s_->socket->watch(roomId, std::move(fn));
   }
   async::Task<SpeakingPeerDisplayIdentity> localIdentity(std::string fallbackName) override {
@@ -69,33 +70,41 @@ class ServicesPorts : public SpeakingPeerCallPorts {
     s_->signaling->shuffleTopic(roomId);
   }
   void setAudioEnabled(bool on) override {
-    async::spawn([](std::shared_ptr<SpeakingPeerServices> s, bool on) -> async::Task<void> {
-      try {
-        co_await s->webrtc->setAudioEnabled(on);
-      } catch (const std::exception&) {
-        log::swallowed("speaking rooms", "switching the microphone");
-      }
-    }(s_, on), "microphone");
+    async::spawn(
+        [](std::shared_ptr<SpeakingPeerServices> s, bool on) -> async::Task<void> {
+          try {
+            co_await s->webrtc->setAudioEnabled(on);
+          } catch (const std::exception&) {
+            log::swallowed("speaking rooms", "switching the microphone");
+          }
+        }(s_, on),
+        "microphone");
   }
   void setVideoEnabled(bool on) override {
-    async::spawn([](std::shared_ptr<SpeakingPeerServices> s, bool on) -> async::Task<void> {
-      try {
-        co_await s->webrtc->setVideoEnabled(on);
-      } catch (const std::exception&) {
-        log::swallowed("speaking rooms", "switching the camera");
-      }
-    }(s_, on), "camera");
+    async::spawn(
+        [](std::shared_ptr<SpeakingPeerServices> s, bool on) -> async::Task<void> {
+          try {
+            co_await s->webrtc->setVideoEnabled(on);
+          } catch (const std::exception&) {
+            log::swallowed("speaking rooms", "switching the camera");
+          }
+        }(s_, on),
+        "camera");
   }
   void switchCamera() override {
-    async::spawn([](std::shared_ptr<SpeakingPeerServices> s) -> async::Task<void> {
-      try {
-        co_await s->webrtc->switchCamera();
-      } catch (const std::exception&) {
-        log::swallowed("speaking rooms", "switching to the other camera");
-      }
-    }(s_), "switch camera");
+    async::spawn(
+        [](std::shared_ptr<SpeakingPeerServices> s) -> async::Task<void> {
+          try {
+            co_await s->webrtc->switchCamera();
+          } catch (const std::exception&) {
+            log::swallowed("speaking rooms", "switching to the other camera");
+          }
+        }(s_),
+        "switch camera");
   }
-  async::Task<bool> setSpeakerphoneEnabled(bool on) override { co_return co_await s_->webrtc->setSpeakerphoneEnabled(on); }
+  async::Task<bool> setSpeakerphoneEnabled(bool on) override {
+    co_return co_await s_->webrtc->setSpeakerphoneEnabled(on);
+  }
 
  private:
   std::shared_ptr<SpeakingPeerServices> s_;
@@ -144,8 +153,10 @@ void SpeakingPeerCallNotifier::resetRemoteMedia(SpeakingPeerCallState& s) const 
   s.isRemoteMicEnabled = true;
 }
 
-async::Task<void> SpeakingPeerCallNotifier::configure(std::string fallbackDisplayName, std::optional<std::string> partnerNameKey,
-                                                      SpeakingPeerSignalingRole role, std::optional<std::string> roomIdOrCode,
+async::Task<void> SpeakingPeerCallNotifier::configure(std::string fallbackDisplayName,
+                                                      std::optional<std::string> partnerNameKey,
+                                                      SpeakingPeerSignalingRole role,
+                                                      std::optional<std::string> roomIdOrCode,
                                                       std::optional<std::string> sessionId) {
   auto alive = alive_.token();
   if (stopped_) co_return;
@@ -244,7 +255,8 @@ async::Task<void> SpeakingPeerCallNotifier::startMedia(std::string displayName, 
   });
   try {
     remoteStreamSubscription_.cancel();
-    co_await ports_->startMedia(state_.isMicEnabled, displayName, role, sessionId, state_.useFrontCamera, state_.isVideoEnabled);
+    co_await ports_->startMedia(state_.isMicEnabled, displayName, role, sessionId, state_.useFrontCamera,
+                                state_.isVideoEnabled);
     if (!alive) co_return;
     if (stopped_ || leaving()) {
       // The call ended while the media started: let go of camera and microphone again.
@@ -296,8 +308,9 @@ void SpeakingPeerCallNotifier::syncRemoteMediaState() {
   const auto& s = state_;
   if (ready != s.isRemoteStreamReady || videos != s.remoteVideoTrackCount || audios != s.remoteAudioTrackCount ||
       videoOn != s.isRemoteVideoEnabled || soundOn != s.isRemoteMicEnabled) {
-    bool raise = (ready && !s.isRemoteStreamReady) || videos > s.remoteVideoTrackCount || audios > s.remoteAudioTrackCount ||
-                 videoOn != s.isRemoteVideoEnabled || soundOn != s.isRemoteMicEnabled;
+    bool raise = (ready && !s.isRemoteStreamReady) || videos > s.remoteVideoTrackCount ||
+                 audios > s.remoteAudioTrackCount || videoOn != s.isRemoteVideoEnabled ||
+                 soundOn != s.isRemoteMicEnabled;
     update([&](SpeakingPeerCallState& n) {
       n.isRemoteStreamReady = ready;
       n.remoteVideoTrackCount = videos;
@@ -347,9 +360,7 @@ void SpeakingPeerCallNotifier::onSocketEvent(const SpeakingPeerSocketEvent& e) {
     case K::topicChanged:
       if (!leaving()) update([&](SpeakingPeerCallState& s) { s.topic = e.topic; });
       break;
-    case K::serverShuttingDown:
-      spawn(endCall("speakingPeerServerShuttingDown"), "call end");
-      break;
+    case K::serverShuttingDown: spawn(endCall("speakingPeerServerShuttingDown"), "call end"); break;
     case K::alreadyInRoom:
       if (leaving()) break;
       update([](SpeakingPeerCallState& s) { s.infoMessageKey = "speakingPeerAlreadyInRoom"; });
@@ -357,21 +368,19 @@ void SpeakingPeerCallNotifier::onSocketEvent(const SpeakingPeerSocketEvent& e) {
       // that a server that keeps answering so cannot make a loop of it.
       if (isHost() && state_.sessionId && hostRejoins_ < kMaxHostRejoins) {
         ++hostRejoins_;
-        spawn([](SpeakingPeerCallNotifier* self, async::LivenessToken alive) -> async::Task<void> {
-          try {
-            co_await self->connectAndJoinAsHost();
-          } catch (const std::exception&) {
-            if (alive) log::swallowed("speaking rooms", "joining the room again as host");
-          }
-        }(this, alive_.token()), "host rejoin");
+        spawn(
+            [](SpeakingPeerCallNotifier* self, async::LivenessToken alive) -> async::Task<void> {
+              try {
+                co_await self->connectAndJoinAsHost();
+              } catch (const std::exception&) {
+                if (alive) log::swallowed("speaking rooms", "joining the room again as host");
+              }
+            }(this, alive_.token()),
+            "host rejoin");
       }
       break;
-    case K::roomFull:
-      spawn(endCall("speakingPeerRoomFull"), "call end");
-      break;
-    case K::roomNotFound:
-      spawn(endCall("speakingPeerRoomNotFound"), "call end");
-      break;
+    case K::roomFull: spawn(endCall("speakingPeerRoomFull"), "call end"); break;
+    case K::roomNotFound: spawn(endCall("speakingPeerRoomNotFound"), "call end"); break;
     case K::guestReconnected:
       if (state_.isWaitingForGuestReconnect && mediaIdle()) spawn(onGuestReturnedToRoom(), "guest back");
       break;
@@ -407,14 +416,11 @@ void SpeakingPeerCallNotifier::onSocketEvent(const SpeakingPeerSocketEvent& e) {
         ports_->stopMedia();
       }
       break;
-    case K::roomEnded:
-      spawn(endCall("speakingPeerSessionEnded"), "call end");
-      break;
+    case K::roomEnded: spawn(endCall("speakingPeerSessionEnded"), "call end"); break;
     case K::participantJoined:
       if (isHost() && state_.isWaitingForGuestReconnect && mediaIdle()) spawn(onGuestReturnedToRoom(), "guest back");
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

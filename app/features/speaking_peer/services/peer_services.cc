@@ -52,16 +52,18 @@ void SpeakingPeerServices::endSession() {
     socket->transport().disconnect();
   }
   sessionEnded.add(sessionEnds);
-  async::spawn([](std::shared_ptr<SpeakingPeerRepository> repo,
-                  std::shared_ptr<SpeakingPeerDisplayNameStorage> names) -> async::Task<void> {
-    try {
-      co_await repo->clearPersistedActiveHostSession();
-      co_await repo->clearPersistedActiveGuestSession();
-      co_await names->clear();
-    } catch (const std::exception&) {
-      log::swallowed("speaking rooms", "wiping the room records at the session end");
-    }
-  }(repo, names), "room records wipe");
+  async::spawn(
+      [](std::shared_ptr<SpeakingPeerRepository> repo,
+         std::shared_ptr<SpeakingPeerDisplayNameStorage> names) -> async::Task<void> {
+        try {
+          co_await repo->clearPersistedActiveHostSession();
+          co_await repo->clearPersistedActiveGuestSession();
+          co_await names->clear();
+        } catch (const std::exception&) {
+          log::swallowed("speaking rooms", "wiping the room records at the session end");
+        }
+      }(repo, names),
+      "room records wipe");
 }
 
 async::Task<std::optional<SpeakingPeerUserNames>> SpeakingPeerServices::storedUser() {

@@ -24,7 +24,7 @@ struct SpeakingPeerServicesConfig {
   // Both required: the container gives them (the feature's providers).
   VXSecureStorage* secure = nullptr;
   prefs::PreferenceStore* prefs = nullptr;
-  engine::PluginBus* bus = nullptr;         // null: the default messenger
+  engine::PluginBus* bus = nullptr;  // null: the default messenger
 };
 
 class SpeakingPeerServices {

@@ -16,7 +16,8 @@ const std::string kChannel = "sorvani/webrtc";
 
 // JSON built outside the coroutines (GCC 12 miscompiles braced literals inside them).
 json configurationArgs(json iceServers) {
-  json configuration = {{"iceServers", std::move(iceServers)}, {"sdpSemantics", "unified-plan"}, {"iceCandidatePoolSize", 4}};
+  json configuration = {
+      {"iceServers", std::move(iceServers)}, {"sdpSemantics", "unified-plan"}, {"iceCandidatePoolSize", 4}};
   return json{{"configuration", configuration}};
 }
 json constraintsArgs(bool audio, bool useFrontCamera, bool video) {
@@ -28,32 +29,36 @@ json descriptionArgs(const SpeakingPeerWebRtcDescription& d) {
   return json{{"description", {{"type", d.type}, {"sdp", d.sdp}}}};
 }
 json candidateArgs(const SpeakingPeerIceCandidate& c) {
-  json cj = {{"candidate", c.candidate}, {"sdpMid", c.sdpMid ? json(*c.sdpMid) : json(nullptr)},
+  json cj = {{"candidate", c.candidate},
+             {"sdpMid", c.sdpMid ? json(*c.sdpMid) : json(nullptr)},
              {"sdpMLineIndex", c.sdpMLineIndex ? json(*c.sdpMLineIndex) : json(nullptr)}};
   return json{{"candidate", cj}};
 }
 json trackArgs(const std::string& id, bool enabled) { return json{{"trackId", id}, {"enabled", enabled}}; }
 json enabledArgs(bool enabled) { return json{{"enabled", enabled}}; }
-}
+}  // namespace
 
 const char* roleText(SpeakingPeerSignalingRole role) {
   return role == SpeakingPeerSignalingRole::host ? "host" : "guest";
 }
 
 int PeerMediaStream::count(const std::string& kind) const {
-  return static_cast<int>(std::count_if(tracks.begin(), tracks.end(), [&](const PeerTrack& t) { return t.kind == kind; }));
+  return static_cast<int>(
+      std::count_if(tracks.begin(), tracks.end(), [&](const PeerTrack& t) { return t.kind == kind; }));
 }
 
 static bool transmitting(const PeerTrack& t) { return t.enabled && !t.muted; }
 
 bool streamHasActiveAudio(const std::optional<PeerMediaStream>& s) {
   if (!s || s->count("audio") == 0) return true;
-  return std::any_of(s->tracks.begin(), s->tracks.end(), [](const PeerTrack& t) { return t.kind == "audio" && transmitting(t); });
+  return std::any_of(s->tracks.begin(), s->tracks.end(),
+                     [](const PeerTrack& t) { return t.kind == "audio" && transmitting(t); });
 }
 
 bool streamHasTransmittingVideo(const std::optional<PeerMediaStream>& s) {
   if (!s || s->count("video") == 0) return false;
-  return std::any_of(s->tracks.begin(), s->tracks.end(), [](const PeerTrack& t) { return t.kind == "video" && transmitting(t); });
+  return std::any_of(s->tracks.begin(), s->tracks.end(),
+                     [](const PeerTrack& t) { return t.kind == "video" && transmitting(t); });
 }
 
 bool effectiveMicEnabled(bool flag, const std::optional<PeerMediaStream>& s) {
@@ -107,7 +112,8 @@ void SpeakingRoomWebRtcClient::onEvent(const json& e) {
     if (text.empty()) return;  // end of candidates
     SpeakingPeerIceCandidate c{text};
     if (e.contains("sdpMid") && e["sdpMid"].is_string()) c.sdpMid = e["sdpMid"].get<std::string>();
-    if (e.contains("sdpMLineIndex") && e["sdpMLineIndex"].is_number_integer()) c.sdpMLineIndex = e["sdpMLineIndex"].get<int>();
+    if (e.contains("sdpMLineIndex") && e["sdpMLineIndex"].is_number_integer())
+      c.sdpMLineIndex = e["sdpMLineIndex"].get<int>();
     iceStream_.add(c);
   } else if (kind == "connectionState") {
     connectionState_ = e.value("state", "new");
@@ -123,7 +129,8 @@ void SpeakingRoomWebRtcClient::onEvent(const json& e) {
     if (streamId.empty() && !remote_) return;
     if (!remote_) remote_ = PeerMediaStream{streamId, {}, std::nullopt};
     if (remote_->id == streamId || streamId.empty()) {
-      if (std::none_of(remote_->tracks.begin(), remote_->tracks.end(), [&](const PeerTrack& x) { return x.id == t.id; })) {
+      if (std::none_of(remote_->tracks.begin(), remote_->tracks.end(),
+                       [&](const PeerTrack& x) { return x.id == t.id; })) {
         remote_->tracks.push_back(t);
       }
     }
@@ -143,7 +150,8 @@ async::Task<void> SpeakingRoomWebRtcClient::startLocalMedia(bool audio, bool use
   PeerMediaStream s;
   s.id = answer.value("streamId", "local");
   for (const auto& t : answer.value("tracks", json::array())) {
-    s.tracks.push_back(PeerTrack{t.value("id", ""), t.value("kind", ""), t.value("enabled", true), t.value("muted", false)});
+    s.tracks.push_back(
+        PeerTrack{t.value("id", ""), t.value("kind", ""), t.value("enabled", true), t.value("muted", false)});
   }
   if (answer.contains("textureId") && answer["textureId"].is_number_integer()) {
     localTexture_ = answer["textureId"].get<long long>();
@@ -210,8 +218,12 @@ async::Task<void> SpeakingRoomWebRtcClient::setKindEnabled(std::string kind, boo
   }
 }
 
-async::Task<void> SpeakingRoomWebRtcClient::setAudioEnabled(bool enabled) { co_await setKindEnabled(std::string("audio"), enabled); }
-async::Task<void> SpeakingRoomWebRtcClient::setVideoEnabled(bool enabled) { co_await setKindEnabled(std::string("video"), enabled); }
+async::Task<void> SpeakingRoomWebRtcClient::setAudioEnabled(bool enabled) {
+  co_await setKindEnabled(std::string("audio"), enabled);
+}
+async::Task<void> SpeakingRoomWebRtcClient::setVideoEnabled(bool enabled) {
+  co_await setKindEnabled(std::string("video"), enabled);
+}
 
 async::Task<bool> SpeakingRoomWebRtcClient::setSpeakerphoneEnabled(bool enabled) {
   json args = enabledArgs(enabled);
@@ -261,8 +273,8 @@ void SpeakingPeerSignalingService::require(bool allowed) const {
   if (!allowed) throw SpeakingPeerException("speakingPeerSignalingUnauthorized");
 }
 
-async::Subscription SpeakingPeerSignalingService::watchSignaling(const std::string& roomId,
-                                                                 std::function<void(const SpeakingPeerSocketEvent&)> fn) {
+async::Subscription SpeakingPeerSignalingService::watchSignaling(
+    const std::string& roomId, std::function<void(const SpeakingPeerSocketEvent&)> fn) {
   return socket_->watch(roomId, [roomId, fn](const SpeakingPeerSocketEvent& e) {
     if (e.isSignaling() && e.concernsRoom(roomId)) fn(e);
   });
@@ -380,7 +392,8 @@ async::Task<void> SpeakingPeerCallMediaService::sendOffer(async::LivenessToken a
   signaling_->sendOffer(offer, roomId_);
 }
 
-async::Task<void> SpeakingPeerCallMediaService::answer(SpeakingPeerWebRtcDescription offer, async::LivenessToken alive) {
+async::Task<void> SpeakingPeerCallMediaService::answer(SpeakingPeerWebRtcDescription offer,
+                                                       async::LivenessToken alive) {
   co_await webrtc_->setRemoteDescription(std::move(offer));
   if (!alive) co_return;
   auto answer = co_await webrtc_->createAnswer();
@@ -397,20 +410,23 @@ void SpeakingPeerCallMediaService::scheduleOfferRetry() {
   std::string room = roomId_;
   retry_.once(wait, [this, alive, room] {
     if (!alive || role_ != SpeakingPeerSignalingRole::host || !mediaReady_ || roomId_ != room) return;
-    async::spawn([](SpeakingPeerCallMediaService* self, async::LivenessToken a) -> async::Task<void> {
-      try {
-        co_await self->sendOffer(a);
-      } catch (const std::exception&) {
-        log::swallowed("speaking rooms", "sending the offer again");
-      }
-    }(this, alive), "offer retry");
+    async::spawn(
+        [](SpeakingPeerCallMediaService* self, async::LivenessToken a) -> async::Task<void> {
+          try {
+            co_await self->sendOffer(a);
+          } catch (const std::exception&) {
+            log::swallowed("speaking rooms", "sending the offer again");
+          }
+        }(this, alive),
+        "offer retry");
   });
 }
 
 void SpeakingPeerCallMediaService::onSignal(const SpeakingPeerSocketEvent& e) {
   using K = SpeakingPeerEventKind;
   auto alive = call_.token();
-  auto run = [](SpeakingPeerCallMediaService* self, K kind, SpeakingPeerSocketEvent ev, async::LivenessToken a) -> async::Task<void> {
+  auto run = [](SpeakingPeerCallMediaService* self, K kind, SpeakingPeerSocketEvent ev,
+                async::LivenessToken a) -> async::Task<void> {
     try {
       if (kind == K::iceCandidateReceived) co_await self->webrtc_->addIceCandidate(ev.candidate);
       else if (kind == K::answerReceived) co_await self->webrtc_->setRemoteDescription(ev.description);
@@ -421,7 +437,8 @@ void SpeakingPeerCallMediaService::onSignal(const SpeakingPeerSocketEvent& e) {
   };
   switch (e.kind) {
     case K::signalingError:
-      if (role_ == SpeakingPeerSignalingRole::host && e.key == "speakingPeerSignalingNoGuestReady") scheduleOfferRetry();
+      if (role_ == SpeakingPeerSignalingRole::host && e.key == "speakingPeerSignalingNoGuestReady")
+        scheduleOfferRetry();
       break;
     case K::iceCandidateReceived:
       if (!mediaReady_) {
@@ -441,8 +458,7 @@ void SpeakingPeerCallMediaService::onSignal(const SpeakingPeerSocketEvent& e) {
         async::spawn(run(this, e.kind, e, alive), "remote offer");
       }
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -510,7 +526,8 @@ async::Task<std::optional<ResumedRoom>> SpeakingPeerSessionService::tryResumeAct
     std::optional<std::string> preferredRoomId, TimePoint now) {
   auto record = repo_->readPersistedActiveGuestSession();
   if (!record) co_return std::nullopt;
-  if (preferredRoomId && !trimText(*preferredRoomId).empty() && record->sessionId != normalizeRoomId(*preferredRoomId)) {
+  if (preferredRoomId && !trimText(*preferredRoomId).empty() &&
+      record->sessionId != normalizeRoomId(*preferredRoomId)) {
     co_return std::nullopt;
   }
   if (!record->expiresAt || isRoomExpired(*record->expiresAt, now)) {

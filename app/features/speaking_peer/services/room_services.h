@@ -95,9 +95,11 @@ class SpeakingRoomWebRtcClient {
 
 class SpeakingPeerSignalingService {
  public:
-  explicit SpeakingPeerSignalingService(std::shared_ptr<SpeakingRoomSocketClient> socket) : socket_(std::move(socket)) {}
+  explicit SpeakingPeerSignalingService(std::shared_ptr<SpeakingRoomSocketClient> socket)
+      : socket_(std::move(socket)) {}
   // Only offer, answer, candidate and signalling errors of `roomId` reach `fn`.
-  [[nodiscard]] async::Subscription watchSignaling(const std::string& roomId, std::function<void(const SpeakingPeerSocketEvent&)> fn);
+  [[nodiscard]] async::Subscription watchSignaling(const std::string& roomId,
+                                                   std::function<void(const SpeakingPeerSocketEvent&)> fn);
   void sendOffer(const SpeakingPeerWebRtcDescription& d, const std::string& roomId);
   void sendAnswer(const SpeakingPeerWebRtcDescription& d, const std::string& roomId);
   void sendIceCandidate(const SpeakingPeerIceCandidate& c, const std::string& roomId);
@@ -186,7 +188,8 @@ class SpeakingPeerSessionService {
   // failures, a status that takes longer than `resumeStatusTimeout` among them, resume from
   // the stored record while it has not expired.
   async::Task<std::optional<ResumedRoom>> tryResumeActiveHostSession(TimePoint now);
-  async::Task<std::optional<ResumedRoom>> tryResumeActiveGuestSession(std::optional<std::string> preferredRoomId, TimePoint now);
+  async::Task<std::optional<ResumedRoom>> tryResumeActiveGuestSession(std::optional<std::string> preferredRoomId,
+                                                                      TimePoint now);
   async::Task<void> abandonActiveHostSessionIfDifferentRoom(std::string roomId);
   // The hub waits this long for the room's status before it resumes from the record alone.
   std::chrono::milliseconds resumeStatusTimeout{8000};

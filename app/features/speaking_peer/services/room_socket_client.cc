@@ -137,7 +137,8 @@ async::Subscription SpeakingRoomSocketClient::watch(const std::string& key, List
 }
 
 int SpeakingRoomSocketClient::holders(const std::string& key) const {
-  for (const auto& w : watchers_) if (w.first == key) return w.second.holders;
+  for (const auto& w : watchers_)
+    if (w.first == key) return w.second.holders;
   return 0;
 }
 

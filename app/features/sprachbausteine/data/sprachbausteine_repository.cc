@@ -98,7 +98,7 @@ async::Task<int> SprachbausteineRepositoryImpl::getLatestProgressPercent(std::st
 async::Task<std::optional<SprachbausteineAttemptDetail>> SprachbausteineRepositoryImpl::getAttemptDetail(
     std::string teilId, std::string attemptId) {
   co_return co_await attemptsStore_()->getAttemptDetail<SprachbausteineCorrectionItem>(std::move(teilId),
-                                                                                      std::move(attemptId));
+                                                                                       std::move(attemptId));
 }
 
 nlohmann::ordered_json SprachbausteineRepositoryImpl::submitBody(const SprachbausteineSubmitPayload& p) {
@@ -136,8 +136,9 @@ async::Task<void> SprachbausteineRepositoryImpl::appendLocal(const Sprachbaustei
 async::Task<SprachbausteineSubmitResult> SprachbausteineRepositoryImpl::submitAttempt(
     SprachbausteineSubmitPayload payload) {
   if (payload.modelltestNumber < 1) {
-    throw SprachbausteineArgumentError("modelltestNumber", "Remote Sprachbausteine submit requires modelltestNumber >= 1 (got " +
-                                                               std::to_string(payload.modelltestNumber) + ")");
+    throw SprachbausteineArgumentError("modelltestNumber",
+                                       "Remote Sprachbausteine submit requires modelltestNumber >= 1 (got " +
+                                           std::to_string(payload.modelltestNumber) + ")");
   }
   if (!payload.contentRevision || payload.contentRevision->empty()) {
     throw SprachbausteineArgumentError("contentRevision", "Remote Sprachbausteine submit requires contentRevision");

@@ -49,9 +49,7 @@ using SprachbausteineAttemptDetail = CorrectedAttemptDetail<SprachbausteineCorre
 struct SprachbausteineExerciseTypesResult {
   std::vector<ExerciseType> types;
   std::exception_ptr error;
-  bool operator==(const SprachbausteineExerciseTypesResult& o) const {
-    return types == o.types && error == o.error;
-  }
+  bool operator==(const SprachbausteineExerciseTypesResult& o) const { return types == o.types && error == o.error; }
 };
 
 // A submission refused before anything was sent; `name` is the offending argument.

@@ -267,7 +267,8 @@ std::vector<ExerciseType> exerciseTypesFromPayload(const SprachbausteineExercise
 
 std::vector<ExerciseType> sprachbausteineExerciseTypesWithModuleImageFallback(std::vector<ExerciseType> types) {
   for (auto& t : types) {
-    if (t.imagePath.find_first_not_of(" \t\n\r\f\v") == std::string::npos) t.imagePath = sprachbausteineModuleImageFallback;
+    if (t.imagePath.find_first_not_of(" \t\n\r\f\v") == std::string::npos)
+      t.imagePath = sprachbausteineModuleImageFallback;
   }
   return types;
 }

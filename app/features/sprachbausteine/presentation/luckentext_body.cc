@@ -33,9 +33,9 @@ LuckentextGapDropdown::LuckentextGapDropdown(const LuckentextGap* gap, std::vect
   gapId_ = gap->id;
   if (reviewing) {
     auto chosenText = luckentextSelectedAnswerText(chosenId, choices, wordBank);
-    auto* chip = Gtk::manage(new LuckentextGapReviewChip(isLuckentextGapCorrect(*gap, chosenId),
-                                                         chosenText.value_or(""),
-                                                         luckentextCorrectAnswerText(*gap, choices, wordBank), emptyLabel));
+    auto* chip =
+        Gtk::manage(new LuckentextGapReviewChip(isLuckentextGapCorrect(*gap, chosenId), chosenText.value_or(""),
+                                                luckentextCorrectAnswerText(*gap, choices, wordBank), emptyLabel));
     chip->set_name("gap-chip-" + gap->id);
     pack_start(*chip, false, false);
     // Inside the paragraph a child gets its minimum width; keep the chip on one line.
@@ -127,8 +127,7 @@ class LuckentextParagraph : public Gtk::TextView {
     for (auto* w : stops)
       if (w->get_can_focus() && w->is_sensitive() && w->get_mapped()) ready.push_back(w);
     if (ready.empty()) return false;
-    const bool forward = direction == Gtk::DIR_TAB_FORWARD || direction == Gtk::DIR_DOWN ||
-                         direction == Gtk::DIR_RIGHT;
+    const bool forward = direction == Gtk::DIR_TAB_FORWARD || direction == Gtk::DIR_DOWN || direction == Gtk::DIR_RIGHT;
     int current = -1;
     for (std::size_t i = 0; i < ready.size(); ++i)
       if (ready[i]->has_focus()) current = static_cast<int>(i);

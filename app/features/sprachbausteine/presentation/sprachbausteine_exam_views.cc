@@ -13,10 +13,8 @@ ExamPaperPartView partView(std::string id, LuckentextTeil teil) {
   part.build = [teil](bool, ExamPartAnswersRead read, ExamPartAnswerWrite write) -> Gtk::Widget* {
     auto* scroll = Gtk::make_managed<Gtk::ScrolledWindow>();
     scroll->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-    auto* body = Gtk::make_managed<LuckentextBody>(teil, read(), false,
-                                                   [write](const std::string& gap, const std::string& chosen) {
-                                                     write(gap, chosen);
-                                                   });
+    auto* body = Gtk::make_managed<LuckentextBody>(
+        teil, read(), false, [write](const std::string& gap, const std::string& chosen) { write(gap, chosen); });
     body->set_margin_start(16);
     body->set_margin_end(16);
     body->set_margin_top(12);

@@ -273,7 +273,8 @@ async::Task<void> SprachbausteineExercisePage::submit(SprachbausteineExercisePag
       p.testedAt = formatIsoUtc(nowMicros());
       p.attemptId = newAttemptId();
       double since = std::chrono::duration<double>(std::chrono::steady_clock::now() - self->startedAt_).count();
-      p.durationSeconds = sprachbausteineDurationSeconds(self->timed_, self->countdownStarted_, self->remaining_, since);
+      p.durationSeconds =
+          sprachbausteineDurationSeconds(self->timed_, self->countdownStarted_, self->remaining_, since);
       p.answers = answersCopy;
       p.corrections = buildSprachbausteineCorrections(answersCopy, t, *teil);
       p.modelltestNumber = sprachbausteineTrainingModelltestNumber(c);
@@ -288,15 +289,15 @@ async::Task<void> SprachbausteineExercisePage::submit(SprachbausteineExercisePag
       const bool timed = self->timed_;
       auto result = co_await c.read(sprachbausteineServiceProvider)->submitAttempt(p);
       if (!alive) co_return;
-      async::spawn(c.read(analyticsServiceProvider)
-                       ->logExerciseCompleted(c.read(isProductTourForAnalyticsProvider),
-                                              AnalyticsModule::sprachbausteine, c.read(analyticsSessionTypeProvider),
-                                              timed, p.scorePercent),
-                   "analytics");
+      async::spawn(
+          c.read(analyticsServiceProvider)
+              ->logExerciseCompleted(c.read(isProductTourForAnalyticsProvider), AnalyticsModule::sprachbausteine,
+                                     c.read(analyticsSessionTypeProvider), timed, p.scorePercent),
+          "analytics");
       c.invalidate(sprachbausteineAttemptsProvider(type));
       c.invalidate(sprachbausteineExerciseTypesProvider);
-      SprachbausteineResultArgs args{type, timed, p.scorePercent, correct, total, p.durationSeconds, p.remark,
-                                     p.corrections};
+      SprachbausteineResultArgs args{type,     timed,        p.scorePercent, correct, total, p.durationSeconds,
+                                     p.remark, p.corrections};
       openSprachbausteineResultAfterSave(type, result.attemptId, std::move(args));
     }
   } catch (...) {

@@ -16,7 +16,8 @@ bool sprachbausteineIsUnderExams() {
   return r && practiceContextForLocation(r->location()) == PracticeContext::exams;
 }
 
-void openSprachbausteineResultAfterSave(const std::string& type, const std::string& attemptId, SprachbausteineResultArgs args) {
+void openSprachbausteineResultAfterSave(const std::string& type, const std::string& attemptId,
+                                        SprachbausteineResultArgs args) {
   auto* r = rootRouter();
   if (!r) return;
   if (sprachbausteineIsUnderExams()) {

@@ -47,10 +47,12 @@ std::string sprachbausteineSafeImagePath(const std::string& path, const std::str
   p.erase(p.find_last_not_of(" \t\r\n") + 1);
   if (p == sprachbausteineModuleImageFallback) return p;
   std::string lower = p;
-  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
   bool hasHost = originOf(p).size() > std::string("https://").size();
   if (lower.rfind("https://", 0) == 0 && hasHost) return p;
-  if (lower.rfind("http://", 0) == 0 && hasHost && !originOf(apiBaseUrl).empty() && originOf(p) == originOf(apiBaseUrl)) {
+  if (lower.rfind("http://", 0) == 0 && hasHost && !originOf(apiBaseUrl).empty() &&
+      originOf(p) == originOf(apiBaseUrl)) {
     return p;
   }
   return sprachbausteineModuleImageFallback;
@@ -79,8 +81,8 @@ SprachbausteineExerciseTypePage::SprachbausteineExerciseTypePage(container::Cont
   };
   page_ = Gtk::manage(new ZrModuleExerciseTypePage(std::move(props)));
   pack_start(*page_, true, true);
-  container::gtk::listenWhileAlive(*this, c, sprachbausteineRefreshOnReconnectProvider, [](const bool*, const bool&) {},
-                                   false);
+  container::gtk::listenWhileAlive(
+      *this, c, sprachbausteineRefreshOnReconnectProvider, [](const bool*, const bool&) {}, false);
   container::gtk::listenWhileAlive(
       *this, c, sprachbausteineExerciseTypesProvider,
       [this](const container::AsyncValue<SprachbausteineExerciseTypesResult>*,
@@ -133,7 +135,9 @@ SprachbausteineConfigPage::SprachbausteineConfigPage(container::Container& c, st
   container::gtk::listenWhileAlive(
       *this, c, sprachbausteineExerciseTypesProvider,
       [this](const container::AsyncValue<SprachbausteineExerciseTypesResult>*,
-             const container::AsyncValue<SprachbausteineExerciseTypesResult>& v) { page_->setExerciseTypes(typesValueOf(v)); },
+             const container::AsyncValue<SprachbausteineExerciseTypesResult>& v) {
+        page_->setExerciseTypes(typesValueOf(v));
+      },
       true);
   container::gtk::listenWhileAlive(
       *this, c, sprachbausteineAttemptsProvider(type_),
@@ -216,7 +220,8 @@ SprachbausteineStoredResultLoader::SprachbausteineStoredResultLoader(container::
   spinner->start();
   pack_start(*spinner, true, true);
   show_all();
-  async::spawn(load(&c, this, liveness_.token(), std::move(type), std::move(attemptId)), "Sprachbausteine result loader");
+  async::spawn(load(&c, this, liveness_.token(), std::move(type), std::move(attemptId)),
+               "Sprachbausteine result loader");
 }
 
 async::Task<void> SprachbausteineStoredResultLoader::load(container::Container* c,

@@ -77,11 +77,11 @@ ProductTourScorePreviewPage::ProductTourScorePreviewPage(container::Container& c
   // The correction view scrolls by itself and takes the rest of the height.
   result->set_vexpand(true);
   body->pack_start(*result, true, true);
-  auto* starter = Gtk::make_managed<ProductTourShowcaseStarter>(
-      c, "productTourScore",
-      c.read(isProductTourActiveProvider) ? std::vector<std::string>{product_tour_keys::score}
-                                          : std::vector<std::string>{},
-      *body);
+  auto* starter = Gtk::make_managed<ProductTourShowcaseStarter>(c, "productTourScore",
+                                                                c.read(isProductTourActiveProvider)
+                                                                    ? std::vector<std::string>{product_tour_keys::score}
+                                                                    : std::vector<std::string>{},
+                                                                *body);
   pack_start(*starter, true, true);
   show_all();
 }

@@ -50,7 +50,8 @@ std::vector<std::pair<std::string, VocabStatus>> knownStatuses(const VocabStatus
   return out;
 }
 
-std::optional<VocabStatus> statusIn(const std::vector<std::pair<std::string, VocabStatus>>& map, const std::string& id) {
+std::optional<VocabStatus> statusIn(const std::vector<std::pair<std::string, VocabStatus>>& map,
+                                    const std::string& id) {
   for (const auto& [k, v] : map) {
     if (k == id) return v;
   }
@@ -67,7 +68,9 @@ http::Json statusBody(const std::string& statusId) {
   return body;
 }
 
-bool emptyBody(const http::Json& data) { return data.is_null() || (data.is_string() && data.get<std::string>().empty()); }
+bool emptyBody(const http::Json& data) {
+  return data.is_null() || (data.is_string() && data.get<std::string>().empty());
+}
 
 }  // namespace
 
@@ -99,8 +102,8 @@ struct VocabRepositoryImpl::State {
   }
 };
 
-VocabRepositoryImpl::VocabRepositoryImpl(std::shared_ptr<http::HttpClient> client, std::shared_ptr<VocabLocalStorage> store,
-                                         LangFn lang, NowFn now)
+VocabRepositoryImpl::VocabRepositoryImpl(std::shared_ptr<http::HttpClient> client,
+                                         std::shared_ptr<VocabLocalStorage> store, LangFn lang, NowFn now)
     : s_(std::make_shared<State>()) {
   s_->client = std::move(client);
   s_->store = store ? std::move(store) : std::make_shared<VocabLocalStorage>();
@@ -213,8 +216,7 @@ async::Task<std::vector<VocabEntry>> VocabRepositoryImpl::search(std::string que
   bool unanswered = false;
   std::exception_ptr failure;
   try {
-    auto resp = co_await s->client->get(
-        kSearchPath, s->searchOptions(VocabText::trim(query), s->lang()));
+    auto resp = co_await s->client->get(kSearchPath, s->searchOptions(VocabText::trim(query), s->lang()));
     auto stored = knownStatuses(co_await s->store->readProgress());
     std::vector<VocabEntry> out;
     if (resp.data.is_array()) {
@@ -320,7 +322,8 @@ async::Task<void> VocabRepositoryImpl::uploadPass(std::shared_ptr<State> s) {
   }
 }
 
-async::Task<ExerciseAttempt> VocabRepositoryImpl::saveQuizAttempt(int durationSeconds, std::string remark, int scorePercent) {
+async::Task<ExerciseAttempt> VocabRepositoryImpl::saveQuizAttempt(int durationSeconds, std::string remark,
+                                                                  int scorePercent) {
   ExerciseAttempt a;
   a.id = newAttemptId();
   a.date = formatIsoUtc(s_->now());

@@ -72,7 +72,8 @@ std::optional<std::string> VocabEntry::primaryExampleDe() const {
 std::vector<VocabEntry> VocabOfTheWeek::all() const {
   std::vector<VocabEntry> out;
   out.reserve(nouns.size() + verbs.size() + adjectives.size() + adverbs.size() + prepositions.size());
-  for (const auto* l : {&nouns, &verbs, &adjectives, &adverbs, &prepositions}) out.insert(out.end(), l->begin(), l->end());
+  for (const auto* l : {&nouns, &verbs, &adjectives, &adverbs, &prepositions})
+    out.insert(out.end(), l->begin(), l->end());
   return out;
 }
 

@@ -70,7 +70,9 @@ std::optional<DateTime> dateOf(const Json* period, const char* key) {
 VocabSense senseFromJson(const Json& o) {
   VocabSense s;
   s.sortOrder = requiredInt(field(o, "sortOrder"), "sortOrder");
-  auto cap = [&](const char* key) { return mapped(cleaned(field(o, key)), [](const std::string& t) { return VocabText::capitalize(t); }); };
+  auto cap = [&](const char* key) {
+    return mapped(cleaned(field(o, key)), [](const std::string& t) { return VocabText::capitalize(t); });
+  };
   s.meaningFr = cap("meaningFr").value_or("");
   s.meaningEn = cap("meaningEn");
   s.exampleDe = cap("exampleDe").value_or("");

@@ -138,38 +138,46 @@ struct Round {
     if (meaning) {
       push(built(e, VocabQuestionKind::meaningOfWord, display, *meaning,
                  distractors(e, others, VocabQuizGenerator::meaningOf, *meaning, false)));
-      push(built(e, VocabQuestionKind::wordOfMeaning, *meaning, display,
-                 distractors(e, others, [](const VocabEntry& o) { return std::optional<std::string>(VocabQuizGenerator::displayFormOf(o)); },
-                             display, false)));
+      push(built(
+          e, VocabQuestionKind::wordOfMeaning, *meaning, display,
+          distractors(
+              e, others,
+              [](const VocabEntry& o) { return std::optional<std::string>(VocabQuizGenerator::displayFormOf(o)); },
+              display, false)));
     }
     if (e.pos == VocabPos::noun && e.article) {
       const std::vector<std::string> arts{"der", "die", "das"};
       auto a = VocabText::lower(VocabText::trim(*e.article));
       auto it = std::find(arts.begin(), arts.end(), a);
-      if (it != arts.end()) out.push_back(fixed(e, VocabQuestionKind::article, arts, static_cast<int>(it - arts.begin())));
+      if (it != arts.end())
+        out.push_back(fixed(e, VocabQuestionKind::article, arts, static_cast<int>(it - arts.begin())));
     }
     if (e.pos == VocabPos::noun) {
       if (auto p = nonBlank(e.plural)) {
         push(built(e, VocabQuestionKind::plural, e.lemma, *p,
-                   distractors(e, others, [](const VocabEntry& o) { return o.plural; }, *p, true)));
+                   distractors(
+                       e, others, [](const VocabEntry& o) { return o.plural; }, *p, true)));
       }
     }
     if (e.pos == VocabPos::verb && e.auxiliary) {
       const std::vector<std::string> aux{"haben", "sein"};
       auto a = VocabText::lower(VocabText::trim(*e.auxiliary));
       auto it = std::find(aux.begin(), aux.end(), a);
-      if (it != aux.end()) out.push_back(fixed(e, VocabQuestionKind::auxiliary, aux, static_cast<int>(it - aux.begin())));
+      if (it != aux.end())
+        out.push_back(fixed(e, VocabQuestionKind::auxiliary, aux, static_cast<int>(it - aux.begin())));
     }
     if (e.pos == VocabPos::verb) {
       if (auto p = nonBlank(e.partizipIi)) {
         push(built(e, VocabQuestionKind::partizip, e.lemma, *p,
-                   distractors(e, others, [](const VocabEntry& o) { return o.partizipIi; }, *p, true)));
+                   distractors(
+                       e, others, [](const VocabEntry& o) { return o.partizipIi; }, *p, true)));
       }
     }
     if (e.pos == VocabPos::adj) {
       if (auto c = nonBlank(e.comparative)) {
         push(built(e, VocabQuestionKind::comparative, e.lemma, *c,
-                   distractors(e, others, [](const VocabEntry& o) { return o.comparative; }, *c, true)));
+                   distractors(
+                       e, others, [](const VocabEntry& o) { return o.comparative; }, *c, true)));
       }
     }
     if (e.pos == VocabPos::prep && e.governsCase) {
@@ -193,7 +201,8 @@ struct Round {
     if (VocabText::lower(VocabText::trim(*example)) == VocabText::lower(token->text)) return std::nullopt;
     const bool noun = e.pos == VocabPos::noun;
     auto ds = distractors(
-        e, others, [this](const VocabEntry& o) -> std::optional<std::string> {
+        e, others,
+        [this](const VocabEntry& o) -> std::optional<std::string> {
           const auto& t = tokenOf(o);
           if (!t) return std::nullopt;
           return t->text;
@@ -201,7 +210,9 @@ struct Round {
         token->text, false, [noun](const VocabEntry& o) { return (o.pos == VocabPos::noun) == noun; });
     auto gapped = vocabReplaceRange(*example, token->start, token->end, "___");
     const bool capital = noun || token->start == 0;
-    auto form = [capital](const std::string& s) { return capital ? VocabText::capitalize(s) : VocabText::lowerFirst(s); };
+    auto form = [capital](const std::string& s) {
+      return capital ? VocabText::capitalize(s) : VocabText::lowerFirst(s);
+    };
     for (auto& d : ds) d = form(d);
     return built(e, VocabQuestionKind::cloze, gapped, form(token->text), std::move(ds), gapped);
   }
@@ -283,17 +294,14 @@ std::string vocabQuestionAskLabel(const AppLocalizations& texts, VocabQuestionKi
 
 std::string vocabQuestionSummary(const AppLocalizations& texts, const VocabQuestion& q) {
   switch (q.kind) {
-    case VocabQuestionKind::wordOfMeaning:
-      return q.prompt;
-    case VocabQuestionKind::article:
-      return q.entry.lemma + " · " + vocabQuestionAskLabel(texts, q.kind);
-    case VocabQuestionKind::cloze:
-      return q.sentence.value_or(q.prompt);
-    default:
-      break;
+    case VocabQuestionKind::wordOfMeaning: return q.prompt;
+    case VocabQuestionKind::article: return q.entry.lemma + " · " + vocabQuestionAskLabel(texts, q.kind);
+    case VocabQuestionKind::cloze: return q.sentence.value_or(q.prompt);
+    default: break;
   }
   std::string label = q.entry.lemma;
-  if (q.entry.pos == VocabPos::noun && q.entry.article && !q.entry.article->empty()) label = *q.entry.article + " " + q.entry.lemma;
+  if (q.entry.pos == VocabPos::noun && q.entry.article && !q.entry.article->empty())
+    label = *q.entry.article + " " + q.entry.lemma;
   return label + " · " + vocabQuestionAskLabel(texts, q.kind);
 }
 

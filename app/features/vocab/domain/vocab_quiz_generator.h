@@ -13,7 +13,17 @@
 
 namespace sorvani::app {
 
-enum class VocabQuestionKind { meaningOfWord, wordOfMeaning, article, plural, auxiliary, partizip, governedCase, comparative, cloze };
+enum class VocabQuestionKind {
+  meaningOfWord,
+  wordOfMeaning,
+  article,
+  plural,
+  auxiliary,
+  partizip,
+  governedCase,
+  comparative,
+  cloze
+};
 const char* vocabQuestionKindName(VocabQuestionKind kind);
 
 struct VocabQuestion {

@@ -38,8 +38,8 @@ const container::Provider<std::shared_ptr<VocabRepository>> vocabRepositoryProvi
     [](container::Ref& ref) -> std::shared_ptr<VocabRepository> {
       const auto lang = VocabConstants::langForLocale(ref.watch(localeProvider).languageCode);
       auto client = ref.watch(apiClientProvider);
-      auto repo = std::make_shared<VocabRepositoryImpl>(client, std::make_shared<VocabLocalStorage>(),
-                                                        [lang] { return lang; });
+      auto repo =
+          std::make_shared<VocabRepositoryImpl>(client, std::make_shared<VocabLocalStorage>(), [lang] { return lang; });
       return repo;
     },
     container::Options{"vocabRepositoryProvider"});
@@ -83,8 +83,8 @@ const container::FutureProvider<std::vector<ExerciseAttempt>> vocabQuizAttemptsP
     },
     container::Options{"vocabQuizAttemptsProvider", true});
 
-const container::NotifierProvider<VocabProgressController> vocabProgressControllerProvider(
-    container::Options{"vocabProgressControllerProvider"});
+const container::NotifierProvider<VocabProgressController> vocabProgressControllerProvider(container::Options{
+    "vocabProgressControllerProvider"});
 
 namespace {
 std::optional<bool> carried(const container::AsyncValue<bool>* v) {
@@ -97,14 +97,15 @@ std::optional<bool> carried(const container::AsyncValue<bool>* v) {
 const container::Provider<bool> vocabReconnectBinderProvider(
     [](container::Ref& ref) {
       container::Container* c = &ref.container();
-      ref.listen(isOnlineProvider, [c](const container::AsyncValue<bool>* previous, const container::AsyncValue<bool>& next) {
-        auto before = carried(previous);
-        auto after = carried(&next);
-        if (before == std::optional<bool>(false) && after == std::optional<bool>(true)) {
-          auto service = c->read(vocabServiceProvider);
-          async::spawn(service->syncPending(), "vocab status upload");
-        }
-      });
+      ref.listen(isOnlineProvider,
+                 [c](const container::AsyncValue<bool>* previous, const container::AsyncValue<bool>& next) {
+                   auto before = carried(previous);
+                   auto after = carried(&next);
+                   if (before == std::optional<bool>(false) && after == std::optional<bool>(true)) {
+                     auto service = c->read(vocabServiceProvider);
+                     async::spawn(service->syncPending(), "vocab status upload");
+                   }
+                 });
       return true;
     },
     container::Options{"vocabReconnectBinderProvider"});

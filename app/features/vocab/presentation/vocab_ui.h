@@ -48,8 +48,8 @@ class VocabIcon : public Gtk::DrawingArea {
   double size_;
   Color color_;
 };
-void vocabPaintIcon(const Cairo::RefPtr<Cairo::Context>& cr, const std::string& name, double size, Color color, double cx,
-                    double cy);
+void vocabPaintIcon(const Cairo::RefPtr<Cairo::Context>& cr, const std::string& name, double size, Color color,
+                    double cx, double cy);
 
 // A page: a top bar (back arrow and title) over a body.
 class VocabScaffold : public Gtk::Box {

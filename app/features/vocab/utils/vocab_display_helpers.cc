@@ -178,9 +178,7 @@ std::vector<VocabFact> vocabFactsFor(const AppLocalizations& l10n, const VocabEn
     if (value) out.push_back({l10n.text(key), value});
   };
   switch (e.pos) {
-    case VocabPos::noun:
-      add("vocabFactPlural", e.plural);
-      break;
+    case VocabPos::noun: add("vocabFactPlural", e.plural); break;
     case VocabPos::verb:
       add("vocabFactAuxiliary", e.auxiliary);
       if (e.separable == true) out.push_back({l10n.text("vocabFactSeparable"), std::nullopt});
@@ -194,8 +192,7 @@ std::vector<VocabFact> vocabFactsFor(const AppLocalizations& l10n, const VocabEn
       if (e.governsCase) out.push_back({l10n.text("vocabFactGoverns"), vocabCaseLabel(l10n, *e.governsCase)});
       break;
     case VocabPos::adv:
-    case VocabPos::other:
-      break;
+    case VocabPos::other: break;
   }
   return out;
 }

@@ -71,7 +71,9 @@ std::string VocabText::capitalize(std::string_view text) { return utf8(withFirst
 
 std::string VocabText::lowerFirst(std::string_view text) { return utf8(withFirstUnit(collapseU(u(text)), false)); }
 
-std::string VocabText::lemma(std::string_view text, bool isNoun) { return isNoun ? capitalize(text) : lowerFirst(text); }
+std::string VocabText::lemma(std::string_view text, bool isNoun) {
+  return isNoun ? capitalize(text) : lowerFirst(text);
+}
 
 std::string VocabText::lower(std::string_view text) {
   auto s = u(text);
@@ -100,8 +102,8 @@ std::optional<std::string> VocabText::article(const std::optional<std::string>& 
 }
 
 int VocabText::personRank(std::string_view key) {
-  static constexpr std::array<std::string_view, 8> kOrder = {"ich", "du", "er_sie_es", "wir",
-                                                             "ihr", "sie_Sie", "sie", "Sie"};
+  static constexpr std::array<std::string_view, 8> kOrder = {"ich", "du",      "er_sie_es", "wir",
+                                                             "ihr", "sie_Sie", "sie",       "Sie"};
   for (std::size_t i = 0; i < kOrder.size(); ++i) {
     if (kOrder[i] == key) return static_cast<int>(i);
   }

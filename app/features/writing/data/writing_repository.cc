@@ -139,7 +139,7 @@ std::optional<WritingCorrectionResult> WritingRepositoryImpl::lastPolledCorrecti
 }
 
 async::Task<std::optional<WritingCorrectionResult>> WritingRepositoryImpl::fetchCorrectionResult(std::string attemptId,
-                                                                                                std::string teilId) {
+                                                                                                 std::string teilId) {
   if (!teilId.empty())
     if (auto cached = co_await corrections_.getCorrection(attemptId, teilId)) co_return cached;
   auto records = co_await fetchSessions(std::nullopt);

@@ -50,7 +50,7 @@ class WritingRepository {
   virtual async::Task<void> saveCompletedAttempt(ExerciseAttempt attempt, std::string teilId) = 0;
   virtual async::Task<std::optional<ExerciseAttempt>> fetchCompletedAttempt(std::string attemptId) = 0;
   virtual async::Task<std::optional<WritingCorrectionResult>> fetchCorrectionResult(std::string attemptId,
-                                                                                   std::string teilId) = 0;
+                                                                                    std::string teilId) = 0;
   // The correction found by the last fetchCompletedAttempt for this id, when complete (the
   // poll road caches it like the push road).
   virtual std::optional<WritingCorrectionResult> lastPolledCorrection(const std::string& attemptId) = 0;
@@ -72,7 +72,7 @@ class WritingRepositoryImpl : public WritingRepository {
   async::Task<void> saveCompletedAttempt(ExerciseAttempt attempt, std::string teilId) override;
   async::Task<std::optional<ExerciseAttempt>> fetchCompletedAttempt(std::string attemptId) override;
   async::Task<std::optional<WritingCorrectionResult>> fetchCorrectionResult(std::string attemptId,
-                                                                           std::string teilId) override;
+                                                                            std::string teilId) override;
   std::optional<WritingCorrectionResult> lastPolledCorrection(const std::string& attemptId) override;
   async::Task<std::vector<ExerciseAttempt>> getAttempts(std::string teilId) override;
   async::Task<int> getLatestProgressPercent(std::string teilId) override;
@@ -102,7 +102,9 @@ class WritingService {
   async::Task<std::string> submitExercise(std::string e, std::string c, std::string a) {
     return repo_->submitExercise(e, c, a);
   }
-  async::Task<void> registerSubmittedAttempt(std::string a, std::string t) { return repo_->registerSubmittedAttempt(a, t); }
+  async::Task<void> registerSubmittedAttempt(std::string a, std::string t) {
+    return repo_->registerSubmittedAttempt(a, t);
+  }
   async::Task<void> saveCompletedAttempt(ExerciseAttempt a, std::string t) { return repo_->saveCompletedAttempt(a, t); }
   async::Task<std::optional<ExerciseAttempt>> fetchCompletedAttempt(std::string a) {
     return repo_->fetchCompletedAttempt(a);

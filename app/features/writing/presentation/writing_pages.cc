@@ -120,7 +120,8 @@ Gtk::Widget* buildHub(container::Container& c) {
 
 class WritingConfigPage : public Gtk::Box {
  public:
-  WritingConfigPage(container::Container& c, std::string type) : Gtk::Box(Gtk::ORIENTATION_VERTICAL), c_(c), type_(type) {
+  WritingConfigPage(container::Container& c, std::string type)
+      : Gtk::Box(Gtk::ORIENTATION_VERTICAL), c_(c), type_(type) {
     set_name("writing-config-page");
     viewOnly_ = underExams();
     c_.read(writingCorrectionWsBinderProvider);
@@ -249,7 +250,8 @@ class WritingCorrectionResultPage : public Gtk::ScrolledWindow {
       const auto& attempts = c_.read(writingAttemptsProvider(type_));
       WritingResultViewProps p;
       p.result = **v.valueOrNull();
-      p.attempts = attempts.valueOrNull() && !attempts.hasError() ? *attempts.valueOrNull() : std::vector<ExerciseAttempt>{};
+      p.attempts =
+          attempts.valueOrNull() && !attempts.hasError() ? *attempts.valueOrNull() : std::vector<ExerciseAttempt>{};
       p.passMark = 60;
       bool exams = underExams();
       p.onLeave = [exams] {
@@ -298,7 +300,9 @@ WritingVorbereitungPage::WritingVorbereitungPage(container::Container& c, std::s
     timer_.cancel();
     alive_.kill();
   });
-  pack_start(*appBar(L().text("writingPrepTitle"), [this] { quit(); }, &timerLabel_, false), Gtk::PACK_SHRINK);
+  pack_start(*appBar(
+                 L().text("writingPrepTitle"), [this] { quit(); }, &timerLabel_, false),
+             Gtk::PACK_SHRINK);
   body_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
   pack_start(*body_, Gtk::PACK_EXPAND_WIDGET);
   container::gtk::listenWhileAlive(*this, c_, writingExercisePayloadProvider(type_),
@@ -413,11 +417,13 @@ void WritingVorbereitungPage::renderBody() {
   col->set_margin_end(static_cast<int>(pad));
   col->set_margin_top(16);
   col->set_margin_bottom(16);
-  if (!isBlank(reminder_)) col->pack_start(*label(trimmed(reminder_), {"zr-body-large", "zr-writing-italic"}), Gtk::PACK_SHRINK);
+  if (!isBlank(reminder_))
+    col->pack_start(*label(trimmed(reminder_), {"zr-body-large", "zr-writing-italic"}), Gtk::PACK_SHRINK);
   const auto& order = session_->bulletOrder;
   if (!order.empty()) {
     col->pack_start(*label(L().text("writingPrepPoints"), {"zr-title-medium", "zr-bold"}), Gtk::PACK_SHRINK);
-    static const std::vector<Gtk::TargetEntry> targets{Gtk::TargetEntry("application/x-writing-point", Gtk::TARGET_SAME_APP, 0)};
+    static const std::vector<Gtk::TargetEntry> targets{
+        Gtk::TargetEntry("application/x-writing-point", Gtk::TARGET_SAME_APP, 0)};
     for (int i = 0; i < static_cast<int>(order.size()); ++i) {
       auto* ev = Gtk::make_managed<Gtk::EventBox>();
       ev->set_name("prep-bullet-" + order[i]);
@@ -453,23 +459,22 @@ void WritingVorbereitungPage::renderBody() {
       row->pack_start(*t, Gtk::PACK_EXPAND_WIDGET);
       ev->add(*row);
       ev->drag_dest_set(targets, Gtk::DEST_DEFAULT_ALL, Gdk::ACTION_MOVE);
-      ev->signal_drag_data_received().connect(
-          [this, i, ev](const Glib::RefPtr<Gdk::DragContext>& ctx, int, int y, const Gtk::SelectionData& data, guint,
-                        guint time) {
-            int from = -1;
-            try {
-              from = std::stoi(data.get_data_as_string());
-            } catch (...) {
-              // Not a row index: nothing was dragged from this list.
-            }
-            int to = y < ev->get_allocated_height() / 2 ? i : i + 1;
-            ctx->drag_finish(from >= 0, false, time);
-            if (from < 0) return;
-            auto alive = alive_.token();
-            Glib::signal_idle().connect_once([this, alive, from, to] {
-              if (alive) moveBullet(from, to);
-            });
-          });
+      ev->signal_drag_data_received().connect([this, i, ev](const Glib::RefPtr<Gdk::DragContext>& ctx, int, int y,
+                                                            const Gtk::SelectionData& data, guint, guint time) {
+        int from = -1;
+        try {
+          from = std::stoi(data.get_data_as_string());
+        } catch (...) {
+          // Not a row index: nothing was dragged from this list.
+        }
+        int to = y < ev->get_allocated_height() / 2 ? i : i + 1;
+        ctx->drag_finish(from >= 0, false, time);
+        if (from < 0) return;
+        auto alive = alive_.token();
+        Glib::signal_idle().connect_once([this, alive, from, to] {
+          if (alive) moveBullet(from, to);
+        });
+      });
       col->pack_start(*ev, Gtk::PACK_SHRINK);
       if (i == focusIndex_) {
         auto alive = alive_.token();
@@ -526,7 +531,8 @@ WritingExercisePage::WritingExercisePage(container::Container& c, std::string ty
     alive_.kill();
   }));
   bool timedRun = timed_ && !viewOnly_;
-  pack_start(*appBar(writingTeilAppBarTitle(type_), [this] { leave(); }, timedRun ? &timerLabel_ : nullptr, true),
+  pack_start(*appBar(
+                 writingTeilAppBarTitle(type_), [this] { leave(); }, timedRun ? &timerLabel_ : nullptr, true),
              Gtk::PACK_SHRINK);
   auto* overlay = Gtk::make_managed<Gtk::Overlay>();
   content_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
@@ -819,22 +825,25 @@ void registerWritingPages(container::Container& c) {
   reg.add("writingConfig", {[cp](const PageArgs& a) -> Gtk::Widget* {
                               return Gtk::make_managed<WritingConfigPage>(*cp, a.text("partId"));
                             },
-                            {}, {}});
+                            {},
+                            {}});
   reg.add("writingPrep", {[cp](const PageArgs& a) -> Gtk::Widget* {
                             return Gtk::make_managed<WritingVorbereitungPage>(*cp, a.text("partId"), a.flag("timed"));
                           },
-                          {}, {}});
+                          {},
+                          {}});
   reg.add("writingExercise", {[cp](const PageArgs& a) -> Gtk::Widget* {
                                 return Gtk::make_managed<WritingExercisePage>(*cp, a.text("partId"), a.flag("timed"),
                                                                               a.flag("viewOnly"));
                               },
-                              {}, {}});
-  reg.add("writingCorrectionResult",
-          {[cp](const PageArgs& a) -> Gtk::Widget* {
-             return Gtk::make_managed<WritingCorrectionResultPage>(*cp, a.text("partId"), a.text("attemptId"),
-                                                                   a.flag("embedded"));
-           },
-           {}, {}});
+                              {},
+                              {}});
+  reg.add("writingCorrectionResult", {[cp](const PageArgs& a) -> Gtk::Widget* {
+                                        return Gtk::make_managed<WritingCorrectionResultPage>(
+                                            *cp, a.text("partId"), a.text("attemptId"), a.flag("embedded"));
+                                      },
+                                      {},
+                                      {}});
 }
 
 }  // namespace sorvani::app

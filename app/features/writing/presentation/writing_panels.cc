@@ -25,8 +25,7 @@ std::vector<WritingBriefLine> writingBriefLines(const WritingExamBriefPanelProps
   }
   if (!isBlank(p.taskInstructions)) out.push_back({K::instructions, trimmed(p.taskInstructions)});
   const auto& points = props.bulletOrder ? *props.bulletOrder : p.bulletPoints;
-  for (std::size_t i = 0; i < points.size(); ++i)
-    out.push_back({K::point, std::to_string(i + 1) + ". " + points[i]});
+  for (std::size_t i = 0; i < points.size(); ++i) out.push_back({K::point, std::to_string(i + 1) + ". " + points[i]});
   if (!isBlank(p.closingReminder)) out.push_back({K::reminder, trimmed(p.closingReminder)});
   if (props.checklistItems)
     for (const auto& c : *props.checklistItems) out.push_back({K::check, "✓ " + c});

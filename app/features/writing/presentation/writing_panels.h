@@ -22,8 +22,20 @@ struct WritingExamBriefPanelProps {
 
 // What the brief shows, in order, as (kind, text) lines; the widget draws these.
 struct WritingBriefLine {
-  enum class Kind { intro, letterHeading, letterBody, letterFeature, letterCta, contactName, contactLine,
-                    instructions, point, reminder, check, fallback };
+  enum class Kind {
+    intro,
+    letterHeading,
+    letterBody,
+    letterFeature,
+    letterCta,
+    contactName,
+    contactLine,
+    instructions,
+    point,
+    reminder,
+    check,
+    fallback
+  };
   Kind kind;
   std::string text;
   bool operator==(const WritingBriefLine&) const = default;

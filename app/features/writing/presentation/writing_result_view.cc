@@ -48,8 +48,7 @@ std::vector<Fact> factCards(const AppLocalizations& l, const WritingCorrectionRe
   if (r.durationSeconds && *r.durationSeconds > 0)
     out.push_back({upper(l.text("writingFactTime")), formatDuration(*r.durationSeconds)});
   out.push_back({upper(l.text("writingFactAttempts")), std::to_string(attempts)});
-  if (r.pointsAddressed)
-    out.push_back({upper(l.text("writingFactPoints")), std::to_string(*r.pointsAddressed) + "/5"});
+  if (r.pointsAddressed) out.push_back({upper(l.text("writingFactPoints")), std::to_string(*r.pointsAddressed) + "/5"});
   return out;
 }
 
@@ -61,9 +60,7 @@ std::string trackChangesMarkup(const std::vector<WritingCorrectionDiffPart>& dif
   for (const auto& p : diff) {
     std::string t = Glib::Markup::escape_text(p.text).raw();
     switch (p.op) {
-      case WritingDiffOp::equal:
-        out += "<span foreground=\"" + primary + "\">" + t + "</span>";
-        break;
+      case WritingDiffOp::equal: out += "<span foreground=\"" + primary + "\">" + t + "</span>"; break;
       case WritingDiffOp::delete_:
         out += "<span foreground=\"" + error + "\" background=\"" + errorContainer +
                "\" bgalpha=\"35%\" strikethrough=\"true\">" + t + "</span>";
@@ -143,7 +140,8 @@ WritingResultView::WritingResultView(WritingResultViewProps props)
   p.showCounts = false;
   p.seeCorrectionBeforeTips = true;
   p.timeFactWhenZero = false;
-  if (r.pointsAddressed) p.extraFacts.push_back({L().text("writingFactPoints"), std::to_string(*r.pointsAddressed) + "/5"});
+  if (r.pointsAddressed)
+    p.extraFacts.push_back({L().text("writingFactPoints"), std::to_string(*r.pointsAddressed) + "/5"});
   p.verdictOnly = props_.verdictOnly;
   p.chartName = "writing_progress_sparkline";
   view_ = Gtk::make_managed<PracticeResultView>(std::move(p));
@@ -186,8 +184,9 @@ Gtk::Widget* WritingResultView::buildCorrection() {
   auto* col = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 12);
   auto scheme = zrDefaultColors();
   if (r.hasCorrectedTextSection()) {
-    col->pack_start(*text(props_.correctionTitle.value_or(L().text("writingCorrectedText")), {"zr-title-medium", "zr-bold"}),
-                    Gtk::PACK_SHRINK);
+    col->pack_start(
+        *text(props_.correctionTitle.value_or(L().text("writingCorrectedText")), {"zr-title-medium", "zr-bold"}),
+        Gtk::PACK_SHRINK);
     auto* overlay = Gtk::make_managed<Gtk::Overlay>();
     auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
     zrAddClasses(*box, {"zr-writing-box"});
@@ -216,8 +215,7 @@ Gtk::Widget* WritingResultView::buildCorrection() {
     auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
     zrAddClasses(*box, {"zr-writing-box"});
     auto* t = Gtk::make_managed<Gtk::Label>();
-    t->set_markup(trackChangesMarkup(r.diff, hex(scheme.primary), hex(scheme.error),
-                                     hex(scheme.errorContainer)));
+    t->set_markup(trackChangesMarkup(r.diff, hex(scheme.primary), hex(scheme.error), hex(scheme.errorContainer)));
     t->set_xalign(0);
     t->set_line_wrap(true);
     t->set_line_wrap_mode(Pango::WRAP_WORD_CHAR);

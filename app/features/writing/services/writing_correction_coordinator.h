@@ -38,9 +38,9 @@ struct WritingCoordinatorUi {
 struct WritingPollingPolicy {
   std::chrono::milliseconds firstDelay{35000};
   std::chrono::milliseconds interval{3000};
-  int pollsAtInterval = 20;                  // then the wait doubles each time …
+  int pollsAtInterval = 20;                      // then the wait doubles each time …
   std::chrono::milliseconds maxInterval{60000};  // … up to this
-  int maxPolls = 40;                         // and polling stops after this many requests
+  int maxPolls = 40;                             // and polling stops after this many requests
 };
 
 class WritingCorrectionCoordinator {

@@ -17,11 +17,9 @@ class TextureRegistry;
 
 extern "C" {
 typedef void (*SorvaniAppMainFunc)(int argc, const char* const* argv, GtkContainer* root,
-                                   sorvani::engine::PluginBus* messenger,
-                                   sorvani::engine::TextureRegistry* textures);
+                                   sorvani::engine::PluginBus* messenger, sorvani::engine::TextureRegistry* textures);
 
 // Defined by the application library.
-void sorvani_app_main(int argc, const char* const* argv, GtkContainer* root,
-                      sorvani::engine::PluginBus* messenger,
+void sorvani_app_main(int argc, const char* const* argv, GtkContainer* root, sorvani::engine::PluginBus* messenger,
                       sorvani::engine::TextureRegistry* textures);
 }

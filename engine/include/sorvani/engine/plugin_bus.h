@@ -68,10 +68,10 @@ struct PluginEventHandler {
 struct PluginCallOutcome {
   enum class Kind { Success, Error, NotImplemented };
   Kind kind = Kind::NotImplemented;
-  Json result;           // Success
-  std::string code;      // Error
-  std::string message;   // Error
-  Json details;          // Error
+  Json result;          // Success
+  std::string code;     // Error
+  std::string message;  // Error
+  Json details;         // Error
 };
 
 struct ChannelEvent {

@@ -12,12 +12,11 @@ G_DECLARE_INTERFACE(SorvaniPluginRegistry, sorvani_plugin_registry, SORVANI, PLU
 
 struct _SorvaniPluginRegistryInterface {
   GTypeInterface g_iface;
-  SorvaniPluginRegistrar* (*get_registrar_for_plugin)(SorvaniPluginRegistry* registry,
-                                                      const gchar* name);
+  SorvaniPluginRegistrar* (*get_registrar_for_plugin)(SorvaniPluginRegistry* registry, const gchar* name);
 };
 
 // Transfer full: the caller releases it. Asking twice for a name gives the same registrar.
-SorvaniPluginRegistrar* sorvani_plugin_registry_get_registrar_for_plugin(
-    SorvaniPluginRegistry* registry, const gchar* name);
+SorvaniPluginRegistrar* sorvani_plugin_registry_get_registrar_for_plugin(SorvaniPluginRegistry* registry,
+                                                                         const gchar* name);
 
 G_END_DECLS

@@ -40,9 +40,15 @@ ForgotPasswordPage::ForgotPasswordPage() : AuthFormPage("forgot-password-page") 
   const auto& t = l10n();
   auto* header = Gtk::manage(new AuthFormHeader(t.text("authForgotTitle"), t.text("authForgotSubtitle"), false));
   auto* body = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4));
-  email_ = Gtk::manage(new AuthTextField({"forgot-email", t.text("authEmailLabel"), t.text("authEmailHint"),
-                                          "zr-mail-symbolic", t.text("authEmailLabel"), false,
-                                          Gtk::INPUT_PURPOSE_EMAIL, FormValidators::email(t), {"email"}}));
+  email_ = Gtk::manage(new AuthTextField({"forgot-email",
+                                          t.text("authEmailLabel"),
+                                          t.text("authEmailHint"),
+                                          "zr-mail-symbolic",
+                                          t.text("authEmailLabel"),
+                                          false,
+                                          Gtk::INPUT_PURPOSE_EMAIL,
+                                          FormValidators::email(t),
+                                          {"email"}}));
   auto* haveCode = Gtk::manage(new AuthFormFieldLink("forgot-have-code", t.text("authForgotHaveCode"),
                                                      [] { AccountsEnvironment::pushNamed("resetPassword"); }));
   body->pack_start(*email_, Gtk::PACK_SHRINK);
@@ -81,17 +87,33 @@ ResetPasswordPage::ResetPasswordPage() : AuthFormPage("reset-password-page") {
   const auto& t = l10n();
   auto* header = Gtk::manage(new AuthFormHeader(t.text("authResetTitle"), t.text("authResetSubtitle"), false));
   auto* body = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8));
-  code_ = Gtk::manage(new AuthTextField({"reset-code", t.text("authResetCodeLabel"), t.text("authResetCodeHint"),
-                                         "dialog-password-symbolic", t.text("authResetCodeLabel"), false,
-                                         Gtk::INPUT_PURPOSE_FREE_FORM, FormValidators::required(t), {}}));
-  password_ = Gtk::manage(new AuthTextField({"reset-new-password", t.text("authResetNewPasswordLabel"),
-                                             t.text("authResetNewPasswordHint"), "dialog-password-symbolic",
-                                             t.text("authPasswordLabel"), true, Gtk::INPUT_PURPOSE_PASSWORD,
-                                             FormValidators::strongPassword(t), {"newPassword"}}));
-  confirm_ = Gtk::manage(new AuthTextField(
-      {"reset-confirm-password", t.text("authConfirmPasswordLabel"), t.text("authConfirmPasswordHint"),
-       "dialog-password-symbolic", t.text("authPasswordLabel"), true, Gtk::INPUT_PURPOSE_PASSWORD,
-       FormValidators::confirmPassword(t, [this] { return password_->text(); }), {"newPassword"}}));
+  code_ = Gtk::manage(new AuthTextField({"reset-code",
+                                         t.text("authResetCodeLabel"),
+                                         t.text("authResetCodeHint"),
+                                         "dialog-password-symbolic",
+                                         t.text("authResetCodeLabel"),
+                                         false,
+                                         Gtk::INPUT_PURPOSE_FREE_FORM,
+                                         FormValidators::required(t),
+                                         {}}));
+  password_ = Gtk::manage(new AuthTextField({"reset-new-password",
+                                             t.text("authResetNewPasswordLabel"),
+                                             t.text("authResetNewPasswordHint"),
+                                             "dialog-password-symbolic",
+                                             t.text("authPasswordLabel"),
+                                             true,
+                                             Gtk::INPUT_PURPOSE_PASSWORD,
+                                             FormValidators::strongPassword(t),
+                                             {"newPassword"}}));
+  confirm_ = Gtk::manage(new AuthTextField({"reset-confirm-password",
+                                            t.text("authConfirmPasswordLabel"),
+                                            t.text("authConfirmPasswordHint"),
+                                            "dialog-password-symbolic",
+                                            t.text("authPasswordLabel"),
+                                            true,
+                                            Gtk::INPUT_PURPOSE_PASSWORD,
+                                            FormValidators::confirmPassword(t, [this] { return password_->text(); }),
+                                            {"newPassword"}}));
   for (auto* f : {code_, password_, confirm_}) body->pack_start(*f, Gtk::PACK_SHRINK);
   auto* actions = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8));
   reset_ = Gtk::manage(new AuthButton("reset-submit", t.text("authResetButton")));

@@ -12,13 +12,24 @@ LoginPage::LoginPage() : AuthFormPage("login-page") {
   auto* header = Gtk::manage(new AuthFormHeader(t.text("authLoginTitle"), t.text("authLoginSubtitle"), false));
 
   auto* body = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8));
-  email_ = Gtk::manage(new AuthTextField({"login-email", t.text("authEmailLabel"), t.text("authEmailHint"),
-                                          "zr-mail-symbolic", t.text("authEmailLabel"), false,
-                                          Gtk::INPUT_PURPOSE_EMAIL, FormValidators::email(t), {"email"}}));
-  password_ = Gtk::manage(new AuthTextField({"login-password", t.text("authPasswordLabel"),
-                                             t.text("authPasswordHint"), "dialog-password-symbolic",
-                                             t.text("authPasswordLabel"), true, Gtk::INPUT_PURPOSE_PASSWORD,
-                                             FormValidators::required(t), {"password"}}));
+  email_ = Gtk::manage(new AuthTextField({"login-email",
+                                          t.text("authEmailLabel"),
+                                          t.text("authEmailHint"),
+                                          "zr-mail-symbolic",
+                                          t.text("authEmailLabel"),
+                                          false,
+                                          Gtk::INPUT_PURPOSE_EMAIL,
+                                          FormValidators::email(t),
+                                          {"email"}}));
+  password_ = Gtk::manage(new AuthTextField({"login-password",
+                                             t.text("authPasswordLabel"),
+                                             t.text("authPasswordHint"),
+                                             "dialog-password-symbolic",
+                                             t.text("authPasswordLabel"),
+                                             true,
+                                             Gtk::INPUT_PURPOSE_PASSWORD,
+                                             FormValidators::required(t),
+                                             {"password"}}));
   auto* forgot = Gtk::manage(new AuthFormFieldLink("login-forgot-password", t.text("authLoginForgotPassword"),
                                                    [] { AccountsEnvironment::pushNamed("forgotPassword"); }));
   // 8 between the fields, 4 above the link.

@@ -23,29 +23,60 @@ RegisterPage::RegisterPage() : AuthFormPage("register-page") {
   // --- the form
   auto* header = Gtk::manage(new AuthFormHeader(t.text("authRegisterTitle"), t.text("authRegisterSubtitle"), false));
   auto* body = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8));
-  first_ = Gtk::manage(new AuthTextField({"register-first-name", t.text("authRegisterFirstName"),
-                                          t.text("authRegisterFirstName"), "avatar-default-symbolic",
-                                          t.text("authRegisterFirstName"), false, Gtk::INPUT_PURPOSE_NAME,
-                                          FormValidators::required(t), {}}));
-  last_ = Gtk::manage(new AuthTextField({"register-last-name", t.text("authRegisterLastName"),
-                                         t.text("authRegisterLastName"), "avatar-default-symbolic",
-                                         t.text("authRegisterLastName"), false, Gtk::INPUT_PURPOSE_NAME,
-                                         FormValidators::required(t), {}}));
-  email_ = Gtk::manage(new AuthTextField({"register-email", t.text("authEmailLabel"), t.text("authEmailHint"),
-                                          "zr-mail-symbolic", t.text("authEmailLabel"), false,
-                                          Gtk::INPUT_PURPOSE_EMAIL, FormValidators::email(t), {"email"}}));
-  phone_ = Gtk::manage(new AuthTextField({"register-phone", t.text("authRegisterPhoneLabel"),
-                                          t.text("authRegisterPhoneHint"), "call-start-symbolic",
-                                          t.text("authRegisterPhoneLabel"), false, Gtk::INPUT_PURPOSE_PHONE,
-                                          FormValidators::phone(t), {"telephoneNumber"}}));
-  password_ = Gtk::manage(new AuthTextField({"register-password", t.text("authPasswordLabel"),
-                                             t.text("authPasswordHint"), "dialog-password-symbolic",
-                                             t.text("authPasswordLabel"), true, Gtk::INPUT_PURPOSE_PASSWORD,
-                                             FormValidators::strongPassword(t), {"newPassword"}}));
-  confirm_ = Gtk::manage(new AuthTextField(
-      {"register-confirm-password", t.text("authConfirmPasswordLabel"), t.text("authConfirmPasswordHint"),
-       "dialog-password-symbolic", t.text("authPasswordLabel"), true, Gtk::INPUT_PURPOSE_PASSWORD,
-       FormValidators::confirmPassword(t, [this] { return password_->text(); }), {"newPassword"}}));
+  first_ = Gtk::manage(new AuthTextField({"register-first-name",
+                                          t.text("authRegisterFirstName"),
+                                          t.text("authRegisterFirstName"),
+                                          "avatar-default-symbolic",
+                                          t.text("authRegisterFirstName"),
+                                          false,
+                                          Gtk::INPUT_PURPOSE_NAME,
+                                          FormValidators::required(t),
+                                          {}}));
+  last_ = Gtk::manage(new AuthTextField({"register-last-name",
+                                         t.text("authRegisterLastName"),
+                                         t.text("authRegisterLastName"),
+                                         "avatar-default-symbolic",
+                                         t.text("authRegisterLastName"),
+                                         false,
+                                         Gtk::INPUT_PURPOSE_NAME,
+                                         FormValidators::required(t),
+                                         {}}));
+  email_ = Gtk::manage(new AuthTextField({"register-email",
+                                          t.text("authEmailLabel"),
+                                          t.text("authEmailHint"),
+                                          "zr-mail-symbolic",
+                                          t.text("authEmailLabel"),
+                                          false,
+                                          Gtk::INPUT_PURPOSE_EMAIL,
+                                          FormValidators::email(t),
+                                          {"email"}}));
+  phone_ = Gtk::manage(new AuthTextField({"register-phone",
+                                          t.text("authRegisterPhoneLabel"),
+                                          t.text("authRegisterPhoneHint"),
+                                          "call-start-symbolic",
+                                          t.text("authRegisterPhoneLabel"),
+                                          false,
+                                          Gtk::INPUT_PURPOSE_PHONE,
+                                          FormValidators::phone(t),
+                                          {"telephoneNumber"}}));
+  password_ = Gtk::manage(new AuthTextField({"register-password",
+                                             t.text("authPasswordLabel"),
+                                             t.text("authPasswordHint"),
+                                             "dialog-password-symbolic",
+                                             t.text("authPasswordLabel"),
+                                             true,
+                                             Gtk::INPUT_PURPOSE_PASSWORD,
+                                             FormValidators::strongPassword(t),
+                                             {"newPassword"}}));
+  confirm_ = Gtk::manage(new AuthTextField({"register-confirm-password",
+                                            t.text("authConfirmPasswordLabel"),
+                                            t.text("authConfirmPasswordHint"),
+                                            "dialog-password-symbolic",
+                                            t.text("authPasswordLabel"),
+                                            true,
+                                            Gtk::INPUT_PURPOSE_PASSWORD,
+                                            FormValidators::confirmPassword(t, [this] { return password_->text(); }),
+                                            {"newPassword"}}));
   names_ = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8));
   names_->set_name("register-name-fields");
   names_->set_homogeneous(false);
@@ -65,8 +96,8 @@ RegisterPage::RegisterPage() : AuthFormPage("register-page") {
   chainFieldsToSubmit({first_, last_, email_, phone_, password_, confirm_}, [this] { submit(); });
 
   // --- the inbox panel
-  auto* inboxHeader = Gtk::manage(
-      new AuthFormHeader(t.text("authRegisterInboxTitle"), t.text("authRegisterInboxSubtitle"), false));
+  auto* inboxHeader =
+      Gtk::manage(new AuthFormHeader(t.text("authRegisterInboxTitle"), t.text("authRegisterInboxSubtitle"), false));
   auto* icon = Gtk::manage(new Gtk::Image());
   icon->set_from_icon_name("mail-unread-symbolic", Gtk::ICON_SIZE_DIALOG);
   icon->set_pixel_size(40);

@@ -69,8 +69,8 @@ Gtk::Widget* VocabEntryPage::hero(const VocabEntry& e) {
   auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
   row->pack_start(*Gtk::make_managed<VocabIcon>(VocabStyle::posIcon(e.pos), 20, accent), Gtk::PACK_SHRINK);
   auto* pos = Gtk::make_managed<Gtk::Label>();
-  pos->set_markup("<b><span foreground=\"" + hex(accent) + "\">" + Glib::Markup::escape_text(VocabStyle::posLabel(t, e.pos)) +
-                  "</span></b>");
+  pos->set_markup("<b><span foreground=\"" + hex(accent) + "\">" +
+                  Glib::Markup::escape_text(VocabStyle::posLabel(t, e.pos)) + "</span></b>");
   row->pack_start(*pos, Gtk::PACK_SHRINK);
   if (e.cefrLevel) {
     auto* lvl = zrLabel(*e.cefrLevel, {"vocab-muted"});
@@ -83,7 +83,8 @@ Gtk::Widget* VocabEntryPage::hero(const VocabEntry& e) {
   wordRow->set_max_children_per_line(2);
   wordRow->set_min_children_per_line(1);
   auto* line = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
-  if (e.pos == VocabPos::noun && e.article) line->pack_start(*Gtk::make_managed<VocabArticleChip>(*e.article, accent, true), Gtk::PACK_SHRINK);
+  if (e.pos == VocabPos::noun && e.article)
+    line->pack_start(*Gtk::make_managed<VocabArticleChip>(*e.article, accent, true), Gtk::PACK_SHRINK);
   auto* lemma = zrLabel(e.lemma, {"vocab-lemma-large"});
   lemma->set_name("vocab-entry-lemma");
   lemma->set_line_wrap(true);
@@ -101,7 +102,7 @@ Gtk::Widget* VocabEntryPage::hero(const VocabEntry& e) {
     flow->set_max_children_per_line(3);
     flow->set_halign(Gtk::ALIGN_START);
     for (const auto& f : facts) flow->add(*Gtk::make_managed<VocabFactChip>(f, accent, false));
-    flow->foreach([](Gtk::Widget& child) { child.set_can_focus(false); });
+    flow->foreach ([](Gtk::Widget& child) { child.set_can_focus(false); });
     box->pack_start(*flow, Gtk::PACK_SHRINK);
   }
   return box;
@@ -129,7 +130,8 @@ Gtk::Widget* VocabEntryPage::details(const VocabEntry& e) {
     if (n >= 5) {
       auto* face = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
       const std::string label = expanded_ ? t.text("vocabSensesFewer") : t.format("vocabSensesMore", {{"n", n - 3}});
-      face->pack_start(*Gtk::make_managed<VocabIcon>(expanded_ ? "chevron-up" : "chevron-down", 18, accent), Gtk::PACK_SHRINK);
+      face->pack_start(*Gtk::make_managed<VocabIcon>(expanded_ ? "chevron-up" : "chevron-down", 18, accent),
+                       Gtk::PACK_SHRINK);
       auto* l = Gtk::make_managed<Gtk::Label>();
       l->set_markup("<b><span foreground=\"" + hex(accent) + "\">" + Glib::Markup::escape_text(label) + "</span></b>");
       face->pack_start(*l, Gtk::PACK_SHRINK);
@@ -209,10 +211,12 @@ void VocabEntryPage::render() {
   ZrSecondaryButtonProps review;
   review.label = t.text("vocabReviewButton");
   review.width = std::numeric_limits<double>::infinity();
-  if (e.progressStatus == VocabStatus::learning) review.backgroundColor = vocabColors(*this).secondary.withOpacity(0.14);
+  if (e.progressStatus == VocabStatus::learning)
+    review.backgroundColor = vocabColors(*this).secondary.withOpacity(0.14);
   review.onPressed = [this] { mark(VocabStatus::learning); };
   auto* reviewButton = Gtk::make_managed<ZrSecondaryButton>(review);
-  reviewButton->set_name(e.progressStatus == VocabStatus::learning ? "vocab-review-button-active" : "vocab-review-button");
+  reviewButton->set_name(e.progressStatus == VocabStatus::learning ? "vocab-review-button-active"
+                                                                   : "vocab-review-button");
   ZrPrimaryButtonProps know;
   know.label = t.text("vocabKnowButton");
   know.width = std::numeric_limits<double>::infinity();

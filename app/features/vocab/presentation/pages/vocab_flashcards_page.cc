@@ -69,7 +69,8 @@ class VocabSwipeCardArea : public Gtk::EventBox {
     set_name("vocab-swipe-area");
     canvas_.set_name("vocab-swipe-card");
     canvas_.set_can_focus(true);
-    canvas_.add_events(Gdk::KEY_PRESS_MASK | Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::POINTER_MOTION_MASK);
+    canvas_.add_events(Gdk::KEY_PRESS_MASK | Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK |
+                       Gdk::POINTER_MOTION_MASK);
     canvas_.get_accessible()->set_name(vocabL10n().text("vocabFrontHint"));
     canvas_.signal_draw().connect([this](const Cairo::RefPtr<Cairo::Context>& cr) {
       draw(cr);
@@ -161,17 +162,20 @@ class VocabSwipeCardArea : public Gtk::EventBox {
       const double from = t_;
       const double to = flippedShown_ ? 1 : 0;
       const int ms = static_cast<int>(VocabDeckRules::kFlipMs * std::fabs(to - from));
-      turn_.start(*this, std::max(1, ms), [this, from, to](double v) {
-        raw_ = from + (to - from) * v;
-        t_ = easeInOutCubic(raw_);
-        syncBack();
-        canvas_.queue_draw();
-      }, [this, to] {
-        raw_ = to;
-        t_ = to;
-        syncBack();
-        canvas_.queue_draw();
-      });
+      turn_.start(
+          *this, std::max(1, ms),
+          [this, from, to](double v) {
+            raw_ = from + (to - from) * v;
+            t_ = easeInOutCubic(raw_);
+            syncBack();
+            canvas_.queue_draw();
+          },
+          [this, to] {
+            raw_ = to;
+            t_ = to;
+            syncBack();
+            canvas_.queue_draw();
+          });
     }
     syncBack();
     canvas_.queue_draw();
@@ -194,7 +198,8 @@ class VocabSwipeCardArea : public Gtk::EventBox {
 
   Gdk::Rectangle cardRect() const {
     const int pad = static_cast<int>(WindowResponsiveExt::responsiveHorizontalPadding(*this));
-    return Gdk::Rectangle(pad, pad, std::max(1, get_allocated_width() - 2 * pad), std::max(1, get_allocated_height() - 2 * pad));
+    return Gdk::Rectangle(pad, pad, std::max(1, get_allocated_width() - 2 * pad),
+                          std::max(1, get_allocated_height() - 2 * pad));
   }
 
   // The real back face shows only at rest on the back.
@@ -229,7 +234,8 @@ class VocabSwipeCardArea : public Gtk::EventBox {
     col->set_margin_bottom(16);
     auto* head = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
     head->set_halign(Gtk::ALIGN_CENTER);
-    if (e->pos == VocabPos::noun && e->article) head->pack_start(*Gtk::make_managed<VocabArticleChip>(*e->article, accent, false), Gtk::PACK_SHRINK);
+    if (e->pos == VocabPos::noun && e->article)
+      head->pack_start(*Gtk::make_managed<VocabArticleChip>(*e->article, accent, false), Gtk::PACK_SHRINK);
     auto* lemma = Gtk::make_managed<Gtk::Label>();
     lemma->set_markup("<span size=\"xx-large\" weight=\"heavy\" foreground=\"" + hex(accent) + "\">" +
                       Glib::Markup::escape_text(e->lemma) + "</span>");
@@ -244,7 +250,7 @@ class VocabSwipeCardArea : public Gtk::EventBox {
       flow->set_row_spacing(6);
       flow->set_max_children_per_line(4);
       for (const auto& f : facts) flow->add(*Gtk::make_managed<VocabFactChip>(f, accent, true));
-      flow->foreach([](Gtk::Widget& c) { c.set_can_focus(false); });
+      flow->foreach ([](Gtk::Widget& c) { c.set_can_focus(false); });
       col->pack_start(*flow, Gtk::PACK_SHRINK);
     }
     const int n = static_cast<int>(e->senses.size());
@@ -266,7 +272,8 @@ class VocabSwipeCardArea : public Gtk::EventBox {
       more->signal_clicked().connect([id] { vocabPush("vocabEntry", {{"entryId", id}}); });
       col->pack_start(*more, Gtk::PACK_SHRINK);
     }
-    if (vocabHasConjugation(*e)) col->pack_start(*Gtk::make_managed<VocabConjugationTable>(*e->conjugation, accent), Gtk::PACK_SHRINK);
+    if (vocabHasConjugation(*e))
+      col->pack_start(*Gtk::make_managed<VocabConjugationTable>(*e->conjugation, accent), Gtk::PACK_SHRINK);
     scroll->add(*col);
     back_ = scroll;
     overlay_.add_overlay(*scroll);
@@ -275,7 +282,8 @@ class VocabSwipeCardArea : public Gtk::EventBox {
     syncBack();
   }
 
-  void paintFrame(const Cairo::RefPtr<Cairo::Context>& cr, double w, double h, const VocabEntry& e, double p, bool top) {
+  void paintFrame(const Cairo::RefPtr<Cairo::Context>& cr, double w, double h, const VocabEntry& e, double p,
+                  bool top) {
     auto s = zrColorsOf(*this);
     const Color accent = VocabStyle::entryAccent(e);
     const double a = std::clamp(std::fabs(p), 0.0, 1.0);
@@ -645,20 +653,13 @@ bool VocabFlashcardsPage::onKey(GdkEventKey* e) {
   if (e->state & (GDK_MOD1_MASK | GDK_CONTROL_MASK | GDK_SUPER_MASK)) return false;
   switch (e->keyval) {
     case GDK_KEY_Left:
-    case GDK_KEY_KP_Left:
-      commit(-1);
-      return true;
+    case GDK_KEY_KP_Left: commit(-1); return true;
     case GDK_KEY_Right:
-    case GDK_KEY_KP_Right:
-      commit(1);
-      return true;
+    case GDK_KEY_KP_Right: commit(1); return true;
     case GDK_KEY_space:
     case GDK_KEY_Return:
-    case GDK_KEY_KP_Enter:
-      toggleFlip();
-      return true;
-    default:
-      return false;
+    case GDK_KEY_KP_Enter: toggleFlip(); return true;
+    default: return false;
   }
 }
 
@@ -705,28 +706,32 @@ void VocabFlashcardsPage::settle() {
     if (pending_ != 0) advance(pending_);
     return;
   }
-  settle_.start(*area_, VocabDeckRules::kSettleMs, [this](double v) {
-    dragX_ = startX_ + (endX_ - startX_) * easeOutCubic(v);
-    if (area_) area_->redraw();
-  }, [this] {
-    dragX_ = endX_;
-    if (pending_ != 0) {
-      // Off the callback of the finished tween: advancing rebuilds the card area.
-      Glib::signal_idle().connect_once([this, d = pending_, alive = alive_.token()] {
-        if (alive) advance(d);
+  settle_.start(
+      *area_, VocabDeckRules::kSettleMs,
+      [this](double v) {
+        dragX_ = startX_ + (endX_ - startX_) * easeOutCubic(v);
+        if (area_) area_->redraw();
+      },
+      [this] {
+        dragX_ = endX_;
+        if (pending_ != 0) {
+          // Off the callback of the finished tween: advancing rebuilds the card area.
+          Glib::signal_idle().connect_once([this, d = pending_, alive = alive_.token()] {
+            if (alive) advance(d);
+          });
+        } else if (area_) {
+          area_->redraw();
+        }
       });
-    } else if (area_) {
-      area_->redraw();
-    }
-  });
 }
 
 void VocabFlashcardsPage::advance(int d) {
   if (!deck_ || index_ >= static_cast<int>(deck_->size())) return;
   const std::string id = (*deck_)[static_cast<std::size_t>(index_)].id;
   auto& c = appContainer();
-  async::spawn(c.read(vocabProgressControllerProvider.notifier()).mark(id, d < 1 ? VocabStatus::learning : VocabStatus::known),
-               "vocab mark");
+  async::spawn(
+      c.read(vocabProgressControllerProvider.notifier()).mark(id, d < 1 ? VocabStatus::learning : VocabStatus::known),
+      "vocab mark");
   if (d < 1) ++review_;
   else ++known_;
   ++index_;

@@ -28,7 +28,8 @@ VocabHomePage::Counts VocabHomePage::countsOf(const VocabOfTheWeek& week) {
 VocabHomePage::VocabHomePage() {
   set_name("vocab-home-page");
   ensureVocabStyles();
-  scaffold_ = Gtk::make_managed<VocabScaffold>("vocab-home", vocabL10n().text("vocabHomeTitle"), [] { vocabGo("enrich"); });
+  scaffold_ =
+      Gtk::make_managed<VocabScaffold>("vocab-home", vocabL10n().text("vocabHomeTitle"), [] { vocabGo("enrich"); });
   add(*scaffold_);
   scaffold_->setBody(vocabSpinner());
   show_all_children();
@@ -36,7 +37,10 @@ VocabHomePage::VocabHomePage() {
   sessionEnd_ = onSessionEnded(c, [this] { debounce_.cancel(); });
   weekSub_ = c.listen(
       vocabOfTheWeekProvider,
-      [this](const container::AsyncValue<VocabOfTheWeek>*, const container::AsyncValue<VocabOfTheWeek>& v) { onWeek(v); }, true);
+      [this](const container::AsyncValue<VocabOfTheWeek>*, const container::AsyncValue<VocabOfTheWeek>& v) {
+        onWeek(v);
+      },
+      true);
 }
 
 VocabHomePage::~VocabHomePage() {
@@ -141,9 +145,9 @@ void VocabHomePage::renderHero() {
   auto scheme = vocabColors(*this);
   const Color on = scheme.onPrimary;
   auto* top = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 20);
-  auto* ring = Gtk::make_managed<VocabProgressRing>(counts.known, counts.learning, counts.total,
-                                                    VocabProgressRing::Colors{on, on.withOpacity(0.55), on.withOpacity(0.18), on},
-                                                    112);
+  auto* ring = Gtk::make_managed<VocabProgressRing>(
+      counts.known, counts.learning, counts.total,
+      VocabProgressRing::Colors{on, on.withOpacity(0.55), on.withOpacity(0.18), on}, 112);
   const int side = wideHero_ ? 140 : 104;
   ring->set_size_request(side, side);
   top->pack_start(*ring, Gtk::PACK_SHRINK);
@@ -155,9 +159,9 @@ void VocabHomePage::renderHero() {
   mt->set_name("vocab-hero-modelltest");
   mt->set_xalign(0);
   const auto sep = t.text("vocabCountsSeparator");
-  auto* countLine = zrLabel(t.text("vocabKnownLabel") + " " + std::to_string(counts.known) + sep + t.text("vocabReviewingLabel") +
-                            " " + std::to_string(counts.learning) + sep + t.text("vocabNewLabel") + " " +
-                            std::to_string(counts.fresh));
+  auto* countLine = zrLabel(t.text("vocabKnownLabel") + " " + std::to_string(counts.known) + sep +
+                            t.text("vocabReviewingLabel") + " " + std::to_string(counts.learning) + sep +
+                            t.text("vocabNewLabel") + " " + std::to_string(counts.fresh));
   countLine->set_name("vocab-hero-counts");
   countLine->set_xalign(0);
   countLine->set_line_wrap(true);
@@ -224,7 +228,12 @@ Gtk::Widget* VocabHomePage::wordList(const std::vector<VocabEntry>& list) {
   int i = 0;
   for (const auto& e : list) {
     const std::string id = e.id;
-    auto* tile = Gtk::make_managed<VocabWordTile>(e, lang, [id] { vocabPush("vocabEntry", {{"entryId", id}}); }, i++);
+    auto* tile = Gtk::make_managed<VocabWordTile>(
+        e, lang,
+        [id] {
+          vocabPush("vocabEntry", {{"entryId", id}});
+        },
+        i++);
     grid->append(*tile);
   }
   return grid;
@@ -242,15 +251,16 @@ void VocabHomePage::renderLower() {
                                    {VocabPos::adv, static_cast<int>(week_->adverbs.size())},
                                    {VocabPos::prep, static_cast<int>(week_->prepositions.size())},
                                    {VocabPos::other, 0}};
-    lower_->pack_start(*Gtk::make_managed<VocabPosSelector>(pos_, counts,
-                                                            [this](VocabPos p) {
-                                                              Glib::signal_idle().connect_once([this, p, alive = alive_.token()] {
-                                                                if (!alive) return;
-                                                                pos_ = p;
-                                                                renderLower();
-                                                              });
-                                                            }),
-                       Gtk::PACK_SHRINK);
+    lower_->pack_start(
+        *Gtk::make_managed<VocabPosSelector>(pos_, counts,
+                                             [this](VocabPos p) {
+                                               Glib::signal_idle().connect_once([this, p, alive = alive_.token()] {
+                                                 if (!alive) return;
+                                                 pos_ = p;
+                                                 renderLower();
+                                               });
+                                             }),
+        Gtk::PACK_SHRINK);
     const auto* list = week_->listOf(pos_);
     lower_->pack_start(*wordList(list ? *list : std::vector<VocabEntry>{}), Gtk::PACK_SHRINK);
     lower_->show_all();
@@ -260,13 +270,12 @@ void VocabHomePage::renderLower() {
   auto provider = vocabSearchProvider(query_);
   if (searchSubQuery_ != query_) {
     searchSubQuery_ = query_;
-    searchSub_ = c.listen(
-        provider,
-        [this](const container::AsyncValue<std::vector<VocabEntry>>*, const container::AsyncValue<std::vector<VocabEntry>>&) {
-          Glib::signal_idle().connect_once([this, alive = alive_.token()] {
-            if (alive) renderLower();
-          });
-        });
+    searchSub_ = c.listen(provider, [this](const container::AsyncValue<std::vector<VocabEntry>>*,
+                                           const container::AsyncValue<std::vector<VocabEntry>>&) {
+      Glib::signal_idle().connect_once([this, alive = alive_.token()] {
+        if (alive) renderLower();
+      });
+    });
   }
   const auto& v = c.read(provider);
   const std::string q = query_;

@@ -130,7 +130,8 @@ void VocabQuizPage::onWeek(const container::AsyncValue<VocabOfTheWeek>& v) {
   if (!questions_) {
     auto service = appContainer().read(vocabServiceProvider);
     const auto& l10n = vocabL10n();
-    questions_ = service->buildQuiz(*week_, played_, [&l10n](const std::string& code) { return vocabCaseLabel(l10n, code); }, pos_);
+    questions_ = service->buildQuiz(
+        *week_, played_, [&l10n](const std::string& code) { return vocabCaseLabel(l10n, code); }, pos_);
   }
   render();
 }
@@ -176,8 +177,8 @@ Gtk::Widget* VocabQuizPage::questionView() {
     vocabWidgetCss(*chip, "background-color: " + rgba(kAmber, 0.18) + "; border-radius: 999px; padding: 2px 10px;");
     chip->pack_start(*Gtk::make_managed<VocabIcon>("fire", 16, kAmber), Gtk::PACK_SHRINK);
     auto* s = Gtk::make_managed<Gtk::Label>();
-    s->set_markup("<b><span foreground=\"" + hex(kAmber) + "\">" + Glib::Markup::escape_text(t.format("vocabStreak", {{"s", streak_}})) +
-                  "</span></b>");
+    s->set_markup("<b><span foreground=\"" + hex(kAmber) + "\">" +
+                  Glib::Markup::escape_text(t.format("vocabStreak", {{"s", streak_}})) + "</span></b>");
     chip->pack_start(*s, Gtk::PACK_SHRINK);
     header->pack_end(*chip, Gtk::PACK_SHRINK);
   }
@@ -210,7 +211,8 @@ Gtk::Widget* VocabQuizPage::questionView() {
     std::size_t at = 0;
     for (auto p = sentence.find("___"); p != std::string::npos; p = sentence.find("___", at)) {
       markup += Glib::Markup::escape_text(sentence.substr(at, p - at));
-      markup += "<span background=\"" + hex(accent) + "\" foreground=\"" + hex(accent) + "\" size=\"small\">\u2003\u2003\u2003\u2003</span>";
+      markup += "<span background=\"" + hex(accent) + "\" foreground=\"" + hex(accent) +
+                "\" size=\"small\">\u2003\u2003\u2003\u2003</span>";
       at = p + 3;
     }
     markup += Glib::Markup::escape_text(sentence.substr(at));
@@ -254,21 +256,25 @@ Gtk::Widget* VocabQuizPage::questionView() {
     auto* letter = Gtk::make_managed<Gtk::Label>(std::string(1, static_cast<char>(65 + idx)));
     letter->set_size_request(34, 34);
     const bool filled = state == S::correct || state == S::wrong;
-    vocabWidgetCss(*letter, "border-radius: 999px; font-weight: 800; background-color: " + (filled ? hex(c) : rgba(accent, 0.14)) +
-                                "; color: " + (filled ? hex(VocabStyle::onAccent(c)) : hex(accent)) + ";");
+    vocabWidgetCss(
+        *letter, "border-radius: 999px; font-weight: 800; background-color: " + (filled ? hex(c) : rgba(accent, 0.14)) +
+                     "; color: " + (filled ? hex(VocabStyle::onAccent(c)) : hex(accent)) + ";");
     face->pack_start(*letter, Gtk::PACK_SHRINK);
     auto* text = zrLabel(q.options[i]);
     text->set_xalign(0);
     text->set_line_wrap(true);
     face->pack_start(*text, Gtk::PACK_EXPAND_WIDGET);
-    if (filled) face->pack_end(*Gtk::make_managed<VocabIcon>(state == S::correct ? "check" : "cross", 20, c), Gtk::PACK_SHRINK);
-    auto* b = vocabPlainButton(*face, "vocab-quiz-option-" + std::to_string(idx), std::string(1, static_cast<char>(65 + idx)) + ": " + q.options[i]);
+    if (filled)
+      face->pack_end(*Gtk::make_managed<VocabIcon>(state == S::correct ? "check" : "cross", 20, c), Gtk::PACK_SHRINK);
+    auto* b = vocabPlainButton(*face, "vocab-quiz-option-" + std::to_string(idx),
+                               std::string(1, static_cast<char>(65 + idx)) + ": " + q.options[i]);
     b->get_style_context()->remove_class("zr-flat");
     b->get_style_context()->add_class("vocab-option");
     if (filled) {
       vocabWidgetCss(*b, "background-color: " + rgba(c, 0.15) + "; border: 2px solid " + hex(c) + ";");
     } else {
-      vocabWidgetCss(*b, "background-color: alpha(@zr_on_surface, 0.03); border: 1.5px solid " + rgba(accent, 0.35) + ";");
+      vocabWidgetCss(*b,
+                     "background-color: alpha(@zr_on_surface, 0.03); border: 1.5px solid " + rgba(accent, 0.35) + ";");
     }
     if (state == S::dimmed) b->set_opacity(0.45);
     b->signal_clicked().connect([this, idx] {
@@ -289,7 +295,8 @@ Gtk::Widget* VocabQuizPage::questionView() {
     fb->pack_start(*Gtk::make_managed<VocabIcon>(right ? "check" : "error", 24, c), Gtk::PACK_SHRINK);
     auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
     auto* head = Gtk::make_managed<Gtk::Label>();
-    head->set_markup("<b><span foreground=\"" + hex(c) + "\">" + Glib::Markup::escape_text(t.text(right ? "vocabRight" : "vocabWrong")) + "</span></b>");
+    head->set_markup("<b><span foreground=\"" + hex(c) + "\">" +
+                     Glib::Markup::escape_text(t.text(right ? "vocabRight" : "vocabWrong")) + "</span></b>");
     head->set_xalign(0);
     texts->pack_start(*head, Gtk::PACK_SHRINK);
     if (!right) {
@@ -334,8 +341,11 @@ void VocabQuizPage::answer(int i) {
   } catch (const std::exception&) {
     log::swallowed("vocab", "playing the answer sound");
   }
-  if (!right) async::spawn(c.read(vocabProgressControllerProvider.notifier()).mark(q.entry.id, VocabStatus::learning), "vocab mark");
-  corrections_.push_back({vocabQuestionSummary(vocabL10n(), q), q.options[static_cast<std::size_t>(i)], q.correctAnswer(), right});
+  if (!right)
+    async::spawn(c.read(vocabProgressControllerProvider.notifier()).mark(q.entry.id, VocabStatus::learning),
+                 "vocab mark");
+  corrections_.push_back(
+      {vocabQuestionSummary(vocabL10n(), q), q.options[static_cast<std::size_t>(i)], q.correctAnswer(), right});
   selected_ = i;
   results_.push_back(right);
   if (right) {
@@ -432,7 +442,8 @@ void VocabQuizPage::continueRound() {
   if (week_) {
     auto service = appContainer().read(vocabServiceProvider);
     const auto& l10n = vocabL10n();
-    questions_ = service->buildQuiz(*week_, played_, [&l10n](const std::string& code) { return vocabCaseLabel(l10n, code); }, pos_);
+    questions_ = service->buildQuiz(
+        *week_, played_, [&l10n](const std::string& code) { return vocabCaseLabel(l10n, code); }, pos_);
   }
   render();
 }

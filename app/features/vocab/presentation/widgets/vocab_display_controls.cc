@@ -32,8 +32,8 @@ VocabArticleChip::VocabArticleChip(const std::string& article, Color accent, boo
   const int px = large ? 18 : 12;
   const std::string pad = large ? "4px 10px" : "2px 5px";
   vocabWidgetCss(*this, "color: " + hex(accent) + "; background-color: " + rgba(accent, 0.12) + "; border: 1px solid " +
-                            hex(accent) + "; border-radius: 8px; padding: " + pad + "; font-weight: 700; font-size: " +
-                            std::to_string(px) + "px;");
+                            hex(accent) + "; border-radius: 8px; padding: " + pad +
+                            "; font-weight: 700; font-size: " + std::to_string(px) + "px;");
 }
 
 VocabFactChip::VocabFactChip(const VocabFact& fact, Color accent, bool compact) {
@@ -44,8 +44,9 @@ VocabFactChip::VocabFactChip(const VocabFact& fact, Color accent, bool compact) 
   set_markup(markup);
   set_line_wrap(false);
   set_ellipsize(Pango::ELLIPSIZE_END);
-  vocabWidgetCss(*this, "border: 1px solid " + hex(accent) + "; border-radius: 999px; padding: " +
-                            std::string(compact ? "2px 8px" : "5px 14px") + "; font-size: " + (compact ? "12px" : "14px") + ";");
+  vocabWidgetCss(*this, "border: 1px solid " + hex(accent) +
+                            "; border-radius: 999px; padding: " + std::string(compact ? "2px 8px" : "5px 14px") +
+                            "; font-size: " + (compact ? "12px" : "14px") + ";");
 }
 
 VocabSenseCard::VocabSenseCard(const VocabSense& sense, const std::string& lemma, const std::string& lang, Color accent,
@@ -60,8 +61,8 @@ VocabSenseCard::VocabSenseCard(const VocabSense& sense, const std::string& lemma
   if (translation && VocabText::trim(*translation).empty()) translation.reset();
   auto note = sense.noteFor(lang);
   if (note && VocabText::trim(*note).empty()) note.reset();
-  vocabWidgetCss(*this, "border: 1.5px solid " + rgba(accent, 0.6) + "; border-radius: 18px; background-color: " +
-                            rgba(accent, 0.03) + ";");
+  vocabWidgetCss(*this, "border: 1.5px solid " + rgba(accent, 0.6) +
+                            "; border-radius: 18px; background-color: " + rgba(accent, 0.03) + ";");
   set_margin_bottom(12);
   if (!meaning.empty()) {
     auto* header = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
@@ -97,7 +98,8 @@ VocabSenseCard::VocabSenseCard(const VocabSense& sense, const std::string& lemma
     std::string markup;
     for (const auto& run : vocabHighlightLemma(lemma, example)) {
       if (run.highlighted) {
-        markup += "<span foreground=\"" + hex(accent) + "\" weight=\"heavy\" underline=\"single\">" + esc(run.text) + "</span>";
+        markup += "<span foreground=\"" + hex(accent) + "\" weight=\"heavy\" underline=\"single\">" + esc(run.text) +
+                  "</span>";
       } else {
         markup += esc(run.text);
       }
@@ -126,7 +128,8 @@ VocabSenseCard::VocabSenseCard(const VocabSense& sense, const std::string& lemma
     box->set_margin_start(pad);
     box->set_margin_end(pad);
     box->set_margin_top(pad / 2);
-    box->pack_start(*Gtk::make_managed<VocabIcon>("bulb", 18, zrDefaultColors().onSecondaryContainer), Gtk::PACK_SHRINK);
+    box->pack_start(*Gtk::make_managed<VocabIcon>("bulb", 18, zrDefaultColors().onSecondaryContainer),
+                    Gtk::PACK_SHRINK);
     auto* n = zrLabel(VocabText::trim(*note));
     n->set_xalign(0);
     n->set_line_wrap(true);
@@ -247,17 +250,19 @@ VocabPosSelector::VocabPosSelector(VocabPos selected, const std::map<VocabPos, i
     const int count = it == counts.end() ? 0 : it->second;
     auto* face = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
     const Color fg = on ? VocabStyle::onAccent(color) : zrDefaultColors().onSurface;
-    face->pack_start(*Gtk::make_managed<VocabIcon>(VocabStyle::posIcon(pos), 18, on ? VocabStyle::onAccent(color) : color),
-                     Gtk::PACK_SHRINK);
+    face->pack_start(
+        *Gtk::make_managed<VocabIcon>(VocabStyle::posIcon(pos), 18, on ? VocabStyle::onAccent(color) : color),
+        Gtk::PACK_SHRINK);
     auto* label = Gtk::make_managed<Gtk::Label>();
-    label->set_markup("<span foreground=\"" + hex(fg) + "\" weight=\"bold\">" + esc(VocabStyle::posLabel(t, pos)) + "</span>");
+    label->set_markup("<span foreground=\"" + hex(fg) + "\" weight=\"bold\">" + esc(VocabStyle::posLabel(t, pos)) +
+                      "</span>");
     face->pack_start(*label, Gtk::PACK_SHRINK);
     auto* countLabel = Gtk::make_managed<Gtk::Label>();
     countLabel->set_name("vocab-pos-count");
     const Color countColor = on ? VocabStyle::onAccent(color).withOpacity(0.85) : zrDefaultColors().onSurfaceVariant;
     countLabel->set_markup("<span foreground=\"" + hex(countColor) + "\" alpha=\"" +
-                           std::to_string(static_cast<int>(countColor.opacity() * 100)) + "%\">" + std::to_string(count) +
-                           "</span>");
+                           std::to_string(static_cast<int>(countColor.opacity() * 100)) + "%\">" +
+                           std::to_string(count) + "</span>");
     face->pack_start(*countLabel, Gtk::PACK_SHRINK);
     auto* chip = vocabPlainButton(*face, std::string("vocab-pos-") + vocabPosId(pos),
                                   VocabStyle::posLabel(t, pos) + " " + std::to_string(count));
@@ -279,7 +284,8 @@ VocabPosSelector::VocabPosSelector(VocabPos selected, const std::map<VocabPos, i
   add(*row);
 }
 
-VocabWordTile::VocabWordTile(const VocabEntry& entry, const std::string& lang, std::function<void()> onTap, int position)
+VocabWordTile::VocabWordTile(const VocabEntry& entry, const std::string& lang, std::function<void()> onTap,
+                             int position)
     : id_(entry.id) {
   set_name("vocab-word-tile");
   ensureVocabStyles();
@@ -303,7 +309,8 @@ VocabWordTile::VocabWordTile(const VocabEntry& entry, const std::string& lang, s
   head->set_selection_mode(Gtk::SELECTION_NONE);
   head->set_max_children_per_line(6);
   auto* headBox = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
-  if (entry.pos == VocabPos::noun && entry.article) headBox->pack_start(*Gtk::make_managed<VocabArticleChip>(*entry.article, accent, false), Gtk::PACK_SHRINK);
+  if (entry.pos == VocabPos::noun && entry.article)
+    headBox->pack_start(*Gtk::make_managed<VocabArticleChip>(*entry.article, accent, false), Gtk::PACK_SHRINK);
   auto* lemma = zrLabel(entry.lemma, {"vocab-lemma"});
   lemma->set_name("vocab-tile-lemma");
   lemma->set_ellipsize(Pango::ELLIPSIZE_END);
@@ -354,7 +361,7 @@ VocabWordTile::VocabWordTile(const VocabEntry& entry, const std::string& lang, s
       auto* chip = Gtk::make_managed<VocabFactChip>(f, accent, true);
       flow->add(*chip);
     }
-    flow->foreach([](Gtk::Widget& child) { child.set_can_focus(false); });
+    flow->foreach ([](Gtk::Widget& child) { child.set_can_focus(false); });
     col->pack_start(*flow, Gtk::PACK_SHRINK);
   }
   outer->pack_start(*col, Gtk::PACK_EXPAND_WIDGET);
@@ -388,16 +395,19 @@ VocabWordTile::VocabWordTile(const VocabEntry& entry, const std::string& lang, s
   set_opacity(0);
   signal_map().connect_notify([this, duration] {
     if (enter_.running() || get_opacity() >= 1) return;
-    enter_.start(*this, duration, [this](double v) {
-      double e = easeOutCubic(v);
-      set_opacity(e);
-      set_margin_top(static_cast<int>(std::lround(16 * (1 - e))));
-      set_margin_bottom(-static_cast<int>(std::lround(16 * (1 - e))));
-    }, [this] {
-      set_opacity(1);
-      set_margin_top(0);
-      set_margin_bottom(0);
-    });
+    enter_.start(
+        *this, duration,
+        [this](double v) {
+          double e = easeOutCubic(v);
+          set_opacity(e);
+          set_margin_top(static_cast<int>(std::lround(16 * (1 - e))));
+          set_margin_bottom(-static_cast<int>(std::lround(16 * (1 - e))));
+        },
+        [this] {
+          set_opacity(1);
+          set_margin_top(0);
+          set_margin_bottom(0);
+        });
   });
 }
 
@@ -488,13 +498,16 @@ VocabProgressRing::VocabProgressRing(int known, int learning, int total, Colors 
   signal_map().connect_notify([this] {
     if (grown_) return;
     grown_ = true;
-    tween_.start(*this, 900, [this](double v) {
-      t_ = easeOutCubic(v);
-      queue_draw();
-    }, [this] {
-      t_ = 1;
-      queue_draw();
-    });
+    tween_.start(
+        *this, 900,
+        [this](double v) {
+          t_ = easeOutCubic(v);
+          queue_draw();
+        },
+        [this] {
+          t_ = 1;
+          queue_draw();
+        });
   });
 }
 

@@ -37,15 +37,12 @@ class Completer {
   bool isCompleted() const noexcept { return state_->done; }
 
   template <class U = T>
-    requires(!std::is_void_v<T>)
-  void complete(U&& value) {
+  requires(!std::is_void_v<T>) void complete(U&& value) {
     if (state_->done) return;
     state_->value.emplace(std::forward<U>(value));
     finish();
   }
-  void complete()
-    requires std::is_void_v<T>
-  {
+  void complete() requires std::is_void_v<T> {
     if (state_->done) return;
     finish();
   }

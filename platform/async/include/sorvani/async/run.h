@@ -69,8 +69,7 @@ T runUntilDone(Task<T> task, std::chrono::milliseconds deadline = std::chrono::s
 }
 
 // Runs the loop until `pred` holds or the deadline passes; returns whether it held.
-bool runUntil(const std::function<bool()>& pred,
-              std::chrono::milliseconds deadline = std::chrono::seconds(20));
+bool runUntil(const std::function<bool()>& pred, std::chrono::milliseconds deadline = std::chrono::seconds(20));
 
 // Runs pending events (not waiting for timers).
 void drainPending();

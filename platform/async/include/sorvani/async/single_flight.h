@@ -30,8 +30,8 @@ class SingleFlight {
   ~SingleFlight() { *alive_ = false; }
 
  private:
-  static Task<void> driveImpl(SingleFlight* self, std::shared_ptr<bool> alive,
-                              std::shared_ptr<Completer<T>> c, std::function<Task<T>()> start) {
+  static Task<void> driveImpl(SingleFlight* self, std::shared_ptr<bool> alive, std::shared_ptr<Completer<T>> c,
+                              std::function<Task<T>()> start) {
     std::exception_ptr error;
     if constexpr (std::is_void_v<T>) {
       try {
@@ -40,7 +40,8 @@ class SingleFlight {
         error = std::current_exception();
       }
       if (*alive && self->current_ == c) self->current_.reset();
-      if (error) c->fail(error); else c->complete();
+      if (error) c->fail(error);
+      else c->complete();
     } else {
       std::optional<T> value;
       try {
@@ -49,7 +50,8 @@ class SingleFlight {
         error = std::current_exception();
       }
       if (*alive && self->current_ == c) self->current_.reset();
-      if (error) c->fail(error); else c->complete(std::move(*value));
+      if (error) c->fail(error);
+      else c->complete(std::move(*value));
     }
   }
 

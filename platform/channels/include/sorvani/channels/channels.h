@@ -35,8 +35,7 @@ struct PluginUnavailable : std::runtime_error {
 
 class PluginChannel {
  public:
-  PluginChannel(engine::PluginBus& messenger, std::string name)
-      : messenger_(&messenger), name_(std::move(name)) {}
+  PluginChannel(engine::PluginBus& messenger, std::string name) : messenger_(&messenger), name_(std::move(name)) {}
   const std::string& name() const noexcept { return name_; }
   // Throws PluginError or PluginUnavailable through co_await.
   async::Task<Json> invoke(std::string method, Json arguments = nullptr) const;
@@ -48,12 +47,10 @@ class PluginChannel {
 
 class PluginEvents {
  public:
-  PluginEvents(engine::PluginBus& messenger, std::string name)
-      : messenger_(&messenger), name_(std::move(name)) {}
+  PluginEvents(engine::PluginBus& messenger, std::string name) : messenger_(&messenger), name_(std::move(name)) {}
   [[nodiscard]] async::Subscription listen(std::function<void(const Json&)> onEvent,
                                            std::function<void(const PluginError&)> onError = {},
-                                           std::function<void()> onDone = {},
-                                           Json arguments = nullptr) const;
+                                           std::function<void()> onDone = {}, Json arguments = nullptr) const;
 
  private:
   engine::PluginBus* messenger_;

@@ -73,8 +73,8 @@ class CancelToken {
 
 struct Request {
   std::string method = "GET";
-  std::string baseUrl;  // set by the client from its options
-  std::string path;     // joined to baseUrl unless it is an absolute http(s) address
+  std::string baseUrl;                                     // set by the client from its options
+  std::string path;                                        // joined to baseUrl unless it is an absolute http(s) address
   std::vector<std::pair<std::string, std::string>> query;  // appended, percent-encoded
   Headers headers;
   std::optional<Json> data;  // sent as JSON
@@ -126,13 +126,13 @@ struct BadAnswer : std::runtime_error {
 // The client's error: every failed call ends in one.
 class HttpError : public std::exception {
  public:
-  HttpError(ErrorKind kind, Request request, std::optional<Response> response = std::nullopt,
-            std::string message = {}, std::exception_ptr error = nullptr);
+  HttpError(ErrorKind kind, Request request, std::optional<Response> response = std::nullopt, std::string message = {},
+            std::exception_ptr error = nullptr);
 
   ErrorKind kind;
   Request request;
   std::optional<Response> response;
-  std::string message;      // may be empty
+  std::string message;       // may be empty
   std::exception_ptr error;  // inner error, may be null
 
   const char* what() const noexcept override;

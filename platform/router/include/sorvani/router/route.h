@@ -104,8 +104,8 @@ RouteMatch matchPath(const std::vector<RouteBase>& routes, const std::string& pa
 
 // The location of a named route with its parameters filled in and the query appended.
 // Throws std::invalid_argument for an unknown name or a missing parameter.
-std::string locationForName(const std::vector<RouteBase>& routes, const std::string& name,
-                            const Params& pathParameters, const Params& queryParameters);
+std::string locationForName(const std::vector<RouteBase>& routes, const std::string& name, const Params& pathParameters,
+                            const Params& queryParameters);
 
 // The default location of a branch: its initial location or its first route's path.
 std::string branchDefaultLocation(const ShellBranch& branch);

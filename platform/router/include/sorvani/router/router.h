@@ -80,8 +80,8 @@ class Router {
 
   // Replaces the stacks with the pages of `location` (a shell branch keeps the other branches).
   void go(std::string location, std::any extra = {});
-  void goNamed(const std::string& name, const Params& pathParameters = {},
-               const Params& queryParameters = {}, std::any extra = {});
+  void goNamed(const std::string& name, const Params& pathParameters = {}, const Params& queryParameters = {},
+               std::any extra = {});
   // Puts the page of `location` on top; the task completes with what pop() hands back
   // (none when the page leaves otherwise). The navigation starts at once, awaited or not.
   async::Task<PopResult> push(std::string location, std::any extra = {});
@@ -89,8 +89,8 @@ class Router {
                                    const Params& queryParameters = {}, std::any extra = {});
   // Replaces the top page of the visible stack.
   void replace(std::string location, std::any extra = {});
-  void replaceNamed(const std::string& name, const Params& pathParameters = {},
-                    const Params& queryParameters = {}, std::any extra = {});
+  void replaceNamed(const std::string& name, const Params& pathParameters = {}, const Params& queryParameters = {},
+                    std::any extra = {});
   bool canPop() const;
   // Removes the top page of the visible stack; false when there is nothing to pop.
   bool pop(PopResult result = std::nullopt);
@@ -142,8 +142,7 @@ class Router {
   async::Task<Resolution> resolve(std::string location, std::any extra, async::LivenessToken alive);
   void commit(const Request& r, Resolution res);
   void commitGo(Resolution res);
-  void commitPush(const Request& r, Resolution res,
-                  const std::vector<std::uint64_t>* replacedFrom = nullptr);
+  void commitPush(const Request& r, Resolution res, const std::vector<std::uint64_t>* replacedFrom = nullptr);
   std::vector<PageEntry> chainPages(const Resolution& res, const std::vector<PageEntry>& reuse);
   PageEntry leafPage(const Resolution& res, std::shared_ptr<async::Completer<PopResult>> result);
   PageEntry errorPage(const Resolution& res);

@@ -56,7 +56,15 @@ Handshake parseHandshake(std::string_view data, int maxDepth = kDefaultMaxJsonDe
 
 // ---- Socket.IO ----
 
-enum class PacketType { connect = 0, disconnect = 1, event = 2, ack = 3, connectError = 4, binaryEvent = 5, binaryAck = 6 };
+enum class PacketType {
+  connect = 0,
+  disconnect = 1,
+  event = 2,
+  ack = 3,
+  connectError = 4,
+  binaryEvent = 5,
+  binaryAck = 6
+};
 
 struct Packet {
   PacketType type = PacketType::event;

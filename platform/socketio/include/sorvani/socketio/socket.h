@@ -41,7 +41,7 @@ struct Options {
   std::function<std::optional<Json>()> auth;
   // The same, for auth that has to be fetched (a token from a secure store); wins over `auth`.
   std::function<async::Task<std::optional<Json>>()> authAsync;
-  std::vector<std::pair<std::string, std::string>> query;   // extra handshake query values
+  std::vector<std::pair<std::string, std::string>> query;    // extra handshake query values
   std::vector<std::pair<std::string, std::string>> headers;  // extra handshake headers
   bool autoConnect = true;
   bool reconnection = true;
