@@ -5,7 +5,7 @@
 #include <gtkmm.h>
 
 #include "app/core/shell/zr_window_commands.h"
-#include "shell/ui_helpers.h"
+#include "support/widget_finders.h"
 #include "sorvani/async/run.h"
 
 using namespace sorvani;
