@@ -199,6 +199,8 @@ TEST_F(SpeakingVessaE2eTest, ATopicPickedByArrowsKeysAndDragThenStartedMeetsTheW
 
   // A drag on the centred card, by most of a card's page, moves one card on; the other way, one back.
   auto dragCentred = [&](std::size_t index, int direction) {
+    // The cards must have come to rest: a press where a moving card was misses it.
+    app->waitStill(3s, 300ms);
     auto s = app->state();
     const Control* left = s.find("speaking-pick-left");
     const Control* right = s.find("speaking-pick-right");

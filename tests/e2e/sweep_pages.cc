@@ -295,7 +295,25 @@ const std::vector<SweepPage>& sweepPages() {
        .route = "/speaking-peer/call?*",
        .skip = {{"speaking-peer-leave-confirm",
                  "leaves the room for good; the room walk (e2e_speaking_peer_test) leaves through it"}},
-       .then = [](RealApp&, DevBackend& backend) { return partnerJoins(backend); }},
+       .then =
+           [](RealApp& app, DevBackend& backend) {
+             auto partner = partnerJoins(backend);
+             // The partner's picture brings the first topic, whose reveal covers the call until it
+             // lands in the panel: sweep the call after that, however slowly the picture comes.
+             EXPECT_TRUE(app.waitFor(
+                 [](const AppState& s) {
+                   const Control* change = s.find("speaking-peer-topic-change");
+                   bool titled = false;
+                   for (const auto& t : s.texts)
+                     if (t.id == "speaking-peer-topic-title" && !t.visible.empty() &&
+                         t.text != "Das Thema erscheint, sobald Ihr Partner da ist.")
+                       titled = true;
+                   return titled && change && change->onScreen();
+                 },
+                 60s))
+                 << "the first topic never showed in the call's panel";
+             return partner;
+           }},
       {.name = "vessa",
        .start = Start::signedIn,
        .steps = {"Sprechen Live", "speaking-peer-choice-vessa"},

@@ -95,6 +95,7 @@ TEST(HomeDataReader, AttemptRowsAndSessionOfDayReadTheirAlternativeKeys) {
     HomeSessionOfDay session;
   };
   const Case sessions[] = {
+      // clang-format off
       {R"({"sessionOfDay":{"skill":"hoeren","teil":2}})", {"horen", 2, 10, "exam", 2, 0}},
       {R"({"sessionOfDay":{"module":"lesen","teilNumber":3,"duration":15,"mode":"practice","maxListens":1,"weaknessPercent":35.5}})",
        {"lesen", 3, 15, "practice", 1, 35}},
@@ -104,6 +105,7 @@ TEST(HomeDataReader, AttemptRowsAndSessionOfDayReadTheirAlternativeKeys) {
       {R"({"sessionOfDay":{"moduleId":""}})", HomeSessionOfDay::defaultSession()},
       {R"({"sessionOfDay":"lesen"})", HomeSessionOfDay::defaultSession()},
       {R"({})", HomeSessionOfDay::defaultSession()},
+      // clang-format on
   };
   for (const auto& c : sessions) {
     SCOPED_TRACE(c.answer);
@@ -169,30 +171,24 @@ TEST(ModelltestOfTheWeekReader, ValidatesNumberThenStartThenEnd) {
     const char* message;  // the failure's text when it fails with a validation error
   };
   const Case cases[] = {
+      // clang-format off
       {R"({"number":3,"periodStart":"2026-12-14","periodEnd":"2026-12-20"})", 3, nullptr},
-      {R"({"number":2.9,"periodStart":"2026-12-14T00:00:00Z","periodEnd":"2026-12-20T23:59:59.999+01:00"})", 2,
-       nullptr},
+      {R"({"number":2.9,"periodStart":"2026-12-14T00:00:00Z","periodEnd":"2026-12-20T23:59:59.999+01:00"})", 2, nullptr},
       {R"({"number":1,"id":null,"title":"Woche","periodStart":"2020-01-06","periodEnd":"2020-01-12"})", 1, nullptr},
       // The period is not compared with the date nor with itself.
       {R"({"number":4,"periodStart":"2030-05-01","periodEnd":"2001-01-01"})", 4, nullptr},
-      {R"({"number":0.5,"periodStart":"2026-12-14","periodEnd":"2026-12-20"})", 0,
-       "ModelltestOfTheWeek: invalid number"},
-      {R"({"number":-1,"periodStart":"2026-12-14","periodEnd":"2026-12-20"})", 0,
-       "ModelltestOfTheWeek: invalid number"},
-      {R"({"number":null,"periodStart":"2026-12-14","periodEnd":"2026-12-20"})", 0,
-       "ModelltestOfTheWeek: invalid number"},
+      {R"({"number":0.5,"periodStart":"2026-12-14","periodEnd":"2026-12-20"})", 0, "ModelltestOfTheWeek: invalid number"},
+      {R"({"number":-1,"periodStart":"2026-12-14","periodEnd":"2026-12-20"})", 0, "ModelltestOfTheWeek: invalid number"},
+      {R"({"number":null,"periodStart":"2026-12-14","periodEnd":"2026-12-20"})", 0, "ModelltestOfTheWeek: invalid number"},
       {R"({"periodStart":"2026-12-14","periodEnd":"2026-12-20"})", 0, "ModelltestOfTheWeek: invalid number"},
-      {R"({"number":1e12,"periodStart":"2026-12-14","periodEnd":"2026-12-20"})", 0,
-       "ModelltestOfTheWeek: invalid number"},
+      {R"({"number":1e12,"periodStart":"2026-12-14","periodEnd":"2026-12-20"})", 0, "ModelltestOfTheWeek: invalid number"},
       // The start is tested first.
       {R"({"number":1,"periodStart":"","periodEnd":""})", 0, "ModelltestOfTheWeek: invalid periodStart"},
-      {R"({"number":1,"periodStart":"14.12.2026","periodEnd":"2026-12-20"})", 0,
-       "ModelltestOfTheWeek: invalid periodStart"},
-      {R"({"number":1,"periodStart":20261214,"periodEnd":"2026-12-20"})", 0,
-       "ModelltestOfTheWeek: invalid periodStart"},
+      {R"({"number":1,"periodStart":"14.12.2026","periodEnd":"2026-12-20"})", 0, "ModelltestOfTheWeek: invalid periodStart"},
+      {R"({"number":1,"periodStart":20261214,"periodEnd":"2026-12-20"})", 0, "ModelltestOfTheWeek: invalid periodStart"},
       {R"({"number":1,"periodStart":"2026-12-14"})", 0, "ModelltestOfTheWeek: invalid periodEnd"},
-      {R"({"number":1,"periodStart":"2026-12-14","periodEnd":"2026-13-45"})", 0,
-       "ModelltestOfTheWeek: invalid periodEnd"},
+      {R"({"number":1,"periodStart":"2026-12-14","periodEnd":"2026-13-45"})", 0, "ModelltestOfTheWeek: invalid periodEnd"},
+      // clang-format on
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.answer);
