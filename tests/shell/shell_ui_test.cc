@@ -291,9 +291,23 @@ class ShellFocusUi : public ShellUi {
     go("/home");
   }
 
+  // Without a window manager nothing gives the window back its toplevel focus after a resize,
+  // and a late focus-out from the X server can take it again; an inactive window's focus
+  // widget does not count as focused, and Tab would only re-focus it.
+  void giveToplevelFocus() {
+    GdkEvent* focusIn = gdk_event_new(GDK_FOCUS_CHANGE);
+    focusIn->focus_change.window = GDK_WINDOW(g_object_ref(window_->get_window()->gobj()));
+    focusIn->focus_change.send_event = TRUE;
+    focusIn->focus_change.in = TRUE;
+    gtk_widget_send_focus_change(GTK_WIDGET(window_->gobj()), focusIn);
+    gdk_event_free(focusIn);
+  }
+
   // Presses the key until focus is on `name`; the trail of focused widgets on failure.
   bool reach(guint key, GdkModifierType mods, const std::string& name, std::string& trail) {
     for (int i = 0; i < 40; ++i) {
+      async::drainPending();
+      if (!window_->is_active()) giveToplevelFocus();
       pressKey(*window_, key, mods);
       trail += focusName(*window_) + " ";
       if (focusName(*window_) == name) return true;
@@ -319,15 +333,7 @@ TEST_F(ShellFocusUi, TabLeavesTheNavigationForThePageAndComesBack) {
         [&] { return view_->visiblePage()->get_allocated_width() > 1 && start->get_allocated_width() > 1; },
         std::chrono::seconds(5)));
     ASSERT_TRUE(onScreen(start)) << c.start;
-    // Without a window manager nothing gives the window back its toplevel focus after a
-    // resize; an inactive window's focus widget does not count as focused, and Tab
-    // would only re-focus it.
-    GdkEvent* focusIn = gdk_event_new(GDK_FOCUS_CHANGE);
-    focusIn->focus_change.window = GDK_WINDOW(g_object_ref(window_->get_window()->gobj()));
-    focusIn->focus_change.send_event = TRUE;
-    focusIn->focus_change.in = TRUE;
-    gtk_widget_send_focus_change(GTK_WIDGET(window_->gobj()), focusIn);
-    gdk_event_free(focusIn);
+    giveToplevelFocus();
     for (auto [key, mods] :
          {std::pair{guint(GDK_KEY_Tab), GdkModifierType(0)}, std::pair{guint(GDK_KEY_ISO_Left_Tab), GDK_SHIFT_MASK}}) {
       start->grab_focus();
