@@ -56,10 +56,10 @@ ProfileEditPage::ProfileEditPage() : context_(std::make_shared<PageScreenContext
   show_all_children();
   stack_->set_visible_child("loading");
 
-  first_->signalChanged().connect([this](const std::string& v) {
+  first_->signalChanged().connect([](const std::string& v) {
     AccountsEnvironment::c().read(profileEditStateProvider.notifier()).updateFirstName(v);
   });
-  last_->signalChanged().connect([this](const std::string& v) {
+  last_->signalChanged().connect([](const std::string& v) {
     AccountsEnvironment::c().read(profileEditStateProvider.notifier()).updateLastName(v);
   });
   chainFieldsToSubmit({first_, last_}, [this] { save(); });
@@ -69,7 +69,7 @@ ProfileEditPage::ProfileEditPage() : context_(std::make_shared<PageScreenContext
 
   // After the first frame.
   signal_map().connect_notify([this] {
-    Glib::signal_idle().connect_once([this, alive = alive_.token()] {
+    Glib::signal_idle().connect_once([alive = alive_.token()] {
       if (!alive) return;
       spawnPageTask(AccountsEnvironment::c().read(profileEditStateProvider.notifier()).loadInitial(), "profile load");
     });

@@ -595,7 +595,7 @@ void SpeakingExercisePage::render() {
 void SpeakingExercisePage::renderNow() {
   for (auto* ch : body_->get_children()) body_->remove(*ch), delete ch;
   const auto& v = c_.read(speakingExerciseTypesProvider);
-  auto backBar = [this] {
+  auto backBar = [] {
     auto* bar = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL);
     auto* back = Gtk::make_managed<Gtk::Button>();
     back->set_name("speaking-exercise-back");
