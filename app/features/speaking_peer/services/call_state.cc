@@ -71,42 +71,35 @@ class ServicesPorts : public SpeakingPeerCallPorts {
   }
   void setAudioEnabled(bool on) override {
     async::spawn(
-        [](std::shared_ptr<SpeakingPeerServices> s, bool on) -> async::Task<void> {
-          try {
-            co_await s->webrtc->setAudioEnabled(on);
-          } catch (const std::exception&) {
-            log::swallowed("speaking rooms", "switching the microphone");
-          }
-        }(s_, on),
+        quietly(
+            s_, [on](SpeakingRoomWebRtcClient& w) { return w.setAudioEnabled(on); }, "switching the microphone"),
         "microphone");
   }
   void setVideoEnabled(bool on) override {
-    async::spawn(
-        [](std::shared_ptr<SpeakingPeerServices> s, bool on) -> async::Task<void> {
-          try {
-            co_await s->webrtc->setVideoEnabled(on);
-          } catch (const std::exception&) {
-            log::swallowed("speaking rooms", "switching the camera");
-          }
-        }(s_, on),
-        "camera");
+    async::spawn(quietly(
+                     s_, [on](SpeakingRoomWebRtcClient& w) { return w.setVideoEnabled(on); }, "switching the camera"),
+                 "camera");
   }
   void switchCamera() override {
-    async::spawn(
-        [](std::shared_ptr<SpeakingPeerServices> s) -> async::Task<void> {
-          try {
-            co_await s->webrtc->switchCamera();
-          } catch (const std::exception&) {
-            log::swallowed("speaking rooms", "switching to the other camera");
-          }
-        }(s_),
-        "switch camera");
+    async::spawn(quietly(
+                     s_, [](SpeakingRoomWebRtcClient& w) { return w.switchCamera(); }, "switching to the other camera"),
+                 "switch camera");
   }
   async::Task<bool> setSpeakerphoneEnabled(bool on) override {
     co_return co_await s_->webrtc->setSpeakerphoneEnabled(on);
   }
 
  private:
+  // A media switch the call does not wait for: a failure is logged, the call goes on.
+  template <typename Call>
+  static async::Task<void> quietly(std::shared_ptr<SpeakingPeerServices> s, Call call, const char* what) {
+    try {
+      co_await call(*s->webrtc);
+    } catch (const std::exception&) {
+      log::swallowed("speaking rooms", what);
+    }
+  }
+
   std::shared_ptr<SpeakingPeerServices> s_;
 };
 
