@@ -302,7 +302,8 @@ class SweepTest : public ::testing::TestWithParam<std::tuple<SweepPage, Size>> {
       if (c.focusable && c.sensitive && c.area != "overlay") focusable.insert(c.ref);
     const int limit = static_cast<int>(start.controls.size()) + 12;
     auto forward = walk("Tab", limit);
-    std::string trail;
+    // Where the focus stood before the first Tab: a round that ends early starts from there.
+    std::string trail = " [from " + (start.focus ? keyOf(*start.focus) : std::string("(none)")) + "]";
     for (const auto& f : forward) trail += " " + (f.ref.empty() ? std::string("(none)") : f.key);
     SCOPED_TRACE(page().name + " " + size().name + " Tab:" + trail);
     ASSERT_LT(static_cast<int>(forward.size()), limit) << "Tab never came back round";
