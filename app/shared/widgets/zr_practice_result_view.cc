@@ -227,8 +227,12 @@ class Sparkline : public Gtk::DrawingArea {
  protected:
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
     auto c = zrColorsOf(*this);
-    const double W = get_allocated_width(), H = get_allocated_height();
+    // The points run from edge to edge of an area inset by the largest dot's radius, so that
+    // the first and last dots are drawn whole.
+    constexpr double inset = 9;
+    const double W = get_allocated_width() - 2 * inset, H = get_allocated_height();
     if (scores_.empty() || W <= 0 || H <= 0) return true;
+    cr->translate(inset, 0);
     const int n = static_cast<int>(scores_.size());
     const int sel = std::clamp(selected_(), 0, n - 1);
     // Pass line: dashes of 6 every 12.
