@@ -11,6 +11,11 @@
 //   app.type("demo@sorvani.test");
 //   app.key("Tab");
 //   ASSERT_TRUE(app.waitRoute("/home"));
+//
+// Two learners at once: each app with its own session bus and keyring, side by side.
+//   RealApp a({.apiBaseUrl = url, .width = 920, .ownSession = true, .position = {{0, 0}}});
+//   RealApp b({.apiBaseUrl = url, .width = 920, .ownSession = true, .position = {{980, 0}}});
+//   b.openLink("zarn://...");              // through the app's desktop entry
 
 #include <chrono>
 #include <filesystem>
