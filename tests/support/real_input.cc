@@ -419,7 +419,8 @@ void RealApp::launch(std::vector<std::string> argvS) {
   if (state().window.w != options_.width || state().window.h != options_.height)
     resize(options_.width, options_.height);
   if (options_.position) {
-    const auto [x, y] = *options_.position;
+    // Plain names: a lambda below uses them (clang 14 captures no structured bindings).
+    const int x = options_.position->first, y = options_.position->second;
     Display* dpy = xdisplay();
     XMoveWindow(dpy, state().xid, x, y);
     XSync(dpy, False);
