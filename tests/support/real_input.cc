@@ -1,5 +1,7 @@
 #include "support/real_input.h"
 
+#include "support/private_session.h"
+
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
@@ -251,25 +253,37 @@ RealApp::RealApp(AppOptions options) : options_(std::move(options)) {
   } else {
     home_ = options_.home;
   }
-  fs::create_directories(home_);
-  if (options_.tourSeen) {
-    const auto prefs = home_ / ".local/share/sorvani/preferences.json";
-    if (!fs::exists(prefs)) {
-      fs::create_directories(prefs.parent_path());
-      std::ofstream(prefs) << R"({"zarn_product_tour_auto_seen": true})";
+  try {
+    fs::create_directories(home_);
+    if (options_.tourSeen) {
+      const auto prefs = home_ / ".local/share/sorvani/preferences.json";
+      if (!fs::exists(prefs)) {
+        fs::create_directories(prefs.parent_path());
+        std::ofstream(prefs) << R"({"zarn_product_tour_auto_seen": true})";
+      }
     }
+    if (options_.ownSession) {
+      // A fresh keyring: nothing stored to clear.
+      session_ = std::make_unique<PrivateSession>(home_);
+    } else if (options_.clearKeyring) {
+      // The app's secure store keeps the session tokens in the session keyring.
+      static const SecretSchema schema = {
+          "app.sorvani.desktop.SecureStorage", SECRET_SCHEMA_NONE, {{"key", SECRET_SCHEMA_ATTRIBUTE_STRING}}};
+      secret_password_clear_sync(&schema, nullptr, nullptr, nullptr);
+    }
+    start(options_.args);
+  } catch (...) {
+    // No destructor runs for a half-made RealApp: its processes and directories go here.
+    cleanUp();
+    throw;
   }
-  if (options_.clearKeyring) {
-    // The app's secure store keeps the session tokens in the session keyring.
-    static const SecretSchema schema = {
-        "app.sorvani.desktop.SecureStorage", SECRET_SCHEMA_NONE, {{"key", SECRET_SCHEMA_ATTRIBUTE_STRING}}};
-    secret_password_clear_sync(&schema, nullptr, nullptr, nullptr);
-  }
-  start(options_.args);
 }
 
-RealApp::~RealApp() {
+RealApp::~RealApp() { cleanUp(); }
+
+void RealApp::cleanUp() {
   stop();
+  session_.reset();
   if (ownHome_) {
     std::error_code ec;
     fs::remove_all(home_, ec);
@@ -289,6 +303,59 @@ std::string RealApp::log() const {
 }
 
 void RealApp::start(std::vector<std::string> args) {
+  std::vector<std::string> argv{bundleRunner()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  launch(std::move(argv));
+}
+
+void RealApp::openLink(const std::string& uri) {
+  // Installed for this home as scripts/install-desktop-entry does it.
+  const fs::path apps = home_ / ".local/share/applications";
+  fs::create_directories(apps);
+  const fs::path bundled = fs::path(bundleRunner()).parent_path() / "share/applications";
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(bundled, ec))
+    if (e.path().extension() == ".desktop" && !fs::exists(apps / e.path().filename()))
+      fs::copy_file(e.path(), apps / e.path().filename());
+  // The entry that declares itself the handler of the link's scheme.
+  gchar* scheme = g_uri_parse_scheme(uri.c_str());
+  const std::string mime = std::string("x-scheme-handler/") + (scheme ? scheme : "");
+  g_free(scheme);
+  std::optional<std::string> exec;
+  for (const auto& e : fs::directory_iterator(apps)) {
+    GKeyFile* kf = g_key_file_new();
+    if (g_key_file_load_from_file(kf, e.path().c_str(), G_KEY_FILE_NONE, nullptr)) {
+      gchar** types = g_key_file_get_string_list(kf, "Desktop Entry", "MimeType", nullptr, nullptr);
+      gchar* cmd = g_key_file_get_string(kf, "Desktop Entry", "Exec", nullptr);
+      for (gchar** t = types; t && *t && !exec; ++t)
+        if (mime == *t && cmd) exec = cmd;
+      g_strfreev(types);
+      g_free(cmd);
+    }
+    g_key_file_free(kf);
+  }
+  if (!exec) throw std::runtime_error("no desktop entry handles " + mime + " in " + apps.string());
+  gchar** words = nullptr;
+  GError* error = nullptr;
+  if (!g_shell_parse_argv(exec->c_str(), nullptr, &words, &error)) {
+    std::string m = error->message;
+    g_error_free(error);
+    throw std::runtime_error("cannot read the Exec line " + *exec + ": " + m);
+  }
+  // %u and %U take the link; the other field codes stand for nothing here.
+  std::vector<std::string> argv;
+  for (gchar** w = words; *w; ++w) {
+    const std::string word = *w;
+    if (word == "%u" || word == "%U") argv.push_back(uri);
+    else if (word.size() == 2 && word[0] == '%') continue;
+    else argv.push_back(word);
+  }
+  g_strfreev(words);
+  stop();
+  launch(std::move(argv));
+}
+
+void RealApp::launch(std::vector<std::string> argvS) {
   static int serial = 0;
   socket_ = home_ / ("probe-" + std::to_string(++serial) + ".sock");
   logFile_ = home_ / ("app-" + std::to_string(serial) + ".log");
@@ -316,9 +383,9 @@ void RealApp::start(std::vector<std::string> args) {
   }
   // The bundle reads its own data; a test-wide SORVANI_DATA_DIR would point elsewhere.
   g_subprocess_launcher_unsetenv(l, "SORVANI_DATA_DIR");
+  if (session_)
+    for (const auto& [k, v] : session_->env()) g_subprocess_launcher_setenv(l, k.c_str(), v.c_str(), TRUE);
   for (const auto& [k, v] : options_.env) g_subprocess_launcher_setenv(l, k.c_str(), v.c_str(), TRUE);
-  std::vector<std::string> argvS{bundleRunner()};
-  argvS.insert(argvS.end(), args.begin(), args.end());
   std::vector<const char*> argv;
   for (const auto& a : argvS) argv.push_back(a.c_str());
   argv.push_back(nullptr);
@@ -348,21 +415,46 @@ void RealApp::start(std::vector<std::string> args) {
   if (!waitFor([](const AppState& s) { return s.xid != 0 && s.window.w > 1 && !s.page.empty(); }, 30s))
     throw std::runtime_error("the app window never showed a page; log:\n" + log());
   // A new window gets the focus from the window manager; ask for it if it has not.
-  if (!waitFor([](const AppState& s) { return s.active; }, 3s)) {
-    Display* dpy = xdisplay();
-    XEvent ev{};
-    ev.xclient.type = ClientMessage;
-    ev.xclient.window = state().xid;
-    ev.xclient.message_type = XInternAtom(dpy, "_NET_ACTIVE_WINDOW", False);
-    ev.xclient.format = 32;
-    ev.xclient.data.l[0] = 2;  // from a pager: honoured at once
-    ev.xclient.data.l[1] = CurrentTime;
-    XSendEvent(dpy, DefaultRootWindow(dpy), False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
-    XSync(dpy, False);
-    waitFor([](const AppState& s) { return s.active; }, 5s);
-  }
+  if (!waitFor([](const AppState& s) { return s.active; }, 3s)) activate();
   if (state().window.w != options_.width || state().window.h != options_.height)
     resize(options_.width, options_.height);
+  if (options_.position) {
+    // Plain names: a lambda below uses them (clang 14 captures no structured bindings).
+    const int x = options_.position->first, y = options_.position->second;
+    Display* dpy = xdisplay();
+    XMoveWindow(dpy, state().xid, x, y);
+    XSync(dpy, False);
+    // The window manager puts its frame there; the client area settles just inside it.
+    Rect last;
+    int still = 0;
+    waitFor(
+        [&](const AppState& s) {
+          still = s.window == last ? still + 1 : 0;
+          last = s.window;
+          return still >= 5 && std::abs(s.window.x - x) < 40 && std::abs(s.window.y - y) < 60;
+        },
+        5s);
+    waitStill();
+  }
+}
+
+bool RealApp::activate() {
+  Display* dpy = xdisplay();
+  XEvent ev{};
+  ev.xclient.type = ClientMessage;
+  ev.xclient.window = state().xid;
+  ev.xclient.message_type = XInternAtom(dpy, "_NET_ACTIVE_WINDOW", False);
+  ev.xclient.format = 32;
+  ev.xclient.data.l[0] = 2;  // from a pager: honoured at once
+  ev.xclient.data.l[1] = CurrentTime;
+  XSendEvent(dpy, DefaultRootWindow(dpy), False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
+  XSync(dpy, False);
+  return waitFor([](const AppState& s) { return s.active; }, 5s);
+}
+
+void RealApp::takeFocus() {
+  if (!options_.position || fd_ < 0) return;
+  if (!state().active) activate();
 }
 
 void RealApp::stop() {
@@ -533,11 +625,13 @@ void RealApp::sync() {
 }
 
 void RealApp::moveTo(int x, int y) {
+  takeFocus();
   XTestFakeMotionEvent(xdisplay(), -1, x, y, CurrentTime);
   sync();
 }
 
 void RealApp::clickAt(int x, int y, int button) {
+  takeFocus();
   Display* dpy = xdisplay();
   XTestFakeMotionEvent(dpy, -1, x, y, CurrentTime);
   XSync(dpy, False);
@@ -584,6 +678,7 @@ std::string RealApp::clipboardText(std::chrono::milliseconds limit) {
 }
 
 void RealApp::press(int x, int y, int button) {
+  takeFocus();
   Display* dpy = xdisplay();
   XTestFakeMotionEvent(dpy, -1, x, y, CurrentTime);
   XSync(dpy, False);
@@ -624,6 +719,7 @@ void RealApp::hover(const std::string& key) {
 }
 
 void RealApp::wheel(int steps, std::optional<std::pair<int, int>> at, bool sideways) {
+  takeFocus();
   Display* dpy = xdisplay();
   if (at) XTestFakeMotionEvent(dpy, -1, at->first, at->second, CurrentTime);
   // Buttons 6 and 7: a tilted wheel or a touchpad's sideways stroke.
@@ -681,6 +777,7 @@ bool RealApp::scrollIntoView(const std::string& key, int rank) {
 }
 
 void RealApp::type(const std::string& text) {
+  takeFocus();
   Display* dpy = xdisplay();
   const KeyCode shift = XKeysymToKeycode(dpy, XK_Shift_L);
   const gchar* p = text.c_str();
@@ -714,6 +811,7 @@ void RealApp::type(const std::string& text) {
 }
 
 void RealApp::key(const std::string& combo) {
+  takeFocus();
   Display* dpy = xdisplay();
   std::vector<KeyCode> mods;
   std::string rest = combo;

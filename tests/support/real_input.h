@@ -11,11 +11,17 @@
 //   app.type("demo@sorvani.test");
 //   app.key("Tab");
 //   ASSERT_TRUE(app.waitRoute("/home"));
+//
+// Two learners at once: each app with its own session bus and keyring, side by side.
+//   RealApp a({.apiBaseUrl = url, .width = 920, .ownSession = true, .position = {{0, 0}}});
+//   RealApp b({.apiBaseUrl = url, .width = 920, .ownSession = true, .position = {{980, 0}}});
+//   b.openLink("zarn://...");              // through the app's desktop entry
 
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -117,7 +123,15 @@ struct AppOptions {
   // A home without preferences starts with the guided tour marked as seen, so that a sign-in
   // lands on the page a test expects; the tour's own tests set this to false.
   bool tourSeen = true;
+  // A D-Bus session bus and an unlocked keyring of its own (and a runtime directory), started
+  // and ended with the RealApp: two apps then sign in as two learners side by side.
+  bool ownSession = false;
+  // Where the window goes on the screen (its client area's top left); two apps placed apart
+  // each get the clicks at their controls, and an app takes the focus before its input.
+  std::optional<std::pair<int, int>> position;
 };
+
+class PrivateSession;
 
 class RealApp {
  public:
@@ -128,6 +142,14 @@ class RealApp {
 
   // Ends the app and starts it again with the same home (the keyring is kept).
   void restart(std::vector<std::string> args = {});
+  // Opens a link as the desktop does: runs the command of the desktop entry that handles the
+  // link's scheme (the bundle's entry, installed in this app's home) with the link for %u,
+  // in this app's environment. The app allows many instances, so the desktop starts a new
+  // one for the link; this RealApp ends its earlier one first and drives the new one.
+  void openLink(const std::string& uri);
+  // Asks the window manager to make the app's window the active one (for the keys), and
+  // waits until it is.
+  bool activate();
   const std::filesystem::path& home() const { return home_; }
   // What the app printed on stdout and stderr so far.
   std::string log() const;
@@ -204,12 +226,16 @@ class RealApp {
 
  private:
   void start(std::vector<std::string> args);
+  void launch(std::vector<std::string> argv);
   void stop();
+  void cleanUp();
+  void takeFocus();  // before input, when the screen is shared with another app
   nlohmann::json ask(const std::string& request);
   void sync();  // returns once the app has handled the input sent so far
   AppOptions options_;
   std::filesystem::path home_, socket_, logFile_;
   bool ownHome_ = false;
+  std::unique_ptr<PrivateSession> session_;
   GSubprocess* process_ = nullptr;
   int fd_ = -1;
   unsigned long syncs_ = 0, xid_ = 0;
