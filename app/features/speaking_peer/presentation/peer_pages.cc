@@ -640,10 +640,26 @@ Gtk::Widget* SpeakingPeerHostPage::waitingCard() {
   row->pack_start(*status_, Gtk::PACK_EXPAND_WIDGET);
   status_->unreference();
   card->pack_start(*row, Gtk::PACK_SHRINK);
-  auto* vessa = secondary("speaking-peer-host-vessa", T("speakingPeerHostTalkWithVessa"), [this] {
-    if (!roomOver_) push("speakingVessaLive");
-  });
+  // As wide as its caption, which wraps rather than widen the narrowest window.
+  ZrSecondaryButtonProps props{T("speakingPeerHostTalkWithVessa"), [this] {
+                                 if (!roomOver_) push("speakingVessaLive");
+                               }};
+  props.shrinkWrap = true;
+  auto* vessa = Gtk::make_managed<ZrSecondaryButton>(props);
+  vessa->set_name("speaking-peer-host-vessa");
+  vessa->button().set_name("speaking-peer-host-vessa");
+  zrAccessible(&vessa->button(), props.label);
   vessa->set_halign(Gtk::ALIGN_START);
+  std::function<void(Gtk::Widget&)> wrap = [&wrap](Gtk::Widget& w) {
+    if (auto* l = dynamic_cast<Gtk::Label*>(&w)) {
+      l->set_line_wrap(true);
+      l->set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
+      l->set_justify(Gtk::JUSTIFY_CENTER);
+    } else if (auto* c = dynamic_cast<Gtk::Container*>(&w)) {
+      for (auto* child : c->get_children()) wrap(*child);
+    }
+  };
+  wrap(*vessa);
   card->pack_start(*vessa, Gtk::PACK_SHRINK);
   return card;
 }
@@ -689,9 +705,16 @@ void SpeakingPeerHostPage::showRoom(const std::string& roomId, const std::string
   }));
   body_->pack_start(*row, Gtk::PACK_SHRINK);
   body_->pack_start(*waitingCard(), Gtk::PACK_SHRINK);
-  auto* close = secondary("speaking-peer-close-room", T("speakingPeerCloseRoom"), [this] { closeRoom(); });
+  // Closing ends the room for good: drawn in the error colour.
+  const auto scheme = zrColorsOf(*this);
+  ZrSecondaryButtonProps closeProps{T("speakingPeerCloseRoom"), [this] { closeRoom(); }};
+  closeProps.foregroundColor = scheme.error;
+  closeProps.borderColor = scheme.error;
+  auto* close = Gtk::make_managed<ZrSecondaryButton>(closeProps);
+  close->set_name("speaking-peer-close-room");
+  close->button().set_name("speaking-peer-close-room");
+  zrAccessible(&close->button(), T("speakingPeerCloseRoom"));
   close->set_halign(Gtk::ALIGN_START);
-  close->get_style_context()->add_class("speaking-peer-danger");
   body_->pack_start(*close, Gtk::PACK_SHRINK);
   show_all_children();
   timers_->roomShown(roomId, expiresAt);
