@@ -1,6 +1,7 @@
 #pragma once
 // The room pages. Each holds a liveness guard that it checks after every wait, and owns
-// the timers and subscriptions it starts.
+// the subscriptions it starts; the waiting clocks of the host room and the partner search
+// live in their holders (wait_timers.h), which the pages stop when they go.
 
 #include <chrono>
 #include <functional>
@@ -13,7 +14,6 @@
 #include "app/features/speaking_peer/services/peer_services.h"
 #include "app/features/speaking_peer/services/wait_timers.h"
 #include "sorvani/async/liveness.h"
-#include "sorvani/async/timer.h"
 
 namespace sorvani::app::peer {
 
