@@ -7,6 +7,7 @@
 #include <map>
 
 #include "app/features/speaking_peer/services/call_state.h"
+#include "speaking_peer/fake_clock.h"
 #include "sorvani/async/run.h"
 
 namespace sorvani::app::peer {
@@ -17,54 +18,6 @@ using K = SpeakingPeerEventKind;
 using Role = SpeakingPeerSignalingRole;
 
 const std::string kRoom = "6f1c2b8e-4a3d-4c5e-9f7a-0b1c2d3e4f50";
-
-class FakeClock : public SpeakingPeerCallClock {
-  struct T {
-    TimePoint at;
-    std::chrono::milliseconds period;  // 0: once
-    std::function<void()> fn;
-  };
-  struct H : Handle {
-    FakeClock* clock;
-    int id;
-    H(FakeClock* c, int i) : clock(c), id(i) {}
-    ~H() override { clock->timers_.erase(id); }
-  };
-
- public:
-  TimePoint now() override { return now_; }
-  std::unique_ptr<Handle> every(std::chrono::milliseconds period, std::function<void()> fn) override {
-    timers_[next_] = {now_ + period, period, std::move(fn)};
-    return std::make_unique<H>(this, next_++);
-  }
-  std::unique_ptr<Handle> once(std::chrono::milliseconds after, std::function<void()> fn) override {
-    timers_[next_] = {now_ + after, 0ms, std::move(fn)};
-    return std::make_unique<H>(this, next_++);
-  }
-  // Moves the clock, firing due timers in time order.
-  void advance(std::chrono::milliseconds by) {
-    auto end = now_ + by;
-    for (;;) {
-      auto due = timers_.end();
-      for (auto it = timers_.begin(); it != timers_.end(); ++it)
-        if (it->second.at <= end && (due == timers_.end() || it->second.at < due->second.at)) due = it;
-      if (due == timers_.end()) break;
-      now_ = due->second.at;
-      auto fn = due->second.fn;  // the timer may be stopped by its own tick
-      if (due->second.period > 0ms) due->second.at += due->second.period;
-      else timers_.erase(due);
-      fn();
-      async::drainPending();
-    }
-    now_ = end;
-  }
-  std::size_t pending() const { return timers_.size(); }
-
- private:
-  std::map<int, T> timers_;
-  int next_ = 1;
-  TimePoint now_ = TimePoint(std::chrono::seconds(1'800'000'000));
-};
 
 class FakePorts : public SpeakingPeerCallPorts {
  public:

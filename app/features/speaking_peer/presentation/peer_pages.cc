@@ -1,7 +1,9 @@
 #include "app/features/speaking_peer/presentation/peer_pages.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "app/core/constants/responsive_breakpoints.h"
 #include "app/core/extensions/context_ext.h"
@@ -459,6 +461,18 @@ SpeakingPeerHostPage::SpeakingPeerHostPage() {
   status_->set_name("speaking-peer-host-status");
   body_->pack_start(*status_, Gtk::PACK_SHRINK);
   show_all_children();
+  SpeakingPeerHostWaitTimers::Hooks hooks;
+  hooks.roomStatus = [](std::string room) -> async::Task<SpeakingPeerRoomStatus> {
+    co_return co_await services().repo->getRoomStatus(std::move(room));
+  };
+  hooks.guestSeen = [this] { guestArrived(std::nullopt); };
+  hooks.pollStopped = [this] { status_->set_text(T("speakingPeerHostPollStopped")); };
+  hooks.expired = [this] { roomExpired(); };
+  hooks.offerVessa = [this] { offerVessa(); };
+  hooks.countdown = [this](std::optional<long long> left) {
+    if (countdown_) countdown_->set_text(left ? L().format("speakingPeerTimeLeft", {{"time", mmss(*left)}}) : "");
+  };
+  timers_ = std::make_unique<SpeakingPeerHostWaitTimers>(mainLoopSpeakingPeerCallClock(), std::move(hooks));
   ended_ = services().sessionEnded.listen([this](int) {
     roomOver_ = true;
     stopTimers();
@@ -472,10 +486,7 @@ SpeakingPeerHostPage::~SpeakingPeerHostPage() {
 }
 
 void SpeakingPeerHostPage::stopTimers() {
-  ticker_.cancel();
-  poll_.cancel();
-  expiryCheck_.cancel();
-  vessaOffer_.cancel();
+  timers_->stop();
   events_.cancel();
 }
 
@@ -485,7 +496,7 @@ async::Task<void> SpeakingPeerHostPage::open() {
   std::string roomId, code;
   std::optional<TimePoint> expires;
   try {
-    auto resumed = co_await s.sessions->tryResumeActiveHostSession(std::chrono::system_clock::now());
+    auto resumed = co_await s.sessions->tryResumeActiveHostSession(timers_->now());
     if (!alive) co_return;
     if (resumed) {
       roomId = resumed->roomId;
@@ -502,7 +513,9 @@ async::Task<void> SpeakingPeerHostPage::open() {
     if (alive) status_->set_text(T("speakingPeerCreateFailed"));
     co_return;
   }
+  if (roomOver_) co_return;
   showRoom(roomId, code, expires);
+  if (roomOver_) co_return;
   // The guest's arrival opens the call; the room's end closes the page.
   events_ = s.socket->watch(roomId, [this, alive](const SpeakingPeerSocketEvent& e) {
     if (!alive || roomOver_ || !e.concernsRoom(roomId_)) return;
@@ -512,18 +525,9 @@ async::Task<void> SpeakingPeerHostPage::open() {
       ZrSnackBar::showInfo(this, T("speakingPeerAlreadyInRoom"));
       async::spawn(rejoin(), "host rejoin");
     } else if (e.kind == SpeakingPeerEventKind::serverShuttingDown) {
-      roomOver_ = true;
-      stopTimers();
-      status_->set_text(T("speakingPeerServerShuttingDown"));
-      async::spawn([](std::string room) -> async::Task<void> { co_await services().repo->leaveSession(room); }(roomId_),
-                   "room ended");
+      roomEnded("speakingPeerServerShuttingDown");
     } else if (e.kind == SpeakingPeerEventKind::roomEnded || e.kind == SpeakingPeerEventKind::roomNotFound) {
-      roomOver_ = true;
-      stopTimers();
-      status_->set_text(
-          T(e.kind == SpeakingPeerEventKind::roomEnded ? "speakingPeerRoomEnded" : "speakingPeerRoomNotFound"));
-      async::spawn([](std::string room) -> async::Task<void> { co_await services().repo->leaveSession(room); }(roomId_),
-                   "room ended");
+      roomEnded(e.kind == SpeakingPeerEventKind::roomEnded ? "speakingPeerRoomEnded" : "speakingPeerRoomNotFound");
     } else if (e.kind == SpeakingPeerEventKind::signalingError) {
       status_->set_text(T("speakingPeerConnectFailed"));
     }
@@ -535,12 +539,20 @@ async::Task<void> SpeakingPeerHostPage::open() {
     if (s.token) token = co_await s.token();
     if (!alive) co_return;
     co_await s.host->connectAndJoinAsHost(id.displayName, roomId, token.value_or(""));
-    if (!alive) co_return;
+    if (!alive || roomOver_) co_return;
     status_->set_text(T("speakingPeerHostWaiting"));
-    schedulePoll();
+    timers_->hostJoined();
   } catch (const std::exception&) {
     if (alive) status_->set_text(T("speakingPeerConnectFailed"));
   }
+}
+
+void SpeakingPeerHostPage::roomEnded(const std::string& key) {
+  roomOver_ = true;
+  stopTimers();
+  status_->set_text(T(key));
+  async::spawn([](std::string room) -> async::Task<void> { co_await services().repo->leaveSession(room); }(roomId_),
+               "room ended");
 }
 
 void SpeakingPeerHostPage::guestArrived(const std::optional<std::string>& name) {
@@ -551,40 +563,8 @@ void SpeakingPeerHostPage::guestArrived(const std::optional<std::string>& name) 
   go(callLocation(roomId_, true, name));
 }
 
-void SpeakingPeerHostPage::schedulePoll() {
-  if (guestJoined_ || roomOver_) return;
-  if (polls_ >= kGuestPollLimit) {
-    status_->set_text(T("speakingPeerHostPollStopped"));
-    return;
-  }
-  poll_.once(pollDelay_, [this] { async::spawn(pollGuest(), "guest poll"); });
-}
-
-async::Task<void> SpeakingPeerHostPage::pollGuest() {
-  auto alive = alive_.token();
-  ++polls_;
-  bool failed = false;
-  try {
-    auto status = co_await services().repo->getRoomStatus(roomId_);
-    if (!alive || guestJoined_ || roomOver_) co_return;
-    if (status.hasGuest && status.status == SpeakingPeerSessionStatus::connected) {
-      guestArrived(std::nullopt);
-      co_return;
-    }
-  } catch (const std::exception&) {
-    if (!alive) co_return;
-    failed = true;
-  }
-  // A server that does not answer is asked less and less often.
-  if (failed) pollDelay_ = std::min<std::chrono::milliseconds>(pollDelay_ * 3 / 2, kGuestPollMax);
-  else if (polls_ % 15 == 0) pollDelay_ = std::min<std::chrono::milliseconds>(pollDelay_ * 3 / 2, kGuestPollMax);
-  schedulePoll();
-}
-
-void SpeakingPeerHostPage::checkExpiry() {
-  if (!expiresAt_ || roomOver_) return;
-  auto now = std::chrono::system_clock::now();
-  if (!isRoomExpired(*expiresAt_, now)) return;
+void SpeakingPeerHostPage::roomExpired() {
+  if (roomOver_) return;
   roomOver_ = true;
   stopTimers();
   if (!services().socket->disposed()) services().socket->leaveRoom();
@@ -622,10 +602,71 @@ async::Task<void> SpeakingPeerHostPage::rejoin() {
   }
 }
 
+// Waiting for the partner, with the AI partner in the meantime: the room stays open under
+// the partner's page.
+Gtk::Widget* SpeakingPeerHostPage::waitingCard() {
+  auto* card = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 12);
+  card->set_name("speaking-peer-host-waiting");
+  card->get_style_context()->add_class("speaking-peer-waiting-card");
+  auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
+  auto* dots = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
+  dots->set_valign(Gtk::ALIGN_CENTER);
+  std::vector<Gtk::Widget*> pulsing;
+  for (int i = 0; i < 3; ++i) {
+    auto* dot = Gtk::make_managed<Gtk::Box>();
+    dot->set_size_request(10, 10);
+    dot->set_valign(Gtk::ALIGN_CENTER);
+    dot->get_style_context()->add_class("speaking-peer-dot");
+    dots->pack_start(*dot, Gtk::PACK_SHRINK);
+    pulsing.push_back(dot);
+  }
+  // The dots pulse one after the other, each 0.22 of the 1400 ms cycle ahead of the one
+  // before; on the card's own frame clock, so the pulse ends with the card.
+  auto settings = Gtk::Settings::get_default();
+  if (!settings || settings->property_gtk_enable_animations().get_value()) {
+    dots->add_tick_callback([pulsing](const Glib::RefPtr<Gdk::FrameClock>& frames) {
+      const double t = static_cast<double>(frames->get_frame_time() % 1'400'000) / 1'400'000.0;
+      for (std::size_t i = 0; i < pulsing.size(); ++i) {
+        const double phase = std::fmod(t + 0.22 * static_cast<double>(i), 1.0);
+        pulsing[i]->set_opacity(std::clamp(phase * 0.65 + 0.35, 0.35, 1.0));
+      }
+      return true;
+    });
+  }
+  row->pack_start(*dots, Gtk::PACK_SHRINK);
+  // The status line moves into the card: it says "waiting" or why the room cannot wait.
+  status_->reference();
+  body_->remove(*status_);
+  row->pack_start(*status_, Gtk::PACK_EXPAND_WIDGET);
+  status_->unreference();
+  card->pack_start(*row, Gtk::PACK_SHRINK);
+  // As wide as its caption, which wraps rather than widen the narrowest window.
+  ZrSecondaryButtonProps props{T("speakingPeerHostTalkWithVessa"), [this] {
+                                 if (!roomOver_) push("speakingVessaLive");
+                               }};
+  props.shrinkWrap = true;
+  auto* vessa = Gtk::make_managed<ZrSecondaryButton>(props);
+  vessa->set_name("speaking-peer-host-vessa");
+  vessa->button().set_name("speaking-peer-host-vessa");
+  zrAccessible(&vessa->button(), props.label);
+  vessa->set_halign(Gtk::ALIGN_START);
+  std::function<void(Gtk::Widget&)> wrap = [&wrap](Gtk::Widget& w) {
+    if (auto* l = dynamic_cast<Gtk::Label*>(&w)) {
+      l->set_line_wrap(true);
+      l->set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
+      l->set_justify(Gtk::JUSTIFY_CENTER);
+    } else if (auto* c = dynamic_cast<Gtk::Container*>(&w)) {
+      for (auto* child : c->get_children()) wrap(*child);
+    }
+  };
+  wrap(*vessa);
+  card->pack_start(*vessa, Gtk::PACK_SHRINK);
+  return card;
+}
+
 void SpeakingPeerHostPage::showRoom(const std::string& roomId, const std::string& code,
                                     std::optional<TimePoint> expiresAt) {
   roomId_ = roomId;
-  expiresAt_ = expiresAt;
   body_->pack_start(*label(T("speakingPeerHostLead"), {"zr-muted"}), Gtk::PACK_SHRINK);
   auto* tiles = Gtk::make_managed<Gtk::FlowBox>();
   tiles->set_name("speaking-peer-host-code");
@@ -652,7 +693,7 @@ void SpeakingPeerHostPage::showRoom(const std::string& roomId, const std::string
   body_->pack_start(*countdown_, Gtk::PACK_SHRINK);
   auto* row = Gtk::make_managed<Gtk::FlowBox>();
   row->set_selection_mode(Gtk::SELECTION_NONE);
-  row->set_max_children_per_line(3);
+  row->set_max_children_per_line(2);
   row->set_halign(Gtk::ALIGN_FILL);
   addCell(*row, *secondary("speaking-peer-copy-code", T("speakingPeerCopyCode"), [this, code] {
     Gtk::Clipboard::get()->set_text(code);
@@ -662,25 +703,21 @@ void SpeakingPeerHostPage::showRoom(const std::string& roomId, const std::string
     Gtk::Clipboard::get()->set_text(link);
     ZrSnackBar::showInfo(this, T("speakingPeerCopied"));
   }));
-  addCell(*row, *secondary("speaking-peer-close-room", T("speakingPeerCloseRoom"), [this] { closeRoom(); }));
   body_->pack_start(*row, Gtk::PACK_SHRINK);
+  body_->pack_start(*waitingCard(), Gtk::PACK_SHRINK);
+  // Closing ends the room for good: drawn in the error colour.
+  const auto scheme = zrColorsOf(*this);
+  ZrSecondaryButtonProps closeProps{T("speakingPeerCloseRoom"), [this] { closeRoom(); }};
+  closeProps.foregroundColor = scheme.error;
+  closeProps.borderColor = scheme.error;
+  auto* close = Gtk::make_managed<ZrSecondaryButton>(closeProps);
+  close->set_name("speaking-peer-close-room");
+  close->button().set_name("speaking-peer-close-room");
+  zrAccessible(&close->button(), T("speakingPeerCloseRoom"));
+  close->set_halign(Gtk::ALIGN_START);
+  body_->pack_start(*close, Gtk::PACK_SHRINK);
   show_all_children();
-  tick();
-  ticker_.periodic(1s, [this] { tick(); });
-  checkExpiry();
-  if (expiresAt_ && !roomOver_) expiryCheck_.periodic(kExpiryCheck, [this] { checkExpiry(); });
-  if (!roomOver_) vessaOffer_.once(kVessaOffer, [this] { offerVessa(); });
-}
-
-void SpeakingPeerHostPage::tick() {
-  if (!countdown_) return;
-  // Without a known end no time is shown.
-  if (!expiresAt_) {
-    countdown_->set_text("");
-    return;
-  }
-  auto left = remainingSeconds(*expiresAt_, std::chrono::system_clock::now());
-  countdown_->set_text(L().format("speakingPeerTimeLeft", {{"time", mmss(left)}}));
+  timers_->roomShown(roomId, expiresAt);
 }
 
 void SpeakingPeerHostPage::closeRoom() {
@@ -765,6 +802,13 @@ SpeakingPeerLobbyPage::SpeakingPeerLobbyPage() : svc_(appContainer().read(speaki
   column->pack_start(*cancel_, Gtk::PACK_SHRINK);
   show_all_children();
   cancel_->set_sensitive(false);
+  SpeakingPeerLobbyWaitTimers::Hooks hooks;
+  hooks.timedOut = [this] {
+    stopSearch(true);
+    status_->set_text(T("speakingPeerLobbyTimeout"));
+  };
+  hooks.offerVessa = [this] { offerVessa(); };
+  timers_ = std::make_unique<SpeakingPeerLobbyWaitTimers>(mainLoopSpeakingPeerCallClock(), std::move(hooks));
   ended_ = services().sessionEnded.listen([this](int) { stopSearch(false); });
 }
 
@@ -774,8 +818,7 @@ SpeakingPeerLobbyPage::~SpeakingPeerLobbyPage() {
 }
 
 void SpeakingPeerLobbyPage::stopSearch(bool tellServer) {
-  timeout_.cancel();
-  vessaOffer_.cancel();
+  timers_->searchStopped();
   events_.cancel();
   if (searching_ && tellServer && !svc_->socket->disposed()) svc_->socket->emitCancelSearch();
   searching_ = false;
@@ -827,7 +870,7 @@ async::Task<void> SpeakingPeerLobbyPage::search() {
       auto partner = e.partnerDisplayName;
       auto hostToken = e.hostToken;
       searching_ = false;
-      timeout_.cancel();
+      timers_->searchStopped();
       events_.cancel();
       async::spawn(
           [](std::string room, std::optional<std::string> hostToken, std::optional<std::string> partner,
@@ -840,24 +883,18 @@ async::Task<void> SpeakingPeerLobbyPage::search() {
           "partner found");
     }
   });
-  timeout_.once(std::chrono::duration_cast<std::chrono::milliseconds>(kSearchTimeout), [this] {
-    stopSearch(true);
-    status_->set_text(T("speakingPeerLobbyTimeout"));
-  });
-  // Offered once per page, only while the search still runs.
-  if (!vessaOffered_) {
-    vessaOffer_.once(kVessaOffer, [this] {
-      if (!searching_ || vessaOffered_) return;
-      vessaOffered_ = true;
-      showSpeakingPeerWaitingVessaPromptSheet(
-          *this, [this, alive = alive_.token()](std::optional<SpeakingPeerWaitingVessaPromptAction> a) {
-            if (!alive || a != SpeakingPeerWaitingVessaPromptAction::tryVessa) return;
-            stopSearch(true);
-            push("speakingVessaLive");
-          });
-    });
-  }
+  timers_->searchStarted();
   s.socket->emitFindPartner(trimText(id.displayName));
+}
+
+void SpeakingPeerLobbyPage::offerVessa() {
+  if (!searching_) return;
+  showSpeakingPeerWaitingVessaPromptSheet(
+      *this, [this, alive = alive_.token()](std::optional<SpeakingPeerWaitingVessaPromptAction> a) {
+        if (!alive || a != SpeakingPeerWaitingVessaPromptAction::tryVessa) return;
+        stopSearch(true);
+        push("speakingVessaLive");
+      });
 }
 
 // ---- call ----

@@ -1,6 +1,7 @@
 #pragma once
 // The room pages. Each holds a liveness guard that it checks after every wait, and owns
-// the timers and subscriptions it starts.
+// the subscriptions it starts; the waiting clocks of the host room and the partner search
+// live in their holders (wait_timers.h), which the pages stop when they go.
 
 #include <chrono>
 #include <functional>
@@ -11,8 +12,8 @@
 
 #include "app/features/speaking_peer/services/call_state.h"
 #include "app/features/speaking_peer/services/peer_services.h"
+#include "app/features/speaking_peer/services/wait_timers.h"
 #include "sorvani/async/liveness.h"
-#include "sorvani/async/timer.h"
 
 namespace sorvani::app::peer {
 
@@ -41,25 +42,17 @@ class SpeakingPeerHubPage : public Gtk::Bin {
 
 class SpeakingPeerHostPage : public Gtk::Bin {
  public:
-  static constexpr std::chrono::seconds kGuestPoll{2};
-  // The poll backs off up to this period and stops after so many polls; the socket's
-  // "guest-joined" still opens the call after that.
-  static constexpr std::chrono::seconds kGuestPollMax{10};
-  static constexpr int kGuestPollLimit = 60;
-  static constexpr std::chrono::seconds kExpiryCheck{30};
-  static constexpr std::chrono::seconds kVessaOffer{45};
   SpeakingPeerHostPage();
   ~SpeakingPeerHostPage() override;
 
  private:
   async::Task<void> open();
   void showRoom(const std::string& roomId, const std::string& code, std::optional<TimePoint> expiresAt);
+  Gtk::Widget* waitingCard();
   void closeRoom();
-  void tick();
-  void schedulePoll();
-  async::Task<void> pollGuest();
+  void roomEnded(const std::string& key);
   void guestArrived(const std::optional<std::string>& name);
-  void checkExpiry();
+  void roomExpired();
   void offerVessa();
   async::Task<void> rejoin();
   void stopTimers();
@@ -67,11 +60,8 @@ class SpeakingPeerHostPage : public Gtk::Bin {
   Gtk::Label* status_ = nullptr;
   Gtk::Label* countdown_ = nullptr;
   std::string roomId_;
-  std::optional<TimePoint> expiresAt_;
   async::Subscription events_, ended_;
-  async::Timer ticker_, poll_, expiryCheck_, vessaOffer_;
-  std::chrono::milliseconds pollDelay_{kGuestPoll};
-  int polls_ = 0;
+  std::unique_ptr<SpeakingPeerHostWaitTimers> timers_;
   int rejoins_ = 0;
   bool guestJoined_ = false;
   bool roomOver_ = false;
@@ -93,22 +83,20 @@ class SpeakingPeerJoinPage : public Gtk::Bin {
 
 class SpeakingPeerLobbyPage : public Gtk::Bin {
  public:
-  static constexpr std::chrono::seconds kSearchTimeout{120};
-  static constexpr std::chrono::seconds kVessaOffer{45};
   SpeakingPeerLobbyPage();
   ~SpeakingPeerLobbyPage() override;
 
  private:
   async::Task<void> search();
   void stopSearch(bool tellServer);
+  void offerVessa();
   std::shared_ptr<SpeakingPeerServices> svc_;
   Gtk::Label* status_ = nullptr;
   Gtk::Widget* start_ = nullptr;
   Gtk::Widget* cancel_ = nullptr;
   bool searching_ = false;
-  bool vessaOffered_ = false;
   async::Subscription events_, ended_;
-  async::Timer timeout_, vessaOffer_;
+  std::unique_ptr<SpeakingPeerLobbyWaitTimers> timers_;
   async::Liveness alive_;
 };
 

@@ -1,0 +1,128 @@
+#include "app/features/speaking_peer/services/wait_timers.h"
+
+#include <algorithm>
+
+#include "app/core/logging/log.h"
+
+namespace sorvani::app::peer {
+
+// ---- host room ----
+
+SpeakingPeerHostWaitTimers::SpeakingPeerHostWaitTimers(std::shared_ptr<SpeakingPeerCallClock> clock, Hooks hooks)
+    : clock_(std::move(clock)), hooks_(std::move(hooks)) {}
+
+SpeakingPeerHostWaitTimers::~SpeakingPeerHostWaitTimers() { stop(); }
+
+void SpeakingPeerHostWaitTimers::stop() {
+  stopped_ = true;
+  // A poll on its way back finds its token dead and reports nothing.
+  alive_.kill();
+  polling_ = false;
+  poll_.reset();
+  expiry_.reset();
+  offer_.reset();
+  ticker_.reset();
+}
+
+void SpeakingPeerHostWaitTimers::roomShown(std::string roomId, std::optional<TimePoint> expiresAt) {
+  if (stopped_) return;
+  roomId_ = std::move(roomId);
+  expiresAt_ = expiresAt;
+  tick();
+  ticker_ = clock_->every(kCountdownTick, [this] { tick(); });
+  checkExpiry();
+  if (stopped_) return;
+  if (expiresAt_) expiry_ = clock_->every(kExpiryCheck, [this] { checkExpiry(); });
+  offer_ = clock_->once(kVessaOffer, [this] {
+    // The handle goes first: the page may stop everything from the hook.
+    auto fired = std::move(offer_);
+    if (!stopped_ && hooks_.offerVessa) hooks_.offerVessa();
+  });
+}
+
+void SpeakingPeerHostWaitTimers::hostJoined() {
+  if (stopped_ || pollRunning()) return;
+  schedulePoll();
+}
+
+void SpeakingPeerHostWaitTimers::tick() {
+  if (!hooks_.countdown) return;
+  // Without a known end no time is shown.
+  if (!expiresAt_) hooks_.countdown(std::nullopt);
+  else hooks_.countdown(remainingSeconds(*expiresAt_, clock_->now()));
+}
+
+void SpeakingPeerHostWaitTimers::checkExpiry() {
+  if (stopped_ || !expiresAt_ || !isRoomExpired(*expiresAt_, clock_->now())) return;
+  stop();
+  if (hooks_.expired) hooks_.expired();
+}
+
+void SpeakingPeerHostWaitTimers::schedulePoll() {
+  if (stopped_) return;
+  if (polls_ >= kGuestPollLimit) {
+    poll_.reset();
+    if (hooks_.pollStopped) hooks_.pollStopped();
+    return;
+  }
+  poll_ = clock_->once(pollDelay_, [this] {
+    auto fired = std::move(poll_);
+    polling_ = true;
+    async::spawn(pollGuest(), "guest poll");
+  });
+}
+
+async::Task<void> SpeakingPeerHostWaitTimers::pollGuest() {
+  auto alive = alive_.token();
+  ++polls_;
+  bool failed = false;
+  try {
+    auto status = co_await hooks_.roomStatus(roomId_);
+    if (!alive || stopped_) co_return;
+    if (status.hasGuest && status.status == SpeakingPeerSessionStatus::connected) {
+      stop();
+      if (hooks_.guestSeen) hooks_.guestSeen();
+      co_return;
+    }
+  } catch (const std::exception&) {
+    if (!alive || stopped_) co_return;
+    failed = true;
+  }
+  polling_ = false;
+  // A server that does not answer is asked less and less often; so is one that keeps
+  // answering "no guest yet".
+  if (failed || polls_ % kGuestPollsPerStep == 0)
+    pollDelay_ = std::min<std::chrono::milliseconds>(pollDelay_ * 3 / 2, kGuestPollMax);
+  schedulePoll();
+}
+
+// ---- partner search ----
+
+SpeakingPeerLobbyWaitTimers::SpeakingPeerLobbyWaitTimers(std::shared_ptr<SpeakingPeerCallClock> clock, Hooks hooks)
+    : clock_(std::move(clock)), hooks_(std::move(hooks)) {}
+
+SpeakingPeerLobbyWaitTimers::~SpeakingPeerLobbyWaitTimers() { searchStopped(); }
+
+void SpeakingPeerLobbyWaitTimers::searchStarted() {
+  searching_ = true;
+  timeout_ = clock_->once(kSearchTimeout, [this] {
+    auto fired = std::move(timeout_);
+    searchStopped();
+    if (hooks_.timedOut) hooks_.timedOut();
+  });
+  if (offered_) return;
+  offer_ = clock_->once(kVessaOffer, [this] {
+    auto fired = std::move(offer_);
+    if (!searching_ || offered_) return;
+    offered_ = true;
+    if (hooks_.offerVessa) hooks_.offerVessa();
+  });
+}
+
+void SpeakingPeerLobbyWaitTimers::searchStopped() {
+  searching_ = false;
+  timeout_.reset();
+  offer_.reset();
+}
+
+}  // namespace sorvani::app::peer

@@ -1,0 +1,121 @@
+#pragma once
+// The clocks of waiting for a partner, apart from the pages that show them: the host room's
+// guest poll, expiry check, countdown and AI-partner offer, and the partner search's time-out
+// and offer. The pages say what happened (room shown, guest in, search started, page gone)
+// and render what the holders report; every timer stops with `stop()` and with the holder.
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/features/speaking_peer/services/call_state.h"
+#include "sorvani/async/liveness.h"
+#include "sorvani/async/task.h"
+
+namespace sorvani::app::peer {
+
+class SpeakingPeerHostWaitTimers {
+ public:
+  static constexpr std::chrono::seconds kGuestPoll{2};
+  // The poll backs off up to this period and stops after so many polls; the socket's
+  // "guest-joined" still opens the call after that.
+  static constexpr std::chrono::seconds kGuestPollMax{10};
+  static constexpr int kGuestPollLimit = 60;
+  // Polls that answer without a guest: the period grows after each run of this many.
+  static constexpr int kGuestPollsPerStep = 15;
+  static constexpr std::chrono::seconds kExpiryCheck{30};
+  static constexpr std::chrono::seconds kVessaOffer{45};
+  static constexpr std::chrono::seconds kCountdownTick{1};
+
+  struct Hooks {
+    std::function<async::Task<SpeakingPeerRoomStatus>(std::string roomId)> roomStatus;
+    // The poll saw the guest (no name: the poll carries none). Every timer has stopped.
+    std::function<void()> guestSeen;
+    // The poll reached its limit; the room stays open for the socket's report.
+    std::function<void()> pollStopped;
+    // The room's lifetime is over. Every timer has stopped.
+    std::function<void()> expired;
+    std::function<void()> offerVessa;
+    // Seconds left of the room, none without a known end; at once and every second.
+    std::function<void(std::optional<long long>)> countdown;
+  };
+
+  SpeakingPeerHostWaitTimers(std::shared_ptr<SpeakingPeerCallClock> clock, Hooks hooks);
+  ~SpeakingPeerHostWaitTimers();
+  SpeakingPeerHostWaitTimers(const SpeakingPeerHostWaitTimers&) = delete;
+  SpeakingPeerHostWaitTimers& operator=(const SpeakingPeerHostWaitTimers&) = delete;
+
+  TimePoint now() const { return clock_->now(); }
+  // The room is on the page: countdown, expiry check (one now) and the offer start.
+  void roomShown(std::string roomId, std::optional<TimePoint> expiresAt);
+  // The host is in the room on the socket: the guest poll starts.
+  void hostJoined();
+  // The socket reported the guest, the room ended, the session ended or the page goes.
+  void stop();
+
+  // For tests.
+  bool stopped() const { return stopped_; }
+  bool pollRunning() const { return poll_ != nullptr || polling_; }
+  bool expiryCheckRunning() const { return expiry_ != nullptr; }
+  bool offerPending() const { return offer_ != nullptr; }
+  bool countdownRunning() const { return ticker_ != nullptr; }
+  int polls() const { return polls_; }
+  std::chrono::milliseconds pollDelay() const { return pollDelay_; }
+
+ private:
+  void schedulePoll();
+  async::Task<void> pollGuest();
+  void checkExpiry();
+  void tick();
+
+  std::shared_ptr<SpeakingPeerCallClock> clock_;
+  Hooks hooks_;
+  std::string roomId_;
+  std::optional<TimePoint> expiresAt_;
+  std::unique_ptr<SpeakingPeerCallClock::Handle> poll_, expiry_, offer_, ticker_;
+  std::chrono::milliseconds pollDelay_{kGuestPoll};
+  int polls_ = 0;
+  bool polling_ = false;
+  bool stopped_ = false;
+  async::Liveness alive_;
+};
+
+class SpeakingPeerLobbyWaitTimers {
+ public:
+  static constexpr std::chrono::seconds kSearchTimeout{120};
+  static constexpr std::chrono::seconds kVessaOffer{45};
+
+  struct Hooks {
+    // The search ran out of time; the page ends it.
+    std::function<void()> timedOut;
+    // Offered once per page, only while a search runs.
+    std::function<void()> offerVessa;
+  };
+
+  SpeakingPeerLobbyWaitTimers(std::shared_ptr<SpeakingPeerCallClock> clock, Hooks hooks);
+  ~SpeakingPeerLobbyWaitTimers();
+  SpeakingPeerLobbyWaitTimers(const SpeakingPeerLobbyWaitTimers&) = delete;
+  SpeakingPeerLobbyWaitTimers& operator=(const SpeakingPeerLobbyWaitTimers&) = delete;
+
+  // The learner is in the queue.
+  void searchStarted();
+  // Cancelled, matched, full, timed out, the session ended or the page goes.
+  void searchStopped();
+
+  // For tests.
+  bool searching() const { return searching_; }
+  bool timeoutPending() const { return timeout_ != nullptr; }
+  bool offerPending() const { return offer_ != nullptr; }
+  bool offered() const { return offered_; }
+
+ private:
+  std::shared_ptr<SpeakingPeerCallClock> clock_;
+  Hooks hooks_;
+  std::unique_ptr<SpeakingPeerCallClock::Handle> timeout_, offer_;
+  bool searching_ = false;
+  bool offered_ = false;
+};
+
+}  // namespace sorvani::app::peer
