@@ -151,12 +151,9 @@ TEST(SpeakingPeerHostWait, ExpiryIsCheckedOnShowingAndEveryThirtySeconds) {
     std::optional<ms> expiredAt;  // when the room is reported over
   };
   const Case cases[] = {
-      {"already past", -1s, 0ms},
-      {"ends as it is shown", 0ms, 0ms},
-      {"ends on a check", 60s, 60s},
-      {"ends between checks: the next check", 95s, 120s},
-      {"a second after a check", 31s, 60s},
-      {"no known end", std::nullopt, std::nullopt},
+      {"already past", -1s, 0ms},           {"ends as it is shown", 0ms, 0ms},
+      {"ends on a check", 60s, 60s},        {"ends between checks: the next check", 95s, 120s},
+      {"a second after a check", 31s, 60s}, {"no known end", std::nullopt, std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -281,8 +278,10 @@ TEST(SpeakingPeerLobbyWait, SearchTimesOutAtTwoMinutesAndOffersTheAiPartnerOnceP
       {"nobody comes", {{0ms, true}}, {120s}, {45s}},
       {"matched after the offer", {{0ms, true}, {50s, false}}, {}, {45s}},
       {"matched before the offer", {{0ms, true}, {44s, false}}, {}, {}},
-      {"cancelled, searched again: the offer counts from the new search", {{0ms, true}, {30s, false}, {40s, true}},
-       {160s}, {85s}},
+      {"cancelled, searched again: the offer counts from the new search",
+       {{0ms, true}, {30s, false}, {40s, true}},
+       {160s},
+       {85s}},
       {"searched again after the offer: not offered twice", {{0ms, true}, {60s, false}, {70s, true}}, {190s}, {45s}},
       {"timed out, searched again", {{0ms, true}, {130s, true}}, {120s, 250s}, {45s}},
   };
