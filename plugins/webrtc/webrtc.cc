@@ -171,7 +171,22 @@ struct VideoView {
   static gboolean onDraw(GtkWidget* w, cairo_t* cr, gpointer data) {
     auto* self = static_cast<VideoView*>(data);
     double aw = gtk_widget_get_allocated_width(w), ah = gtk_widget_get_allocated_height(w);
-    cairo_rectangle(cr, 0, 0, aw, ah);
+    // The corners follow the widget's style (the app rounds its video tiles).
+    int radius = 0;
+    GtkStyleContext* style = gtk_widget_get_style_context(w);
+    gtk_style_context_get(style, gtk_style_context_get_state(style), GTK_STYLE_PROPERTY_BORDER_RADIUS, &radius,
+                          nullptr);
+    const double r = std::clamp(static_cast<double>(radius), 0.0, std::min(aw, ah) / 2);
+    if (r > 0) {
+      cairo_new_sub_path(cr);
+      cairo_arc(cr, aw - r, r, r, -G_PI / 2, 0);
+      cairo_arc(cr, aw - r, ah - r, r, 0, G_PI / 2);
+      cairo_arc(cr, r, ah - r, r, G_PI / 2, G_PI);
+      cairo_arc(cr, r, r, r, G_PI, 3 * G_PI / 2);
+      cairo_close_path(cr);
+    } else {
+      cairo_rectangle(cr, 0, 0, aw, ah);
+    }
     cairo_clip(cr);
     cairo_set_source_rgb(cr, 0, 0, 0);
     cairo_paint(cr);
