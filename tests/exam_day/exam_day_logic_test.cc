@@ -303,8 +303,14 @@ class ExamBlockSessionTest : public ::testing::Test {
   }
   void TearDown() override {
     session.reset();
+    // What the session left queued settles before its stores go.
+    async::drainPending();
+    store.reset();
     prefs.reset();
-    fs::remove_all(dir);
+    // A store's write still finishing on GIO's worker may rename its temporary file while
+    // the folder is emptied: try again rather than fail the case on it.
+    std::error_code ec;
+    for (int i = 0; i < 3 && fs::exists(dir); ++i) fs::remove_all(dir, ec);
   }
   std::shared_ptr<ExamBlockSession> make(ExamBlockId block = ExamBlockId::lesenSprachbausteine) {
     ExamBlockSession::Options o;
