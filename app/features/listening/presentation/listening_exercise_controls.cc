@@ -18,6 +18,10 @@ void ensureListeningStyles() {
   zrInstallStylesheet("listening.css", GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 2);
 }
 
+namespace {
+constexpr double kWaveStepsPerSecond = 30;
+}  // namespace
+
 double listeningWaveLevel(bool active, double t, int i) {
   if (!active) return 0.12;
   return (std::sin(2 * M_PI * t + 0.85 * i) + 1) / 2;
@@ -33,7 +37,9 @@ ListeningAudioWaveIndicator::ListeningAudioWaveIndicator(bool isActive, int barC
 void ListeningAudioWaveIndicator::setActive(bool active) {
   active_ = active;
   if (active && !anim_) {
-    anim_ = std::make_unique<ZrRepeatingAnimation>(*this, 900, [this](double) { queue_draw(); });
+    // Bars a few pixels tall move at most ~2.5 px a step at 30 steps a second: the screen's
+    // full rate would only repaint them more often.
+    anim_ = std::make_unique<ZrPacedAnimation>(*this, 900, kWaveStepsPerSecond, [this](double) { queue_draw(); });
   } else if (!active) {
     anim_.reset();
   }

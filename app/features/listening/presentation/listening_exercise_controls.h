@@ -47,7 +47,7 @@ class ListeningAudioWaveIndicator : public Gtk::DrawingArea {
  private:
   bool active_;
   int barCount_;
-  std::unique_ptr<ZrRepeatingAnimation> anim_;
+  std::unique_ptr<ZrPacedAnimation> anim_;
 };
 
 class ListeningExerciseAudioCard : public Gtk::Box {
