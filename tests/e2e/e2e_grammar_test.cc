@@ -135,6 +135,38 @@ TEST_F(GrammarE2eTest, HubLessonLevelsExerciseAndResult) {
       app->waitFor([&](const AppState&) { return backend->get("/__dev/grammar/state")["sessions"].size() == 1; }));
 }
 
+// Across a layout step the level grid is built anew (three columns or two); the level that
+// had the keyboard focus keeps it, so a learner who resizes the window does not lose the place.
+TEST_F(GrammarE2eTest, TheFocusedLevelKeepsTheFocusWhenTheGridChangesItsColumns) {
+  auto app = startApp(*backend, Start::signedIn);
+  openEnrichHub(*app);
+  if (IsSkipped()) return;
+  app->click("Grammatik");
+  ASSERT_TRUE(at(*app, "/grammar-daily"));
+  app->click("Grammatik QCM");
+  ASSERT_TRUE(at(*app, "/grammar-daily/qcm"));
+  ASSERT_TRUE(app->waitControl("grammar-level-card-3"));
+  ASSERT_TRUE(app->tabTo("grammar-level-card-2"));
+  for (int width : {900, 1280}) {
+    SCOPED_TRACE(width);
+    ASSERT_TRUE(app->resize(width, 720));
+    // Two columns put the third level under the first; three put it beside the second (the
+    // grid is built anew for either).
+    const bool twoColumns = width < 1024;
+    EXPECT_TRUE(app->waitFor(
+        [&](const AppState& s) {
+          const Control* first = s.find("grammar-level-card-1");
+          const Control* third = s.find("grammar-level-card-3");
+          return first && third && (third->rect.y > first->rect.y) == twoColumns;
+        },
+        5s));
+    app->waitStill();
+    const AppState s = app->state();
+    ASSERT_TRUE(s.find("grammar-level-card-2"));
+    EXPECT_TRUE(s.focusIs("grammar-level-card-2")) << "focus on " << (s.focus ? s.focus->id : "nothing");
+  }
+}
+
 TEST_F(GrammarE2eTest, EveryPageAtBothWidthsLightAndDark) {
   // 1280x720 in light is shot by the walk above.
   for (const auto& run : std::vector<std::pair<int, std::string>>{{360, "light"}, {360, "dark"}, {1280, "dark"}}) {

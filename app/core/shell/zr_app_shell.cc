@@ -221,6 +221,9 @@ void ZrAppShell::applyForm(ShellForm form) {
   form_ = form;
   formApplied_ = true;
   if (leavingOverlay) open_ = false;
+  // Moving the parts drops the keyboard focus; the control that had it gets it back.
+  auto* window = dynamic_cast<Gtk::Window*>(get_toplevel());
+  GtkWidget* focused = window && window->get_focus() ? GTK_WIDGET(g_object_ref(window->get_focus()->gobj())) : nullptr;
   detachAll();
   Gtk::Widget& content = nav_.content();
   content.set_hexpand(true);
@@ -256,6 +259,12 @@ void ZrAppShell::applyForm(ShellForm form) {
       break;
   }
   content.show();
+  if (focused) {
+    if (gtk_widget_is_ancestor(focused, GTK_WIDGET(gobj())) && gtk_widget_is_visible(focused) &&
+        gtk_widget_is_sensitive(focused))
+      gtk_widget_grab_focus(focused);
+    g_object_unref(focused);
+  }
 }
 
 void ZrAppShell::on_size_allocate(Gtk::Allocation& allocation) {

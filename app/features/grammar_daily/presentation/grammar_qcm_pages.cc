@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <functional>
+#include <string>
 
 #include "app/core/constants/app_assets.h"
 #include "app/core/constants/grammar_daily_constants.h"
@@ -234,6 +236,15 @@ void GrammarQcmLevelsPage::showRows(const std::vector<GrammarLevelRow>& rows) {
   holder->set_margin_top(8);
   col->pack_start(*holder, false, false);
   auto layout = [holder, rows](double width) {
+    // A card that had the keyboard focus gets it back in the new layout.
+    std::string focused;
+    auto* window = dynamic_cast<Gtk::Window*>(holder->get_toplevel());
+    Gtk::Widget* w = window ? window->get_focus() : nullptr;
+    for (; w && w != holder; w = w->get_parent()) {
+      const std::string name = w->get_name();
+      if (name.rfind("grammar-level-card-", 0) == 0) focused = name;
+    }
+    if (!w) focused.clear();
     for (auto* w : holder->get_children()) {
       holder->remove(*w);
       delete w;
@@ -259,6 +270,15 @@ void GrammarQcmLevelsPage::showRows(const std::vector<GrammarLevelRow>& rows) {
       holder->pack_start(*grid, false, false);
     }
     holder->show_all();
+    if (focused.empty()) return;
+    std::function<Gtk::Widget*(Gtk::Widget*)> find = [&](Gtk::Widget* w) -> Gtk::Widget* {
+      if (w->get_name() == focused) return w;
+      if (auto* box = dynamic_cast<Gtk::Container*>(w))
+        for (auto* child : box->get_children())
+          if (auto* hit = find(child)) return hit;
+      return nullptr;
+    };
+    if (auto* card = find(holder)) card->grab_focus();
   };
   auto widthClass = [](double w) { return w > 0 && w < 600 ? 0 : (w < 1024 ? 1 : 2); };
   const double shownWidth = zrWindowWidth(*this);
