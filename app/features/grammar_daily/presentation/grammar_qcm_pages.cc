@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <functional>
 #include <string>
 
 #include "app/core/constants/app_assets.h"
@@ -39,7 +38,7 @@ void showLockedNotice(Gtk::Widget* context) {
 
 // One level: the module card (row tile on a narrow window), dimmed with a lock badge while
 // the level is closed.
-Gtk::Widget* levelTile(const GrammarLevelRow& row, bool narrow, double height) {
+Gtk::Overlay* levelTile(const GrammarLevelRow& row, bool narrow, double height) {
   const int progress = std::clamp(row.type.progress, 0, 100);
   const bool completed = progress > 99;
   const bool highlighted = row.resume && !row.locked;
@@ -249,10 +248,16 @@ void GrammarQcmLevelsPage::showRows(const std::vector<GrammarLevelRow>& rows) {
       holder->remove(*w);
       delete w;
     }
+    Gtk::Widget* refocus = nullptr;
+    auto tile = [&](const GrammarLevelRow& r, bool narrow, double height) {
+      auto* t = levelTile(r, narrow, height);
+      if (!focused.empty() && focused == "grammar-level-card-" + r.type.id) refocus = t->get_child();
+      return t;
+    };
     const bool mobile = width > 0 && width < 600;
     if (mobile) {
       auto* list = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
-      for (const auto& r : rows) list->pack_start(*levelTile(r, true, 0), false, false);
+      for (const auto& r : rows) list->pack_start(*tile(r, true, 0), false, false);
       holder->pack_start(*list, false, false);
     } else {
       const int cols = width < 1024 ? 2 : 3;
@@ -265,20 +270,12 @@ void GrammarQcmLevelsPage::showRows(const std::vector<GrammarLevelRow>& rows) {
       double tileWidth = std::max(120.0, (content - 16 * (cols - 1)) / cols);
       double height = std::clamp(tileWidth / 0.85, 200.0, 360.0);
       for (std::size_t i = 0; i < rows.size(); ++i) {
-        grid->attach(*levelTile(rows[i], false, height), static_cast<int>(i % cols), static_cast<int>(i / cols), 1, 1);
+        grid->attach(*tile(rows[i], false, height), static_cast<int>(i % cols), static_cast<int>(i / cols), 1, 1);
       }
       holder->pack_start(*grid, false, false);
     }
     holder->show_all();
-    if (focused.empty()) return;
-    std::function<Gtk::Widget*(Gtk::Widget*)> find = [&](Gtk::Widget* w) -> Gtk::Widget* {
-      if (w->get_name() == focused) return w;
-      if (auto* box = dynamic_cast<Gtk::Container*>(w))
-        for (auto* child : box->get_children())
-          if (auto* hit = find(child)) return hit;
-      return nullptr;
-    };
-    if (auto* card = find(holder)) card->grab_focus();
+    if (refocus) refocus->grab_focus();
   };
   auto widthClass = [](double w) { return w > 0 && w < 600 ? 0 : (w < 1024 ? 1 : 2); };
   const double shownWidth = zrWindowWidth(*this);
