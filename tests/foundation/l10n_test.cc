@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <unicode/messagepattern.h>
+#include <unicode/msgfmt.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -152,4 +153,33 @@ TEST(L10nFormat, PluralsPlaceholdersApostrophesAndGaps) {
   // Faults show, they do not crash: a missing key gives the key, a bad pattern its raw text.
   EXPECT_EQ(de.text("nope"), "nope");
   EXPECT_EQ(de.text("broken"), "Teil {number");
+}
+
+// Texts without pattern syntax skip ICU's parser; they must come out exactly as ICU would
+// give them, for every shipped text and for the characters that are syntax only elsewhere.
+TEST(L10nFormat, TextsWithoutPatternSyntaxComeOutAsIcuFormatsThem) {
+  auto viaIcu = [](const std::string& code, const std::string& text) {
+    UErrorCode status = U_ZERO_ERROR;
+    icu::MessageFormat mf(icu::UnicodeString::fromUTF8(text), icu::Locale(code.c_str()), status);
+    icu::UnicodeString out;
+    if (U_SUCCESS(status)) mf.format(nullptr, nullptr, 0, out, status);
+    std::string s;
+    out.toUTF8String(s);
+    return U_SUCCESS(status) ? s : text;
+  };
+  using Texts = std::map<std::string, std::string, std::less<>>;
+  AppLocalizationsDe edge(Texts{{"hash", "Nr. # 3 | 4"}, {"apostrophe", "l'école"}, {"doubled", "l''école"}});
+  for (const auto& [key, text] : std::vector<std::pair<std::string, std::string>>{
+           {"hash", "Nr. # 3 | 4"}, {"apostrophe", "l'école"}, {"doubled", "l''école"}})
+    EXPECT_EQ(edge.text(key), viaIcu("de", text)) << key;
+  std::size_t compared = 0;
+  for (const auto& code : supportedLanguageCodes()) {
+    const auto& l = lookupAppLocalizations(code);
+    for (const auto& [key, entry] : loadL10nTable(sourceL10nDir(), code).entries) {
+      if (entry.text.find_first_of("{}") != std::string::npos) continue;
+      EXPECT_EQ(l.text(key), viaIcu(code, entry.text)) << code << "/" << key;
+      ++compared;
+    }
+  }
+  EXPECT_GT(compared, 0u);
 }

@@ -56,6 +56,9 @@ std::string AppLocalizations::format(std::string_view key, const nlohmann::json&
     std::cerr << "l10n: no text for key " << key << " in " << localeName_ << "\n";
     return std::string(key);
   }
+  // Without braces or apostrophes a pattern formats to itself: most texts never need ICU's
+  // parser (nor its formatters loaded at start).
+  if (it->second.find_first_of("{}'") == std::string::npos) return it->second;
   auto& slot = cache_->formats[it->first];
   if (!slot) {
     UErrorCode status = U_ZERO_ERROR;
