@@ -4,8 +4,12 @@
 #include <gtkmm.h>
 
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <string>
 
+#include "app/core/constants/app_assets.h"
+#include "app/core/localization/bundle_paths.h"
 #include "app/shared/utils/byte_lru_cache.h"
 #include "app/shared/widgets/zr_glyph_paths.h"
 #include "app/shared/widgets/zr_icon.h"
@@ -52,6 +56,44 @@ TEST(PictureCaches, ScaledCopiesStayWithinTheirBudget) {
   EXPECT_LE(use.scaledBytes, kScaledPictureCacheBytes);
   EXPECT_GT(use.scaledCount, 5u);
   EXPECT_LT(use.scaledCount, 75u);
+}
+
+// A large asset (the 512 px logo) is painted from a scaled copy only: it looks exactly as
+// the original scaled, and the decoded original (1 MB) is dropped once no new size is asked.
+TEST(PictureCaches, AnAssetKeepsOnlyItsScaledCopyAndLooksAsItsOriginalScaled) {
+  sorvani::testing::initGtkOnce();
+  const std::string logo = AppAssets::sorvaniLogo;
+  ASSERT_TRUE(zrAssetPictureSize(logo));
+  auto render = [](const std::function<void(const Cairo::RefPtr<Cairo::Context>&)>& paint) {
+    auto s = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, 200, 160);
+    paint(Cairo::Context::create(s));
+    s->flush();
+    return s;
+  };
+  auto original = Gdk::Pixbuf::create_from_file(assetFilePath(logo).string());
+  auto expected = render([&](const auto& cr) { zrPaintPixbuf(cr, original, 10, 5, 180, 150, false); });
+  auto painted = render([&](const auto& cr) { zrPaintAsset(cr, logo, 10, 5, 180, 150, false); });
+  ASSERT_EQ(painted->get_stride(), expected->get_stride());
+  EXPECT_EQ(0, std::memcmp(painted->get_data(), expected->get_data(),
+                           static_cast<std::size_t>(painted->get_stride()) * painted->get_height()));
+
+  auto held = zrPictureCacheUse().assetBytes;
+  ASSERT_GE(held, static_cast<std::size_t>(original->get_rowstride()) * original->get_height());
+  auto until = g_get_monotonic_time() + (kAssetOriginalHoldMs + 1000) * 1000;
+  while (zrPictureCacheUse().assetBytes == held && g_get_monotonic_time() < until)
+    g_main_context_iteration(nullptr, false), g_usleep(10000);
+  EXPECT_LT(zrPictureCacheUse().assetBytes, held) << "the decoded original is still kept";
+
+  // The same size again comes from the copy: the original is not decoded anew.
+  auto again = render([&](const auto& cr) { zrPaintAsset(cr, logo, 10, 5, 180, 150, false); });
+  EXPECT_EQ(0, std::memcmp(again->get_data(), expected->get_data(),
+                           static_cast<std::size_t>(again->get_stride()) * again->get_height()));
+  EXPECT_LT(zrPictureCacheUse().assetBytes, held);
+
+  // A missing asset has no size and paints nothing.
+  EXPECT_FALSE(zrAssetPictureSize("assets/images/none.png"));
+  auto blank = render([](const auto& cr) { zrPaintAsset(cr, "assets/images/none.png", 0, 0, 200, 160, false); });
+  EXPECT_EQ(blank->get_data()[0], 0);
 }
 
 // Renders a glyph body with the SVG loader (allowed in tests) for comparison.

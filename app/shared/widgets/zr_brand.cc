@@ -68,10 +68,10 @@ Gtk::Overlay* brandBackdrop() {
 ZrAppLogo::ZrAppLogo(ZrAppLogoProps props) : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8), props_(std::move(props)) {
   ensureZrStyles();
   set_name("zr-app-logo");
-  pix_ = zrAssetPixbuf(props_.assetPath);
-  if (pix_) {
+  picture_ = zrAssetPictureSize(props_.assetPath);
+  if (picture_) {
     image_.signal_draw().connect([this](const Cairo::RefPtr<Cairo::Context>& cr) {
-      zrPaintPixbuf(cr, pix_, 0, 0, image_.get_allocated_width(), image_.get_allocated_height(), false);
+      zrPaintAsset(cr, props_.assetPath, 0, 0, image_.get_allocated_width(), image_.get_allocated_height(), false);
       return true;
     });
     pack_start(image_, Gtk::PACK_SHRINK);
@@ -81,7 +81,7 @@ ZrAppLogo::ZrAppLogo(ZrAppLogoProps props) : Gtk::Box(Gtk::ORIENTATION_HORIZONTA
   name->set_ellipsize(Pango::ELLIPSIZE_END);
   name->set_xalign(0);
   pack_start(*name, true, true);
-  if (!pix_) fallback_ = name;
+  if (!picture_) fallback_ = name;
   get_accessible()->set_name(props_.semanticLabel);
   get_accessible()->set_role(Atk::ROLE_IMAGE);
   resize();
@@ -90,9 +90,9 @@ ZrAppLogo::ZrAppLogo(ZrAppLogoProps props) : Gtk::Box(Gtk::ORIENTATION_HORIZONTA
 }
 
 void ZrAppLogo::resize() {
-  if (!pix_) return;
+  if (!picture_) return;
   double h = zrClamp(0.055 * zrWindowHeight(*this), 10, 40);
-  double w = h * pix_->get_width() / std::max(1, pix_->get_height());
+  double w = h * picture_->width / std::max(1, picture_->height);
   image_.set_size_request(static_cast<int>(std::lround(w)), static_cast<int>(std::lround(h)));
 }
 
@@ -263,7 +263,7 @@ ZrOrbitalBrandHero::ZrOrbitalBrandHero(double logoScale, bool fillHeight)
       fillHeight_(fillHeight) {
   orbs_.signal_unrealize().connect([this] { sprites_.clear(); });
   set_name("zr-orbital-brand-hero");
-  logoPix_ = zrAssetPixbuf(AppAssets::sorvaniLogo);
+  hasLogo_ = zrAssetPictureSize(AppAssets::sorvaniLogo).has_value();
   add(logo_);
   logo_.signal_draw().connect(sigc::mem_fun(*this, &ZrOrbitalBrandHero::drawLogo));
   logo_.get_accessible()->set_name("Sorvani");
@@ -322,8 +322,8 @@ bool ZrOrbitalBrandHero::drawLogo(const Cairo::RefPtr<Cairo::Context>& cr) {
   double W = get_allocated_width(), H = get_allocated_height();
   double B = metrics_.logoSide;
   double x = W / 2 - B / 2, y = H / 2 - B / 2;
-  if (logoPix_) {
-    zrPaintPixbuf(cr, logoPix_, x, y, B, B, false);
+  if (hasLogo_) {
+    zrPaintAsset(cr, AppAssets::sorvaniLogo, x, y, B, B, false);
     return true;
   }
   auto s = zrColorsOf(*this);

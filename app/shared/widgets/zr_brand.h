@@ -14,6 +14,7 @@
 #include "app/core/constants/app_assets.h"
 #include "app/shared/utils/byte_lru_cache.h"
 #include "app/shared/widgets/zr_brand_math.h"
+#include "app/shared/widgets/zr_paint.h"
 #include "app/shared/widgets/zr_style.h"
 #include "app/shared/widgets/zr_window_shown.h"
 #include "sorvani/async/stream.h"
@@ -30,12 +31,12 @@ struct ZrAppLogoProps {
 class ZrAppLogo : public Gtk::Box {
  public:
   explicit ZrAppLogo(ZrAppLogoProps props = {});
-  bool imageLoaded() const { return static_cast<bool>(pix_); }
+  bool imageLoaded() const { return picture_.has_value(); }
 
  private:
   void resize();
   ZrAppLogoProps props_;
-  Glib::RefPtr<Gdk::Pixbuf> pix_;
+  std::optional<ZrPictureSize> picture_;
   Gtk::DrawingArea image_;
   Gtk::Label* fallback_ = nullptr;
 };
@@ -141,7 +142,7 @@ class ZrOrbitalBrandHero : public Gtk::Overlay {
   Gtk::DrawingArea logo_;
   Gtk::DrawingArea orbs_;
   std::unique_ptr<ZrPacedAnimation> anim_;
-  Glib::RefPtr<Gdk::Pixbuf> logoPix_;
+  bool hasLogo_ = false;
 };
 
 // The brand panel of the wide sign-in layout.

@@ -92,10 +92,7 @@ ByteLruCache<ScaledKey, Scaled>& scaledCache() {
   });
   return cache;
 }
-Cairo::RefPtr<Cairo::ImageSurface> scaledSurface(const Glib::RefPtr<Gdk::Pixbuf>& pix, int w, int h) {
-  ScaledKey key{pix.get(), w, h};
-  auto& cache = scaledCache();
-  if (auto hit = cache.get(key)) return hit->second;
+Cairo::RefPtr<Cairo::ImageSurface> scaleToSurface(const Glib::RefPtr<Gdk::Pixbuf>& pix, int w, int h) {
   auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, w, h);
   auto cr = Cairo::Context::create(surface);
   cr->scale(static_cast<double>(w) / pix->get_width(), static_cast<double>(h) / pix->get_height());
@@ -103,10 +100,84 @@ Cairo::RefPtr<Cairo::ImageSurface> scaledSurface(const Glib::RefPtr<Gdk::Pixbuf>
   if (auto sp = Cairo::RefPtr<Cairo::SurfacePattern>::cast_dynamic(cr->get_source()))
     sp->set_filter(Cairo::FILTER_BEST);
   cr->paint();
+  return surface;
+}
+Cairo::RefPtr<Cairo::ImageSurface> scaledSurface(const Glib::RefPtr<Gdk::Pixbuf>& pix, int w, int h) {
+  ScaledKey key{pix.get(), w, h};
+  auto& cache = scaledCache();
+  if (auto hit = cache.get(key)) return hit->second;
+  auto surface = scaleToSurface(pix, w, h);
   cache.put(key, {pix, surface});
   return surface;
 }
+
+// Scaled copies of asset pictures by path and size, for pictures whose original is not kept.
+struct AssetSizeKey {
+  std::string path;
+  int w, h;
+  bool operator<(const AssetSizeKey& o) const { return std::tie(path, w, h) < std::tie(o.path, o.w, o.h); }
+};
+ByteLruCache<AssetSizeKey, Cairo::RefPtr<Cairo::ImageSurface>>& assetSurfaces() {
+  static ByteLruCache<AssetSizeKey, Cairo::RefPtr<Cairo::ImageSurface>> cache(
+      kScaledPictureCacheBytes, [](const Cairo::RefPtr<Cairo::ImageSurface>& s) -> std::size_t {
+        return static_cast<std::size_t>(s->get_stride()) * s->get_height() + 64;
+      });
+  return cache;
+}
+
+// The decoded original stays a moment after its last scaling, as a window being resized
+// asks for a new size on every step, and is then dropped.
+void releaseOriginalSoon(const std::string& path) {
+  static std::map<std::string, sigc::connection> pending;
+  pending[path].disconnect();
+  pending[path] = Glib::signal_timeout().connect(
+      [path] {
+        assetCache().erase(path);
+        pending.erase(path);
+        return false;
+      },
+      kAssetOriginalHoldMs);
+}
 }  // namespace
+
+std::optional<ZrPictureSize> zrAssetPictureSize(const std::string& assetPath) {
+  static std::map<std::string, std::optional<ZrPictureSize>> known;
+  if (auto it = known.find(assetPath); it != known.end()) return it->second;
+  std::optional<ZrPictureSize> size;
+  int w = 0, h = 0;
+  auto file = assetFilePath(assetPath);
+  // Only the header is read, and a broken file is told by its decoding on first paint.
+  if (gdk_pixbuf_get_file_info(file.c_str(), &w, &h) && w > 0 && h > 0) size = ZrPictureSize{w, h};
+  known[assetPath] = size;
+  return size;
+}
+
+void zrPaintAsset(const Cairo::RefPtr<Cairo::Context>& cr, const std::string& assetPath, double x, double y, double w,
+                  double h, bool cover) {
+  auto size = zrAssetPictureSize(assetPath);
+  if (!size || w <= 0 || h <= 0) return;
+  double pw = size->width, ph = size->height;
+  double s = cover ? std::max(w / pw, h / ph) : std::min(w / pw, h / ph);
+  int dw = std::max(1, static_cast<int>(std::lround(pw * s)));
+  int dh = std::max(1, static_cast<int>(std::lround(ph * s)));
+  AssetSizeKey key{assetPath, dw, dh};
+  auto& cache = assetSurfaces();
+  Cairo::RefPtr<Cairo::ImageSurface> surface;
+  if (auto hit = cache.get(key)) {
+    surface = *hit;
+  } else {
+    auto pix = zrAssetPixbuf(assetPath);
+    if (!pix) return;
+    surface = scaleToSurface(pix, dw, dh);
+    cache.put(key, surface);
+    releaseOriginalSoon(assetPath);
+  }
+  cr->save();
+  cr->rectangle(x, y, w, h);
+  cr->clip();
+  zrPaintSurface(cr, surface, x + (w - dw) / 2.0, y + (h - dh) / 2.0);
+  cr->restore();
+}
 
 namespace {
 // Copies of pictures on the server, by picture and device; the picture is kept with its copy
@@ -153,7 +224,8 @@ void zrPaintSurface(const Cairo::RefPtr<Cairo::Context>& cr, const Cairo::RefPtr
 }
 
 ZrPictureCacheUse zrPictureCacheUse() {
-  return {assetCache().bytes(), assetCache().size(), scaledCache().bytes(), scaledCache().size()};
+  return {assetCache().bytes(), assetCache().size(), scaledCache().bytes() + assetSurfaces().bytes(),
+          scaledCache().size() + assetSurfaces().size()};
 }
 
 void zrPaintPixbuf(const Cairo::RefPtr<Cairo::Context>& cr, const Glib::RefPtr<Gdk::Pixbuf>& pix, double x, double y,

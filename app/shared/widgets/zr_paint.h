@@ -2,6 +2,8 @@
 // Cairo helpers for the kit's drawn surfaces.
 
 #include <cstddef>
+#include <optional>
+#include <string>
 
 #include <gtkmm.h>
 
@@ -25,6 +27,18 @@ std::size_t zrPixbufBytes(const Glib::RefPtr<Gdk::Pixbuf>& pix);
 // Loads an asset picture ("assets/images/...") once while it stays in the cache; null when
 // it is missing or broken.
 Glib::RefPtr<Gdk::Pixbuf> zrAssetPixbuf(const std::string& assetPath);
+
+// An asset picture's size from its file's header; nullopt when it is missing or unreadable.
+struct ZrPictureSize {
+  int width, height;
+};
+std::optional<ZrPictureSize> zrAssetPictureSize(const std::string& assetPath);
+// How long an asset's decoded original outlives its last scaling by zrPaintAsset.
+inline constexpr int kAssetOriginalHoldMs = 2000;
+// Paints an asset picture like zrPaintPixbuf, keeping only its scaled copies: the decoded
+// original (a large logo is 1 MB) is dropped once no size has been asked for a moment.
+void zrPaintAsset(const Cairo::RefPtr<Cairo::Context>& cr, const std::string& assetPath, double x, double y, double w,
+                  double h, bool cover);
 
 // Paints a picture surface at (x, y) of `cr`. On a window system's target (X11) the picture
 // is copied to the server once and that copy painted from then on: an image painted as it
