@@ -132,6 +132,9 @@ std::vector<std::string> viewableWindowsOf(int pid) {
   std::vector<std::string> names;
   Display* dpy = XOpenDisplay(nullptr);
   if (!dpy) return names;
+  // A window may go away while the tree is walked (a window manager's frame, another test's
+  // app): Xlib's default handler would end this process and leave the apps running.
+  auto previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
   Atom pidAtom = XInternAtom(dpy, "_NET_WM_PID", True);
   std::function<void(Window, int)> visit = [&](Window w, int depth) {
     Window root, parent, *children = nullptr;
@@ -160,6 +163,8 @@ std::vector<std::string> viewableWindowsOf(int pid) {
     if (children) XFree(children);
   };
   if (pidAtom != None) visit(DefaultRootWindow(dpy), 1);
+  XSync(dpy, False);
+  XSetErrorHandler(previous);
   XCloseDisplay(dpy);
   return names;
 }
