@@ -138,6 +138,22 @@ void releaseOriginalSoon(const std::string& path) {
       },
       kAssetOriginalHoldMs);
 }
+
+// The size a picture of pw x ph takes in a w x h box, filling it ("cover") or inside it.
+std::pair<int, int> fittedSize(double pw, double ph, double w, double h, bool cover) {
+  double s = cover ? std::max(w / pw, h / ph) : std::min(w / pw, h / ph);
+  return {std::max(1, static_cast<int>(std::lround(pw * s))), std::max(1, static_cast<int>(std::lround(ph * s)))};
+}
+
+// Paints a copy of dw x dh centred in the box, cut to it.
+void paintCentred(const Cairo::RefPtr<Cairo::Context>& cr, const Cairo::RefPtr<Cairo::ImageSurface>& surface, double x,
+                  double y, double w, double h, int dw, int dh) {
+  cr->save();
+  cr->rectangle(x, y, w, h);
+  cr->clip();
+  zrPaintSurface(cr, surface, x + (w - dw) / 2.0, y + (h - dh) / 2.0);
+  cr->restore();
+}
 }  // namespace
 
 std::optional<ZrPictureSize> zrAssetPictureSize(const std::string& assetPath) {
@@ -156,10 +172,7 @@ void zrPaintAsset(const Cairo::RefPtr<Cairo::Context>& cr, const std::string& as
                   double h, bool cover) {
   auto size = zrAssetPictureSize(assetPath);
   if (!size || w <= 0 || h <= 0) return;
-  double pw = size->width, ph = size->height;
-  double s = cover ? std::max(w / pw, h / ph) : std::min(w / pw, h / ph);
-  int dw = std::max(1, static_cast<int>(std::lround(pw * s)));
-  int dh = std::max(1, static_cast<int>(std::lround(ph * s)));
+  auto [dw, dh] = fittedSize(size->width, size->height, w, h, cover);
   AssetSizeKey key{assetPath, dw, dh};
   auto& cache = assetSurfaces();
   Cairo::RefPtr<Cairo::ImageSurface> surface;
@@ -172,11 +185,7 @@ void zrPaintAsset(const Cairo::RefPtr<Cairo::Context>& cr, const std::string& as
     cache.put(key, surface);
     releaseOriginalSoon(assetPath);
   }
-  cr->save();
-  cr->rectangle(x, y, w, h);
-  cr->clip();
-  zrPaintSurface(cr, surface, x + (w - dw) / 2.0, y + (h - dh) / 2.0);
-  cr->restore();
+  paintCentred(cr, surface, x, y, w, h, dw, dh);
 }
 
 namespace {
@@ -231,16 +240,8 @@ ZrPictureCacheUse zrPictureCacheUse() {
 void zrPaintPixbuf(const Cairo::RefPtr<Cairo::Context>& cr, const Glib::RefPtr<Gdk::Pixbuf>& pix, double x, double y,
                    double w, double h, bool cover) {
   if (!pix || w <= 0 || h <= 0) return;
-  double pw = pix->get_width(), ph = pix->get_height();
-  double s = cover ? std::max(w / pw, h / ph) : std::min(w / pw, h / ph);
-  int dw = std::max(1, static_cast<int>(std::lround(pw * s)));
-  int dh = std::max(1, static_cast<int>(std::lround(ph * s)));
-  auto surface = scaledSurface(pix, dw, dh);
-  cr->save();
-  cr->rectangle(x, y, w, h);
-  cr->clip();
-  zrPaintSurface(cr, surface, x + (w - dw) / 2.0, y + (h - dh) / 2.0);
-  cr->restore();
+  auto [dw, dh] = fittedSize(pix->get_width(), pix->get_height(), w, h, cover);
+  paintCentred(cr, scaledSurface(pix, dw, dh), x, y, w, h, dw, dh);
 }
 
 }  // namespace sorvani::app
