@@ -40,8 +40,8 @@ std::string moduleDirectory() {
 }
 
 struct Loader {
-  SorvaniPluginRegistry* registry;
-  PluginBus* bus;
+  SorvaniPluginRegistry* registry = nullptr;
+  PluginBus* bus = nullptr;
   struct Call {
     std::string channel;
     PluginCall call;
@@ -134,37 +134,33 @@ struct Loader {
 void sorvani_register_media_plugins_on_first_use(SorvaniPluginRegistry* registry) {
   g_autoptr(SorvaniPluginRegistrar) registrar =
       sorvani_plugin_registry_get_registrar_for_plugin(registry, "MediaPluginLoader");
-  auto* loader = new Loader{registry, sorvani_plugin_registrar_get_messenger(registrar)};
+  auto loader = std::make_shared<Loader>();
+  loader->registry = registry;
+  loader->bus = sorvani_plugin_registrar_get_messenger(registrar);
   // The registrar owns the loader; the stand-ins check that it is still there.
-  auto alive = std::make_shared<Loader*>(loader);
-  sorvani_plugin_registrar_set_plugin_data(
-      registrar, new std::pair<Loader*, std::shared_ptr<Loader*>>(loader, alive), [](gpointer p) {
-        auto* owned = static_cast<std::pair<Loader*, std::shared_ptr<Loader*>>*>(p);
-        *owned->second = nullptr;
-        delete owned->first;
-        delete owned;
-      });
-  std::weak_ptr<Loader*> weak = alive;
+  sorvani_plugin_registrar_set_plugin_data(registrar, new std::shared_ptr<Loader>(loader),
+                                           [](gpointer p) { delete static_cast<std::shared_ptr<Loader>*>(p); });
+  std::weak_ptr<Loader> weak = loader;
   for (const char* channel : kCallChannels) {
     loader->bus->setPluginCallHandler(channel, [weak, channel](const PluginCall& call, PluginCallResponder r) {
       auto self = weak.lock();
-      if (!self || !*self) return;
-      (*self)->calls.push_back({channel, call, std::make_shared<PluginCallResponder>(std::move(r))});
-      (*self)->schedule();
+      if (!self) return;
+      self->calls.push_back({channel, call, std::make_shared<PluginCallResponder>(std::move(r))});
+      self->schedule();
     });
   }
   for (const char* channel : kEventChannels) {
     PluginEventHandler handler;
     handler.onListen = [weak, channel](const Json& arguments, PluginEventSink sink) {
       auto self = weak.lock();
-      if (!self || !*self) return;
-      (*self)->listens.push_back(std::make_shared<Loader::Listen>(Loader::Listen{channel, arguments, sink}));
-      (*self)->schedule();
+      if (!self) return;
+      self->listens.push_back(std::make_shared<Loader::Listen>(Loader::Listen{channel, arguments, sink}));
+      self->schedule();
     };
     handler.onCancel = [weak, channel](const Json&) {
       auto self = weak.lock();
-      if (!self || !*self) return;
-      for (auto& l : (*self)->listens)
+      if (!self) return;
+      for (auto& l : self->listens)
         if (l->channel == channel) l->cancelled = true;
     };
     loader->bus->setPluginEventHandler(channel, std::move(handler));
