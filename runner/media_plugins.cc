@@ -54,7 +54,7 @@ struct Loader {
     bool cancelled = false;
   };
   std::vector<Call> calls;
-  std::vector<std::shared_ptr<Listen>> listens;
+  std::vector<Listen> listens;
   guint idle = 0;
   enum class State { NotLoaded, Loaded, Failed } state = State::NotLoaded;
   std::string failure;
@@ -112,13 +112,13 @@ struct Loader {
     auto pendingListens = std::move(listens);
     listens.clear();
     for (auto& l : pendingListens) {
-      if (l->cancelled) continue;
+      if (l.cancelled) continue;
       if (state != State::Loaded) {
-        l->sink.error("unavailable", "media recording is not available: " + failure);
+        l.sink.error("unavailable", "media recording is not available: " + failure);
         continue;
       }
       // The app's cancel goes to the real plugin from now on; this listen then hears nothing.
-      bus->listen(l->channel, l->arguments, [sink = l->sink](const ChannelEvent& e) {
+      bus->listen(l.channel, l.arguments, [sink = l.sink](const ChannelEvent& e) {
         switch (e.kind) {
           case ChannelEvent::Kind::Event: sink.success(e.value); break;
           case ChannelEvent::Kind::Error: sink.error(e.code, e.message, e.details); break;
@@ -154,14 +154,14 @@ void sorvani_register_media_plugins_on_first_use(SorvaniPluginRegistry* registry
     handler.onListen = [weak, channel](const Json& arguments, PluginEventSink sink) {
       auto self = weak.lock();
       if (!self) return;
-      self->listens.push_back(std::make_shared<Loader::Listen>(Loader::Listen{channel, arguments, sink}));
+      self->listens.push_back({channel, arguments, sink});
       self->schedule();
     };
     handler.onCancel = [weak, channel](const Json&) {
       auto self = weak.lock();
       if (!self) return;
       for (auto& l : self->listens)
-        if (l->channel == channel) l->cancelled = true;
+        if (l.channel == channel) l.cancelled = true;
     };
     loader->bus->setPluginEventHandler(channel, std::move(handler));
   }
