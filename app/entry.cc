@@ -29,7 +29,11 @@
 #include "app/features/onboarding/onboarding_feature.h"
 #include "app/features/settings/settings_feature.h"
 #include "app/launch_link.h"
+#include "app/core/constants/app_assets.h"
+#include "app/core/storage/process_stores.h"
+#include "app/core/storage/vx_secure_storage.h"
 #include "app/shared/widgets/product_tour_overlay.h"
+#include "app/shared/widgets/zr_paint.h"
 #include "app/state_probe.h"
 #include "app/zarn_app.h"
 #include "sorvani/channels/channels.h"
@@ -140,6 +144,9 @@ void runApp(std::vector<std::string> args, GtkContainer* root, engine::PluginBus
 
   // Lives until the process ends; there is no orderly shutdown of the application code.
   gRoot = new container::Container(rootOverrides());
+  // The first route's guard asks the keyring whether a learner is signed in; the answer
+  // is on its way while the app is built.
+  appSecureStorage(gRoot->read(secureStorageProvider)).readAhead(VXSecureStorage::kAuthToken);
   registerAppFeatures(*gRoot);
 
   auto* app = Gtk::manage(new ZarNApp(*gRoot));
@@ -150,6 +157,9 @@ void runApp(std::vector<std::string> args, GtkContainer* root, engine::PluginBus
   if (auto route = launchRoute(args)) gRoot->read(appRouterProvider)->go(*route);
   startStateProbeIfAsked();
   holdFirstFrameForFirstPage(root);
+  // Every first screen shows the logo: it is decoded while the loop waits on the first
+  // route's answers (the keyring), not in the first frame.
+  Glib::signal_idle().connect_once([] { zrPrefetchAsset(AppAssets::sorvaniLogo); }, Glib::PRIORITY_LOW);
 }
 
 }  // namespace sorvani::app

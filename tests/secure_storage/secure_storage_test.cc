@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -217,6 +218,47 @@ TEST(SecureStorageSequence, ARenewalNeverOutlivesASignOutThatOverlapsIt) {
   EXPECT_FALSE(runUntilDone(s.updateAuthTokensIfCurrent("r1", "a3", "r3")));
   EXPECT_EQ(values["refresh_token"], "r9");
   m.setPluginCallHandler(VXSecureStorage::kChannel, nullptr);
+}
+
+// The first route's guard takes the answer of a read started while the app was built; it
+// must never get a value older than a write of this process, or an old one at all.
+TEST(SecureStorageSequence, AReadAheadAnswersOneReadAndNeverAStaleValue) {
+  engine::PluginBus m;
+  FakeSecureStore fake(m);
+  fake.values["auth_token"] = "a1";
+  VXSecureStorage s(&m);
+  auto reads = [&] { return std::count(fake.log.begin(), fake.log.end(), "read auth_token"); };
+
+  s.readAhead(VXSecureStorage::kAuthToken);
+  drainPending();
+  EXPECT_EQ(reads(), 1) << "asked at once";
+  EXPECT_EQ(runUntilDone(s.getAuthToken()), "a1");
+  EXPECT_EQ(reads(), 1) << "the read took the answer ahead";
+  EXPECT_EQ(runUntilDone(s.getAuthToken()), "a1");
+  EXPECT_EQ(reads(), 2) << "a second read asks again";
+
+  // A write in between (a sign-in) drops it, and so does a sign-out's delete.
+  s.readAhead(VXSecureStorage::kAuthToken);
+  runUntilDone(s.updateAuthTokens("a2", "r2"));
+  EXPECT_EQ(runUntilDone(s.getAuthToken()), "a2");
+  s.readAhead(VXSecureStorage::kAuthToken);
+  runUntilDone(s.clearUserData());
+  EXPECT_EQ(runUntilDone(s.getAuthToken()), std::nullopt);
+
+  // An answer older than its limit is not taken (another process may have written since).
+  fake.values["auth_token"] = "a3";
+  s.readAhead(VXSecureStorage::kAuthToken);
+  drainPending();
+  fake.values["auth_token"] = "a4";
+  g_usleep((VXSecureStorage::kReadAheadMs + 50) * 1000);
+  EXPECT_EQ(runUntilDone(s.getAuthToken()), "a4");
+
+  // A failure reaches the read that takes it, as its own failure would.
+  fake.failOn = "read auth_token";
+  s.readAhead(VXSecureStorage::kAuthToken);
+  drainPending();
+  fake.failOn.clear();
+  EXPECT_THROW(runUntilDone(s.getAuthToken()), channels::PluginError);
 }
 
 TEST(SecureStorageSequence, ABadAnswerOrAMissingPluginIsAClearError) {

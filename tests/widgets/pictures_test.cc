@@ -58,8 +58,17 @@ TEST(PictureCaches, ScaledCopiesStayWithinTheirBudget) {
   EXPECT_LT(use.scaledCount, 75u);
 }
 
-// A large asset (the 512 px logo) is painted from a scaled copy only: it looks exactly as
-// the original scaled, and the decoded original (1 MB) is dropped once no new size is asked.
+// Mean difference of two pictures' channels, in units of 1/255.
+double meanDifference(const Cairo::RefPtr<Cairo::ImageSurface>& a, const Cairo::RefPtr<Cairo::ImageSurface>& b) {
+  double sum = 0;
+  std::size_t n = static_cast<std::size_t>(a->get_stride()) * a->get_height();
+  for (std::size_t i = 0; i < n; ++i) sum += std::abs(int(a->get_data()[i]) - int(b->get_data()[i]));
+  return sum / n;
+}
+
+// A large asset (the 512 px logo) is painted from a scaled copy only: it looks as the
+// original scaled with the best filter, and the decoded original (1 MB) is dropped once no
+// new size is asked.
 TEST(PictureCaches, AnAssetKeepsOnlyItsScaledCopyAndLooksAsItsOriginalScaled) {
   sorvani::testing::initGtkOnce();
   const std::string logo = AppAssets::sorvaniLogo;
@@ -74,8 +83,10 @@ TEST(PictureCaches, AnAssetKeepsOnlyItsScaledCopyAndLooksAsItsOriginalScaled) {
   auto expected = render([&](const auto& cr) { zrPaintPixbuf(cr, original, 10, 5, 180, 150, false); });
   auto painted = render([&](const auto& cr) { zrPaintAsset(cr, logo, 10, 5, 180, 150, false); });
   ASSERT_EQ(painted->get_stride(), expected->get_stride());
-  EXPECT_EQ(0, std::memcmp(painted->get_data(), expected->get_data(),
-                           static_cast<std::size_t>(painted->get_stride()) * painted->get_height()));
+  // Placed the same, drawn the same to the eye; a misplaced or unscaled copy differs by tens.
+  EXPECT_LT(meanDifference(painted, expected), 0.5);
+  auto blank = render([](const auto&) {});
+  EXPECT_GT(meanDifference(blank, expected), 10.0);
 
   auto held = zrPictureCacheUse().assetBytes;
   ASSERT_GE(held, static_cast<std::size_t>(original->get_rowstride()) * original->get_height());
@@ -86,14 +97,22 @@ TEST(PictureCaches, AnAssetKeepsOnlyItsScaledCopyAndLooksAsItsOriginalScaled) {
 
   // The same size again comes from the copy: the original is not decoded anew.
   auto again = render([&](const auto& cr) { zrPaintAsset(cr, logo, 10, 5, 180, 150, false); });
-  EXPECT_EQ(0, std::memcmp(again->get_data(), expected->get_data(),
+  EXPECT_EQ(0, std::memcmp(again->get_data(), painted->get_data(),
                            static_cast<std::size_t>(again->get_stride()) * again->get_height()));
   EXPECT_LT(zrPictureCacheUse().assetBytes, held);
 
+  // Decoded ahead of a paint that never comes, the original is dropped all the same.
+  zrPrefetchAsset(logo);
+  EXPECT_GE(zrPictureCacheUse().assetBytes, held);
+  until = g_get_monotonic_time() + (kAssetOriginalHoldMs + 1000) * 1000;
+  while (zrPictureCacheUse().assetBytes >= held && g_get_monotonic_time() < until)
+    g_main_context_iteration(nullptr, false), g_usleep(10000);
+  EXPECT_LT(zrPictureCacheUse().assetBytes, held) << "a prefetched original is kept";
+
   // A missing asset has no size and paints nothing.
   EXPECT_FALSE(zrAssetPictureSize("assets/images/none.png"));
-  auto blank = render([](const auto& cr) { zrPaintAsset(cr, "assets/images/none.png", 0, 0, 200, 160, false); });
-  EXPECT_EQ(blank->get_data()[0], 0);
+  auto none = render([](const auto& cr) { zrPaintAsset(cr, "assets/images/none.png", 0, 0, 200, 160, false); });
+  EXPECT_EQ(none->get_data()[0], 0);
 }
 
 // Renders a glyph body with the SVG loader (allowed in tests) for comparison.

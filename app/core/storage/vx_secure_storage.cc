@@ -15,8 +15,34 @@ engine::PluginBus& VXSecureStorage::messenger() const {
   return messenger_ ? *messenger_ : channels::defaultPluginBus();
 }
 
-// Each call builds its channel up front, so nothing of `this` is used after a suspension.
+namespace {
+async::Task<void> answerWith(async::Task<std::optional<std::string>> read,
+                             std::shared_ptr<async::Completer<std::optional<std::string>>> answer) {
+  try {
+    answer->complete(co_await std::move(read));
+  } catch (...) {
+    answer->fail(std::current_exception());
+  }
+}
+}  // namespace
+
+void VXSecureStorage::readAhead(std::string key) {
+  auto answer = std::make_shared<async::Completer<std::optional<std::string>>>();
+  ahead_[key] = Ahead{answer, g_get_monotonic_time()};
+  async::spawn(answerWith(readNow(key), answer), "secure storage read-ahead");
+}
+
+// Each call touches `this` only before its first suspension.
 async::Task<std::optional<std::string>> VXSecureStorage::read(std::string key) {
+  if (auto it = ahead_.find(key); it != ahead_.end()) {
+    auto ahead = std::move(it->second);
+    ahead_.erase(it);
+    if (g_get_monotonic_time() - ahead.startedUs < kReadAheadMs * 1000) co_return co_await ahead.answer->wait();
+  }
+  co_return co_await readNow(std::move(key));
+}
+
+async::Task<std::optional<std::string>> VXSecureStorage::readNow(std::string key) {
   channels::PluginChannel channel(messenger(), kChannel);
   // Arguments are built outside co_await (GCC 12 mishandles literals inside it).
   auto call = channel.invoke(std::string("read"), channels::Json{{"key", key}});
@@ -28,12 +54,14 @@ async::Task<std::optional<std::string>> VXSecureStorage::read(std::string key) {
 }
 
 async::Task<void> VXSecureStorage::write(std::string key, std::string value) {
+  ahead_.erase(key);
   channels::PluginChannel channel(messenger(), kChannel);
   auto call = channel.invoke(std::string("write"), channels::Json{{"key", key}, {"value", value}});
   co_await std::move(call);
 }
 
 async::Task<void> VXSecureStorage::remove(std::string key) {
+  ahead_.erase(key);
   channels::PluginChannel channel(messenger(), kChannel);
   auto call = channel.invoke(std::string("delete"), channels::Json{{"key", key}});
   co_await std::move(call);

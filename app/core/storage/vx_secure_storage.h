@@ -1,15 +1,20 @@
 #pragma once
 // The one place for the signed-in learner's secrets: tokens, the signed-in user and the
 // host tokens of peer rooms, kept by the secure-storage plugin (Secret Service) through
-// the channel "sorvani/secure_storage". Keeps no state of its own.
+// the channel "sorvani/secure_storage". Keeps no state of its own but a read started ahead.
 //
 // Write sequences are not atomic: a failing step ends the sequence and its error reaches
 // the caller unchanged (channels::PluginError / PluginUnavailable); earlier
 // keys keep their new values, later ones their old values.
 
+#include <glib.h>
+
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
+#include "sorvani/async/completer.h"
 #include "sorvani/async/mutex.h"
 #include "sorvani/async/task.h"
 
@@ -55,6 +60,12 @@ class VXSecureStorage {
   async::Task<bool> updateAuthTokensIfCurrent(std::string expectedRefreshToken, std::string accessToken,
                                               std::string refreshToken);
 
+  // Starts reading `key` now, for a read known to come soon (the first route's guard reads
+  // "auth_token" once the app is built): that read takes this answer instead of asking
+  // again. A write or delete of the key drops it, and so does its age past kReadAheadMs.
+  void readAhead(std::string key);
+  static constexpr gint64 kReadAheadMs = 1000;
+
   async::Task<std::optional<std::string>> getSpeakingPeerHostToken(std::string roomId);
   async::Task<void> setSpeakingPeerHostToken(std::string token, std::string roomId);
   async::Task<void> clearSpeakingPeerHostToken(std::string roomId);
@@ -62,11 +73,17 @@ class VXSecureStorage {
  private:
   engine::PluginBus& messenger() const;
   async::Task<std::optional<std::string>> read(std::string key);
+  async::Task<std::optional<std::string>> readNow(std::string key);
   async::Task<void> write(std::string key, std::string value);
   async::Task<void> remove(std::string key);
 
   engine::PluginBus* messenger_;
   async::AsyncMutex session_;
+  struct Ahead {
+    std::shared_ptr<async::Completer<std::optional<std::string>>> answer;
+    gint64 startedUs;
+  };
+  std::map<std::string, Ahead> ahead_;
 };
 
 }  // namespace sorvani::app

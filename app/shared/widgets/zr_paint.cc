@@ -125,18 +125,69 @@ ByteLruCache<AssetSizeKey, Cairo::RefPtr<Cairo::ImageSurface>>& assetSurfaces() 
   return cache;
 }
 
-// The decoded original stays a moment after its last scaling, as a window being resized
-// asks for a new size on every step, and is then dropped.
+// Decoded originals of the pictures zrPaintAsset scales, by path; a miss is remembered as null.
+std::map<std::string, Cairo::RefPtr<Cairo::ImageSurface>>& assetOriginals() {
+  static std::map<std::string, Cairo::RefPtr<Cairo::ImageSurface>> originals;
+  return originals;
+}
+
+// A PNG is decoded by Cairo straight into its own premultiplied pixels (the same values a
+// pixbuf's conversion gives, without the second pass); other formats go through a pixbuf.
+Cairo::RefPtr<Cairo::ImageSurface> decodeAsset(const std::string& assetPath) {
+  auto file = assetFilePath(assetPath);
+  if (!std::filesystem::is_regular_file(file)) return {};
+  if (file.extension() == ".png") {
+    auto surface = Cairo::RefPtr<Cairo::ImageSurface>(
+        new Cairo::ImageSurface(cairo_image_surface_create_from_png(file.c_str()), true));
+    if (surface->get_status() == CAIRO_STATUS_SUCCESS) return surface;
+    return {};
+  }
+  try {
+    auto pix = Gdk::Pixbuf::create_from_file(file.string());
+    auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, pix->get_width(), pix->get_height());
+    auto cr = Cairo::Context::create(surface);
+    Gdk::Cairo::set_source_pixbuf(cr, pix, 0, 0);
+    cr->paint();
+    return surface;
+  } catch (const Glib::Error&) {
+    return {};
+  }
+}
+
+// The decoded original stays a moment after its last use, as a window being resized asks
+// for a new size on every step, and is then dropped.
 void releaseOriginalSoon(const std::string& path) {
   static std::map<std::string, sigc::connection> pending;
   pending[path].disconnect();
   pending[path] = Glib::signal_timeout().connect(
       [path] {
-        assetCache().erase(path);
+        assetOriginals().erase(path);
         pending.erase(path);
         return false;
       },
       kAssetOriginalHoldMs);
+}
+
+Cairo::RefPtr<Cairo::ImageSurface> assetOriginal(const std::string& assetPath) {
+  auto& originals = assetOriginals();
+  auto it = originals.find(assetPath);
+  if (it == originals.end()) it = originals.emplace(assetPath, decodeAsset(assetPath)).first;
+  releaseOriginalSoon(assetPath);
+  return it->second;
+}
+
+// Scaled with Cairo's "good" filter, a box filter when shrinking: a quarter of the "best"
+// filter's time, which matters for the logo on the first frame of every start, and the
+// same picture to the eye (the logo at its sizes differs by 0.1 of 255 on average).
+Cairo::RefPtr<Cairo::ImageSurface> scaleOriginal(const Cairo::RefPtr<Cairo::ImageSurface>& original, int w, int h) {
+  auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, w, h);
+  auto cr = Cairo::Context::create(surface);
+  cr->scale(static_cast<double>(w) / original->get_width(), static_cast<double>(h) / original->get_height());
+  auto pattern = Cairo::SurfacePattern::create(original);
+  pattern->set_filter(Cairo::FILTER_GOOD);
+  cr->set_source(pattern);
+  cr->paint();
+  return surface;
 }
 
 // The size a picture of pw x ph takes in a w x h box, filling it ("cover") or inside it.
@@ -179,11 +230,10 @@ void zrPaintAsset(const Cairo::RefPtr<Cairo::Context>& cr, const std::string& as
   if (auto hit = cache.get(key)) {
     surface = *hit;
   } else {
-    auto pix = zrAssetPixbuf(assetPath);
-    if (!pix) return;
-    surface = scaleToSurface(pix, dw, dh);
+    auto original = assetOriginal(assetPath);
+    if (!original) return;
+    surface = scaleOriginal(original, dw, dh);
     cache.put(key, surface);
-    releaseOriginalSoon(assetPath);
   }
   paintCentred(cr, surface, x, y, w, h, dw, dh);
 }
@@ -232,9 +282,17 @@ void zrPaintSurface(const Cairo::RefPtr<Cairo::Context>& cr, const Cairo::RefPtr
   cr->paint();
 }
 
+void zrPrefetchAsset(const std::string& assetPath) { assetOriginal(assetPath); }
+
 ZrPictureCacheUse zrPictureCacheUse() {
-  return {assetCache().bytes(), assetCache().size(), scaledCache().bytes() + assetSurfaces().bytes(),
-          scaledCache().size() + assetSurfaces().size()};
+  std::size_t originalBytes = 0, originalCount = 0;
+  for (const auto& [path, surface] : assetOriginals()) {
+    if (!surface) continue;
+    originalBytes += static_cast<std::size_t>(surface->get_stride()) * surface->get_height();
+    ++originalCount;
+  }
+  return {assetCache().bytes() + originalBytes, assetCache().size() + originalCount,
+          scaledCache().bytes() + assetSurfaces().bytes(), scaledCache().size() + assetSurfaces().size()};
 }
 
 void zrPaintPixbuf(const Cairo::RefPtr<Cairo::Context>& cr, const Glib::RefPtr<Gdk::Pixbuf>& pix, double x, double y,

@@ -33,12 +33,15 @@ struct ZrPictureSize {
   int width, height;
 };
 std::optional<ZrPictureSize> zrAssetPictureSize(const std::string& assetPath);
-// How long an asset's decoded original outlives its last scaling by zrPaintAsset.
+// How long an asset's decoded original outlives its last use by zrPaintAsset.
 inline constexpr int kAssetOriginalHoldMs = 2000;
 // Paints an asset picture like zrPaintPixbuf, keeping only its scaled copies: the decoded
 // original (a large logo is 1 MB) is dropped once no size has been asked for a moment.
 void zrPaintAsset(const Cairo::RefPtr<Cairo::Context>& cr, const std::string& assetPath, double x, double y, double w,
                   double h, bool cover);
+// Decodes the original zrPaintAsset will scale, ahead of the first paint (for a moment the
+// loop would otherwise wait); it is dropped as any original if no paint follows.
+void zrPrefetchAsset(const std::string& assetPath);
 
 // Paints a picture surface at (x, y) of `cr`. On a window system's target (X11) the picture
 // is copied to the server once and that copy painted from then on: an image painted as it
