@@ -125,11 +125,12 @@ AppPurposeModulesVisual::AppPurposeModulesVisual(const AppLocalizations& t, bool
       }) {
   set_name("app-purpose-modules");
   cycle_.setPace(kSlowFps);
-  tiles_ = {{"audio-headphones-symbolic", "Hören"},
-            {"accessories-dictionary-symbolic", "Lesen"},
-            {"tools-check-spelling-symbolic", t.text("appIntroTileGrammar")},
-            {"document-edit-symbolic", "Schreiben"},
-            {"audio-input-microphone-symbolic", "Sprechen"}};
+  // The app's own glyphs for the sections, as on the welcome page and the module hubs.
+  tiles_ = {{"zr-headphones-symbolic", "Hören"},
+            {"zr-book-open-symbolic", "Lesen"},
+            {"zr-spellcheck-symbolic", t.text("appIntroTileGrammar")},
+            {"zr-pen-symbolic", "Schreiben"},
+            {"zr-mic-symbolic", "Sprechen"}};
 }
 
 int AppPurposeModulesVisual::tilesPerRow(double width) {
