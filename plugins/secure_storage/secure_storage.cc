@@ -2,6 +2,7 @@
 
 #include <libsecret/secret.h>
 
+#include <memory>
 #include <string>
 
 #include "sorvani/engine/plugin_bus.h"
@@ -66,8 +67,7 @@ class Plugin {
       }
     }
     if (call.method == "read") {
-      secret_password_lookup(schema(), cancellable_, &Plugin::onRead, new Op(std::move(r)), "key", key.c_str(),
-                             nullptr);
+      read(key, std::move(r));
     } else if (call.method == "write") {
       std::string value;
       if (!stringArg(args, "value", value)) return r.error("invalid_argument", "value must be a string");
@@ -90,6 +90,60 @@ class Plugin {
     } else {
       r.notImplemented();
     }
+  }
+
+  // A read of a key that has no item (every read while nobody is signed in) is answered
+  // after one search of the service: the full lookup first sets up the service's proxy and
+  // an encrypted session, a chain of round trips to the keyring daemon. An item found, even
+  // a locked one, or a search that fails goes to the full lookup, which reads, unlocks or
+  // reports as it always did.
+  struct ReadOp {
+    ReadOp(PluginCallResponder r, std::string k, GCancellable* c)
+        : responder(std::move(r)), key(std::move(k)), cancellable(G_CANCELLABLE(g_object_ref(c))) {}
+    ~ReadOp() { g_object_unref(cancellable); }
+    PluginCallResponder responder;
+    std::string key;
+    GCancellable* cancellable;
+  };
+
+  void read(const std::string& key, PluginCallResponder r) {
+    auto* op = new ReadOp(std::move(r), key, cancellable_);
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);  // the process's shared one
+    if (!bus) return lookup(std::unique_ptr<ReadOp>(op));
+    GVariantBuilder attributes;
+    g_variant_builder_init(&attributes, G_VARIANT_TYPE("a{ss}"));
+    g_variant_builder_add(&attributes, "{ss}", "key", key.c_str());
+    g_variant_builder_add(&attributes, "{ss}", "xdg:schema", schema()->name);
+    g_dbus_connection_call(bus, "org.freedesktop.secrets", "/org/freedesktop/secrets", "org.freedesktop.Secret.Service",
+                           "SearchItems", g_variant_new("(a{ss})", &attributes), G_VARIANT_TYPE("(aoao)"),
+                           G_DBUS_CALL_FLAGS_NONE, -1, cancellable_, &Plugin::onSearchItems, op);
+    g_object_unref(bus);
+  }
+
+  static void lookup(std::unique_ptr<ReadOp> op) {
+    secret_password_lookup(schema(), op->cancellable, &Plugin::onRead, new Op(std::move(op->responder)), "key",
+                           op->key.c_str(), nullptr);
+  }
+
+  static void onSearchItems(GObject* bus, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<ReadOp> op(static_cast<ReadOp*>(data));
+    GError* error = nullptr;
+    GVariant* found = g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, &error);
+    if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
+      return Op(std::move(op->responder)).fail(error);
+    }
+    g_clear_error(&error);
+    bool none = false;
+    if (found) {
+      GVariant* unlocked = g_variant_get_child_value(found, 0);
+      GVariant* locked = g_variant_get_child_value(found, 1);
+      none = g_variant_n_children(unlocked) == 0 && g_variant_n_children(locked) == 0;
+      g_variant_unref(unlocked);
+      g_variant_unref(locked);
+      g_variant_unref(found);
+    }
+    if (none) return op->responder.success(nullptr);
+    lookup(std::move(op));
   }
 
   static void onRead(GObject*, GAsyncResult* result, gpointer data) {
