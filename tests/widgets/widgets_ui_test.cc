@@ -15,6 +15,7 @@
 #include "app/shared/widgets/zr_connectivity_scope.h"
 #include "app/shared/widgets/zr_exam_letter_document.h"
 #include "app/shared/widgets/zr_icon.h"
+#include "app/shared/widgets/zr_layout.h"
 #include "app/shared/widgets/zr_module_pages.h"
 #include "app/shared/widgets/zr_snack_bar.h"
 #include "app/shared/widgets/zr_snack_bar_card.h"
@@ -807,6 +808,46 @@ TEST_F(Ui, TopicRevealCompletesOncePerTopic) {
   EXPECT_EQ(completed, 2);
   reveal->skip();
   EXPECT_EQ(completed, 2);
+}
+
+// A flex row gives each child the width of its share; the height it asks for a width is the
+// height its children need at those widths, not at their narrowest.
+TEST(FlexRow, AsksTheHeightItsChildrenNeedAtTheirShareOfTheWidth) {
+  sorvani::testing::initGtkOnce();
+  std::string text;
+  for (int i = 0; i < 40; ++i) text += "Wort ";
+  auto make = [&] {
+    auto* label = Gtk::make_managed<Gtk::Label>(text);
+    label->set_line_wrap(true);
+    label->set_max_width_chars(200);
+    return label;
+  };
+  ZrFlexRow row;
+  auto* wide = make();
+  auto* narrow = make();
+  row.append(*wide, 3);
+  row.append(*narrow, 1);
+  row.show_all();
+
+  for (int width : {400, 800, 1600}) {
+    int min = 0, nat = 0, wideMin = 0, wideNat = 0, narrowMin = 0, narrowNat = 0;
+    row.get_preferred_height_for_width(width, min, nat);
+    wide->get_preferred_height_for_width(width * 3 / 4, wideMin, wideNat);
+    narrow->get_preferred_height_for_width(width - width * 3 / 4, narrowMin, narrowNat);
+    EXPECT_EQ(nat, std::max(wideNat, narrowNat)) << width;
+    EXPECT_EQ(min, std::max(wideMin, narrowMin)) << width;
+  }
+  // Wider, fewer lines: the height follows the width it is asked for.
+  int at400 = 0, at1600 = 0, unused = 0;
+  row.get_preferred_height_for_width(400, unused, at400);
+  row.get_preferred_height_for_width(1600, unused, at1600);
+  EXPECT_LT(at1600, at400);
+
+  // Allocated as measured: the children get the same shares.
+  Gtk::Allocation a(0, 0, 800, 300);
+  row.size_allocate(a);
+  EXPECT_EQ(wide->get_allocated_width(), 600);
+  EXPECT_EQ(narrow->get_allocated_width(), 200);
 }
 
 }  // namespace

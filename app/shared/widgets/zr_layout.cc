@@ -108,19 +108,39 @@ void ZrFlexRow::get_preferred_height_vfunc(int& minimum, int& natural) const {
   }
 }
 
-void ZrFlexRow::on_size_allocate(Gtk::Allocation& a) {
-  set_allocation(a);
+std::vector<std::pair<int, int>> ZrFlexRow::spans(int x0, int width) const {
+  std::vector<std::pair<int, int>> out;
   double total = 0;
   for (auto& [w, f] : children_) total += f;
-  if (total <= 0) return;
-  double x = a.get_x();
+  if (total <= 0) return out;
+  double x = x0;
   for (std::size_t i = 0; i < children_.size(); ++i) {
-    double share = a.get_width() * children_[i].second / total;
+    double share = width * children_[i].second / total;
     int left = static_cast<int>(std::lround(x));
-    int right = i + 1 == children_.size() ? a.get_x() + a.get_width() : static_cast<int>(std::lround(x + share));
-    Gtk::Allocation ca(left, a.get_y(), std::max(0, right - left), a.get_height());
-    children_[i].first->size_allocate(ca);
+    int right = i + 1 == children_.size() ? x0 + width : static_cast<int>(std::lround(x + share));
+    out.emplace_back(left, std::max(0, right - left));
     x += share;
+  }
+  return out;
+}
+
+void ZrFlexRow::get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const {
+  minimum = natural = 0;
+  auto s = spans(0, width);
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    int m = 0, n = 0;
+    children_[i].first->get_preferred_height_for_width(s[i].second, m, n);
+    minimum = std::max(minimum, m);
+    natural = std::max(natural, n);
+  }
+}
+
+void ZrFlexRow::on_size_allocate(Gtk::Allocation& a) {
+  set_allocation(a);
+  auto s = spans(a.get_x(), a.get_width());
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    Gtk::Allocation ca(s[i].first, a.get_y(), s[i].second, a.get_height());
+    children_[i].first->size_allocate(ca);
   }
 }
 
