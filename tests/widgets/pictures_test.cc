@@ -2,15 +2,19 @@
 // SVG library at run time) looking as the SVG they are written in.
 #include <gtest/gtest.h>
 #include <gtkmm.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 
 #include "app/core/constants/app_assets.h"
 #include "app/core/localization/bundle_paths.h"
 #include "app/shared/utils/byte_lru_cache.h"
+#include "app/shared/utils/pixels_file.h"
 #include "app/shared/widgets/zr_glyph_paths.h"
 #include "app/shared/widgets/zr_icon.h"
 #include "app/shared/widgets/zr_paint.h"
@@ -72,7 +76,8 @@ double meanDifference(const Cairo::RefPtr<Cairo::ImageSurface>& a, const Cairo::
 TEST(PictureCaches, AnAssetKeepsOnlyItsScaledCopyAndLooksAsItsOriginalScaled) {
   sorvani::testing::initGtkOnce();
   const std::string logo = AppAssets::sorvaniLogo;
-  ASSERT_TRUE(zrAssetPictureSize(logo));
+  auto size = zrAssetPictureSize(logo);
+  ASSERT_TRUE(size);
   auto render = [](const std::function<void(const Cairo::RefPtr<Cairo::Context>&)>& paint) {
     auto s = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, 200, 160);
     paint(Cairo::Context::create(s));
@@ -80,6 +85,8 @@ TEST(PictureCaches, AnAssetKeepsOnlyItsScaledCopyAndLooksAsItsOriginalScaled) {
     return s;
   };
   auto original = Gdk::Pixbuf::create_from_file(assetFilePath(logo).string());
+  EXPECT_EQ(size->width, original->get_width());
+  EXPECT_EQ(size->height, original->get_height());
   auto expected = render([&](const auto& cr) { zrPaintPixbuf(cr, original, 10, 5, 180, 150, false); });
   auto painted = render([&](const auto& cr) { zrPaintAsset(cr, logo, 10, 5, 180, 150, false); });
   ASSERT_EQ(painted->get_stride(), expected->get_stride());
@@ -113,6 +120,71 @@ TEST(PictureCaches, AnAssetKeepsOnlyItsScaledCopyAndLooksAsItsOriginalScaled) {
   EXPECT_FALSE(zrAssetPictureSize("assets/images/none.png"));
   auto none = render([](const auto& cr) { zrPaintAsset(cr, "assets/images/none.png", 0, 0, 200, 160, false); });
   EXPECT_EQ(none->get_data()[0], 0);
+}
+
+bool sameBytes(cairo_surface_t* a, cairo_surface_t* b) {
+  int h = cairo_image_surface_get_height(a);
+  return cairo_image_surface_get_height(b) == h &&
+         cairo_image_surface_get_stride(a) == cairo_image_surface_get_stride(b) &&
+         std::memcmp(cairo_image_surface_get_data(a), cairo_image_surface_get_data(b),
+                     static_cast<std::size_t>(cairo_image_surface_get_stride(a)) * h) == 0;
+}
+
+// The bundle holds the logo in Cairo's pixel format, the very pixels its PNG decodes to; a
+// pixels file that does not fit what is asked is refused, and the PNG is decoded instead.
+TEST(PixelsFile, TheBundlesLogoIsItsPngAndAFileThatDoesNotFitIsRefused) {
+  auto png = assetFilePath(AppAssets::sorvaniLogo);
+  cairo_surface_t* decoded = cairo_image_surface_create_from_png(png.c_str());
+  int w = cairo_image_surface_get_width(decoded), h = cairo_image_surface_get_height(decoded);
+  cairo_surface_t* bundled = mapPixelsFile(png.string() + kPixelsFileSuffix, w, h);
+  ASSERT_NE(bundled, nullptr) << "the bundle has no pixels file for the logo";
+  EXPECT_TRUE(sameBytes(bundled, decoded));
+  cairo_surface_destroy(bundled);
+  cairo_surface_destroy(decoded);
+
+  auto dir = std::filesystem::temp_directory_path() / ("pixels-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  cairo_surface_t* small = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 3, 2);
+  cairo_surface_flush(small);
+  for (int i = 0; i < cairo_image_surface_get_stride(small) * 2; ++i) cairo_image_surface_get_data(small)[i] = i * 7;
+  cairo_surface_mark_dirty(small);
+  auto good = dir / "good.pixels";
+  ASSERT_TRUE(writePixelsFile(small, good));
+  cairo_surface_t* back = mapPixelsFile(good, 3, 2);
+  ASSERT_NE(back, nullptr);
+  EXPECT_TRUE(sameBytes(back, small));
+  cairo_surface_destroy(back);
+
+  std::string bytes;
+  {
+    std::ifstream in(good, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  struct Case {
+    const char* name;
+    std::function<std::string(std::string)> edit;
+    int w, h;
+  };
+  const Case cases[] = {
+      {"another size", [](std::string b) { return b; }, 2, 3},
+      {"cut short", [](std::string b) { return b.substr(0, b.size() - 1); }, 3, 2},
+      {"one byte more", [](std::string b) { return b + "x"; }, 3, 2},
+      {"not ours", [](std::string b) { return b.replace(0, 4, "\x89PNG"); }, 3, 2},
+      {"other byte order", [](std::string b) { return std::swap(b[8], b[11]), std::swap(b[9], b[10]), b; }, 3, 2},
+      {"empty", [](std::string) { return std::string(); }, 3, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto file = dir / "case.pixels";
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << c.edit(bytes);
+    EXPECT_EQ(mapPixelsFile(file, c.w, c.h), nullptr);
+  }
+  EXPECT_EQ(mapPixelsFile(dir / "none.pixels", 3, 2), nullptr);
+  cairo_surface_t* rgb = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 3, 2);
+  EXPECT_FALSE(writePixelsFile(rgb, dir / "rgb.pixels"));
+  cairo_surface_destroy(rgb);
+  cairo_surface_destroy(small);
+  std::filesystem::remove_all(dir);
 }
 
 // Renders a glyph body with the SVG loader (allowed in tests) for comparison.

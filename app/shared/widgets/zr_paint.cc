@@ -1,11 +1,15 @@
 #include "app/shared/widgets/zr_paint.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
 #include <map>
 #include <tuple>
 
 #include "app/core/localization/bundle_paths.h"
 #include "app/shared/utils/byte_lru_cache.h"
+#include "app/shared/utils/pixels_file.h"
 #include "app/shared/widgets/zr_style.h"
 
 namespace sorvani::app {
@@ -131,12 +135,36 @@ std::map<std::string, Cairo::RefPtr<Cairo::ImageSurface>>& assetOriginals() {
   return originals;
 }
 
+// A PNG's size from its first chunk (IHDR, right after the signature). Read here rather
+// than by the pixbuf loaders: the first page needs the logo's size, and asking them loads
+// their module cache and a decoder module that nothing else on the first screens uses.
+std::optional<ZrPictureSize> pngHeaderSize(const std::filesystem::path& file) {
+  static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  unsigned char head[24];
+  std::ifstream in(file, std::ios::binary);
+  if (!in.read(reinterpret_cast<char*>(head), sizeof head)) return std::nullopt;
+  if (std::memcmp(head, kSignature, 8) != 0 || std::memcmp(head + 12, "IHDR", 4) != 0) return std::nullopt;
+  auto big = [&](int at) {
+    return std::uint32_t{head[at]} << 24 | std::uint32_t{head[at + 1]} << 16 | std::uint32_t{head[at + 2]} << 8 |
+           std::uint32_t{head[at + 3]};
+  };
+  std::uint32_t w = big(16), h = big(20);
+  // The format allows up to 2^31 - 1; zero is invalid.
+  if (w == 0 || h == 0 || w > INT32_MAX || h > INT32_MAX) return std::nullopt;
+  return ZrPictureSize{static_cast<int>(w), static_cast<int>(h)};
+}
+
 // A PNG is decoded by Cairo straight into its own premultiplied pixels (the same values a
 // pixbuf's conversion gives, without the second pass); other formats go through a pixbuf.
 Cairo::RefPtr<Cairo::ImageSurface> decodeAsset(const std::string& assetPath) {
   auto file = assetFilePath(assetPath);
   if (!std::filesystem::is_regular_file(file)) return {};
   if (file.extension() == ".png") {
+    // The bundle's copy in Cairo's format, when it has one of the PNG's size, is only mapped.
+    if (auto size = pngHeaderSize(file)) {
+      if (auto* mapped = mapPixelsFile(file.string() + kPixelsFileSuffix, size->width, size->height))
+        return Cairo::RefPtr<Cairo::ImageSurface>(new Cairo::ImageSurface(mapped, true));
+    }
     auto surface = Cairo::RefPtr<Cairo::ImageSurface>(
         new Cairo::ImageSurface(cairo_image_surface_create_from_png(file.c_str()), true));
     if (surface->get_status() == CAIRO_STATUS_SUCCESS) return surface;
@@ -210,11 +238,11 @@ void paintCentred(const Cairo::RefPtr<Cairo::Context>& cr, const Cairo::RefPtr<C
 std::optional<ZrPictureSize> zrAssetPictureSize(const std::string& assetPath) {
   static std::map<std::string, std::optional<ZrPictureSize>> known;
   if (auto it = known.find(assetPath); it != known.end()) return it->second;
-  std::optional<ZrPictureSize> size;
-  int w = 0, h = 0;
-  auto file = assetFilePath(assetPath);
   // Only the header is read, and a broken file is told by its decoding on first paint.
-  if (gdk_pixbuf_get_file_info(file.c_str(), &w, &h) && w > 0 && h > 0) size = ZrPictureSize{w, h};
+  auto file = assetFilePath(assetPath);
+  std::optional<ZrPictureSize> size = pngHeaderSize(file);
+  int w = 0, h = 0;
+  if (!size && gdk_pixbuf_get_file_info(file.c_str(), &w, &h) && w > 0 && h > 0) size = ZrPictureSize{w, h};
   known[assetPath] = size;
   return size;
 }
