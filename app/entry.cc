@@ -32,6 +32,8 @@
 #include "app/core/constants/app_assets.h"
 #include "app/core/storage/process_stores.h"
 #include "app/core/storage/vx_secure_storage.h"
+#include "app/core/utils/first_paint_gate.h"
+#include "app/shared/providers/connectivity_providers.h"
 #include "app/shared/widgets/product_tour_overlay.h"
 #include "app/shared/widgets/zr_paint.h"
 #include "app/state_probe.h"
@@ -142,8 +144,17 @@ void runApp(std::vector<std::string> args, GtkContainer* root, engine::PluginBus
   Gtk::Main::init_gtkmm_internals();
   if (messenger) channels::setDefaultPluginBus(messenger);
 
+  // The first reachability check waits until the first frame is on screen. Like the
+  // container, the gate lives until the process ends.
+  auto* firstPaint = new FirstPaintGate(GTK_WIDGET(root), std::chrono::seconds(2));
+  auto overrides = rootOverrides();
+  overrides.push_back(connectivityCheckerProvider.overrideWith([firstPaint](container::Ref&) {
+    ConnectivityChecker::Options options;
+    options.firstCheckGate = [firstPaint](std::function<void()> check) { firstPaint->whenOpen(std::move(check)); };
+    return std::make_shared<ConnectivityChecker>(std::move(options), gioNetworkMonitor());
+  }));
   // Lives until the process ends; there is no orderly shutdown of the application code.
-  gRoot = new container::Container(rootOverrides());
+  gRoot = new container::Container(std::move(overrides));
   // The first route's guard asks the keyring whether a learner is signed in; the answer
   // is on its way while the app is built.
   appSecureStorage(gRoot->read(secureStorageProvider)).readAhead(VXSecureStorage::kAuthToken);

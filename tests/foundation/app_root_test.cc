@@ -11,6 +11,7 @@
 #include "app/core/localization/locale_provider.h"
 #include "app/core/theme/theme_controller.h"
 #include "app/core/theme/theme_mode.h"
+#include "app/core/utils/first_paint_gate.h"
 #include "app/entry.h"
 #include "app/shared/account/auth_providers.h"
 #include "app/shared/account/auth_session_navigation.h"
@@ -59,6 +60,47 @@ class AppRootTest : public sorvani::testing::ProcessGlobalsTest {
 };
 
 }  // namespace
+
+// Work held for the first frame runs once the widget has been painted (not when it is only
+// shown or mapped), in order; a widget never painted opens the gate at its limit.
+TEST_F(AppRootTest, TheFirstPaintGateOpensAfterThePaintOrAtItsLimit) {
+  Gtk::Window window;
+  window.set_default_size(320, 200);
+  Gtk::Label label("Erster Frame");
+  window.add(label);
+  label.show();
+  FirstPaintGate gate(GTK_WIDGET(label.gobj()), 10s);
+  std::vector<int> ran;
+  int drawsBeforeOpen = 0;
+  label.signal_draw().connect([&](const Cairo::RefPtr<Cairo::Context>&) {
+    if (!gate.isOpen()) ++drawsBeforeOpen;
+    return false;
+  });
+  gate.whenOpen([&] { ran.push_back(1); });
+  gate.whenOpen([&] {
+    ran.push_back(2);
+    gate.whenOpen([&] { ran.push_back(3); });  // already open: at once
+  });
+  idle();
+  EXPECT_TRUE(ran.empty());  // a hidden window paints nothing
+  window.show();
+  ASSERT_TRUE(async::runUntil([&] { return gate.isOpen(); }, 5s));
+  EXPECT_GE(drawsBeforeOpen, 1);
+  EXPECT_EQ(ran, (std::vector<int>{1, 2, 3}));
+
+  Gtk::Label never("nie gezeigt");
+  auto started = std::chrono::steady_clock::now();
+  FirstPaintGate limited(GTK_WIDGET(never.gobj()), 150ms);
+  bool opened = false;
+  limited.whenOpen([&] { opened = true; });
+  ASSERT_TRUE(async::runUntil([&] { return opened; }, 5s));
+  EXPECT_GE(std::chrono::steady_clock::now() - started, 150ms);
+
+  FirstPaintGate none(nullptr, 10s);
+  bool atOnce = false;
+  none.whenOpen([&] { atOnce = true; });
+  EXPECT_TRUE(atOnce);
+}
 
 TEST_F(AppRootTest, LanguageAndThemeChangesReachEveryOpenPageAndKeepTheStack) {
   container::Container c;

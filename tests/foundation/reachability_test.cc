@@ -163,6 +163,32 @@ TEST(Reachability, NetworkManagerChangeChecksAtOnce) {
   EXPECT_EQ(events.back(), ConnectivityStatus::connected);
 }
 
+// The app holds the first check until its first frame is on screen: no request before the
+// gate lets it go, one after; a listener leaving meanwhile leaves nothing to run.
+TEST(Reachability, TheFirstCheckWaitsForItsGate) {
+  ProbeServer probe;
+  auto monitor = std::make_shared<FakeMonitor>();
+  std::vector<std::function<void()>> held;
+  ConnectivityChecker::Options options{probe.url(), 1000ms, std::chrono::hours(1)};
+  options.firstCheckGate = [&](std::function<void()> check) { held.push_back(std::move(check)); };
+  ConnectivityChecker checker(options, monitor);
+  std::vector<ConnectivityStatus> events;
+  {
+    auto gone = checker.listen([&](ConnectivityStatus s) { events.push_back(s); });
+  }
+  auto sub = checker.listen([&](ConnectivityStatus s) { events.push_back(s); });
+  ASSERT_EQ(held.size(), 2u);
+  async::runUntil([] { return false; }, 100ms);
+  EXPECT_TRUE(probe.server.calls().empty());
+
+  for (auto& check : held) check();  // the first one belongs to the listener that left
+  ASSERT_TRUE(async::runUntil([&] { return events.size() == 1; }));
+  EXPECT_EQ(events.front(), ConnectivityStatus::connected);
+  async::runUntil([] { return false; }, 100ms);
+  EXPECT_EQ(probe.server.calls().size(), 1u);
+  EXPECT_EQ(checker.completedChecks(), 1u);
+}
+
 TEST(Reachability, LastListenerLeavingStopsAndForgets) {
   ProbeServer probe;
   auto monitor = std::make_shared<FakeMonitor>();

@@ -107,7 +107,16 @@ void ConnectivityChecker::start() {
       if (!listeners_.empty()) checkNow();
     });
   }
-  checkNow();
+  if (!options_.firstCheckGate) {
+    checkNow();
+    return;
+  }
+  // A check that a reported change started meanwhile stands: the gate then adds none.
+  std::weak_ptr<bool> alive = alive_;
+  options_.firstCheckGate([this, alive, generation = generation_] {
+    if (auto a = alive.lock(); !a || !*a) return;
+    if (generation == generation_ && !listeners_.empty()) checkNow();
+  });
 }
 
 void ConnectivityChecker::stop() {
