@@ -168,7 +168,7 @@ void runApp(std::vector<std::string> args, GtkContainer* root, engine::PluginBus
   if (auto route = launchRoute(args)) gRoot->read(appRouterProvider)->go(*route);
   startStateProbeIfAsked();
   holdFirstFrameForFirstPage(root);
-  // Every first screen shows the logo: it is decoded while the loop waits on the first
+  // Every first screen shows the logo: it is read in while the loop waits on the first
   // route's answers (the keyring), not in the first frame.
   Glib::signal_idle().connect_once([] { zrPrefetchAsset(AppAssets::sorvaniLogo); }, Glib::PRIORITY_LOW);
 }
