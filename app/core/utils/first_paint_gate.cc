@@ -1,5 +1,7 @@
 #include "app/core/utils/first_paint_gate.h"
 
+#include <glibmm/main.h>
+
 #include <utility>
 
 namespace sorvani::app {
@@ -12,20 +14,11 @@ FirstPaintGate::FirstPaintGate(GtkWidget* widget, std::chrono::milliseconds limi
   widget_ = GTK_WIDGET(g_object_ref(widget));
   // After the widget's own drawing: the idle then runs once the frame is finished.
   drawHandler_ = g_signal_connect_after(widget_, "draw", G_CALLBACK(&FirstPaintGate::onDraw), this);
-  limit_ = g_timeout_add(
-      static_cast<guint>(limit.count()),
-      [](gpointer self) -> gboolean {
-        auto* gate = static_cast<FirstPaintGate*>(self);
-        gate->limit_ = 0;
-        gate->openNow();
-        return G_SOURCE_REMOVE;
-      },
-      this);
+  limit_.once(limit, [this] { openNow(); });
 }
 
 FirstPaintGate::~FirstPaintGate() {
-  if (idle_) g_source_remove(idle_);
-  if (limit_) g_source_remove(limit_);
+  afterPaint_.disconnect();
   if (widget_) {
     if (drawHandler_) g_signal_handler_disconnect(widget_, drawHandler_);
     g_object_unref(widget_);
@@ -34,16 +27,11 @@ FirstPaintGate::~FirstPaintGate() {
 
 gboolean FirstPaintGate::onDraw(GtkWidget*, cairo_t*, gpointer self) {
   auto* gate = static_cast<FirstPaintGate*>(self);
-  if (!gate->idle_ && !gate->open_) {
-    gate->idle_ = g_idle_add(
-        [](gpointer data) -> gboolean {
-          auto* g = static_cast<FirstPaintGate*>(data);
-          g->idle_ = 0;
-          g->openNow();
-          return G_SOURCE_REMOVE;
-        },
-        gate);
-  }
+  if (!gate->open_ && !gate->afterPaint_.connected())
+    gate->afterPaint_ = Glib::signal_idle().connect([gate] {
+      gate->openNow();
+      return false;
+    });
   return FALSE;
 }
 
@@ -51,8 +39,8 @@ void FirstPaintGate::openNow() {
   if (open_) return;
   open_ = true;
   if (drawHandler_) g_signal_handler_disconnect(widget_, std::exchange(drawHandler_, 0));
-  if (idle_) g_source_remove(std::exchange(idle_, 0));
-  if (limit_) g_source_remove(std::exchange(limit_, 0));
+  afterPaint_.disconnect();
+  limit_.cancel();
   // A waiting function may queue another: run them in order until none is left.
   while (!waiting_.empty()) {
     auto waiting = std::exchange(waiting_, {});

@@ -4,10 +4,13 @@
 // of the main loop), until that frame is on screen.
 
 #include <gtk/gtk.h>
+#include <sigc++/connection.h>
 
 #include <chrono>
 #include <functional>
 #include <vector>
+
+#include "sorvani/async/timer.h"
 
 namespace sorvani::app {
 
@@ -30,8 +33,8 @@ class FirstPaintGate {
 
   GtkWidget* widget_ = nullptr;
   gulong drawHandler_ = 0;
-  guint idle_ = 0;
-  guint limit_ = 0;
+  sigc::connection afterPaint_;
+  async::Timer limit_;
   bool open_ = false;
   std::vector<std::function<void()>> waiting_;
 };
