@@ -571,9 +571,10 @@ Gtk::Widget* SpeakingExercisePage::buildSpeaking(const SpeakingExerciseType& t) 
     fab->set_image_from_icon_name("object-select-symbolic", Gtk::ICON_SIZE_LARGE_TOOLBAR);
     fab->signal_clicked().connect([this] { finish(); });
   }
+  // Beside the self panel (192 wide, 12 in from the thread's corner), not over its buttons.
   fab->set_halign(Gtk::ALIGN_END);
   fab->set_valign(Gtk::ALIGN_END);
-  fab->set_margin_end(pad + 8);
+  fab->set_margin_end(pad + 12 + 192 + 12);
   fab->set_margin_bottom(96);
   overlay->add_overlay(*fab);
   return overlay;
