@@ -139,7 +139,8 @@ void registerAppFeatures(container::Container& container) {
 
 container::Container* rootContainer() { return gRoot; }
 
-void runApp(std::vector<std::string> args, GtkContainer* root, engine::PluginBus* messenger) {
+void runApp(std::vector<std::string> args, GtkContainer* root, engine::PluginBus* messenger,
+            std::vector<container::Override> extra) {
   // The engine binding: gtkmm's wrappers over the runner's GTK, and the plugin channels.
   Gtk::Main::init_gtkmm_internals();
   if (messenger) channels::setDefaultPluginBus(messenger);
@@ -153,6 +154,7 @@ void runApp(std::vector<std::string> args, GtkContainer* root, engine::PluginBus
     options.firstCheckGate = [firstPaint](std::function<void()> check) { firstPaint->whenOpen(std::move(check)); };
     return std::make_shared<ConnectivityChecker>(std::move(options), gioNetworkMonitor());
   }));
+  for (auto& o : extra) overrides.push_back(std::move(o));
   // Lives until the process ends; there is no orderly shutdown of the application code.
   gRoot = new container::Container(std::move(overrides));
   // The first route's guard asks the keyring whether a learner is signed in; the answer

@@ -30,7 +30,10 @@ std::function<std::shared_ptr<Store>()> attemptsStoreFactory(container::Containe
 // Every feature's register function, in a fixed order (pages into the route table).
 void registerAppFeatures(container::Container& container);
 
-void runApp(std::vector<std::string> args, GtkContainer* root, engine::PluginBus* messenger);
+// `extra` comes after the app's own overrides and wins over them: the shipped entry point gives
+// none; a test bundle gives a stand-in for a device service this desktop lacks.
+void runApp(std::vector<std::string> args, GtkContainer* root, engine::PluginBus* messenger,
+            std::vector<container::Override> extra = {});
 
 // The container runApp created (null before).
 container::Container* rootContainer();

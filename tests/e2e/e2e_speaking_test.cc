@@ -63,8 +63,7 @@ std::string textOf(const AppState& s, const std::string& id) {
   return t ? t->text : std::string();
 }
 
-#ifndef SORVANI_SPEAKING_FAKE_LIVE
-// This desktop refuses live audio; a test build with a scripted live platform does not.
+// This desktop refuses live audio (e2e_speaking_live_test walks a run past it).
 const char* kWebOnly =
     "Vessa-Live-Audio ist vorerst in der Web-App verfügbar. Nutzen Sie den Browser oder Teile / einen Partner.";
 
@@ -365,60 +364,6 @@ INSTANTIATE_TEST_SUITE_P(Forms, SpeakingShots,
                          [](const auto& info) {
                            return std::string(info.param.second ? "dark" : "light") + std::to_string(info.param.first);
                          });
-
-#else
-// A test build whose live platform connects at once and plays a short scripted exchange: a
-// run reaches Finish, is evaluated by the back end, and the notice "Bewertung verfügbar" opens
-// the result page.
-TEST_F(SpeakingE2eTest, AFinishedRunIsEvaluatedAndTheNoticeOpensItsResult) {
-  const std::string remark = "Klar gegliedert, mit guten Begründungen.";
-  backend->post("/__dev/speaking/config",
-                {{"evaluation",
-                  {{"evaluationText", remark},
-                   {"scores", {{"grammar", 70}, {"vocabulary", 74}, {"coherence", 72}, {"overall", 72}}},
-                   {"corrections", nlohmann::json::array()},
-                   {"strengths", "Gute Verknüpfung."},
-                   {"areas_for_improvement", "Mehr Beispiele."}}}});
-  auto app = startApp(*backend, Start::signedIn);
-  ASSERT_TRUE(app->waitRoute("/home"));
-  app->click("Üben");
-  ASSERT_TRUE(app->waitRoute("/ueben"));
-  ASSERT_TRUE(app->scrollIntoView("ueben-card-sprechen"));
-  app->click("ueben-card-sprechen");
-  ASSERT_TRUE(app->waitRoute("/speaking"));
-  auto card = cardWith(*app, "Ein Abschiedsfest");
-  ASSERT_TRUE(card);
-  app->click(*card);
-  ASSERT_TRUE(app->waitRoute("/speaking/config?type=1"));
-  ASSERT_TRUE(app->waitControl("Training"));
-  app->click("Training");
-  ASSERT_TRUE(app->scrollIntoView("Übung starten"));
-  app->click("Übung starten");
-  ASSERT_TRUE(app->waitRoute("/speaking/exercise?type=1"));
-  ASSERT_TRUE(app->scrollIntoView("Ich bin bereit"));
-  app->click("Ich bin bereit");
-  // After the 3-2-1 the scripted learner's line arrives in the thread.
-  const std::string said = "Ich möchte über Homeoffice sprechen, weil ich zu Hause arbeite.";
-  ASSERT_TRUE(app->waitFor([&](const AppState& s) { return s.findText(said) != nullptr; }, 20s));
-  ASSERT_TRUE(app->waitControl("speaking-finish"));
-  app->click("speaking-finish");
-  ASSERT_TRUE(app->waitRoute("/speaking/config?type=1", 20s));
-  ASSERT_TRUE(app->waitFor([](const AppState& s) {
-    return showsText(s, "zr-snack-bar-title", "Bewertung verfügbar") &&
-           s.snack.find("Gesamtpunktzahl: 72%") != std::string::npos;
-  })) << app->state().snack;
-  auto sent = backend->requests("/api/speaking/evaluate");
-  ASSERT_EQ(sent.size(), 1u);
-  EXPECT_NE(sent[0].dump().find("Homeoffice"), std::string::npos) << sent[0].dump();
-  app->shot("speaking_evaluation_ready");
-  app->click("zr-snack-bar");
-  ASSERT_TRUE(app->waitRoute("/speaking/evaluation-result?type=1"));
-  ASSERT_TRUE(app->waitFor([&](const AppState& s) { return showsText(s, "practice-result-remark", remark); }))
-      << textOf(app->state(), "practice-result-remark");
-  EXPECT_FALSE(textWithId(app->state(), "speaking-result-unavailable"));
-  app->shot("speaking_evaluation_result");
-}
-#endif
 
 }  // namespace
 }  // namespace sorvani::testing

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "app/core/logging/log.h"
-#include "sorvani/async/timer.h"
 #include "app/core/network/map_api_exception.h"
 #include "app/core/network/network_exceptions.h"
 #include "app/features/speaking/domain/speaking_models.h"
@@ -228,44 +227,8 @@ async::Task<void> SpeakingVessaLiveUnsupportedPlatform::connect(SpeakingLiveSess
 async::Task<void> SpeakingVessaLiveUnsupportedPlatform::setMicMuted(bool) { co_return; }
 async::Task<void> SpeakingVessaLiveUnsupportedPlatform::disconnect() { co_return; }
 
-#ifdef SORVANI_SPEAKING_FAKE_LIVE
-namespace {
-// Test builds only (-DSORVANI_SPEAKING_FAKE_LIVE=ON): stands in for live audio, which this
-// machine cannot carry, so that a run can reach Finish and its evaluation. It connects at
-// once and delivers a short scripted exchange.
-class ScriptedLivePlatform : public SpeakingVessaLivePlatform {
- public:
-  async::Task<void> ensureMic() override { co_return; }
-  async::Task<void> ensureAudioOutput() override { co_return; }
-  async::Task<void> connect(SpeakingLiveSession) override {
-    auto sink = sink_;
-    timer_.once(std::chrono::milliseconds(300), [sink] {
-      if (!sink) return;
-      sink(true, "Guten Tag! Worüber möchten Sie sprechen?");
-      sink(false, "Ich möchte über Homeoffice sprechen, weil ich zu Hause arbeite.");
-    });
-    co_return;
-  }
-  async::Task<void> setMicMuted(bool) override { co_return; }
-  async::Task<void> disconnect() override {
-    timer_.cancel();
-    co_return;
-  }
-  void setTranscriptSink(std::function<void(bool, std::string)> sink) override { sink_ = std::move(sink); }
-
- private:
-  std::function<void(bool, std::string)> sink_;
-  async::Timer timer_;
-};
-}  // namespace
-#endif
-
 std::shared_ptr<SpeakingVessaLivePlatform> createSpeakingVessaLivePlatform() {
-#ifdef SORVANI_SPEAKING_FAKE_LIVE
-  return std::make_shared<ScriptedLivePlatform>();
-#else
   return std::make_shared<SpeakingVessaLiveUnsupportedPlatform>();
-#endif
 }
 
 // ---- thread ----

@@ -1,0 +1,12 @@
+#pragma once
+// What the speaking live bundle's stand-in platform says (speaking_live_app.cc), for the
+// test that drives it to compare with.
+
+namespace sorvani::testing {
+
+inline constexpr const char* kLiveGreeting = "Guten Tag! Worüber möchten Sie sprechen?";
+inline constexpr const char* kLiveAnswer = "Ich möchte über Homeoffice sprechen, weil ich zu Hause arbeite.";
+// Said once the microphone is on again after a mute.
+inline constexpr const char* kLiveAnswerAfterUnmute = "Ohne Pendeln habe ich mehr Zeit.";
+
+}  // namespace sorvani::testing
