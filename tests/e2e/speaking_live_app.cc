@@ -1,11 +1,13 @@
 // The app library of the speaking live bundle: the app as shipped, with one provider replaced
 // in its container. This machine has no live audio, and the desktop's own platform refuses
 // every live start, so without a stand-in no run of a speaking part gets past its countdown.
-// The stand-in connects at once and plays a short scripted exchange: the examiner greets,
-// the learner answers; muted, the learner is not heard; unmuted again, the learner goes on.
+// The stand-in connects at once and plays a short script: the examiner greets; the learner
+// speaks each time the microphone comes on again after a mute, one line of the script a time.
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,13 +30,15 @@ class ScriptedLivePlatform : public SpeakingVessaLivePlatform {
   sorvani::async::Task<void> ensureAudioOutput() override { co_return; }
   sorvani::async::Task<void> connect(SpeakingLiveSession) override {
     muted_ = false;
-    say({{true, sorvani::testing::kLiveGreeting}, {false, sorvani::testing::kLiveAnswer}});
+    spoken_ = 0;
+    say(true, sorvani::testing::kLiveGreeting);
     co_return;
   }
   sorvani::async::Task<void> setMicMuted(bool muted) override {
     const bool unmuted = muted_ && !muted;
     muted_ = muted;
-    if (unmuted) say({{false, sorvani::testing::kLiveAnswerAfterUnmute}});
+    const auto& lines = sorvani::testing::kLiveAnswers;
+    if (unmuted && spoken_ < std::size(lines)) say(false, lines[spoken_++]);
     co_return;
   }
   sorvani::async::Task<void> disconnect() override {
@@ -45,15 +49,15 @@ class ScriptedLivePlatform : public SpeakingVessaLivePlatform {
 
  private:
   // A moment later, as speech arrives after the connection.
-  void say(std::vector<std::pair<bool, std::string>> lines) {
-    timer_.once(std::chrono::milliseconds(300), [this, lines = std::move(lines)] {
-      for (const auto& [partner, text] : lines)
-        if (sink_ && (partner || !muted_)) sink_(partner, text);
+  void say(bool partner, std::string text) {
+    timer_.once(std::chrono::milliseconds(300), [this, partner, text = std::move(text)] {
+      if (sink_) sink_(partner, text);
     });
   }
   std::function<void(bool, std::string)> sink_;
   sorvani::async::Timer timer_;
   bool muted_ = false;
+  std::size_t spoken_ = 0;
 };
 
 }  // namespace

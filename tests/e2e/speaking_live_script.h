@@ -5,8 +5,8 @@
 namespace sorvani::testing {
 
 inline constexpr const char* kLiveGreeting = "Guten Tag! Worüber möchten Sie sprechen?";
-inline constexpr const char* kLiveAnswer = "Ich möchte über Homeoffice sprechen, weil ich zu Hause arbeite.";
-// Said once the microphone is on again after a mute.
-inline constexpr const char* kLiveAnswerAfterUnmute = "Ohne Pendeln habe ich mehr Zeit.";
+// The learner's lines, one each time the microphone comes on again after a mute.
+inline constexpr const char* kLiveAnswers[] = {"Ich möchte über Homeoffice sprechen, weil ich zu Hause arbeite.",
+                                               "Ohne Pendeln habe ich mehr Zeit."};
 
 }  // namespace sorvani::testing
