@@ -154,6 +154,19 @@ TEST_F(TourE2eTest, FirstSignInStartsTheTourAndWalkingItEndsOnTheDashboard) {
           10s))
           << "the reading sample's e-mail";
     }
+    // The check buttons take a press through the dim: a review, then a save that sends
+    // nothing (the requests are checked at the end) and stays on the page.
+    if (n == 10 || n == 18) {
+      const std::string fab = n == 10 ? "reading-fab" : "sprachbausteine-fab";
+      for (int press = 0; press < 2; ++press) {
+        app->click(fab);
+        lastClick = Clock::now();
+        app->waitStill(2s, 300ms);
+      }
+      EXPECT_TRUE(routeStarts(app->state(), n == 10 ? "/reading/exercise" : "/sprachbausteine/exercise"))
+          << app->state().route;
+      EXPECT_TRUE(showsStep(app->state(), n));
+    }
     if (n == 13) {
       // The writing part's sample history, newest first.
       EXPECT_TRUE(app->waitFor(
