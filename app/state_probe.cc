@@ -196,6 +196,13 @@ Json describe(GtkWidget* w, Walk& walk, const GdkRectangle& full, const GdkRecta
   } else if (GTK_IS_BUTTON(w)) {
     const char* l = gtk_button_get_label(GTK_BUTTON(w));
     c["text"] = l ? l : "";
+  } else if (GTK_IS_TEXT_VIEW(w)) {
+    GtkTextBuffer* b = gtk_text_view_get_buffer(GTK_TEXT_VIEW(w));
+    GtkTextIter start, end;
+    gtk_text_buffer_get_bounds(b, &start, &end);
+    gchar* t = gtk_text_buffer_get_text(b, &start, &end, FALSE);
+    c["text"] = t ? t : "";
+    g_free(t);
   }
   if (GTK_IS_TOGGLE_BUTTON(w)) c["active"] = static_cast<bool>(gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(w)));
   if (GTK_IS_SWITCH(w)) c["active"] = static_cast<bool>(gtk_switch_get_active(GTK_SWITCH(w)));

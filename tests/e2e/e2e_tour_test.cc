@@ -1,8 +1,9 @@
 // The guided tour through real input against tools/dev-backend: the first sign-in on a new
 // installation starts it; the learner walks all nineteen steps with the pointer and lands
-// on the dashboard with the installation's flag set, and nothing was posted meanwhile; a
-// double click on Next moves one step; the settings replay it. Screenshots of a step go to
-// $SORVANI_SHOTS when it is set.
+// on the dashboard with the installation's flag set, and nothing was posted meanwhile; on
+// the way the modules show the tour's sample content, and the listening step starts at once
+// and checks on the device; a double click on Next moves one step; the settings replay it.
+// Screenshots of a step go to $SORVANI_SHOTS when it is set.
 
 #include <chrono>
 #include <fstream>
@@ -62,6 +63,41 @@ class TourE2eTest : public ::testing::Test {
     lastClick = Clock::now();
   }
 
+  static int labelsReading(const AppState& s, const std::string& text) {
+    int n = 0;
+    for (const auto& t : s.texts) n += t.text == text;
+    return n;
+  }
+
+  // The listening step: the sample questions at once (no 3-2-1), no recording to play, and
+  // the check button, pressed through the tour's dim, shows the review with every sample
+  // answer right; pressed again in the review it saves nothing.
+  static void listeningStepChecksOnTheDevice(RealApp& app, Clock::time_point& lastClick) {
+    bool sawCountdown = false;
+    ASSERT_TRUE(app.waitFor(
+        [&](const AppState& s) {
+          sawCountdown = sawCountdown || showsText(s, "Machen Sie sich bereit — die Aufnahme startet gleich.");
+          return showsText(s, "Was möchte die Frau kaufen?");
+        },
+        10s))
+        << "the sample questions never showed";
+    EXPECT_FALSE(sawCountdown) << "the tour's step counted down";
+    EXPECT_EQ(app.state().find("listening-play-button"), nullptr) << "a play control on the tour's sample";
+    app.click("listening-action-button");
+    lastClick = Clock::now();
+    ASSERT_TRUE(app.waitFor([](const AppState& s) { return labelsReading(s, "Richtig (+)") == 2; }, 10s))
+        << "the review of the two sample answers, both right, never showed";
+    EXPECT_EQ(app.state().snack, "");
+    app.waitStill(2s, 300ms);
+    app.click("listening-action-button");
+    lastClick = Clock::now();
+    app.waitStill(2s, 300ms);
+    const auto after = app.state();
+    EXPECT_TRUE(after.route.rfind("/listening/exercise", 0) == 0) << after.route;
+    EXPECT_TRUE(showsStep(after, 6));
+    EXPECT_EQ(labelsReading(after, "Richtig (+)"), 2);
+  }
+
   static inline DevBackend* backend = nullptr;
 };
 
@@ -106,6 +142,56 @@ TEST_F(TourE2eTest, FirstSignInStartsTheTourAndWalkingItEndsOnTheDashboard) {
     if (n == 19) {
       EXPECT_NE(app->state().find("Verstanden"), nullptr) << "the last step offers Got it";
     }
+    if (n == 6) {
+      ASSERT_NO_FATAL_FAILURE(listeningStepChecksOnTheDevice(*app, lastClick));
+    }
+    if (n == 10) {
+      EXPECT_TRUE(app->waitFor(
+          [](const AppState& s) {
+            return showsText(s, "Guten Tag, vielen Dank für Ihre Nachricht.") &&
+                   showsText(s, "1. Worum geht es in der E-Mail?");
+          },
+          10s))
+          << "the reading sample's e-mail";
+    }
+    // The check buttons take a press through the dim: a review, then a save that sends
+    // nothing (the requests are checked at the end) and stays on the page.
+    if (n == 10 || n == 18) {
+      const std::string fab = n == 10 ? "reading-fab" : "sprachbausteine-fab";
+      for (int press = 0; press < 2; ++press) {
+        app->click(fab);
+        lastClick = Clock::now();
+        app->waitStill(2s, 300ms);
+      }
+      EXPECT_TRUE(routeStarts(app->state(), n == 10 ? "/reading/exercise" : "/sprachbausteine/exercise"))
+          << app->state().route;
+      EXPECT_TRUE(showsStep(app->state(), n));
+    }
+    if (n == 13) {
+      // The writing part's sample history, newest first.
+      EXPECT_TRUE(app->waitFor(
+          [](const AppState& s) {
+            return showsText(s, "Gute Struktur. Achten Sie auf die Anrede.") &&
+                   showsText(s, "Gute Ideen. Formulierung noch verbessern.");
+          },
+          10s))
+          << "the writing sample history";
+    }
+    if (n == 14) {
+      const std::string sample = "Liebe Freunde, ich schreibe Ihnen einen kurzen Brief zum Uben.";
+      EXPECT_TRUE(app->waitFor(
+          [&](const AppState& s) {
+            const Control* text = s.find("writing-text");
+            return text && text->text == sample;
+          },
+          10s))
+          << "the answer field holds the tour's sample text";
+      app->click("writing-submit");
+      lastClick = Clock::now();
+      app->waitStill(2s, 300ms);
+      EXPECT_EQ(app->state().snack, "");
+      EXPECT_TRUE(routeStarts(app->state(), "/writing/exercise")) << app->state().route;
+    }
     ASSERT_NO_FATAL_FAILURE(next(*app, n, lastClick));
   }
 
@@ -117,6 +203,7 @@ TEST_F(TourE2eTest, FirstSignInStartsTheTourAndWalkingItEndsOnTheDashboard) {
   auto all = backend->requests();
   for (std::size_t i = logged; i < all.size(); ++i) {
     EXPECT_NE(all[i].value("method", ""), "POST") << "posted during the tour: " << all[i].dump();
+    EXPECT_NE(all[i].value("path", "").rfind("/api/listening/audio/", 0), 0u) << "a play grant: " << all[i].dump();
   }
 
   // A later sign-in on this installation does not start it again.

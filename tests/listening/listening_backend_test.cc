@@ -1,6 +1,7 @@
 // The listening repository, audio cache and exercise flow against tools/dev-backend on
 // loopback: part lists per model test, the per-day audio cache (one download per day and
-// revision), the server's two refusals, and a check while the back end is unreachable.
+// revision), the server's two refusals, a check while the back end is unreachable, and the
+// guided tour's step on the exercise, which asks the server for nothing.
 
 #include <gtest/gtest.h>
 
@@ -15,8 +16,10 @@
 #include "app/core/sync/offline_submit_providers.h"
 #include "app/features/listening/data/listening_repository_impl.h"
 #include "app/features/listening/domain/listening_providers.h"
+#include "app/features/listening/domain/listening_scoring.h"
 #include "app/features/listening/presentation/listening_exercise_controller.h"
 #include "app/shared/providers/practice_context_providers.h"
+#include "app/shared/providers/product_tour.h"
 #include "plugins/plugin_host.h"
 #include "sorvani/plugins/audio_player.h"
 #include "storage/store_fixture.h"
@@ -424,6 +427,100 @@ TEST_F(ListeningFlowTest, TheSessionEndStopsTheCountdownThePrefetchAndItsDownloa
   ctl.reset();
   EXPECT_EQ(events->subscriberCount(), withController - 1);
   async::drainPending();
+}
+
+// The controller while the guided tour runs: the tour at its step `step`.
+class ListeningTourTest : public ListeningFlowTest {
+ protected:
+  ProductTourCoordinator& tour() { return container_->read(productTourCoordinatorProvider.notifier()); }
+  void tourAt(int step) {
+    tour().startReplay();
+    for (int i = 0; i < step; ++i) run(tour().next());
+  }
+  ListeningExercisePayload samplePayload(const std::string& teil) {
+    return run(container_->future(listeningExerciseSessionProvider(teil)));
+  }
+  // Nothing of the listening module reached the server.
+  void expectNoListeningRequests() {
+    for (const auto& r : backend_->requests()) {
+      EXPECT_EQ(r.value("path", "").rfind("/api/listening", 0), std::string::npos) << r.dump();
+    }
+  }
+};
+
+TEST_F(ListeningTourTest, TheTourStepStartsAtOnceWithSampleAnswersAndChecksThemOnTheDevice) {
+  tourAt(5);
+  ASSERT_TRUE(listeningTourShowsExerciseStep(tour().state()));
+  const auto payload = samplePayload("1");
+  ASSERT_EQ(payload.contentRevision, "product-tour-horen-1");
+  bool counted = false;
+  ListeningExerciseController::Hooks h;
+  h.countdownEnded = [&] { counted = true; };
+  auto ctl = controller("1", false, h);
+  ctl->payloadShown(payload);
+  ASSERT_TRUE(async::runUntil([&] { return ctl->started(); }, 2s));
+  EXPECT_FALSE(counted) << "the tour's step has no 3-2-1";
+  EXPECT_EQ(ctl->prepCount(), 3);
+  EXPECT_EQ(ctl->answers(), (ListeningAnswers{{"q11", "+"}, {"q12", "+"}}));
+
+  // The sample has no recording: no control, and nothing asks for a grant.
+  EXPECT_FALSE(ctl->playbackAllowed());
+  EXPECT_FALSE(ctl->playButtonAction());
+  run(ctl->requestAndPlay());
+  EXPECT_FALSE(run(ctl->prefetchExamAudioDuringCountdown()));
+  EXPECT_EQ(ctl->grantRequests(), 0);
+
+  // The check reviews on the device, every answer right (a changed one too); the save
+  // then does nothing.
+  ctl->setAnswer("q12", "b");
+  EXPECT_FALSE(run(ctl->onActionPressed()));
+  ASSERT_TRUE(ctl->reviewing());
+  EXPECT_EQ(ctl->answerKey(), (ListeningAnswers{{"q11", "+"}, {"q12", "b"}}));
+  EXPECT_EQ(listeningCorrectCount(ctl->answerKey(), ctl->answers(), &payload.questions), 2);
+  EXPECT_TRUE(infos_.empty()) << infos_[0];
+  EXPECT_TRUE(errors_.empty()) << errors_[0];
+  EXPECT_FALSE(run(ctl->onActionPressed()));
+  EXPECT_TRUE(ctl->reviewing());
+  EXPECT_TRUE(queue_->loadNow().empty());
+  EXPECT_FALSE(prefs().containsKey(ListeningAttemptsLocalStorage::kBaseKey)) << "an attempt was stored";
+  expectNoListeningRequests();
+}
+
+TEST_F(ListeningTourTest, LeavingTheStepResetsThePageAndEndingTheTourThereStartsNothing) {
+  // Moving on: the page starts over as an ordinary training run of the sample.
+  tourAt(5);
+  auto ctl = controller("1", false);
+  ctl->payloadShown(samplePayload("1"));
+  ASSERT_TRUE(async::runUntil([&] { return ctl->started(); }, 2s));
+  run(ctl->check());
+  ASSERT_TRUE(ctl->reviewing());
+  run(tour().next());
+  EXPECT_FALSE(ctl->started());
+  EXPECT_FALSE(ctl->reviewing());
+  EXPECT_FALSE(ctl->payload());
+  EXPECT_TRUE(ctl->answers().empty());
+  EXPECT_TRUE(ctl->answerKey().empty());
+  EXPECT_TRUE(ctl->playbackAllowed());
+  ctl->payloadShown(samplePayload("1"));
+  ASSERT_TRUE(async::runUntil([&] { return ctl->started(); }, 6s)) << "the countdown ran";
+  EXPECT_TRUE(ctl->answers().empty()) << "no sample answers outside the step";
+  EXPECT_TRUE(ctl->playButtonAction());
+
+  // Skipped on the step: the page waits at 3 and never starts.
+  tourAt(5);
+  auto here = controller("1", false);
+  here->payloadShown(samplePayload("1"));
+  ASSERT_TRUE(async::runUntil([&] { return here->started(); }, 2s));
+  run(tour().skip());
+  EXPECT_TRUE(here->tourEndedHere());
+  EXPECT_FALSE(here->started());
+  here->payloadShown(run(repo_->getExercise("1", 1)));
+  async::runUntil([] { return false; }, 1500ms);
+  EXPECT_FALSE(here->started());
+  EXPECT_EQ(here->prepCount(), 3);
+  EXPECT_FALSE(here->playButtonAction());
+  run(here->requestAndPlay());
+  EXPECT_EQ(here->grantRequests(), 0);
 }
 
 }  // namespace

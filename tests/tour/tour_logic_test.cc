@@ -11,6 +11,7 @@
 #include "app/core/analytics/analytics_providers.h"
 #include "app/features/listening/data/listening_mock_data.h"
 #include "app/features/listening/domain/listening_providers.h"
+#include "app/features/reading/domain/reading_providers.h"
 #include "app/features/writing/domain/writing_tour_samples.h"
 #include "app/features/writing/writing_feature.h"
 #include "app/shared/providers/account_actions.h"
@@ -353,6 +354,73 @@ TEST(ProductTourFixtures, ModulesShowSampleContentOnlyWhileTheTourRuns) {
   EXPECT_EQ(task1.id, "product-tour-schreiben");
   EXPECT_EQ(task1, task3) << "the same task for every part";
   EXPECT_EQ(task1.bulletPoints.size(), 2u);
+}
+
+TEST(ProductTourFixtures, ReadingTextsAndWritingHistoryAreTheTourSamples) {
+  TempPrefs prefs;
+  TestAppSession session;
+  auto& c = session.container();
+  coordinatorOf(c).startReplay();
+
+  auto reading = async::runUntilDone(c.future(readingExercisePayloadProvider));
+  EXPECT_EQ(reading.contentRevision, "product-tour-lesen");
+  EXPECT_EQ(reading.issuedAt, "2026-01-01T00:00:00Z");
+  ASSERT_EQ(reading.teile.size(), 3u);
+  const auto& t1 = std::get<ReadingTeilSlotTextTitle>(reading.teile[0]).data;
+  EXPECT_EQ(t1.instruction, "Ordnen Sie die Überschriften den Texten zu.");
+  EXPECT_EQ(t1.texts,
+            (std::vector<ReadingTextItem>{{"1", "", "", "Liebe Ilka, ich komme nächste Woche nach Berlin.", ""}}));
+  EXPECT_EQ(t1.titles, (std::vector<ReadingTitleItem>{{"A", "Einladung"}, {"B", "Wetter"}}));
+  EXPECT_EQ(t1.correctMatches, (std::map<std::string, std::string>{{"1", "A"}}));
+  const auto& t2 = std::get<ReadingTeilSlotEmailMcq>(reading.teile[1]).data;
+  EXPECT_EQ(t2.instruction, "Lesen Sie die E-Mail und beantworten Sie die Fragen.");
+  EXPECT_EQ(t2.sender + t2.receiver + t2.date + t2.subject + t2.cautionNote + t2.quotedThread, "");
+  EXPECT_EQ(t2.content, "Guten Tag, vielen Dank für Ihre Nachricht.");
+  EXPECT_EQ(
+      t2.questions,
+      (std::vector<ReadingMcqQuestion>{
+          {"q1", "Worum geht es in der E-Mail?", {{"a", "Um eine Bestätigung"}, {"b", "Um eine Rechnung"}}, "a"}}));
+  const auto& t3 = std::get<ReadingTeilSlotSituationAnnouncement>(reading.teile[2]).data;
+  EXPECT_EQ(t3.instruction, "Lesen Sie die Anzeigen und wählen Sie die richtige Antwort.");
+  EXPECT_TRUE(t3.situations.empty() && t3.announcements.empty() && t3.correctMatches.empty());
+
+  // The writing history of the tour, part by part: id, date, score, feedback, seconds.
+  struct Row {
+    std::string part, id, date;
+    int score;
+    std::string feedback;
+    int seconds;
+  };
+  const std::vector<Row> rows{
+      {"1", "s1", "2025-03-01T14:30:00Z", 85, "Gute Struktur. Achten Sie auf die Anrede.", 320},
+      {"1", "s2", "2025-02-28T10:00:00Z", 72, "Inhaltlich gut. Mehr Konnektoren verwenden.", 280},
+      {"1", "s3", "2025-02-25T16:45:00Z", 90, "Sehr gut. Nur kleine Rechtschreibfehler.", 295},
+      {"1", "s4", "2025-02-20T09:15:00Z", 65, "Üben Sie die Wortstellung und die Zeitformen.", 410},
+      {"1", "s5", "2025-02-15T11:00:00Z", 78, "Gute Ideen. Formulierung noch verbessern.", 360},
+      {"2", "s6", "2025-03-02T15:00:00Z", 88, "Klarer Aufbau. Gute Länge.", 380},
+      {"2", "s7", "2025-02-26T14:20:00Z", 70, "Thema getroffen. Mehr Varianten im Wortschatz.", 420},
+      {"2", "s8", "2025-02-22T10:30:00Z", 92, "Ausgezeichnet. Nur wenige Korrekturen nötig.", 340},
+      {"2", "s9", "2025-02-18T09:00:00Z", 58, "Weiter üben: Länge und Register.", 500},
+  };
+  std::map<std::string, std::vector<ExerciseAttempt>> byPart;
+  for (const char* part : {"1", "2", "3"})
+    byPart[part] = async::runUntilDone(c.future(writingAttemptsProvider(std::string(part))));
+  EXPECT_TRUE(byPart["3"].empty());
+  std::size_t next1 = 0, next2 = 0;
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.id);
+    auto& list = byPart[r.part];
+    std::size_t& i = r.part == "1" ? next1 : next2;
+    ASSERT_LT(i, list.size());
+    const auto& a = list[i++];
+    EXPECT_EQ(a.id, r.id);
+    EXPECT_EQ(a.date, std::optional<std::string>(r.date));
+    EXPECT_EQ(a.score, r.score);
+    EXPECT_EQ(a.feedback, r.feedback);
+    EXPECT_EQ(a.durationSeconds, std::optional<int>(r.seconds));
+  }
+  EXPECT_EQ(next1, byPart["1"].size());
+  EXPECT_EQ(next2, byPart["2"].size());
 }
 
 TEST(ProductTourFixtures, ScorePreviewShowsTheSampleCorrectionNotAStoredOne) {

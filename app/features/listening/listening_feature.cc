@@ -11,6 +11,7 @@ namespace sorvani::app {
 
 void registerListeningFeature(container::Container& container) {
   container.read(listeningSessionEndBinderProvider);
+  container.read(listeningTourModeSyncProvider);
   auto& reg = PageRegistry::instance();
   reg.add("listening",
           PageRegistration{

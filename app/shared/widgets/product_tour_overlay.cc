@@ -212,10 +212,21 @@ GuidedOverlay::GuidedOverlay(Gtk::Overlay& host) : host_(host) {
   dim_.set_name("tour-dim");
   dim_.add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::SCROLL_MASK | Gdk::SMOOTH_SCROLL_MASK);
   dim_.signal_draw().connect([this](const Cairo::RefPtr<Cairo::Context>& cr) { return draw(cr); });
-  // The page under the dim takes no clicks while a step is shown; the wheel scrolls the
-  // target's own scroller so the learner can still read it.
-  dim_.signal_button_press_event().connect([](GdkEventButton*) { return true; });
-  dim_.signal_button_release_event().connect([](GdkEventButton*) { return true; });
+  // The page under the dim takes no clicks while a step is shown, but for a check button
+  // that is the step's target: its tooltip asks the learner to press it. The wheel scrolls
+  // the target's own scroller so the learner can still read it.
+  dim_.signal_button_press_event().connect([this](GdkEventButton* ev) {
+    pressOnButton_ = ev->button == 1 && ev->type == GDK_BUTTON_PRESS && onPressableTarget(ev->x, ev->y);
+    return true;
+  });
+  dim_.signal_button_release_event().connect([this](GdkEventButton* ev) {
+    const bool click = pressOnButton_ && ev->button == 1 && onPressableTarget(ev->x, ev->y);
+    pressOnButton_ = false;
+    if (click) {
+      if (auto* button = dynamic_cast<Gtk::Button*>(target_)) button->activate();
+    }
+    return true;
+  });
   dim_.signal_scroll_event().connect([this](GdkEventScroll* ev) { return onScroll(ev); });
   dim_.set_no_show_all(true);
   host_.add_overlay(dim_);
@@ -397,6 +408,17 @@ void GuidedOverlay::scrollIntoView(Gtk::Widget& target) {
     return;
   }
   adj->set_value(std::clamp(value, adj->get_lower(), std::max(adj->get_lower(), adj->get_upper() - page)));
+}
+
+bool GuidedOverlay::onPressableTarget(double x, double y) const {
+  if (!target_ || !rect_ || !g_object_get_data(G_OBJECT(target_->gobj()), kFabMark)) return false;
+  auto* button = dynamic_cast<Gtk::Button*>(target_);
+  if (!button || !button->is_sensitive() || !button->get_mapped()) return false;
+  int hx = 0, hy = 0;
+  if (!const_cast<Gtk::DrawingArea&>(dim_).translate_coordinates(host_, static_cast<int>(x), static_cast<int>(y), hx,
+                                                                 hy))
+    return false;
+  return hx >= rect_->x && hx < rect_->x + rect_->width && hy >= rect_->y && hy < rect_->y + rect_->height;
 }
 
 bool GuidedOverlay::onScroll(GdkEventScroll* ev) {

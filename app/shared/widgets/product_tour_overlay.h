@@ -113,6 +113,9 @@ class GuidedOverlay {
   bool draw(const Cairo::RefPtr<Cairo::Context>& cr);
   bool place(Gtk::Widget* child, Gdk::Rectangle& r);
   bool onScroll(GdkEventScroll* ev);
+  // (x, y) in the dim's coordinates lies on the current target, a check button that takes
+  // the learner's click.
+  bool onPressableTarget(double x, double y) const;
   void scrollIntoView(Gtk::Widget& target);
   bool acceptPress();
 
@@ -132,6 +135,7 @@ class GuidedOverlay {
   guint tickId_ = 0;
   sigc::connection place_;
   std::optional<std::uint32_t> lastPress_;
+  bool pressOnButton_ = false;
 };
 
 // Wraps the app shell: registers the overlay, starts the sequence of the current step's

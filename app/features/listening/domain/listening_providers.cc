@@ -84,6 +84,25 @@ const container::Provider<bool> listeningRefreshOnReconnectProvider(
     },
     container::Options{"listeningRefreshOnReconnectProvider"});
 
+const container::Provider<std::shared_ptr<async::Timer>> listeningTourModeSyncProvider(
+    [](container::Ref& ref) {
+      auto* c = &ref.container();
+      auto later = std::make_shared<async::Timer>();
+      ref.listen(isProductTourActiveProvider,
+                 [c, weak = std::weak_ptr<async::Timer>(later)](const bool* prev, const bool& next) {
+                   auto timer = weak.lock();
+                   if (!timer || !prev || *prev == next) return;
+                   timer->once(std::chrono::milliseconds(0), [c] {
+                     c->invalidate(listeningExerciseTypesProvider);
+                     c->invalidate(listeningAttemptsProvider);
+                     c->invalidate(listeningExerciseProvider);
+                     c->invalidate(listeningExerciseSessionProvider);
+                   });
+                 });
+      return later;
+    },
+    container::Options{"listeningTourModeSyncProvider"});
+
 const container::Provider<std::shared_ptr<async::Subscription>> listeningSessionEndBinderProvider(
     [](container::Ref& ref) {
       return sessionEndBinder(ref, [](container::Container& c) {

@@ -7,6 +7,7 @@
 
 #include "app/features/listening/domain/listening_repository.h"
 #include "app/features/listening/services/listening_audio_cache.h"
+#include "sorvani/async/timer.h"
 #include "sorvani/container/container.h"
 
 namespace sorvani::app {
@@ -31,6 +32,9 @@ extern const container::Provider<std::shared_ptr<ListeningAudioCache>> listening
 extern const container::Provider<std::shared_ptr<async::Subscription>> listeningSessionEndBinderProvider;
 // No value; reloads the part list when the device comes back online.
 extern const container::Provider<bool> listeningRefreshOnReconnectProvider;
+// No value; reloads the part list, the attempts and the exercises on the turn after the
+// guided tour starts or ends (the feature's registration reads it once).
+extern const container::Provider<std::shared_ptr<async::Timer>> listeningTourModeSyncProvider;
 
 // The override of listeningRepositoryProvider that the entry point installs.
 container::Override listeningRepositoryOverride();

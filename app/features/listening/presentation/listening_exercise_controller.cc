@@ -72,6 +72,12 @@ std::string formatListeningDuration(std::chrono::milliseconds d) {
   return buf;
 }
 
+bool listeningTourShowsExerciseStep(const ProductTourState& state) {
+  if (!state.active || state.stepIndex < 0 || state.stepIndex >= kProductTourStepCount) return false;
+  const auto& step = productTourSteps()[static_cast<std::size_t>(state.stepIndex)];
+  return step.step == ProductTourStep::horenExercise && step.routeName == "listeningExercise";
+}
+
 bool isListeningNoPlaysLeftError(const std::exception_ptr& e) {
   return isRefusal(e, "examDayNoPlaysLeft", "NO_PLAYS_LEFT");
 }
@@ -87,7 +93,7 @@ ListeningExerciseController::ListeningExerciseController(container::Container& c
       hooks_(std::move(hooks)),
       sessionStart_(ListeningClock::now()),
       player_(std::make_unique<ListeningAudioPlayer>(messenger)) {
-  auto token = alive_.token();
+  auto token = playerAlive_.token();
   ListeningAudioPlayer::Events ev;
   ev.completed = [this, token] {
     if (!token) return;
@@ -121,12 +127,94 @@ ListeningExerciseController::ListeningExerciseController(container::Container& c
   };
   player_->setEvents(std::move(ev));
   sessionEnd_ = onSessionEnded(container_, [this] { endSession(); });
+  tour_ = container_.listen(
+      productTourCoordinatorProvider,
+      [this](const ProductTourState* previous, const ProductTourState& next) { onTourChanged(previous, next); });
+}
+
+bool ListeningExerciseController::tourShowsThisStep() const {
+  return listeningTourShowsExerciseStep(container_.read(productTourCoordinatorProvider));
+}
+
+bool ListeningExerciseController::playbackAllowed() const { return !tourEndedHere_ && !tourShowsThisStep(); }
+
+void ListeningExerciseController::onTourChanged(const ProductTourState* previous, const ProductTourState& next) {
+  if (sessionEnded_) return;
+  const bool shownBefore = previous && listeningTourShowsExerciseStep(*previous);
+  const bool shownNow = listeningTourShowsExerciseStep(next);
+  const bool wasActive = previous && previous->active;
+  if (wasActive && shownBefore && !next.active) tourEndedHere_ = true;
+  if (wasActive != next.active || shownBefore != shownNow) resetExerciseSessionForModeChange();
+}
+
+void ListeningExerciseController::resetExerciseSessionForModeChange() {
+  // What was under way (a grant, a prefetch, a check) belongs to the other mode.
+  alive_.kill();
+  prepTimer_.cancel();
+  examTimer_.cancel();
+  stopPlayer();
+  started_ = prepScheduled_ = reviewing_ = busy_ = requesting_ = false;
+  examTimerScheduled_ = examTimerStarted_ = false;
+  prepCount_ = 3;
+  examMinutes_ = remainingSeconds_ = 0;
+  payload_.reset();
+  prefetch_.reset();
+  grant_.reset();
+  preparedSource_.reset();
+  currentSource_.reset();
+  grantAudioId_.clear();
+  issuedAddress_.clear();
+  noPlaysLeft_ = false;
+  usedPlays_ = 0;
+  duration_ = position_ = std::chrono::milliseconds(0);
+  answers_.clear();
+  answerKey_ = {};
+  unsentAnswers_.reset();
+  sessionStart_ = now();
+  container_.invalidate(listeningExerciseTypesProvider);
+  container_.invalidate(listeningExerciseProvider(teilId_));
+  container_.invalidate(listeningExerciseSessionProvider(teilId_));
+  notify();
+}
+
+void ListeningExerciseController::startExerciseImmediatelyForTour() {
+  if (started_ || reviewing_ || !payload_) return;
+  started_ = true;
+  sessionStart_ = now();
+  seedTourMockAnswers();
+}
+
+void ListeningExerciseController::seedTourMockAnswers() {
+  if (!payload_) return;
+  ListeningAnswers key;
+  for (const auto& q : payload_->questions) {
+    if (q.id.empty()) continue;
+    answers_[q.id] = "+";
+    key[q.id] = "+";
+  }
+  answerKey_ = std::move(key);
+  notify();
+}
+
+void ListeningExerciseController::stopPlayer() {
+  if (!playing_) return;
+  playing_ = false;
+  async::spawn(
+      [](ListeningAudioPlayer* p, async::LivenessToken t) -> async::Task<void> {
+        try {
+          if (t) co_await p->stop();
+        } catch (...) {
+          log::swallowed("listening", "stopping the recording");
+        }
+      }(player_.get(), playerAlive_.token()),
+      "listening stop");
 }
 
 void ListeningExerciseController::endSession() {
   if (sessionEnded_) return;
   sessionEnded_ = true;
   alive_.kill();
+  playerAlive_.kill();
   prepTimer_.cancel();
   examTimer_.cancel();
   const bool wasPlaying = playing_;
@@ -146,7 +234,9 @@ void ListeningExerciseController::endSession() {
 }
 
 ListeningExerciseController::~ListeningExerciseController() {
+  tour_.cancel();
   alive_.kill();
+  playerAlive_.kill();
   prepTimer_.cancel();
   examTimer_.cancel();
 }
@@ -198,9 +288,18 @@ void ListeningExerciseController::setPayload(const ListeningExercisePayload& pay
 
 void ListeningExerciseController::payloadShown(const ListeningExercisePayload& payload) {
   setPayload(payload);
-  if (prepScheduled_ || reviewing_ || started_ || sessionEnded_) return;
-  prepScheduled_ = true;
+  if (sessionEnded_ || tourEndedHere_) return;
   auto token = alive_.token();
+  // The tour's step starts at once with its sample answers: no countdown.
+  if (tourShowsThisStep()) {
+    if (started_ || reviewing_) return;
+    prepTimer_.once(0ms, [this, token] {
+      if (token && tourShowsThisStep()) startExerciseImmediatelyForTour();
+    });
+    return;
+  }
+  if (prepScheduled_ || reviewing_ || started_) return;
+  prepScheduled_ = true;
   prepTimer_.once(0ms, [this, token] {
     if (token) startPrepCountdown();
   });
@@ -288,9 +387,21 @@ async::Task<std::optional<ListeningResultArgs>> ListeningExerciseController::onA
 
 async::Task<void> ListeningExerciseController::check() {
   if (reviewing_ || busy_ || !payload_ || sessionEnded_) co_return;
-  // The tour's sample exercise is neither checked against the server nor saved.
+  // The tour's sample exercise is reviewed on the device: every answer counts as right, and
+  // nothing is sent, stored or counted.
   if (container_.read(isProductTourActiveProvider)) {
-    if (hooks_.showInfo) hooks_.showInfo(l10n().text("productTourNothingSaved"));
+    examTimer_.cancel();
+    if (answers_.empty()) seedTourMockAnswers();
+    ListeningAnswers key;
+    for (const auto& q : payload_->questions) {
+      if (q.id.empty()) continue;
+      auto a = answers_.find(q.id);
+      key[q.id] = a != answers_.end() ? a->second : "+";
+    }
+    answerKey_ = std::move(key);
+    reviewing_ = true;
+    stopPlayer();
+    notify();
     co_return;
   }
   auto token = alive_.token();
@@ -367,6 +478,7 @@ async::Task<void> ListeningExerciseController::check() {
 }
 
 async::Task<std::optional<ListeningResultArgs>> ListeningExerciseController::save() {
+  if (container_.read(isProductTourActiveProvider)) co_return std::nullopt;
   if (busy_ || answerKey_.empty() || !payload_) co_return std::nullopt;
   auto token = alive_.token();
   const auto payload = *payload_;
@@ -458,7 +570,7 @@ async::Task<ListeningAudioPlay> ListeningExerciseController::requestPlayOnce(std
 }
 
 async::Task<std::optional<ListeningPlayableSource>> ListeningExerciseController::prefetchExamAudioDuringCountdown() {
-  if (!payload_) co_return std::nullopt;
+  if (!payload_ || !playbackAllowed()) co_return std::nullopt;
   const std::string audioId = trim(payload_->audioId);
   const std::string revision = payload_->contentRevision;
   if (audioId.empty()) co_return std::nullopt;
@@ -581,7 +693,7 @@ async::Task<std::optional<ListeningPlayableSource>> ListeningExerciseController:
 }
 
 async::Task<void> ListeningExerciseController::startAfterPrep() {
-  if (reviewing_ || requesting_ || playing_) co_return;
+  if (reviewing_ || requesting_ || playing_ || !playbackAllowed()) co_return;
   auto token = alive_.token();
   auto source = co_await resolveStoredSource();
   if (!token) co_return;
@@ -610,7 +722,7 @@ async::Task<void> ListeningExerciseController::startAfterPrep() {
 
 async::Task<void> ListeningExerciseController::requestAndPlay() {
   const std::string audioId = payload_ ? trim(payload_->audioId) : std::string();
-  if (reviewing_ || requesting_ || playing_ || audioId.empty() || sessionEnded_) co_return;
+  if (reviewing_ || requesting_ || playing_ || audioId.empty() || sessionEnded_ || !playbackAllowed()) co_return;
   auto token = alive_.token();
   auto source = co_await resolveStoredSource();
   if (!token) co_return;
@@ -730,7 +842,7 @@ void ListeningExerciseController::pausePlayback() {
 }
 
 std::optional<std::function<void()>> ListeningExerciseController::playButtonAction() {
-  if (reviewing_ || requesting_ || sessionEnded_) return std::nullopt;
+  if (!playbackAllowed() || reviewing_ || requesting_ || sessionEnded_) return std::nullopt;
   if (playing_) {
     if (timed_) return std::nullopt;
     return [this] { pausePlayback(); };

@@ -1,8 +1,9 @@
 #pragma once
 // The state and flow of one listening exercise, apart from its widgets: the 3-2-1
 // preparation, the exam clock, play grants and the audio prefetch, playback by the exam
-// rules, the check against the server's key and the save. The exercise page draws it and
-// forwards the learner's actions; tests drive it directly.
+// rules, the check against the server's key and the save, and the guided tour's step on
+// this page (no countdown, sample answers, a local review, no playback). The exercise page
+// draws it and forwards the learner's actions; tests drive it directly.
 
 #include <chrono>
 #include <functional>
@@ -20,6 +21,11 @@
 #include "sorvani/container/container.h"
 
 namespace sorvani::app {
+
+struct ProductTourState;
+
+// Whether the tour's current step is the listening exercise.
+bool listeningTourShowsExerciseStep(const ProductTourState& state);
 
 // The arguments of the result page, built by the exercise page or from a stored attempt.
 struct ListeningResultArgs {
@@ -118,6 +124,12 @@ class ListeningExerciseController {
   std::string durationLabel() const;
   const std::optional<std::string>& attemptId() const { return attemptId_; }
   int grantRequests() const { return grantRequests_; }
+  // The tour shows its step on this page (and did not end here).
+  bool tourShowsThisStep() const;
+  // The tour ended while it showed this page: nothing starts here any more.
+  bool tourEndedHere() const { return tourEndedHere_; }
+  // False on the tour's step and after the tour ended here: no control, grant or playback.
+  bool playbackAllowed() const;
 
   // Tests: the clock of durations and grant expiry.
   std::function<ListeningClock::time_point()> now = [] { return ListeningClock::now(); };
@@ -135,12 +147,19 @@ class ListeningExerciseController {
   void hydrate(const std::optional<ListeningAudioPlay>& grant, const std::optional<ListeningPlayableSource>& source);
   void syncUsedPlays(const ListeningAudioPlay& grant);
   const AppLocalizations& l10n() const;
+  void onTourChanged(const ProductTourState* previous, const ProductTourState& next);
+  void startExerciseImmediatelyForTour();
+  void seedTourMockAnswers();
+  void resetExerciseSessionForModeChange();
+  void stopPlayer();
 
   container::Container& container_;
   std::string teilId_;
   bool timed_;
   Hooks hooks_;
-  async::Liveness alive_;
+  // alive_ ends the work of one run (a tour change starts a new one); playerAlive_ ends
+  // with the controller, as the player does.
+  async::Liveness alive_, playerAlive_;
 
   // Page state.
   ListeningAnswers answers_, answerKey_;
@@ -170,6 +189,9 @@ class ListeningExerciseController {
   int usedPlays_ = 0;
   std::string issuedAddress_;
   std::optional<ListeningPlayableSource> currentSource_;
+
+  bool tourEndedHere_ = false;
+  async::Subscription tour_;
 
   bool sessionEnded_ = false;
   async::Subscription sessionEnd_;

@@ -320,7 +320,9 @@ void ListeningExercisePage::render() {
     card_->setProgress(c.progress(), c.positionLabel(), c.durationLabel());
   }
 
-  const bool fabShown = payload.valueOrNull() && !payload.hasError() && c.started();
+  // On the tour's step the button is there from the start (the exercise starts at once).
+  const bool fabShown =
+      payload.valueOrNull() && !payload.hasError() && (c.started() || (c.tourShowsThisStep() && !c.reviewing()));
   fab_->set_visible(fabShown);
   fab_->set_sensitive(!c.busy());
   if (auto* old = fab_->get_child()) {
@@ -349,7 +351,7 @@ std::string ListeningExercisePage::bodyKey(const container::AsyncValue<Listening
       },
       [] { return std::string("loading"); }, [&](std::exception_ptr) { return "error " + payload.errorMessage(); });
   for (bool b : {c.started(), c.reviewing(), c.busy(), c.playing(), c.hasSource(), c.playButtonAction().has_value(),
-                 zrWindowWidth(*this) < 600})
+                 c.playbackAllowed(), c.tourShowsThisStep(), zrWindowWidth(*this) < 600})
     k += b ? " 1" : " 0";
   k += " " + std::to_string(c.started() ? 0 : c.prepCount()) + " " + std::to_string(c.playsLeft());
   for (const auto& [q, a] : c.answers()) k += " a" + q + "=" + a;
@@ -372,7 +374,7 @@ void ListeningExercisePage::rebuildBody(const container::AsyncValue<ListeningExe
   clear(*bodyHolder_);
   Gtk::Widget* body = payload.when(
       [&](const ListeningExercisePayload& p) -> Gtk::Widget* {
-        if (c.started()) return buildExerciseBody(p);
+        if (c.started() || (c.tourShowsThisStep() && !c.reviewing())) return buildExerciseBody(p);
         auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 16);
         box->set_valign(Gtk::ALIGN_CENTER);
         box->set_halign(Gtk::ALIGN_CENTER);
@@ -439,7 +441,8 @@ Gtk::Widget* ListeningExercisePage::buildExerciseBody(const ListeningExercisePay
     p.title = prompt.value_or(l.text("listeningQuestions"));
     p.isPlaying = c.playing();
     p.examMode = c.timed();
-    p.showControl = true;
+    // The tour's sample has no recording to play.
+    p.showControl = c.playbackAllowed();
     p.showDisabledControl = true;
     p.progress = c.progress();
     p.positionLabel = c.positionLabel();

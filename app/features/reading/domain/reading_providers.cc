@@ -21,30 +21,26 @@ async::Task<ReadingExercisePayload> loadPayload(container::Ref ref) {
 int readingTrainingModelltestNumber(container::Container&) { return 1; }
 
 ReadingExercisePayload readingTourSamplePayload() {
-  ReadingTeil1 t1;
-  t1.label = "Teil 1";
-  t1.instruction = "Lesen Sie die Texte und die Überschriften. Welche Überschrift passt zu welchem Text?";
-  t1.texts = {{"1", "", "", "Die Stadtbibliothek bleibt wegen Renovierung zwei Wochen geschlossen.", ""},
-              {"2", "", "", "Der neue Radweg am Fluss ist ab Montag für alle freigegeben.", ""}};
-  t1.titles = {{"a", "Bibliothek vorübergehend zu"}, {"b", "Neue Strecke für Radfahrer"}, {"c", "Konzert im Park"}};
-  t1.correctMatches = {{"1", "a"}, {"2", "b"}};
-  ReadingTeil2 t2;
-  t2.label = "Teil 2";
-  t2.instruction = "Lesen Sie die E-Mail und beantworten Sie die Fragen.";
-  t2.sender = "Jana Keller";
-  t2.receiver = "Tom Berger";
-  t2.date = "12. März";
-  t2.subject = "Treffen am Samstag";
-  t2.content = "Hallo Tom, können wir uns am Samstag um zehn Uhr am Bahnhof treffen? Viele Grüße, Jana";
-  t2.questions = {{"q1", "Wo treffen sich Jana und Tom?", {{"a", "Am Bahnhof"}, {"b", "Im Café"}}, "a"}};
-  ReadingTeil3 t3;
-  t3.label = "Teil 3";
-  t3.instruction = "Lesen Sie die Situationen und die Anzeigen. Welche Anzeige passt?";
-  t3.situations = {{"1", "Sie suchen einen Sprachkurs am Abend."}};
-  t3.announcements = {{"a", "Deutsch am Abend", "Kurse montags und mittwochs ab 18 Uhr."},
-                      {"b", "Kochkurs", "Italienisch kochen am Wochenende."}};
-  t3.correctMatches = {{"1", "a"}};
-  return ReadingExercisePayload::classic(std::move(t1), std::move(t2), std::move(t3));
+  // Built on first use and kept for the life of the process.
+  static const ReadingExercisePayload sample = [] {
+    ReadingTeil1 t1;
+    t1.label = "Teil 1";
+    t1.instruction = "Ordnen Sie die Überschriften den Texten zu.";
+    t1.texts = {{"1", "", "", "Liebe Ilka, ich komme nächste Woche nach Berlin.", ""}};
+    t1.titles = {{"A", "Einladung"}, {"B", "Wetter"}};
+    t1.correctMatches = {{"1", "A"}};
+    ReadingTeil2 t2;
+    t2.label = "Teil 2";
+    t2.instruction = "Lesen Sie die E-Mail und beantworten Sie die Fragen.";
+    t2.content = "Guten Tag, vielen Dank für Ihre Nachricht.";
+    t2.questions = {
+        {"q1", "Worum geht es in der E-Mail?", {{"a", "Um eine Bestätigung"}, {"b", "Um eine Rechnung"}}, "a"}};
+    ReadingTeil3 t3;
+    t3.label = "Teil 3";
+    t3.instruction = "Lesen Sie die Anzeigen und wählen Sie die richtige Antwort.";
+    return ReadingExercisePayload::classic(std::move(t1), std::move(t2), std::move(t3));
+  }();
+  return sample;
 }
 
 const container::Slot<std::shared_ptr<ReadingRepository>> readingRepositoryProvider(

@@ -21,7 +21,6 @@ std::vector<ExerciseType> WritingMockData::exerciseTypes() {
 }
 
 std::vector<ExerciseAttempt> WritingMockData::attemptsFor(const std::string& teilId) {
-  if (teilId != "1") return {};
   auto attempt = [](std::string id, std::string date, int score, int seconds, std::string feedback) {
     ExerciseAttempt a;
     a.id = std::move(id);
@@ -31,8 +30,20 @@ std::vector<ExerciseAttempt> WritingMockData::attemptsFor(const std::string& tei
     a.feedback = std::move(feedback);
     return a;
   };
-  return {attempt("wh1", "2025-03-03T18:20:00Z", 72, 1260, "Gut strukturiert."),
-          attempt("wh2", "2025-02-24T08:40:00Z", 58, 1500, "Achten Sie auf die Anrede.")};
+  if (teilId == "1") {
+    return {attempt("s1", "2025-03-01T14:30:00Z", 85, 320, "Gute Struktur. Achten Sie auf die Anrede."),
+            attempt("s2", "2025-02-28T10:00:00Z", 72, 280, "Inhaltlich gut. Mehr Konnektoren verwenden."),
+            attempt("s3", "2025-02-25T16:45:00Z", 90, 295, "Sehr gut. Nur kleine Rechtschreibfehler."),
+            attempt("s4", "2025-02-20T09:15:00Z", 65, 410, "Üben Sie die Wortstellung und die Zeitformen."),
+            attempt("s5", "2025-02-15T11:00:00Z", 78, 360, "Gute Ideen. Formulierung noch verbessern.")};
+  }
+  if (teilId == "2") {
+    return {attempt("s6", "2025-03-02T15:00:00Z", 88, 380, "Klarer Aufbau. Gute Länge."),
+            attempt("s7", "2025-02-26T14:20:00Z", 70, 420, "Thema getroffen. Mehr Varianten im Wortschatz."),
+            attempt("s8", "2025-02-22T10:30:00Z", 92, 340, "Ausgezeichnet. Nur wenige Korrekturen nötig."),
+            attempt("s9", "2025-02-18T09:00:00Z", 58, 500, "Weiter üben: Länge und Register.")};
+  }
+  return {};
 }
 
 WritingExercisePayload writingTourExerciseFor(const std::string&) {

@@ -18,6 +18,8 @@ struct WritingMockData {
   static std::vector<ExerciseAttempt> attemptsFor(const std::string& teilId);
 };
 
+// What the writing page's answer field holds during the tour.
+inline constexpr const char* kWritingTourSampleText = "Liebe Freunde, ich schreibe Ihnen einen kurzen Brief zum Uben.";
 // The tour's writing task, the same for every part.
 WritingExercisePayload writingTourExerciseFor(const std::string& teil);
 // The attempt and part whose correction the tour's result preview shows.

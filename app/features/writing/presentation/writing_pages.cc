@@ -17,6 +17,7 @@
 #include "app/core/sync/attempt_id.h"
 #include "app/core/sync/post_submit_with_attempt_id.h"
 #include "app/core/utils/time_format.h"
+#include "app/features/writing/domain/writing_tour_samples.h"
 #include "app/features/writing/presentation/writing_panels.h"
 #include "app/features/writing/presentation/writing_result_view.h"
 #include "app/features/writing/presentation/writing_style.h"
@@ -681,6 +682,12 @@ void WritingExercisePage::render() {
   }
   renderTimer();
   content_->show_all();
+  // The tour writes its sample text for the learner (nothing of it is sent).
+  if (!viewOnly_ && c_.read(isProductTourActiveProvider) && trimmed(buffer_->get_text()).empty()) {
+    Glib::signal_idle().connect_once([this, alive = alive_.token()] {
+      if (alive && trimmed(buffer_->get_text()).empty()) buffer_->set_text(kWritingTourSampleText);
+    });
+  }
   // The task arriving after the learner turned to the answer does not turn the page back.
   if (halves) {
     halves->set_visible_child(narrowHalf_, Gtk::STACK_TRANSITION_TYPE_NONE);
@@ -709,6 +716,11 @@ void WritingExercisePage::submit() { runGateThenValidate(false); }
 void WritingExercisePage::runGateThenValidate(bool fromClock) {
   if (viewOnly_ || submitting_ || busy_) return;
   countdown_.cancel();
+  // During the tour the button only fills in the sample text.
+  if (c_.read(isProductTourActiveProvider)) {
+    if (trimmed(buffer_->get_text()).empty()) buffer_->set_text(kWritingTourSampleText);
+    return;
+  }
   busy_ = true;
   auto alive = alive_.token();
   async::spawn(
@@ -724,7 +736,7 @@ void WritingExercisePage::runGateThenValidate(bool fromClock) {
 }
 
 async::Task<void> WritingExercisePage::validate(async::LivenessToken alive, bool fromClock) {
-  if (submitting_) co_return;
+  if (submitting_ || c_.read(isProductTourActiveProvider)) co_return;
   std::string text = trimmed(buffer_->get_text());
   if (text.empty()) {
     if (fromClock) {
@@ -734,10 +746,6 @@ async::Task<void> WritingExercisePage::validate(async::LivenessToken alive, bool
     } else {
       ZrSnackBar::showError(this, L().text("writingEmptyText"));
     }
-    co_return;
-  }
-  if (c_.read(isProductTourActiveProvider)) {
-    ZrSnackBar::showInfo(this, L().text("productTourNothingSaved"));
     co_return;
   }
   if (queuedAttemptId_ && queuedText_ == text) {
