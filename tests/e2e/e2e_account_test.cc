@@ -117,8 +117,10 @@ TEST_F(AccountE2eTest, FromFirstStartThroughRegistrationAndTheMailedLinkToHomeAn
   app.click("register-first-name");
   ASSERT_TRUE(app.waitFocus("register-first-name"));
   // Tab leads from each filled field to the next one, as a keyboard user fills a form.
-  for (auto [value, next] : {std::pair{"Kira", "register-last-name"}, {"Keller", "register-email"},
-                             {"kira@sorvani.test", "register-phone"}, {"+49 30 1234567", "register-password"}}) {
+  for (auto [value, next] : {std::pair{"Kira", "register-last-name"},
+                             {"Keller", "register-email"},
+                             {"kira@sorvani.test", "register-phone"},
+                             {"+49 30 1234567", "register-password"}}) {
     app.type(value);
     app.tab();
     ASSERT_TRUE(app.waitFocus(next)) << "Tab after " << value << " went to "
