@@ -36,6 +36,7 @@
 #include "app/shared/providers/connectivity_providers.h"
 #include "app/shared/widgets/product_tour_overlay.h"
 #include "app/shared/widgets/zr_paint.h"
+#include "app/shared/widgets/zr_window_shown.h"
 #include "app/state_probe.h"
 #include "app/zarn_app.h"
 #include "sorvani/channels/channels.h"
@@ -149,10 +150,21 @@ void runApp(std::vector<std::string> args, GtkContainer* root, engine::PluginBus
   // container, the gate lives until the process ends.
   auto* firstPaint = new FirstPaintGate(GTK_WIDGET(root), std::chrono::seconds(2));
   auto overrides = rootOverrides();
-  overrides.push_back(connectivityCheckerProvider.overrideWith([firstPaint](container::Ref&) {
+  overrides.push_back(connectivityCheckerProvider.overrideWith([firstPaint, root](container::Ref&) {
     ConnectivityChecker::Options options;
     options.firstCheckGate = [firstPaint](std::function<void()> check) { firstPaint->whenOpen(std::move(check)); };
-    return std::make_shared<ConnectivityChecker>(std::move(options), gioNetworkMonitor());
+    auto checker = std::make_shared<ConnectivityChecker>(std::move(options), gioNetworkMonitor());
+    // A minimised or covered window stretches the repeated check; the window is known once it
+    // is on screen.
+    std::weak_ptr<ConnectivityChecker> weak = checker;
+    firstPaint->whenOpen([root, weak] {
+      Gtk::Widget* widget = Glib::wrap(GTK_WIDGET(root));
+      if (auto c = weak.lock()) c->setShown(zrWindowShown(*widget));
+      zrWatchWindowShown(*widget, [weak](bool shown) {
+        if (auto c = weak.lock()) c->setShown(shown);
+      });
+    });
+    return checker;
   }));
   for (auto& o : extra) overrides.push_back(std::move(o));
   // Lives until the process ends; there is no orderly shutdown of the application code.

@@ -114,8 +114,19 @@ TEST_F(AccountE2eTest, FromFirstStartThroughRegistrationAndTheMailedLinkToHomeAn
     })) << "the name fields are not side by side";
   }
   app.shot("registration-1280x720");
-  ASSERT_TRUE(app.tabTo("register-first-name"));
-  for (const char* value : {"Kira", "Keller", "kira@sorvani.test", "+49 30 1234567", "Kira2024!", "Kira2024!"}) {
+  app.click("register-first-name");
+  ASSERT_TRUE(app.waitFocus("register-first-name"));
+  // Tab leads from each filled field to the next one, as a keyboard user fills a form.
+  for (auto [value, next] : {std::pair{"Kira", "register-last-name"},
+                             {"Keller", "register-email"},
+                             {"kira@sorvani.test", "register-phone"},
+                             {"+49 30 1234567", "register-password"}}) {
+    app.type(value);
+    app.tab();
+    ASSERT_TRUE(app.waitFocus(next)) << "Tab after " << value << " went to "
+                                     << (app.state().focus ? app.state().focus->id : "(none)");
+  }
+  for (const char* value : {"Kira2024!", "Kira2024!"}) {
     app.type(value);
     app.enter();  // on to the next field; the last one sends
   }

@@ -321,6 +321,27 @@ class SweepTest : public ::testing::TestWithParam<std::tuple<SweepPage, Size>> {
     EXPECT_LE(empties, 1);
     for (const auto& c : start.controls)
       if (focusable.count(c.ref) && !reached.count(c.ref)) ADD_FAILURE() << "Tab never reached " << label(c);
+    // A form's fields take the focus in reading order: a field to the right in the same row,
+    // or one further down, comes next (a learner types the surname into the surname field).
+    // The round is a cycle: it is read from the field that comes first on the page.
+    std::map<std::string, Rect> fieldAt;
+    for (const auto& c : start.controls)
+      if (c.area == "page" && (c.role == "text" || c.role == "password text")) fieldAt[c.ref] = c.rect;
+    const auto before = [](const Rect& a, const Rect& b) {
+      const bool sameRow = std::abs(a.cy() - b.cy()) <= std::max(a.h, b.h) / 2;
+      return sameRow ? a.x < b.x : a.cy() < b.cy();
+    };
+    std::vector<std::pair<Rect, std::string>> fields;
+    for (const auto& f : forward)
+      if (auto it = fieldAt.find(f.ref); it != fieldAt.end()) fields.emplace_back(it->second, f.key);
+    if (!fields.empty()) {
+      auto first = std::min_element(fields.begin(), fields.end(),
+                                    [&](const auto& a, const auto& b) { return before(a.first, b.first); });
+      std::rotate(fields.begin(), first, fields.end());
+    }
+    for (std::size_t i = 1; i < fields.size(); ++i)
+      EXPECT_TRUE(before(fields[i - 1].first, fields[i].first))
+          << "Tab goes from the field " << fields[i - 1].second << " back to " << fields[i].second;
     // The shell's controls form one block in the round, not scattered through the page.
     int blocks = 0;
     std::string last;

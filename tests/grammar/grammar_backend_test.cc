@@ -285,6 +285,45 @@ TEST_F(GrammarBackend, HistoryIsStoredLocallyAndAnUndecodableValueCountsAsEmpty)
   EXPECT_EQ(local[0].score, 75);
 }
 
+// The lesson, the day's cards and the level cards come in the interface's language: a German
+// interface shows no French rule, table or explanation beside the German one.
+TEST_F(GrammarBackend, TheLessonAndItsExplanationsAreInTheAskedLanguage) {
+  struct Case {
+    std::string lang;
+    std::string ruleFr;  // the first rule block the lesson shows ("" when none)
+    std::string explanation;
+    std::vector<std::string> foreign;  // words of the other languages that must not show
+  };
+  const Case cases[] = {
+      {"de", "", "Wo? → Dativ: **dem** Tisch.", {"datif", "dative", "| Question |"}},
+      {"en", "The prepositions", "Wo? → dative: **dem** Tisch.", {"datif", "Dativ:"}},
+      {"fr", "Les prépositions", "Wo? → datif : **dem** Tisch.", {"dative", "Dativ:"}},
+  };
+  backend->post("/__dev/grammar/day", {{"day", 0}});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lang);
+    auto service = std::make_shared<GrammarDailyService>(repo(c.lang));
+    const auto topic = run(service->getOfTheDay());
+    EXPECT_NE(topic.ruleDe.find("Die Präpositionen"), std::string::npos) << "the German rule beside it";
+    if (c.ruleFr.empty()) {
+      EXPECT_EQ(topic.ruleFr, "");
+    } else {
+      EXPECT_NE(topic.ruleFr.find(c.ruleFr), std::string::npos) << topic.ruleFr;
+    }
+    const auto day = run(service->getExercisesOfTheDay());
+    const auto level = run(service->getPlayableQcmExercises("1"));
+    ASSERT_FALSE(day.empty());
+    ASSERT_FALSE(level.empty());
+    EXPECT_EQ(day.front().explanationFr, c.explanation);
+    EXPECT_EQ(level.front().explanationFr, c.explanation);
+    std::string shown = topic.ruleFr + topic.ruleDe;
+    for (const auto& e : topic.examples) shown += e.gloss;
+    for (const auto& e : day) shown += e.explanationFr;
+    for (const auto& e : level) shown += e.explanationFr;
+    for (const auto& word : c.foreign) EXPECT_EQ(shown.find(word), std::string::npos) << word;
+  }
+}
+
 TEST_F(GrammarBackend, LevelProgressAndPlayablePool) {
   auto service = std::make_shared<GrammarDailyService>(repo());
   EXPECT_TRUE(run(service->isQcmLevelUnlocked("1")));

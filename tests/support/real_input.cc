@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <random>
+#include <regex>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -457,6 +458,18 @@ void RealApp::takeFocus() {
   if (!state().active) activate();
 }
 
+// The lines of an app's output where GLib, GTK, GDK or ATK report a CRITICAL or a WARNING:
+// each is a programming error of the app.
+std::vector<std::string> toolkitComplaints(const std::string& log) {
+  static const std::regex kComplaint(
+      R"(\b(GLib|GLib-GObject|GLib-GIO|Gtk|Gdk|GdkPixbuf|Atk|atk-bridge|Pango|Gsk)-(CRITICAL|WARNING) \*\*)");
+  std::vector<std::string> out;
+  std::istringstream in(log);
+  for (std::string line; std::getline(in, line);)
+    if (std::regex_search(line, kComplaint)) out.push_back(line);
+  return out;
+}
+
 void RealApp::stop() {
   if (fd_ >= 0) {
     ::close(fd_);
@@ -470,6 +483,12 @@ void RealApp::stop() {
   g_subprocess_wait(process_, nullptr, nullptr);
   g_object_unref(process_);
   process_ = nullptr;
+  const auto complaints = toolkitComplaints(log());
+  if (!complaints.empty()) {
+    std::string all;
+    for (const auto& c : complaints) all += "\n  " + c;
+    ADD_FAILURE() << "the app's toolkit reported " << complaints.size() << " CRITICAL or WARNING line(s):" << all;
+  }
 }
 
 Json RealApp::wideWidgets(int limit) { return ask("wide " + std::to_string(limit)).value("wide", Json::array()); }

@@ -71,37 +71,37 @@ function pools() {
     easy: [
       { id: 'e1', kind: 'mcq', promptFr: 'Das Buch liegt auf ___ Tisch.', promptEn: 'Das Buch liegt auf ___ Tisch.', promptDe: 'Das Buch liegt auf ___ Tisch.',
         options: optionsOf('den', 'dem', 'der', 'des'), correctOptionId: 'b',
-        explanationFr: 'Wo? → datif : **dem** Tisch.', explanationEn: 'Wo? → dative: **dem** Tisch.' },
+        explanationFr: 'Wo? → datif : **dem** Tisch.', explanationDe: 'Wo? → Dativ: **dem** Tisch.', explanationEn: 'Wo? → dative: **dem** Tisch.' },
       { id: 'e2', kind: 'mcq', promptFr: 'Ich stelle die Vase auf ___ Regal.', promptEn: 'Ich stelle die Vase auf ___ Regal.', promptDe: 'Ich stelle die Vase auf ___ Regal.',
         options: optionsOf('das', 'dem', 'den'), correctOptionId: 'a',
-        explanationFr: 'Wohin? → accusatif : **das** Regal.', explanationEn: 'Wohin? → accusative: **das** Regal.' },
+        explanationFr: 'Wohin? → accusatif : **das** Regal.', explanationDe: 'Wohin? → Akkusativ: **das** Regal.', explanationEn: 'Wohin? → accusative: **das** Regal.' },
       { id: 'e3', kind: 'cloze', promptFr: 'Wir fahren am Wochenende ___ Berge. (in + die)', promptEn: 'Wir fahren am Wochenende ___ Berge. (in + die)', promptDe: 'Wir fahren am Wochenende ___ Berge.',
-        answer: 'in die', explanationFr: 'Direction → accusatif pluriel : **in die** Berge.', explanationEn: 'Direction → accusative plural: **in die** Berge.' },
+        answer: 'in die', explanationFr: 'Direction → accusatif pluriel : **in die** Berge.', explanationDe: 'Richtung → Akkusativ Plural: **in die** Berge.', explanationEn: 'Direction → accusative plural: **in die** Berge.' },
       { id: 'e4', kind: 'mcq', promptFr: 'Er wohnt ___ Erdgeschoss.', promptEn: 'Er wohnt ___ Erdgeschoss.', promptDe: 'Er wohnt ___ Erdgeschoss.',
         options: optionsOf('ins', 'im', 'in den'), correctOptionId: 'b',
-        explanationFr: 'in + dem = **im** - lieu - pas de mouvement', explanationEn: 'in + dem = **im** - place - no movement' },
+        explanationFr: 'in + dem = **im** - lieu - pas de mouvement', explanationDe: 'in + dem = **im** - Ort - keine Bewegung', explanationEn: 'in + dem = **im** - place - no movement' },
     ],
     medium: [
       { id: 'm1', kind: 'mcq', promptFr: 'Ich lerne Deutsch, weil ich in Wien ___.', promptEn: 'Ich lerne Deutsch, weil ich in Wien ___.', promptDe: 'Ich lerne Deutsch, weil ich in Wien ___.',
         options: optionsOf('arbeiten möchte', 'möchte arbeiten', 'arbeite möchte'), correctOptionId: 'a',
-        explanationFr: 'Après **weil**, le verbe conjugué va à la fin.', explanationEn: 'After **weil**, the conjugated verb goes last.' },
+        explanationFr: 'Après **weil**, le verbe conjugué va à la fin.', explanationDe: 'Nach **weil** steht das konjugierte Verb am Ende.', explanationEn: 'After **weil**, the conjugated verb goes last.' },
       { id: 'm2', kind: 'cloze', promptFr: 'Sie sagt, dass der Kurs um neun Uhr ___. (beginnen)', promptEn: 'Sie sagt, dass der Kurs um neun Uhr ___. (beginnen)', promptDe: 'Sie sagt, dass der Kurs um neun Uhr ___.',
-        answer: 'beginnt', explanationFr: 'Subordonnée avec **dass** : verbe à la fin.', explanationEn: 'Clause with **dass**: verb last.' },
+        answer: 'beginnt', explanationFr: 'Subordonnée avec **dass** : verbe à la fin.', explanationDe: 'Nebensatz mit **dass**: Verb am Ende.', explanationEn: 'Clause with **dass**: verb last.' },
       { id: 'm3', kind: 'mcq', promptFr: 'Wir bleiben zu Hause, ___ es regnet.', promptEn: 'Wir bleiben zu Hause, ___ es regnet.', promptDe: 'Wir bleiben zu Hause, ___ es regnet.',
         options: optionsOf('denn', 'weil', 'deshalb'), correctOptionId: 'b',
-        explanationFr: '**weil** + verbe à la fin ; *denn* garde l\'ordre principal.', explanationEn: '**weil** + verb last; *denn* keeps main-clause order.' },
+        explanationFr: '**weil** + verbe à la fin ; *denn* garde l\'ordre principal.', explanationDe: '**weil** + Verb am Ende; *denn* behält die Wortstellung des Hauptsatzes.', explanationEn: '**weil** + verb last; *denn* keeps main-clause order.' },
     ],
     hard: [
       { id: 'h1', kind: 'mcq', promptFr: 'Gestern ___ wir nach Hamburg gefahren.', promptEn: 'Gestern ___ wir nach Hamburg gefahren.', promptDe: 'Gestern ___ wir nach Hamburg gefahren.',
         options: optionsOf('haben', 'sind', 'waren'), correctOptionId: 'b',
-        explanationFr: 'Déplacement → **sein**.', explanationEn: 'Movement → **sein**.' },
+        explanationFr: 'Déplacement → **sein**.', explanationDe: 'Bewegung → **sein**.', explanationEn: 'Movement → **sein**.' },
       { id: 'h2', kind: 'cloze', promptFr: 'Ich ___ heute früh aufgestanden. (sein)', promptEn: 'Ich ___ heute früh aufgestanden. (sein)', promptDe: 'Ich ___ heute früh aufgestanden.',
-        answer: 'bin', explanationFr: 'Changement d\'état → **sein** : ich **bin** aufgestanden.', explanationEn: 'Change of state → **sein**: ich **bin** aufgestanden.' },
+        answer: 'bin', explanationFr: 'Changement d\'état → **sein** : ich **bin** aufgestanden.', explanationDe: 'Zustandsänderung → **sein**: ich **bin** aufgestanden.', explanationEn: 'Change of state → **sein**: ich **bin** aufgestanden.' },
       { id: 'h3', kind: 'cloze', promptFr: 'Er fährt ___ als ich. (schnell, comparatif)', promptEn: 'Er fährt ___ als ich. (schnell, comparative)', promptDe: 'Er fährt ___ als ich.',
-        answer: 'schneller', explanationFr: 'Comparatif : **schneller** als.', explanationEn: 'Comparative: **schneller** als.' },
+        answer: 'schneller', explanationFr: 'Comparatif : **schneller** als.', explanationDe: 'Komparativ: **schneller** als.', explanationEn: 'Comparative: **schneller** als.' },
       { id: 'h4', kind: 'mcq', promptFr: 'Wer ___ gestern so lange geblieben?', promptEn: 'Wer ___ gestern so lange geblieben?', promptDe: 'Wer ___ gestern so lange geblieben?',
         options: optionsOf('hat', 'ist', 'wird'), correctOptionId: 'b',
-        explanationFr: '*bleiben* forme le parfait avec **sein**.', explanationEn: '*bleiben* forms the perfect with **sein**.' },
+        explanationFr: '*bleiben* forme le parfait avec **sein**.', explanationDe: '*bleiben* bildet das Perfekt mit **sein**.', explanationEn: '*bleiben* forms the perfect with **sein**.' },
     ],
   };
 }
@@ -133,6 +133,7 @@ module.exports = function registerGrammar({ app, accounts, sendError, onReset })
   const langOf = (req) => (['de', 'en', 'fr'].includes(req.query.lang) ? req.query.lang : 'fr');
   const completed = (userId, day, topicId) => completions.some((c) => c.userId === userId && c.day === day && c.topicId === topicId);
   const ruleIn = (l, lang) => (lang === 'en' ? l.ruleEn : lang === 'de' ? l.ruleDe : l.ruleFr);
+  const explanationIn = (e, lang) => (lang === 'en' ? e.explanationEn : lang === 'de' ? e.explanationDe : e.explanationFr);
   const notesIn = (l, lang) => (lang === 'en' ? l.notesEn : lang === 'de' ? l.notesDe : l.notesFr);
   const longRule = (rule) => {
     let out = rule;
@@ -155,10 +156,10 @@ module.exports = function registerGrammar({ app, accounts, sendError, onReset })
       title: l.title,
       lang,
       rule,
-      ruleFr: lang === 'de' ? l.ruleFr : undefined,
+      // A German lesson carries only the German rule: nothing in another language beside it.
       ruleDe: lang === 'de' ? undefined : l.ruleDe,
       notes: notesIn(l, lang),
-      examples: l.examples.map(([de, fr, en]) => ({ de, gloss: lang === 'en' ? en : fr })),
+      examples: l.examples.map(([de, fr, en]) => ({ de, gloss: lang === 'en' ? en : lang === 'de' ? '' : fr })),
     };
     return res.json({
       topic,
@@ -178,11 +179,11 @@ module.exports = function registerGrammar({ app, accounts, sendError, onReset })
       exercises: pool.map((e, i) => ({
         id: `${l.id}-${e.id}`,
         kind: e.kind,
-        prompt: lang === 'en' ? e.promptEn : e.promptFr,
+        prompt: lang === 'en' ? e.promptEn : lang === 'de' ? e.promptDe : e.promptFr,
         promptDe: e.promptDe,
         options: e.options ? e.options.map((o) => o.content) : undefined,
         answer: e.answer || (e.options || []).find((o) => o.id === e.correctOptionId).content,
-        explanation: lang === 'en' ? e.explanationEn : e.explanationFr,
+        explanation: explanationIn(e, lang),
         status: done ? 'unlocked' : i === 0 ? 'unlocked' : 'locked',
         difficulty: 'easy',
         index: i,
@@ -202,7 +203,7 @@ module.exports = function registerGrammar({ app, accounts, sendError, onReset })
         options: e.options,
         correctOptionId: e.correctOptionId,
         answer: e.answer,
-        explanation: lang === 'en' ? e.explanationEn : e.explanationFr,
+        explanation: explanationIn(e, lang),
         difficulty,
         index: i,
       })),

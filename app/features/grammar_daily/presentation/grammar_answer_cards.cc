@@ -228,7 +228,40 @@ GrammarAnswerFxCard::GrammarAnswerFxCard(Gtk::Widget* front, std::optional<bool>
   }
 }
 
-GrammarAnswerFxCard::~GrammarAnswerFxCard() { tween_.stop(); }
+GrammarAnswerFxCard::~GrammarAnswerFxCard() {
+  tween_.stop();
+  if (layoutClock_) {
+    g_signal_handler_disconnect(layoutClock_, layoutHandler_);
+    g_object_unref(layoutClock_);
+  }
+}
+
+void GrammarAnswerFxCard::requestSnapshot() {
+  GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(gobj()));
+  if (!clock) {
+    snapshot_.clear();  // not on screen: nothing to draw
+    return;
+  }
+  if (clock != layoutClock_) {
+    if (layoutClock_) {
+      g_signal_handler_disconnect(layoutClock_, layoutHandler_);
+      g_object_unref(layoutClock_);
+    }
+    layoutClock_ = GDK_FRAME_CLOCK(g_object_ref(clock));
+    // After GTK's own handler, which sizes the widgets.
+    layoutHandler_ = g_signal_connect_after(clock, "layout", G_CALLBACK(&GrammarAnswerFxCard::onLayout), this);
+  }
+  snapshotPending_ = true;
+  gdk_frame_clock_request_phase(clock, GDK_FRAME_CLOCK_PHASE_LAYOUT);
+}
+
+void GrammarAnswerFxCard::onLayout(GdkFrameClock*, gpointer self) {
+  auto* card = static_cast<GrammarAnswerFxCard*>(self);
+  if (!card->snapshotPending_) return;
+  card->snapshotPending_ = false;
+  card->snapshotFace();
+  card->fx_->queue_draw();
+}
 
 void GrammarAnswerFxCard::setChecked(std::optional<bool> correct, const std::optional<std::string>& correctAnswer,
                                      const std::optional<std::string>& explanation) {
@@ -261,7 +294,7 @@ void GrammarAnswerFxCard::setChecked(std::optional<bool> correct, const std::opt
   applyAccentCss();
   if (was) return;
   t_ = 0;
-  snapshotFace();
+  requestSnapshot();
   faces_->set_opacity(0);  // the drawing of the face stands in while it turns
   tween_.start(
       *fx_, kEffectMs, [this](double v) { onFrame(v); }, [this] { onFrame(1); });
@@ -325,7 +358,7 @@ void GrammarAnswerFxCard::buildBack() {
                           {"zr-title-large", "zr-bold"});
   verdict->set_name("grammar-back-verdict");
   back_->pack_start(*verdict, false, false);
-  rises_.push_back({verdict, 0.1});
+  addRise(verdict, 0.1);
   if (correct) {
     pill_ = Gtk::make_managed<Gtk::DrawingArea>();
     pill_->set_name("grammar-back-pill");
@@ -363,13 +396,13 @@ void GrammarAnswerFxCard::buildBack() {
     answer->set_line_wrap(true);
     box->pack_start(*answer, false, false);
     back_->pack_start(*box, false, false);
-    rises_.push_back({box, 0.25});
+    addRise(box, 0.25);
   }
   if (explanation_ && !grammar_text::isBlank(*explanation_)) {
     auto* md = buildGrammarMarkdown(grammarBackFaceExplanation(*explanation_), {1.4, ""});
     md->set_name("grammar-back-explanation");
     back_->pack_start(*md, false, false);
-    rises_.push_back({md, 0.4});
+    addRise(md, 0.4);
   }
   faces_->pack_start(*back_, true, true);
   applyAccentCss();
@@ -377,11 +410,28 @@ void GrammarAnswerFxCard::buildBack() {
   front_->hide();
   backShown_ = true;
   backShownAt_ = g_get_monotonic_time();
+  stepRises();
+}
+
+void GrammarAnswerFxCard::addRise(Gtk::Widget* w, double delay) {
+  auto offset = std::make_shared<double>(20);
+  // The parent draws each child between a save and a restore: the shift stays with it.
+  w->signal_draw().connect(
+      [offset](const Cairo::RefPtr<Cairo::Context>& cr) {
+        if (*offset > 0) cr->translate(0, *offset);
+        return false;
+      },
+      false);
+  rises_.push_back({w, delay, std::move(offset)});
+}
+
+void GrammarAnswerFxCard::stepRises() {
   const double p = grammarFxBackProgress(t_);
   for (auto& r : rises_) {
     double e = grammarFxRise(p, r.delay);
     r.w->set_opacity(e);
-    r.w->set_margin_top(static_cast<int>((1 - e) * 20));
+    *r.offset = (1 - e) * 20;
+    r.w->queue_draw();
   }
 }
 
@@ -390,17 +440,13 @@ void GrammarAnswerFxCard::onFrame(double t) {
   if (t_ >= 0.5 && !backShown_) buildBack();
   if (t_ >= 0.65) {
     faces_->set_opacity(1);
+    snapshotPending_ = false;
     snapshot_.clear();
   } else {
-    snapshotFace();
+    requestSnapshot();
   }
   if (backShown_) {
-    const double p = grammarFxBackProgress(t_);
-    for (auto& r : rises_) {
-      double e = grammarFxRise(p, r.delay);
-      r.w->set_opacity(e);
-      r.w->set_margin_top(static_cast<int>((1 - e) * 20));
-    }
+    stepRises();
     if (badge_) badge_->queue_draw();
     if (pill_) pill_->queue_draw();
   }
@@ -408,7 +454,7 @@ void GrammarAnswerFxCard::onFrame(double t) {
 }
 
 void GrammarAnswerFxCard::snapshotFace() {
-  // Drawn here, on the frame clock's update, not inside another widget's drawing.
+  // Drawn after the layout of the frame, not inside another widget's drawing.
   Gtk::Widget* face = t_ < 0.5 || !back_ ? front_ : back_;
   snapshot_.clear();
   if (!face || !face->get_visible() || !face->get_mapped()) return;

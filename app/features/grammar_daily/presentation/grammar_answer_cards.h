@@ -5,6 +5,7 @@
 // answer after a wrong one, the explanation); the multiple-choice and the gap-fill fronts.
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -68,6 +69,13 @@ class GrammarAnswerFxCard : public Gtk::Overlay {
   void buildBack();
   bool drawFx(const Cairo::RefPtr<Cairo::Context>& cr);
   void snapshotFace();
+  // The face is drawn into the snapshot once the frame's layout is done: a face whose
+  // style or content just changed has no valid size before that.
+  void requestSnapshot();
+  static void onLayout(GdkFrameClock*, gpointer self);
+  GdkFrameClock* layoutClock_ = nullptr;
+  gulong layoutHandler_ = 0;
+  bool snapshotPending_ = false;
   void applyAccentCss();
   Glib::RefPtr<Gtk::CssProvider> accentCss_;
   void paintFace(const Cairo::RefPtr<Cairo::Context>& cr, double scaleX, double offsetX, double scale);
@@ -76,10 +84,15 @@ class GrammarAnswerFxCard : public Gtk::Overlay {
   Gtk::Widget* front_ = nullptr;
   Gtk::Box* back_ = nullptr;
   Gtk::DrawingArea* fx_ = nullptr;
+  // A back-face element that fades in and rises into place; the rise is drawn (the widget is
+  // painted `offset` lower), so the face keeps its layout while it is being drawn.
   struct Rise {
     Gtk::Widget* w;
     double delay;
+    std::shared_ptr<double> offset;
   };
+  void addRise(Gtk::Widget* w, double delay);
+  void stepRises();
   std::vector<Rise> rises_;
   Gtk::DrawingArea* badge_ = nullptr;
   Gtk::DrawingArea* pill_ = nullptr;

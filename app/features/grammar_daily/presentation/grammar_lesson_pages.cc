@@ -154,6 +154,8 @@ void GrammarDailyLessonPage::showTopic(const GrammarDailyTopic& topic) {
     de->set_xalign(0);
     de->set_line_wrap(true);
     col->pack_start(*de, false, false);
+    // A German lesson's example needs no gloss: an empty one would leave a blank line.
+    if (topic.examples[i].gloss.empty()) continue;
     auto* gloss = zrLabel(topic.examples[i].gloss, {"zr-body-medium", "grammar-example-gloss"});
     gloss->set_xalign(0);
     gloss->set_line_wrap(true);

@@ -4,6 +4,7 @@
 #include "app/core/logging/log.h"
 #include "app/features/auth/presentation/auth_state_providers.h"
 #include "app/shared/account/account_text.h"
+#include "app/shared/widgets/zr_tab_order_box.h"
 
 namespace sorvani::app {
 
@@ -77,7 +78,7 @@ RegisterPage::RegisterPage() : AuthFormPage("register-page") {
                                             Gtk::INPUT_PURPOSE_PASSWORD,
                                             FormValidators::confirmPassword(t, [this] { return password_->text(); }),
                                             {"newPassword"}}));
-  names_ = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8));
+  names_ = Gtk::make_managed<ZrTabOrderBox>(Gtk::ORIENTATION_VERTICAL, 8);
   names_->set_name("register-name-fields");
   names_->set_homogeneous(false);
   names_->pack_start(*first_, Gtk::PACK_EXPAND_WIDGET);

@@ -400,15 +400,25 @@ VocabWordTile::VocabWordTile(const VocabEntry& entry, const std::string& lang, s
         [this](double v) {
           double e = easeOutCubic(v);
           set_opacity(e);
-          set_margin_top(static_cast<int>(std::lround(16 * (1 - e))));
-          set_margin_bottom(-static_cast<int>(std::lround(16 * (1 - e))));
+          rise_ = 16 * (1 - e);
+          queue_draw();
         },
         [this] {
           set_opacity(1);
-          set_margin_top(0);
-          set_margin_bottom(0);
+          rise_ = 0;
+          queue_draw();
         });
   });
+}
+
+// The rise is drawn, not laid out: the tile keeps its place in the grid while it moves in.
+bool VocabWordTile::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+  if (rise_ <= 0) return Gtk::Button::on_draw(cr);
+  cr->save();
+  cr->translate(0, rise_);
+  const bool handled = Gtk::Button::on_draw(cr);
+  cr->restore();
+  return handled;
 }
 
 VocabTileGrid::VocabTileGrid(double padding) : padding_(padding) {

@@ -59,9 +59,13 @@ class VocabWordTile : public Gtk::Button {
   VocabWordTile(const VocabEntry& entry, const std::string& languageCode, std::function<void()> onTap, int position);
   const std::string& entryId() const { return id_; }
 
+ protected:
+  bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+
  private:
   std::string id_;
   ZrTween enter_;
+  double rise_ = 0;  // how far below its place the tile is drawn while it comes in
 };
 
 // Tiles in 1, 2 or 3 columns by the width (page padding included), 16 apart.
