@@ -100,9 +100,9 @@ ZarNApp::ZarNApp(container::Container& container, NavigatorBuilder navigator)
   // The session hooks of the root, subscribed once: the navigation first, so that every
   // later subscriber runs with the welcome page already shown.
   sessionSubs_.push_back(AuthSessionNavigation::followSessionEnds(container_, rootNavigator(container_)));
-  sessionSubs_.push_back(container_.read(sessionEventsProvider)->subscribe([c = &container_](const SessionEvent& e) {
-    if (e.kind == SessionEventKind::ended) onSessionEnded(*c);
-    else if (e.kind == SessionEventKind::established) onSessionEstablished(*c);
+  sessionSubs_.push_back(container_.read(sessionEventsProvider)->subscribe([this](const SessionEvent& e) {
+    if (e.kind == SessionEventKind::ended) afterNavigation([c = &container_] { onSessionEnded(*c); });
+    else if (e.kind == SessionEventKind::established) onSessionEstablished(container_);
   }));
   rebuild();
 }
@@ -112,6 +112,30 @@ ZarNApp::~ZarNApp() {
   sessionSubs_.clear();
   watcher_.clear();
   if (AppScope::instance().rootWidget() == this) AppScope::instance().setRootWidget(nullptr);
+}
+
+// The router moves to the welcome page on its own turn of the loop, and its view replaces the
+// pages on an idle after that: the session's state is reset once those pages are gone, or
+// they would fetch their data again for a session that has ended.
+void ZarNApp::afterNavigation(std::function<void()> fn) {
+  auto router = container_.read(appRouterProvider);
+  auto run = [fn = std::move(fn)] { Glib::signal_idle().connect_once(fn, Glib::PRIORITY_LOW); };
+  if (!router->navigating()) {
+    run();
+    return;
+  }
+  // Kept by its own listener until the navigation has settled.
+  struct Wait {
+    async::Subscription sub;
+    bool done = false;
+  };
+  auto wait = std::make_shared<Wait>();
+  wait->sub = router->listen([router = router.get(), wait, run] {
+    if (wait->done || router->navigating()) return;
+    wait->done = true;
+    run();
+    wait->sub.cancel();
+  });
 }
 
 void ZarNApp::scheduleRebuild() {

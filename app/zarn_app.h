@@ -51,6 +51,8 @@ class ZarNApp : public Gtk::Overlay {
 
  private:
   void scheduleRebuild();
+  // Runs `fn` once the router has reached its current destination and its view shows it.
+  void afterNavigation(std::function<void()> fn);
   void applyTitle();
   void watchBinders(container::Watcher& w);
   Gtk::Widget* frame(Gtk::Widget* navigator);

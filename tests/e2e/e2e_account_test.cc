@@ -396,3 +396,35 @@ TEST_F(AccountE2eTest, TheEyeButtonLeavesTypingAndReturnToThePasswordField) {
 
 }  // namespace
 }  // namespace sorvani::testing
+
+namespace sorvani::testing {
+namespace {
+
+// Sign-out ends the session's work: apart from its own request, nothing more goes out, not
+// even the refetch of the pages it leaves (every branch of the shell was opened before).
+TEST(SignOutE2eTest, NoRequestOfTheEndedSessionGoesOutAfterSignOut) {
+  DevBackend backend;
+  auto app = startApp(backend, Start::signedIn);
+  for (const char* item : {"zr-sidebar-item-1", "zr-sidebar-item-2", "zr-sidebar-item-3", "zr-sidebar-item-4",
+                           "zr-sidebar-item-5", "zr-sidebar-item-0"}) {
+    app->click(item);
+    app->waitStill();
+  }
+  app->waitFor([](const AppState&) { return false; }, 3s);
+  const auto before = backend.requests().size();
+  app->click("zr-sidebar-sign-out");
+  ASSERT_TRUE(app->waitRoute("/", 20s));
+  app->waitFor([](const AppState&) { return false; }, 5s);
+  const auto all = backend.requests();
+  std::string late;
+  for (std::size_t i = before; i < all.size(); ++i) {
+    const auto& r = all[i];
+    // The sign-out's own request is the last one the session sends.
+    if (r["path"] == "/api/auth/logout") continue;
+    late += "\n  " + r["method"].get<std::string>() + " " + r["path"].get<std::string>();
+  }
+  EXPECT_TRUE(late.empty()) << "requests of the ended session after sign-out:" << late;
+}
+
+}  // namespace
+}  // namespace sorvani::testing
