@@ -5,11 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <glib.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <random>
 #include <string>
 
 namespace sorvani::app {
@@ -52,7 +51,7 @@ bool writePixelsFile(cairo_surface_t* surface, const std::filesystem::path& file
   // A name of this write's own, created new ("x"): another writer of the same file never
   // takes it away.
   char suffix[48];
-  std::snprintf(suffix, sizeof suffix, ".tmp.%ld.%08x", static_cast<long>(::getpid()), g_random_int());
+  std::snprintf(suffix, sizeof suffix, ".tmp.%ld.%08x", static_cast<long>(::getpid()), std::random_device{}());
   const std::string tmp = file.string() + suffix;
   std::FILE* out = std::fopen(tmp.c_str(), "wbx");
   if (!out) return false;
