@@ -11,6 +11,7 @@
 #include "app/features/reading/reading_feature.h"
 #include "app/features/sprachbausteine/sprachbausteine_feature.h"
 #include "app/features/writing/writing_feature.h"
+#include "app/features/speaking_peer/domain/peer_protocol.h"
 #include "app/features/speaking_peer/speaking_peer_feature.h"
 #include "app/features/speaking/speaking_feature.h"
 #include "app/features/vocab/vocab_feature.h"
@@ -68,6 +69,23 @@ void holdFirstFrameForFirstPage(GtkContainer* root) {
     g_object_unref(view);
     firstPage.cancel();
   });
+}
+
+// A link that reaches the running app (a later start hands its command line over) opens its
+// page as the link the app was started with does, after the same checks. Join links are the
+// room module's: it follows them itself.
+void followLaterLinks() {
+  // Like the container, lives until the process ends.
+  static auto* links =
+      new async::Subscription(channels::PluginEvents(channels::defaultPluginBus(), "sorvani/app_links/events")
+                                  .listen([](const nlohmann::json& link) {
+                                    if (!link.is_string() || !gRoot) return;
+                                    const auto text = link.get<std::string>();
+                                    if (peer::toJoinLocation(text)) return;
+                                    if (auto route = routeOfLaunchLink(text))
+                                      gRoot->read(appRouterProvider)->go(*route);
+                                  }));
+  (void)links;
 }
 }  // namespace
 
@@ -180,6 +198,7 @@ void runApp(std::vector<std::string> args, GtkContainer* root, engine::PluginBus
   // A verification or reset link the app was launched with opens its page (after the
   // initial location: the router takes navigations in order).
   if (auto route = launchRoute(args)) gRoot->read(appRouterProvider)->go(*route);
+  followLaterLinks();
   startStateProbeIfAsked();
   holdFirstFrameForFirstPage(root);
   // Every first screen shows the logo: it is read in while the loop waits on the first

@@ -1,7 +1,13 @@
 #include "my_application.h"
 
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "instance_lock.h"
 #include "plugin_registrant.h"
 #include "sorvani/engine/engine.h"
+#include "sorvani/plugins/app_links.h"
 
 // Last: Xlib's macros (Success, None, ...) would clash with names in the headers above.
 #ifdef SORVANI_HAVE_X11
@@ -11,6 +17,9 @@
 struct _MyApplication {
   GtkApplication parent_instance;
   char** entrypoint_arguments;
+  // Later starts on the same data folder hand their command line over while this lives.
+  sorvani::runner::InstanceLock* hand_overs;
+  GtkWindow* window;  // weak
 };
 
 G_DEFINE_TYPE(MyApplication, my_application, GTK_TYPE_APPLICATION)
@@ -20,9 +29,33 @@ static void first_frame_cb(MyApplication*, SorvaniView* view) {
   gtk_widget_show(gtk_widget_get_toplevel(GTK_WIDGET(view)));
 }
 
+// A later start's command line: its link goes to the app as a link that arrived while it
+// runs (the app checks it as it checks its own command line), and the window comes forward.
+static void my_application_take_hand_over(MyApplication* self, const sorvani::runner::HandOver& hand_over) {
+  GtkWindow* window = self->window;
+  if (window == nullptr) return;
+  GtkWidget* view = gtk_bin_get_child(GTK_BIN(window));
+  if (view != nullptr && SORVANI_IS_VIEW(view)) {
+    std::vector<const gchar*> argv;
+    for (const auto& a : hand_over.arguments) argv.push_back(a.c_str());
+    argv.push_back(nullptr);
+    g_autoptr(SorvaniPluginRegistrar) registrar =
+        sorvani_plugin_registry_get_registrar_for_plugin(SORVANI_PLUGIN_REGISTRY(view), "AppLinksPlugin");
+    app_links_plugin_open_arguments(registrar, argv.data());
+  }
+  // A window still waiting for its first frame comes up by itself.
+  if (!gtk_widget_get_visible(GTK_WIDGET(window))) return;
+  // The launcher's startup id carries the time of the learner's click, which lets the window
+  // manager bring the window forward, and ends the launcher's busy cursor.
+  if (!hand_over.startupId.empty()) gtk_window_set_startup_id(window, hand_over.startupId.c_str());
+  gtk_window_present(window);
+}
+
 static void my_application_activate(GApplication* application) {
   MyApplication* self = MY_APPLICATION(application);
   GtkWindow* window = GTK_WINDOW(gtk_application_window_new(GTK_APPLICATION(application)));
+  self->window = window;
+  g_object_add_weak_pointer(G_OBJECT(window), reinterpret_cast<gpointer*>(&self->window));
 
   // A header bar fits GNOME Shell and Wayland; other X11 window managers draw their own
   // title bar, so a header bar there would give two.
@@ -73,6 +106,29 @@ static gboolean my_application_local_command_line(GApplication* application, gch
   g_strfreev(self->entrypoint_arguments);
   self->entrypoint_arguments = g_strdupv(*arguments + 1);
 
+  // One process per data folder: a later start hands its command line to the first and ends
+  // here, before it opens the display or touches the folder.
+  using sorvani::runner::InstanceLock;
+  sorvani::runner::HandOver hand_over;
+  for (char** a = self->entrypoint_arguments; a && *a; ++a) hand_over.arguments.emplace_back(*a);
+  if (const gchar* id = g_getenv("DESKTOP_STARTUP_ID")) hand_over.startupId = id;
+  const auto folder = sorvani::runner::dataFolder();
+  switch (InstanceLock::acquire(folder, hand_over)) {
+    case InstanceLock::Outcome::handedOver: *exit_status = 0; return TRUE;
+    case InstanceLock::Outcome::failed:
+      g_printerr("Sorvani already runs on %s and did not take this start over; nothing was changed.\n", folder.c_str());
+      *exit_status = 1;
+      return TRUE;
+    case InstanceLock::Outcome::holder:
+      if (self->hand_overs == nullptr) {
+        self->hand_overs = InstanceLock::serve(folder, [self](sorvani::runner::HandOver h) {
+                             my_application_take_hand_over(self, h);
+                           }).release();
+      }
+      break;
+    case InstanceLock::Outcome::unlocked: break;
+  }
+
   g_autoptr(GError) error = nullptr;
   if (!g_application_register(application, nullptr, &error)) {
     g_warning("Failed to register: %s", error->message);
@@ -89,12 +145,24 @@ static void my_application_startup(GApplication* application) {
   G_APPLICATION_CLASS(my_application_parent_class)->startup(application);
 }
 
+static void my_application_stop_hand_overs(MyApplication* self) {
+  delete self->hand_overs;
+  self->hand_overs = nullptr;
+}
+
 static void my_application_shutdown(GApplication* application) {
+  // The window is gone: a later start waits for this process to end and then runs itself.
+  my_application_stop_hand_overs(MY_APPLICATION(application));
   G_APPLICATION_CLASS(my_application_parent_class)->shutdown(application);
 }
 
 static void my_application_dispose(GObject* object) {
   MyApplication* self = MY_APPLICATION(object);
+  my_application_stop_hand_overs(self);
+  if (self->window != nullptr) {
+    g_object_remove_weak_pointer(G_OBJECT(self->window), reinterpret_cast<gpointer*>(&self->window));
+    self->window = nullptr;
+  }
   g_clear_pointer(&self->entrypoint_arguments, g_strfreev);
   G_OBJECT_CLASS(my_application_parent_class)->dispose(object);
 }

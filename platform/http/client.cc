@@ -2,6 +2,7 @@
 
 #include <gio/gio.h>
 #include <libsoup/soup.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -566,11 +567,17 @@ async::Task<Response> HttpClient::transport(std::shared_ptr<HttpClient> self, Re
   if (request.saveTo && ok) {
     const auto target = *request.saveTo;
     std::random_device rd;
-    const auto partPath = target.parent_path() / ("." + target.filename().string() + ".part" + std::to_string(rd()));
-    part.file = g_file_new_for_path(partPath.c_str());
+    // A name of this download's own, created new: another download of the same file (in this
+    // process or another) never writes into it or removes it.
+    const auto partPath = target.parent_path() / ("." + target.filename().string() + ".part." +
+                                                  std::to_string(::getpid()) + "." + std::to_string(rd()));
+    GFile* partFile = g_file_new_for_path(partPath.c_str());
     GErrorBox fileError;
-    GFileOutputStream* fos = g_file_replace(part.file, nullptr, FALSE, G_FILE_CREATE_PRIVATE, nullptr, fileError.out());
-    if (!fos) {
+    GFileOutputStream* fos = g_file_create(partFile, G_FILE_CREATE_PRIVATE, nullptr, fileError.out());
+    if (fos) {
+      part.file = partFile;  // from here on removed unless committed
+    } else {
+      g_object_unref(partFile);
       throw HttpError(ErrorKind::unknown, request, response, "Cannot write " + partPath.string(),
                       std::make_exception_ptr(
                           GlibError(g_quark_to_string(fileError.e->domain), fileError.e->code, fileError.e->message)));

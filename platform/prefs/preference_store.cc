@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <ctime>
 #include <fstream>
 #include <limits>
@@ -32,7 +33,6 @@ struct Io {
   std::mutex mutex;
   std::uint64_t onDisk = 0;
   std::filesystem::path path;
-  std::filesystem::path tmp;
 };
 
 int writeAll(int fd, const std::string& bytes) {
@@ -56,16 +56,26 @@ int writeDurably(Io& io, std::uint64_t seq, const std::string& bytes) {
   if (io.onDisk >= seq) return 0;
   auto dir = io.path.parent_path();
   if (g_mkdir_with_parents(dir.c_str(), 0700) != 0) return errno;
-  int fd = ::open(io.tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) return errno;
+  // A name of this write's own, made new: a stray second writer on the folder can neither
+  // truncate nor rename away this temporary file, nor this one another's.
+  std::string tmp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {
+    char suffix[48];
+    std::snprintf(suffix, sizeof suffix, ".tmp.%ld.%08x", static_cast<long>(::getpid()), g_random_int());
+    tmp = io.path.string() + suffix;
+    fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0 && errno != EEXIST) return errno;
+  }
+  if (fd < 0) return EEXIST;
   int err = 0;
   if (::fchmod(fd, 0600) != 0) err = errno;
   if (!err) err = writeAll(fd, bytes);
   if (!err && ::fsync(fd) != 0) err = errno;
   if (::close(fd) != 0 && !err) err = errno;
-  if (!err && ::rename(io.tmp.c_str(), io.path.c_str()) != 0) err = errno;
+  if (!err && ::rename(tmp.c_str(), io.path.c_str()) != 0) err = errno;
   if (err) {
-    ::unlink(io.tmp.c_str());
+    ::unlink(tmp.c_str());
     return err;
   }
   int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -255,8 +265,6 @@ struct PreferenceStore::Impl : std::enable_shared_from_this<Impl> {
 PreferenceStore::PreferenceStore(std::filesystem::path file) : impl_(std::make_shared<Impl>()) {
   impl_->path = std::move(file);
   impl_->io->path = impl_->path;
-  impl_->io->tmp = impl_->path;
-  impl_->io->tmp += ".tmp";
   impl_->load();
 }
 

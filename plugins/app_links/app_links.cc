@@ -2,6 +2,7 @@
 
 #include <gio/gio.h>
 
+#include <deque>
 #include <optional>
 #include <string>
 
@@ -28,12 +29,7 @@ bool isLink(const char* arg) {
 class Plugin {
  public:
   Plugin(PluginBus* messenger, const gchar* const* arguments) : messenger_(messenger) {
-    for (auto p = arguments; p && *p; ++p) {
-      if (isLink(*p)) {
-        initial_ = *p;
-        break;
-      }
-    }
+    initial_ = firstLink(arguments);
     latest_ = initial_;
     messenger_->setPluginCallHandler(kChannel, [this](const PluginCall& call, PluginCallResponder r) {
       if (call.method == "getInitialLink") return r.success(initial_ ? Json(*initial_) : Json(nullptr));
@@ -41,12 +37,16 @@ class Plugin {
       r.notImplemented();
     });
     sorvani::engine::PluginEventHandler handler;
-    handler.onListen = [this](const Json&, PluginEventSink sink) { sink_ = std::move(sink); };
+    handler.onListen = [this](const Json&, PluginEventSink sink) {
+      sink_ = std::move(sink);
+      for (auto& link : pending_) sink_.success(Json(std::move(link)));
+      pending_.clear();
+    };
     handler.onCancel = [this](const Json&) { sink_ = PluginEventSink(); };
     messenger_->setPluginEventHandler(kEvents, std::move(handler));
 
     // Later links come as "open" requests of the application (only delivered when the
-    // application handles opening; a non-unique runner gets each link in a new process).
+    // application handles opening) or from the runner (openArguments).
     if (GApplication* app = g_application_get_default()) {
       app_ = G_APPLICATION(g_object_ref(app));
       openHandler_ = g_signal_connect(app_, "open", G_CALLBACK(&Plugin::onOpen), this);
@@ -62,21 +62,43 @@ class Plugin {
     messenger_->setPluginEventHandler(kEvents, {});
   }
 
+  void openArguments(const gchar* const* arguments) {
+    if (auto link = firstLink(arguments)) arrived(*link);
+  }
+
+  static std::optional<std::string> firstLink(const gchar* const* arguments) {
+    for (auto p = arguments; p && *p; ++p)
+      if (isLink(*p)) return std::string(*p);
+    return std::nullopt;
+  }
+
  private:
   static void onOpen(GApplication*, GFile** files, gint n, const gchar*, gpointer data) {
     auto* self = static_cast<Plugin*>(data);
     for (gint i = 0; i < n; ++i) {
       g_autofree gchar* uri = g_file_get_uri(files[i]);
-      if (!uri) continue;
-      self->latest_ = uri;
-      self->sink_.success(Json(std::string(uri)));
+      if (uri) self->arrived(uri);
     }
   }
+
+  void arrived(std::string link) {
+    latest_ = link;
+    if (sink_) {
+      sink_.success(Json(std::move(link)));
+      return;
+    }
+    // Nobody listens yet (the app is still starting): the newest few wait.
+    pending_.push_back(std::move(link));
+    if (pending_.size() > kMaxPending) pending_.pop_front();
+  }
+
+  static constexpr std::size_t kMaxPending = 4;
 
   PluginBus* messenger_;
   std::optional<std::string> initial_;
   std::optional<std::string> latest_;
   PluginEventSink sink_;
+  std::deque<std::string> pending_;
   GApplication* app_ = nullptr;
   gulong openHandler_ = 0;
 };
@@ -92,4 +114,10 @@ void app_links_plugin_register_with_registrar(SorvaniPluginRegistrar* registrar)
   }
   auto* plugin = new Plugin(sorvani_plugin_registrar_get_messenger(registrar), arguments);
   sorvani_plugin_registrar_set_plugin_data(registrar, plugin, [](gpointer p) { delete static_cast<Plugin*>(p); });
+}
+
+void app_links_plugin_open_arguments(SorvaniPluginRegistrar* registrar, const gchar* const* arguments) {
+  if (registrar == nullptr) return;
+  if (auto* plugin = static_cast<Plugin*>(sorvani_plugin_registrar_get_plugin_data(registrar)))
+    plugin->openArguments(arguments);
 }

@@ -20,6 +20,7 @@ class PluginHost {
     async::drainPending();
   }
   engine::PluginBus& messenger() { return *messenger_; }
+  SorvaniPluginRegistrar* registrar() { return registrar_; }
 
   channels::Json call(const std::string& channel, const std::string& method, channels::Json args = nullptr,
                       std::chrono::milliseconds deadline = std::chrono::seconds(20)) {

@@ -98,6 +98,27 @@ TEST_F(AppLinksPluginTest, LaterLinksArriveAsEvents) {
   g_application_set_default(nullptr);
 }
 
+TEST_F(AppLinksPluginTest, ALaterStartsLinkArrivesAsALaterLinkAlsoBeforeTheAppListens) {
+  PluginHost host("AppLinksPlugin", app_links_plugin_register_with_registrar, viewWith({}));
+  // The app is still starting: nobody listens yet. Only each start's first link counts.
+  const gchar* first[] = {"--flag", "not a link", "zarn://reset-password", "zarn://verify-email?token=2", nullptr};
+  const gchar* none[] = {"/home/x/file.txt", nullptr};
+  const gchar* second[] = {"zarn://verify-email?token=1", nullptr};
+  for (auto* args : {first, none, second}) app_links_plugin_open_arguments(host.registrar(), args);
+  EXPECT_EQ(host.call("sorvani/app_links", "getLatestLink"), "zarn://verify-email?token=1");
+
+  std::vector<Json> links;
+  auto sub =
+      PluginEvents(host.messenger(), "sorvani/app_links/events").listen([&](const Json& l) { links.push_back(l); });
+  ASSERT_TRUE(sorvani::async::runUntil([&] { return links.size() == 2; }, 5s));
+  EXPECT_EQ(links, (std::vector<Json>{"zarn://reset-password", "zarn://verify-email?token=1"}));
+  app_links_plugin_open_arguments(host.registrar(), first);
+  ASSERT_TRUE(sorvani::async::runUntil([&] { return links.size() == 3; }, 5s));
+  EXPECT_EQ(links.back(), "zarn://reset-password");
+  // Without the plugin nothing happens.
+  app_links_plugin_open_arguments(nullptr, first);
+}
+
 TEST(AudioRecorderPluginTest, GStreamerStartsWithTheFirstCallNotAtRegistration) {
   if (gst_is_initialized()) GTEST_SKIP() << "GStreamer was started earlier in this process";
   PluginHost host("AudioRecorderPlugin", audio_recorder_plugin_register_with_registrar);

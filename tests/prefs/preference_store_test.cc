@@ -5,12 +5,14 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
 #include <system_error>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -216,7 +218,56 @@ TEST_F(PrefsTest, ChangesApplyToMemoryAtOnceAndReachDiskInOrder) {
   auto onDisk = nlohmann::json::parse(slurp(file_));
   EXPECT_EQ(onDisk["counter"], 1000);
   EXPECT_EQ(onDisk["late"], "after the first flush was asked");
-  EXPECT_FALSE(fs::exists(file_.string() + ".tmp"));
+  // No temporary file stays behind.
+  std::vector<fs::path> left;
+  for (auto& e : fs::directory_iterator(file_.parent_path())) left.push_back(e.path());
+  EXPECT_EQ(left, std::vector<fs::path>{file_});
+}
+
+TEST_F(PrefsTest, AnotherWritersTemporaryFilesAreNeverTakenAndAFailedWriteLeavesNoneOfItsOwn) {
+  // What a second writer on the folder may have in flight: the name every store once used,
+  // and a per-process one of another process.
+  fs::create_directories(file_.parent_path());
+  const std::vector<fs::path> theirs = {file_.string() + ".tmp", file_.string() + ".tmp.1.00000000"};
+  for (const auto& p : theirs) std::ofstream(p) << "theirs";
+  PreferenceStore s(file_);
+  for (int i = 0; i < 20; ++i) {
+    s.setInt("n", i);
+    runUntilDone(s.flush());
+  }
+  EXPECT_EQ(PreferenceStore(file_).getInt("n"), 19);
+  for (const auto& p : theirs) EXPECT_EQ(slurp(p), "theirs") << p;
+
+  // The store's own name is taken by a folder: the rename fails, and the failed write removes
+  // its temporary file.
+  fs::remove(file_);
+  fs::create_directories(file_ / "x");
+  s.setInt("n", 20);
+  EXPECT_THROW(runUntilDone(s.flush()), std::system_error);
+  std::vector<fs::path> left;
+  for (auto& e : fs::directory_iterator(file_.parent_path())) left.push_back(e.path());
+  std::sort(left.begin(), left.end());
+  std::vector<fs::path> expected = theirs;
+  expected.push_back(file_);
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(left, expected);
+  fs::remove_all(file_);
+  runUntilDone(s.flush());
+  EXPECT_EQ(PreferenceStore(file_).getInt("n"), 20);
+}
+
+TEST_F(PrefsTest, TwoWritersAtOnceNeverTakeEachOthersTemporaryFile) {
+  // Two stores on one file write on GIO's worker threads at the same time: each write must
+  // reach the disk (with one shared temporary name, one rename finds the file gone).
+  PreferenceStore a(file_), b(file_);
+  for (int i = 0; i < 200; ++i) {
+    a.setInt("a", i);
+    b.setInt("b", i);
+    auto fa = a.flush();
+    auto fb = b.flush();
+    ASSERT_NO_THROW(runUntilDone(std::move(fa))) << i;
+    ASSERT_NO_THROW(runUntilDone(std::move(fb))) << i;
+  }
 }
 
 TEST_F(PrefsTest, DestroyingTheStoreWritesWhatIsPending) {

@@ -1,5 +1,6 @@
 // The app of the runner's test bundle. It writes what reached it, and the window's state
-// at entry and at "first-frame", as JSON to $SORVANI_TEST_REPORT. With
+// at entry and at "first-frame", and the links that arrive while it runs, as JSON to
+// $SORVANI_TEST_REPORT. With
 // SORVANI_TEST_CLOSE=1 it then closes the window; otherwise SIGTERM closes it.
 #include <glib-unix.h>
 #include <gtk/gtk.h>
@@ -68,6 +69,13 @@ extern "C" void sorvani_app_main(int argc, const char* const* argv, GtkContainer
   report["rootIsView"] = static_cast<bool>(SORVANI_IS_VIEW(root));
   report["audioPlayerServed"] = messenger->hasMethodHandler("sorvani/audio_player");
   writeReport();
+  // Links that reach the running app (later starts hand theirs over).
+  report["links"] = nlohmann::json::array();
+  messenger->listen("sorvani/app_links/events", nullptr, [](const sorvani::engine::ChannelEvent& e) {
+    if (e.kind != sorvani::engine::ChannelEvent::Kind::Event) return;
+    report["links"].push_back(e.value);
+    writeReport();
+  });
   GtkWidget* page = gtk_label_new("test page");
   gtk_widget_show(page);
   gtk_container_add(root, page);

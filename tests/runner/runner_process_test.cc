@@ -16,6 +16,15 @@
 #include <X11/Xlib.h>
 #endif
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <tuple>
+
 #include "sorvani/async/run.h"
 
 using namespace std::chrono_literals;
@@ -26,10 +35,15 @@ namespace {
 
 class Instance {
  public:
-  Instance(const std::string& dir, const std::string& name, const std::vector<std::string>& args, bool close)
+  // `data`: the XDG_DATA_HOME of the instance; one of its own when empty (one app runs per
+  // data folder).
+  Instance(const std::string& dir, const std::string& name, const std::vector<std::string>& args, bool close,
+           const std::string& data = {})
       : report_(dir + "/" + name + ".json") {
     g_autoptr(GSubprocessLauncher) launcher = g_subprocess_launcher_new(G_SUBPROCESS_FLAGS_NONE);
     g_subprocess_launcher_setenv(launcher, "SORVANI_TEST_REPORT", report_.c_str(), TRUE);
+    const std::string home = data.empty() ? dir + "/" + name + "-data" : data;
+    g_subprocess_launcher_setenv(launcher, "XDG_DATA_HOME", home.c_str(), TRUE);
     if (close) {
       g_subprocess_launcher_setenv(launcher, "SORVANI_TEST_CLOSE", "1", TRUE);
     } else {
@@ -68,6 +82,12 @@ class Instance {
   }
   bool waitForExit() {
     return runUntil([&] { return *exited_; }, 20s);
+  }
+  // The report as it is now (null before the app wrote one).
+  json report() const {
+    g_autofree gchar* text = nullptr;
+    if (!g_file_get_contents(report_.c_str(), &text, nullptr, nullptr)) return nullptr;
+    return json::parse(text, nullptr, false);
   }
   bool exited() const { return *exited_; }
   int exitStatus() const { return g_subprocess_get_if_exited(proc_) ? g_subprocess_get_exit_status(proc_) : -1; }
@@ -170,9 +190,9 @@ std::vector<std::string> viewableWindowsOf(int pid) {
 }
 #endif
 
-TEST_F(RunnerProcessTest, TwoInstancesRunSideBySide) {
-  Instance a(dir_, "a", {"first"}, false);
-  Instance b(dir_, "b", {"second"}, false);
+TEST_F(RunnerProcessTest, TwoInstancesOnTwoDataFoldersRunSideBySide) {
+  Instance a(dir_, "a", {"first"}, false, std::string(dir_) + "/data-a");
+  Instance b(dir_, "b", {"second"}, false, std::string(dir_) + "/data-b");
   json ra = a.waitForFirstFrame();
   json rb = b.waitForFirstFrame();
   ASSERT_TRUE(ra.contains("firstFrame") && rb.contains("firstFrame"));
@@ -202,6 +222,72 @@ TEST_F(RunnerProcessTest, TwoInstancesRunSideBySide) {
   ASSERT_TRUE(b.waitForExit());
   EXPECT_EQ(a.exitStatus(), 0);
   EXPECT_EQ(b.exitStatus(), 0);
+}
+
+// What a folder holds: every entry below it with its size and modification time.
+std::map<std::string, std::tuple<std::uintmax_t, long long>> snapshot(const std::filesystem::path& folder) {
+  std::map<std::string, std::tuple<std::uintmax_t, long long>> out;
+  std::error_code ec;
+  for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
+       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+    struct stat st {};
+    if (::lstat(it->path().c_str(), &st) == 0)
+      out[it->path().string()] = {static_cast<std::uintmax_t>(st.st_size),
+                                  static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec};
+  }
+  return out;
+}
+
+TEST_F(RunnerProcessTest, ALaterStartOnTheSameDataFolderHandsItsLinkToTheRunningAppAndEnds) {
+  const std::string data = std::string(dir_) + "/data";
+  Instance a(dir_, "a", {"first"}, false, data);
+  ASSERT_TRUE(a.waitForFirstFrame().contains("firstFrame"));
+  const auto before = snapshot(data);
+  ASSERT_FALSE(before.empty());  // the lock of the running app
+  // As the desktop entry's Exec line gives them (%u); the second start has no link at all.
+  const std::vector<std::vector<std::string>> starts = {
+      {"zarn://verify-email?token=abc"}, {"--flag", "not a link", "zarn://reset-password"}, {}};
+  json wanted = json::array();
+  for (std::size_t i = 0; i < starts.size(); ++i) {
+    SCOPED_TRACE(i);
+    Instance later(dir_, "later" + std::to_string(i), starts[i], false, data);
+    ASSERT_TRUE(later.waitForExit());
+    EXPECT_EQ(later.exitStatus(), 0);
+    // The later start never ran the app: no report, nothing changed in the data folder.
+    EXPECT_TRUE(later.report().is_null());
+    EXPECT_EQ(snapshot(data), before);
+    for (const auto& arg : starts[i])
+      if (arg.find("://") != std::string::npos) wanted.push_back(arg);
+    EXPECT_TRUE(runUntil([&] { return a.report().value("links", json()) == wanted; }, 10s)) << a.report();
+  }
+  EXPECT_FALSE(a.exited());
+  a.terminate();
+  ASSERT_TRUE(a.waitForExit());
+  EXPECT_EQ(a.exitStatus(), 0);
+
+  // Once the first has ended, a start on the folder runs the app itself.
+  Instance next(dir_, "next", {"zarn://reset-password"}, true, data);
+  json r = next.waitForFirstFrame();
+  EXPECT_EQ(r["args"], json::array({"zarn://reset-password"}));
+  ASSERT_TRUE(next.waitForExit());
+  EXPECT_EQ(next.exitStatus(), 0);
+}
+
+TEST_F(RunnerProcessTest, AStartThatCannotTakeTheLockAndFindsNoOneToHandOverToWritesNothing) {
+  // The folder is held (by this test) and nobody listens for hand-overs.
+  const auto folder = std::filesystem::path(dir_) / "data" / "sorvani";
+  std::filesystem::create_directories(folder);
+  const int fd = ::open((folder / "instance.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+  const auto before = snapshot(folder);
+
+  Instance later(dir_, "later", {"zarn://verify-email?token=abc"}, true, std::string(dir_) + "/data");
+  ASSERT_TRUE(later.waitForExit());
+  EXPECT_EQ(later.exitStatus(), 1);
+  EXPECT_TRUE(later.report().is_null());
+  EXPECT_EQ(snapshot(folder), before);
+  ::close(fd);
 }
 
 }  // namespace

@@ -29,6 +29,9 @@ bool loggedStartsWith(const std::string& prefix) {
 class RunnerTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
+    // The runner locks its data folder: one of this test's own, not the run's.
+    g_autofree gchar* data = g_dir_make_tmp("runner-data-XXXXXX", nullptr);
+    g_setenv("XDG_DATA_HOME", data, TRUE);
     g_log_set_default_handler(
         [](const gchar* domain, GLogLevelFlags level, const gchar* message, gpointer) {
           logged().push_back(message);

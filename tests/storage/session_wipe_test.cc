@@ -227,9 +227,10 @@ TEST_F(SessionWipeTest, AWipeThatCannotReachTheDiskIsReportedToTheLearner) {
   fillEverything();
   run(prefs().flush());
   // A data folder that takes no writes (modes do not stop root): a folder stands where the
-  // store writes its temporary file.
-  const fs::path blocker = prefs().path().string() + ".tmp";
-  fs::create_directories(blocker);
+  // store's file goes, so the write cannot replace it.
+  const fs::path blocker = prefs().path();
+  fs::remove(blocker);
+  fs::create_directories(blocker / "x");
   run(AppSessionLocalStorage(&prefs(), secure_.get()).clearAll());
   EXPECT_EQ(seen, std::vector<StorageNotice>{StorageNotice::sessionWipeFailed});
 

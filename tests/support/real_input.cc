@@ -309,7 +309,7 @@ void RealApp::start(std::vector<std::string> args) {
   launch(std::move(argv));
 }
 
-void RealApp::openLink(const std::string& uri) {
+int RealApp::openLink(const std::string& uri, std::chrono::milliseconds limit) {
   // Installed for this home as scripts/install-desktop-entry does it.
   const fs::path apps = home_ / ".local/share/applications";
   fs::create_directories(apps);
@@ -352,22 +352,37 @@ void RealApp::openLink(const std::string& uri) {
     else argv.push_back(word);
   }
   g_strfreev(words);
-  stop();
-  launch(std::move(argv));
+  static int links = 0;
+  GSubprocessLauncher* l = launcher(home_ / ("link-" + std::to_string(++links) + ".log"));
+  std::vector<const char*> cargv;
+  for (const auto& a : argv) cargv.push_back(a.c_str());
+  cargv.push_back(nullptr);
+  GSubprocess* p = g_subprocess_launcher_spawnv(l, cargv.data(), &error);
+  g_object_unref(l);
+  if (!p) {
+    std::string m = error->message;
+    g_error_free(error);
+    throw std::runtime_error("cannot run " + argv[0] + ": " + m);
+  }
+  // The identifier goes once the process has been reaped.
+  for (auto until = Clock::now() + limit; Clock::now() < until && g_subprocess_get_identifier(p);) pause(20ms);
+  int status = -1;
+  if (g_subprocess_get_identifier(p)) {
+    g_subprocess_force_exit(p);
+    g_subprocess_wait(p, nullptr, nullptr);
+  } else {
+    g_subprocess_wait(p, nullptr, nullptr);
+    status = g_subprocess_get_if_exited(p) ? g_subprocess_get_exit_status(p) : -1;
+  }
+  g_object_unref(p);
+  return status;
 }
 
-void RealApp::launch(std::vector<std::string> argvS) {
-  static int serial = 0;
-  socket_ = home_ / ("probe-" + std::to_string(++serial) + ".sock");
-  logFile_ = home_ / ("app-" + std::to_string(serial) + ".log");
-  std::error_code ec;
-  fs::remove(socket_, ec);
-  syncs_ = 0;
-  xid_ = 0;
-
+GSubprocessLauncher* RealApp::launcher(const fs::path& log) {
   GSubprocessLauncher* l = g_subprocess_launcher_new(G_SUBPROCESS_FLAGS_STDERR_MERGE);
-  g_subprocess_launcher_set_stdout_file_path(l, logFile_.c_str());
+  g_subprocess_launcher_set_stdout_file_path(l, log.c_str());
   g_subprocess_launcher_set_child_setup(l, &dieWithParent, nullptr, nullptr);
+
   const std::string h = home_.string();
   for (auto [k, v] : std::map<std::string, std::string>{{"HOME", h},
                                                         {"XDG_DATA_HOME", h + "/.local/share"},
@@ -387,6 +402,19 @@ void RealApp::launch(std::vector<std::string> argvS) {
   if (session_)
     for (const auto& [k, v] : session_->env()) g_subprocess_launcher_setenv(l, k.c_str(), v.c_str(), TRUE);
   for (const auto& [k, v] : options_.env) g_subprocess_launcher_setenv(l, k.c_str(), v.c_str(), TRUE);
+  return l;
+}
+
+void RealApp::launch(std::vector<std::string> argvS) {
+  static int serial = 0;
+  socket_ = home_ / ("probe-" + std::to_string(++serial) + ".sock");
+  logFile_ = home_ / ("app-" + std::to_string(serial) + ".log");
+  std::error_code ec;
+  fs::remove(socket_, ec);
+  syncs_ = 0;
+  xid_ = 0;
+
+  GSubprocessLauncher* l = launcher(logFile_);
   std::vector<const char*> argv;
   for (const auto& a : argvS) argv.push_back(a.c_str());
   argv.push_back(nullptr);

@@ -29,6 +29,7 @@
 #include <nlohmann/json.hpp>
 
 typedef struct _GSubprocess GSubprocess;
+typedef struct _GSubprocessLauncher GSubprocessLauncher;
 
 namespace sorvani::testing {
 
@@ -144,9 +145,10 @@ class RealApp {
   void restart(std::vector<std::string> args = {});
   // Opens a link as the desktop does: runs the command of the desktop entry that handles the
   // link's scheme (the bundle's entry, installed in this app's home) with the link for %u,
-  // in this app's environment. The app allows many instances, so the desktop starts a new
-  // one for the link; this RealApp ends its earlier one first and drives the new one.
-  void openLink(const std::string& uri);
+  // in this app's environment, while the app runs. That start hands the link to the running
+  // app and ends; this waits for it and returns its exit status (-1: it did not end within
+  // `limit` and was killed). This RealApp goes on driving the running app.
+  int openLink(const std::string& uri, std::chrono::milliseconds limit = 20s);
   // Asks the window manager to make the app's window the active one (for the keys), and
   // waits until it is.
   bool activate();
@@ -227,6 +229,8 @@ class RealApp {
  private:
   void start(std::vector<std::string> args);
   void launch(std::vector<std::string> argv);
+  // A launcher with this app's environment, its output into `log`.
+  GSubprocessLauncher* launcher(const std::filesystem::path& log);
   void stop();
   void cleanUp();
   void takeFocus();  // before input, when the screen is shared with another app

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <random>
 #include <string>
 
 namespace sorvani::app {
@@ -47,8 +48,12 @@ bool writePixelsFile(cairo_surface_t* surface, const std::filesystem::path& file
   h.width = static_cast<std::uint32_t>(cairo_image_surface_get_width(surface));
   h.height = static_cast<std::uint32_t>(cairo_image_surface_get_height(surface));
   h.stride = static_cast<std::uint32_t>(cairo_image_surface_get_stride(surface));
-  std::string tmp = file.string() + ".tmp";
-  std::FILE* out = std::fopen(tmp.c_str(), "wb");
+  // A name of this write's own, created new ("x"): another writer of the same file never
+  // takes it away.
+  char suffix[48];
+  std::snprintf(suffix, sizeof suffix, ".tmp.%ld.%08x", static_cast<long>(::getpid()), std::random_device{}());
+  const std::string tmp = file.string() + suffix;
+  std::FILE* out = std::fopen(tmp.c_str(), "wbx");
   if (!out) return false;
   bool ok = std::fwrite(&h, sizeof h, 1, out) == 1 &&
             std::fwrite(cairo_image_surface_get_data(surface), std::size_t{h.stride} * h.height, 1, out) == 1;

@@ -3,10 +3,12 @@
 //
 // Every setter changes memory at once (so a read-modify-write without a co_await in
 // between never loses an update) and schedules a write. Writes go out in order, several
-// pending changes coalesced into one: a temporary file beside the store, flushed with
-// fsync, renamed over the store (mode 0600). A missing file reads as empty; a file that
-// cannot be decoded (malformed, not an object, nested too deeply) is moved aside to
-// "<name>.corrupt-<time>" and the store starts empty. A file that exists but cannot be read
+// pending changes coalesced into one: a temporary file of the write's own beside the store
+// ("<name>.tmp.<pid>.<random>", created exclusively, removed when the write fails), flushed
+// with fsync, renamed over the store (mode 0600). The whole file is replaced from memory,
+// so one process writes a data folder (the runner locks it). A missing file reads as empty;
+// a file that cannot be decoded (malformed, not an object, nested too deeply) is moved aside
+// to "<name>.corrupt-<time>" and the store starts empty. A file that exists but cannot be read
 // (no permission) is left alone: the store starts empty and keeps changes in memory only,
 // never writing over it. loadProblem() tells the app so it can tell the learner.
 
