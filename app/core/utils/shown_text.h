@@ -9,7 +9,7 @@
 namespace sorvani::app {
 
 // Enough for any title, name or line a card shows.
-inline constexpr std::size_t kShownTextMaxChars = 300;
+inline constexpr std::size_t kShownTextMaxChars = 200;
 
 // `text` when it has at most `maxChars` characters; otherwise its first `maxChars - 1`
 // characters and "…". Broken UTF-8 is cut before the first invalid byte.

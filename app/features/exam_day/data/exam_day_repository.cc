@@ -66,7 +66,7 @@ async::Task<std::vector<ExamSessionSummary>> ExamDayRepository::fetchAndStoreSes
       if (!row.is_object()) continue;
       auto s = ExamSessionSummary::fromJson(plain(row));
       if (s.sessionId.size() > kMaxIdBytes || (s.attemptId && s.attemptId->size() > kMaxIdBytes)) continue;
-      s.name = shownText(s.name);
+      s.name = shownText(s.name, 120);  // a card shows two lines of it
       s.level = shownText(s.level, 40);
       list.push_back(std::move(s));
     }

@@ -203,7 +203,7 @@ Gtk::Widget* ExamDayPage::sessionCard(const ExamSessionSummary& s, bool grid) {
                     Gtk::PACK_SHRINK);
   if (!s.level.empty()) pills->pack_start(*examPill(shownText(s.level, 40)), Gtk::PACK_SHRINK);
   col->pack_start(*pills, Gtk::PACK_SHRINK);
-  auto* name = label(shownText(s.name), {"exam-dialog-title"});
+  auto* name = label(shownText(s.name, 120), {"exam-dialog-title"});
   name->set_lines(2);
   name->set_ellipsize(Pango::ELLIPSIZE_END);
   name->set_margin_top(8);

@@ -28,7 +28,7 @@ std::string homeDashboardModuleLabel(std::string_view language, const std::strin
   };
   auto it = keys.find(moduleId);
   // An identifier the app does not know is shown as the server sent it, within a label's length.
-  return it == keys.end() ? shownText(moduleId) : texts(language).text(it->second);
+  return it == keys.end() ? shownText(moduleId, 60) : texts(language).text(it->second);
 }
 
 std::string homeDashboardModeLabel(std::string_view language, const std::string& mode) {
