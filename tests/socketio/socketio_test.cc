@@ -25,8 +25,8 @@ using namespace sorvani::socketio;
 using namespace std::chrono_literals;
 using sorvani::testing::DevBackend;
 using sorvani::testing::EchoServer;
-using sorvani::testing::EndlessAnswer;
-using sorvani::testing::EndlessSocketIoServer;
+using sorvani::testing::HostileSocketIoServer;
+using sorvani::testing::SocketIoHostility;
 
 namespace {
 
@@ -365,11 +365,11 @@ long residentKb() {
 // reading at its limit with a protocol error, its memory stays small and its main loop keeps
 // turning all along (a 20 ms timer is never held up for a second).
 TEST(SocketIoClient, AnswersWithoutEndEndInAProtocolErrorWithinBoundedMemory) {
-  for (EndlessAnswer kind : {EndlessAnswer::poll, EndlessAnswer::fragmentedMessage}) {
-    SCOPED_TRACE(kind == EndlessAnswer::poll ? "endless poll" : "endless fragmented message");
-    EndlessSocketIoServer server(kind);
+  for (SocketIoHostility kind : {SocketIoHostility::endlessPoll, SocketIoHostility::endlessMessage}) {
+    SCOPED_TRACE(kind == SocketIoHostility::endlessPoll ? "endless poll" : "endless fragmented message");
+    HostileSocketIoServer server(kind);
     auto o = wsOnly();
-    o.transports = {kind == EndlessAnswer::poll ? Transport::polling : Transport::websocket};
+    o.transports = {kind == SocketIoHostility::endlessPoll ? Transport::polling : Transport::websocket};
     o.connectTimeout = 60s;
     auto s = Socket::create(server.url("/writing"), o);
     std::vector<ConnectError> errors;
@@ -400,6 +400,44 @@ TEST(SocketIoClient, AnswersWithoutEndEndInAProtocolErrorWithinBoundedMemory) {
     EXPECT_GT(server.bytesSent(), 1000000u);  // the server did send past the limit
     EXPECT_LT(watch.peakKb - before, 64 * 1024);
     EXPECT_LT(watch.longestGap, G_USEC_PER_SEC);
+    s->dispose();
+  }
+}
+
+// Frames a server must not send end the connection with a protocol error; a message in
+// fragments with a ping between them is put together and answered.
+TEST(SocketIoClient, BrokenWebSocketFramesEndInAProtocolError) {
+  using F = HostileSocketIoServer;
+  std::string bigHeader = F::frame(true, 1, "");
+  bigHeader[1] = 127;  // a length of 2^40 that never comes
+  bigHeader += std::string("\x00\x00\x01\x00\x00\x00\x00\x00", 8);
+  struct Case {
+    const char* what;
+    std::string frames;
+    bool connects;
+  };
+  const Case cases[] = {
+      {"a masked frame", F::frame(true, 1, "40", true), false},
+      {"a reserved bit", std::string(1, '\xc1') + F::frame(true, 1, "40").substr(1), false},
+      {"a ping in fragments", F::frame(false, 9, "p"), false},
+      {"a continuation without a start", F::frame(true, 0, "40"), false},
+      {"a text that is no UTF-8", F::frame(true, 1, "42[\"e\",\"\xff\"]"), false},
+      {"a binary message", F::frame(true, 2, "40"), false},
+      {"a frame longer than any message", bigHeader, false},
+      {"fragments around a ping",
+       F::frame(false, 1, "40{\"sid\"") + F::frame(true, 9, "p") + F::frame(true, 0, ":\"n\"}"), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    HostileSocketIoServer server(SocketIoHostility::framesAfterOpen, c.frames);
+    auto s = Socket::create(server.url("/"), wsOnly());
+    std::vector<ConnectError> errors;
+    auto e = s->onConnectError([&](const ConnectError& err) { errors.push_back(err); });
+    s->connect();
+    ASSERT_TRUE(async::runUntil([&] { return s->connected() || !errors.empty(); }, 5s));
+    EXPECT_EQ(s->connected(), c.connects);
+    if (!c.connects) EXPECT_EQ(errors.at(0).message, "protocol error");
+    else EXPECT_EQ(s->id(), "n");
     s->dispose();
   }
 }

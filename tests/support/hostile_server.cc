@@ -177,27 +177,29 @@ std::string acceptFor(const std::string& key) {
   return out;
 }
 
-// An unmasked server frame.
-std::string frame(bool fin, int opcode, const std::string& payload) {
+}  // namespace
+
+std::string HostileSocketIoServer::frame(bool fin, int opcode, const std::string& payload, bool masked) {
   std::string f;
   f.push_back(static_cast<char>((fin ? 0x80 : 0) | opcode));
+  const char mask = masked ? static_cast<char>(0x80) : 0;
   std::size_t n = payload.size();
   if (n < 126) {
-    f.push_back(static_cast<char>(n));
+    f.push_back(static_cast<char>(n | static_cast<unsigned char>(mask)));
   } else if (n <= 0xffff) {
-    f.push_back(static_cast<char>(126));
+    f.push_back(static_cast<char>(126 | static_cast<unsigned char>(mask)));
     f.push_back(static_cast<char>(n >> 8));
     f.push_back(static_cast<char>(n & 0xff));
   } else {
-    f.push_back(static_cast<char>(127));
+    f.push_back(static_cast<char>(127 | static_cast<unsigned char>(mask)));
     for (int i = 7; i >= 0; --i) f.push_back(static_cast<char>((static_cast<std::uint64_t>(n) >> (8 * i)) & 0xff));
   }
+  if (masked) f.append(4, '\0');  // a zero mask leaves the payload as it is
   return f + payload;
 }
 
-}  // namespace
-
-EndlessSocketIoServer::EndlessSocketIoServer(EndlessAnswer kind) : kind_(kind) {
+HostileSocketIoServer::HostileSocketIoServer(SocketIoHostility kind, std::string frames)
+    : kind_(kind), frames_(std::move(frames)) {
   listenFd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
@@ -211,13 +213,13 @@ EndlessSocketIoServer::EndlessSocketIoServer(EndlessAnswer kind) : kind_(kind) {
   thread_ = std::thread([this] { run(); });
 }
 
-EndlessSocketIoServer::~EndlessSocketIoServer() {
+HostileSocketIoServer::~HostileSocketIoServer() {
   stop_ = true;
   thread_.join();
   close(listenFd_);
 }
 
-void EndlessSocketIoServer::run() {
+void HostileSocketIoServer::run() {
   while (!stop_) {
     pollfd p{listenFd_, POLLIN, 0};
     if (::poll(&p, 1, 100) <= 0) continue;
@@ -230,7 +232,7 @@ void EndlessSocketIoServer::run() {
   }
 }
 
-bool EndlessSocketIoServer::sendAll(int fd, const std::string& data) {
+bool HostileSocketIoServer::sendAll(int fd, const std::string& data) {
   std::size_t done = 0;
   while (done < data.size()) {
     if (stop_) return false;
@@ -243,7 +245,7 @@ bool EndlessSocketIoServer::sendAll(int fd, const std::string& data) {
   return true;
 }
 
-void EndlessSocketIoServer::serve(int fd) {
+void HostileSocketIoServer::serve(int fd) {
   std::string head;
   char buf[4096];
   while (head.find("\r\n\r\n") == std::string::npos) {
@@ -256,7 +258,7 @@ void EndlessSocketIoServer::serve(int fd) {
     if (head.size() > 65536) return;
   }
   const std::string chunk(64 * 1024, 'a');
-  if (kind_ == EndlessAnswer::poll) {
+  if (kind_ == SocketIoHostility::endlessPoll) {
     if (!sendAll(fd,
                  "HTTP/1.1 200 OK\r\nContent-Type: text/plain; charset=UTF-8\r\nTransfer-Encoding: chunked\r\n\r\n"))
       return;
@@ -284,7 +286,19 @@ void EndlessSocketIoServer::serve(int fd) {
     return;
   const std::string open =
       R"(0{"sid":"endless","upgrades":[],"pingInterval":25000,"pingTimeout":20000,"maxPayload":1000000})";
-  if (!sendAll(fd, frame(true, 1, open)) || !sendAll(fd, frame(false, 1, "4" + chunk))) return;
+  if (!sendAll(fd, frame(true, 1, open))) return;
+  if (kind_ == SocketIoHostility::framesAfterOpen) {
+    if (!sendAll(fd, frames_)) return;
+    // Silent from now on, until the client goes or the server stops.
+    while (!stop_) {
+      pollfd p{fd, POLLIN, 0};
+      if (::poll(&p, 1, 100) <= 0) continue;
+      ssize_t n = recv(fd, buf, sizeof buf, 0);
+      if (n <= 0) return;
+    }
+    return;
+  }
+  if (!sendAll(fd, frame(false, 1, "4" + chunk))) return;
   const std::string more = frame(false, 0, chunk);
   while (sendAll(fd, more)) {
   }

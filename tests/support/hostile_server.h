@@ -59,19 +59,23 @@ class HostileServer {
   Hostility hostility_ = Hostility::deepNesting;
 };
 
-// A Socket.IO server that never ends what it sends: a poll answer whose body grows without
-// end, or, over a WebSocket after the open packet, one message of continuation frames
-// without end. It runs on a thread of its own and writes as fast as the client takes the
-// bytes, as a server in another process would, so a client that reads everything at once
-// holds its main loop.
-enum class EndlessAnswer { poll, fragmentedMessage };
+// A Socket.IO server that breaks the protocol: a poll answer whose body grows without end;
+// over a WebSocket, after the open packet, one message of continuation frames without end,
+// or frames given by the test. It runs on a thread of its own and writes as fast as the client
+// takes the bytes, as a server in another process would, so a client that reads everything at
+// once holds its main loop.
+enum class SocketIoHostility { endlessPoll, endlessMessage, framesAfterOpen };
 
-class EndlessSocketIoServer {
+class HostileSocketIoServer {
  public:
-  explicit EndlessSocketIoServer(EndlessAnswer kind);
-  ~EndlessSocketIoServer();
-  EndlessSocketIoServer(const EndlessSocketIoServer&) = delete;
-  EndlessSocketIoServer& operator=(const EndlessSocketIoServer&) = delete;
+  // `frames`: what framesAfterOpen sends after the open packet (then the connection stays
+  // open and silent).
+  explicit HostileSocketIoServer(SocketIoHostility kind, std::string frames = {});
+  // A WebSocket frame as a server sends it (unmasked unless asked).
+  static std::string frame(bool fin, int opcode, const std::string& payload, bool masked = false);
+  ~HostileSocketIoServer();
+  HostileSocketIoServer(const HostileSocketIoServer&) = delete;
+  HostileSocketIoServer& operator=(const HostileSocketIoServer&) = delete;
   std::string url(const std::string& nsp) const { return "http://127.0.0.1:" + std::to_string(port_) + nsp; }
   // Bytes written to clients so far.
   std::uint64_t bytesSent() const { return sent_.load(); }
@@ -80,7 +84,8 @@ class EndlessSocketIoServer {
   void run();
   void serve(int fd);
   bool sendAll(int fd, const std::string& data);
-  EndlessAnswer kind_;
+  SocketIoHostility kind_;
+  std::string frames_;
   int listenFd_ = -1;
   int port_ = 0;
   std::atomic<bool> stop_{false};
