@@ -381,6 +381,7 @@ TEST(SocketIoClient, AnswersWithoutEndEndInAProtocolErrorWithinBoundedMemory) {
       gint64 longestGap = 0;
       long peakKb = 0;
     } watch;
+    watch.peakKb = before;
     guint timer = g_timeout_add(
         20,
         [](gpointer p) -> gboolean {
@@ -395,6 +396,9 @@ TEST(SocketIoClient, AnswersWithoutEndEndInAProtocolErrorWithinBoundedMemory) {
     s->connect();
     bool ended = async::runUntil([&] { return !errors.empty(); }, 20s);
     g_source_remove(timer);
+    // The stretch since the last tick and the memory at the end count as well.
+    watch.longestGap = std::max(watch.longestGap, g_get_monotonic_time() - watch.last);
+    watch.peakKb = std::max(watch.peakKb, residentKb());
     ASSERT_TRUE(ended);
     EXPECT_EQ(errors[0].message, "protocol error");
     EXPECT_GT(server.bytesSent(), 1000000u);  // the server did send past the limit
