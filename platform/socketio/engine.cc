@@ -1,17 +1,12 @@
 #include "engine.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 
 namespace sorvani::socketio {
 
 namespace {
-
-struct CallCtx {
-  std::weak_ptr<Engine> engine;
-  SoupMessage* msg;
-  ~CallCtx() { g_object_unref(msg); }
-};
 
 std::string escape(const std::string& s) {
   char* e = g_uri_escape_string(s.c_str(), nullptr, FALSE);
@@ -76,39 +71,112 @@ void Engine::poll() {
   for (const auto& [k, v] : config_.headers)
     soup_message_headers_replace(soup_message_get_request_headers(msg), k.c_str(), v.c_str());
   pollInFlight_ = true;
-  soup_session_send_and_read_async(session_, msg, G_PRIORITY_DEFAULT, cancel_, &Engine::pollDone,
-                                   new CallCtx{weak_from_this(), msg});
+  sendAndRead(msg, pollCap(), cancel_,
+              [](Engine& self, BodyEnd end, guint status, std::string body) { self.onPollAnswer(end, status, body); });
 }
 
-void Engine::pollDone(GObject* src, GAsyncResult* res, gpointer data) {
-  std::unique_ptr<CallCtx> ctx(static_cast<CallCtx*>(data));
-  GError* err = nullptr;
-  GBytes* bytes = soup_session_send_and_read_finish(SOUP_SESSION(src), res, &err);
-  auto self = ctx->engine.lock();
-  if (!self || cancelled(err) || self->state_ == St::closed) {
-    if (err) g_error_free(err);
-    if (bytes) g_bytes_unref(bytes);
-    return;
+std::size_t Engine::messageCap() const { return std::max<std::size_t>(hs_.maxPayload, 1000000) + 64; }
+
+// A poll answer may hold several packets, each up to the payload limit.
+std::size_t Engine::pollCap() const { return messageCap() * 2; }
+
+struct Engine::BodyRead {
+  std::weak_ptr<Engine> engine;
+  SoupMessage* msg = nullptr;
+  GInputStream* stream = nullptr;
+  GCancellable* cancel = nullptr;
+  std::size_t cap = 0;
+  std::string body;
+  std::function<void(Engine&, BodyEnd, guint, std::string)> done;
+  ~BodyRead() {
+    if (stream) g_object_unref(stream);
+    if (cancel) g_object_unref(cancel);
+    g_object_unref(msg);
   }
-  self->pollInFlight_ = false;
-  guint status = soup_message_get_status(ctx->msg);
-  if (err || status != 200) {
-    if (err) g_error_free(err);
+};
+
+void Engine::sendAndRead(SoupMessage* msg, std::size_t cap, GCancellable* cancel,
+                         std::function<void(Engine&, BodyEnd, guint, std::string)> done) {
+  auto* read = new BodyRead;
+  read->engine = weak_from_this();
+  read->msg = msg;
+  read->cancel = cancel ? G_CANCELLABLE(g_object_ref(cancel)) : nullptr;
+  read->cap = cap;
+  read->done = std::move(done);
+  soup_session_send_async(session_, msg, G_PRIORITY_DEFAULT, cancel, &Engine::bodySent, read);
+}
+
+void Engine::bodySent(GObject* src, GAsyncResult* res, gpointer data) {
+  auto* read = static_cast<BodyRead*>(data);
+  GError* err = nullptr;
+  read->stream = soup_session_send_finish(SOUP_SESSION(src), res, &err);
+  if (err) {
+    bool wasCancelled = cancelled(err);
+    g_error_free(err);
+    return finishBody(read, wasCancelled ? BodyEnd::cancelled : BodyEnd::failed);
+  }
+  // A declared length past the limit ends the answer before any of it is read.
+  SoupMessageHeaders* h = soup_message_get_response_headers(read->msg);
+  if (soup_message_headers_get_encoding(h) == SOUP_ENCODING_CONTENT_LENGTH &&
+      static_cast<std::uint64_t>(soup_message_headers_get_content_length(h)) > read->cap)
+    return finishBody(read, BodyEnd::tooLarge);
+  readBodyChunk(read);
+}
+
+void Engine::readBodyChunk(BodyRead* read) {
+  if (read->engine.expired() && read->cancel) return finishBody(read, BodyEnd::cancelled);
+  g_input_stream_read_bytes_async(read->stream, 64 * 1024, G_PRIORITY_DEFAULT, read->cancel, &Engine::bodyRead, read);
+}
+
+void Engine::bodyRead(GObject* src, GAsyncResult* res, gpointer data) {
+  auto* read = static_cast<BodyRead*>(data);
+  GError* err = nullptr;
+  GBytes* bytes = g_input_stream_read_bytes_finish(G_INPUT_STREAM(src), res, &err);
+  if (err) {
+    bool wasCancelled = cancelled(err);
+    g_error_free(err);
     if (bytes) g_bytes_unref(bytes);
-    return self->fail("transport error");
+    return finishBody(read, wasCancelled ? BodyEnd::cancelled : BodyEnd::failed);
   }
   gsize n = 0;
-  auto* p = static_cast<const char*>(g_bytes_get_data(bytes, &n));
-  std::string body(p ? p : "", n);
+  const auto* p = bytes ? static_cast<const char*>(g_bytes_get_data(bytes, &n)) : nullptr;
+  if (n == 0) {
+    if (bytes) g_bytes_unref(bytes);
+    return finishBody(read, BodyEnd::complete);
+  }
+  bool over = n > read->cap - std::min(read->cap, read->body.size());
+  if (!over) read->body.append(p, n);
   g_bytes_unref(bytes);
-  self->onPollBody(body);
-  if (self->state_ == St::closed) return;
-  if (self->upgrading_) return self->maybeFinishUpgrade();
-  self->poll();
+  if (over) return finishBody(read, BodyEnd::tooLarge);
+  // One chunk per turn of the main loop, so an answer that never ends cannot hold it.
+  readBodyChunk(read);
+}
+
+void Engine::finishBody(BodyRead* raw, BodyEnd end) {
+  std::unique_ptr<BodyRead> read(raw);
+  auto self = read->engine.lock();
+  if (!self || !read->done) return;
+  guint status = soup_message_get_status(read->msg);
+  auto done = std::move(read->done);
+  std::string body = std::move(read->body);
+  read.reset();  // the stream is let go before anything new starts
+  done(*self, end, status, std::move(body));
+}
+
+void Engine::onPollAnswer(BodyEnd end, guint status, const std::string& body) {
+  if (end == BodyEnd::cancelled || state_ == St::closed) return;
+  pollInFlight_ = false;
+  if (end == BodyEnd::tooLarge) return fail("protocol error");
+  if (end == BodyEnd::failed || status != 200) return fail("transport error");
+  auto keep = shared_from_this();
+  onPollBody(body);
+  if (state_ == St::closed) return;
+  if (upgrading_) return maybeFinishUpgrade();
+  poll();
 }
 
 void Engine::onPollBody(const std::string& body) {
-  if (hs_.maxPayload && body.size() > hs_.maxPayload * 2 + 64) return fail("protocol error");
+  if (body.size() > pollCap()) return fail("protocol error");
   std::vector<EnginePacket> packets;
   try {
     packets = decodePayload(body);
@@ -138,24 +206,17 @@ void Engine::flushPolling() {
   soup_message_set_request_body_from_bytes(msg, "text/plain;charset=UTF-8", b);
   g_bytes_unref(b);
   postInFlight_ = true;
-  soup_session_send_and_read_async(session_, msg, G_PRIORITY_DEFAULT, cancel_, &Engine::postDone,
-                                   new CallCtx{weak_from_this(), msg});
+  // The answer to a POST is a short "ok".
+  sendAndRead(msg, 4096, cancel_,
+              [](Engine& self, BodyEnd end, guint status, std::string) { self.onPostAnswer(end, status); });
 }
 
-void Engine::postDone(GObject* src, GAsyncResult* res, gpointer data) {
-  std::unique_ptr<CallCtx> ctx(static_cast<CallCtx*>(data));
-  GError* err = nullptr;
-  GBytes* bytes = soup_session_send_and_read_finish(SOUP_SESSION(src), res, &err);
-  if (bytes) g_bytes_unref(bytes);
-  auto self = ctx->engine.lock();
-  bool wasCancelled = cancelled(err);
-  bool failed = err || soup_message_get_status(ctx->msg) != 200;
-  if (err) g_error_free(err);
-  if (!self || wasCancelled || self->state_ == St::closed) return;
-  self->postInFlight_ = false;
-  if (failed) return self->fail("transport error");
-  if (self->upgrading_) return self->maybeFinishUpgrade();
-  self->flushPolling();
+void Engine::onPostAnswer(BodyEnd end, guint status) {
+  if (end == BodyEnd::cancelled || state_ == St::closed) return;
+  postInFlight_ = false;
+  if (end != BodyEnd::complete || status != 200) return fail("transport error");
+  if (upgrading_) return maybeFinishUpgrade();
+  flushPolling();
 }
 
 void Engine::onPacket(const EnginePacket& p) {
@@ -186,6 +247,7 @@ void Engine::onHandshake(const std::string& data) {
     return fail("protocol error");
   }
   state_ = St::open;
+  if (ws_) ws_->setMaxMessage(messageCap());
   resetPingTimer();
   auto keep = shared_from_this();
   if (cb_.open) cb_.open();
@@ -204,55 +266,32 @@ void Engine::resetPingTimer() {
 }
 
 void Engine::openWebSocket(bool probe) {
-  SoupMessage* msg = soup_message_new("GET", url(true).c_str());
-  if (!msg) {
-    if (probe) return;
-    return fail("transport error");
-  }
-  for (const auto& [k, v] : config_.headers)
-    soup_message_headers_replace(soup_message_get_request_headers(msg), k.c_str(), v.c_str());
+  releaseWs();
   probing_ = probe;
-  soup_session_websocket_connect_async(session_, msg, nullptr, nullptr, G_PRIORITY_DEFAULT, cancel_,
-                                       &Engine::wsConnected, new CallCtx{weak_from_this(), msg});
+  std::weak_ptr<Engine> weak = weak_from_this();
+  WebSocketCallbacks cb;
+  cb.open = [weak] {
+    if (auto self = weak.lock()) self->onWsOpen();
+  };
+  cb.message = [weak](bool text, std::string data) {
+    auto self = weak.lock();
+    if (!self) return;
+    if (!text) return self->fail("protocol error");
+    self->onWsMessage(data);
+  };
+  cb.closed = [weak](const std::string& reason) {
+    if (auto self = weak.lock()) self->onWsClosed(reason);
+  };
+  wsOpen_ = false;
+  ws_ = std::make_shared<WebSocket>(url(true), config_.headers, messageCap(), std::move(cb));
+  ws_->connect();
 }
 
-void Engine::wsConnected(GObject* src, GAsyncResult* res, gpointer data) {
-  std::unique_ptr<CallCtx> ctx(static_cast<CallCtx*>(data));
-  GError* err = nullptr;
-  SoupWebsocketConnection* ws = soup_session_websocket_connect_finish(SOUP_SESSION(src), res, &err);
-  auto self = ctx->engine.lock();
-  bool wasCancelled = cancelled(err);
-  if (err) g_error_free(err);
-  if (!self || wasCancelled || self->state_ == St::closed) {
-    if (ws) {
-      soup_websocket_connection_close(ws, SOUP_WEBSOCKET_CLOSE_NORMAL, nullptr);
-      g_object_unref(ws);
-    }
-    return;
-  }
-  if (!ws) {
-    if (self->probing_) {  // stay on polling
-      self->probing_ = false;
-      return;
-    }
-    return self->fail("transport error");
-  }
-  self->ws_ = ws;
-  // Engine.IO enforces maxPayload itself; give the frame reader a matching ceiling.
-  soup_websocket_connection_set_max_incoming_payload_size(ws, std::max<guint64>(self->hs_.maxPayload, 1000000) + 64);
-  soup_websocket_connection_set_keepalive_interval(ws, 0);
-  g_signal_connect(ws, "message", G_CALLBACK(&Engine::wsMessage), self.get());
-  g_signal_connect(ws, "closed", G_CALLBACK(&Engine::wsClosed), self.get());
-  if (self->probing_) self->writeWs(encodeEngine({EngineType::ping, "probe"}));
-  else self->wsActive_ = true;  // websocket only: the open packet arrives next
-}
-
-void Engine::wsMessage(SoupWebsocketConnection*, gint type, GBytes* message, gpointer data) {
-  auto* self = static_cast<Engine*>(data);
-  if (type != SOUP_WEBSOCKET_DATA_TEXT) return self->fail("protocol error");
-  gsize n = 0;
-  auto* p = static_cast<const char*>(g_bytes_get_data(message, &n));
-  self->onWsMessage(std::string(p ? p : "", n));
+void Engine::onWsOpen() {
+  if (state_ == St::closed) return releaseWs();
+  wsOpen_ = true;
+  if (probing_) writeWs(encodeEngine({EngineType::ping, "probe"}));
+  else wsActive_ = true;  // websocket only: the open packet arrives next
 }
 
 void Engine::onWsMessage(const std::string& text) {
@@ -288,16 +327,13 @@ void Engine::maybeFinishUpgrade() {
   for (auto& m : pending) writeWs(m);
 }
 
-void Engine::wsClosed(SoupWebsocketConnection*, gpointer data) {
-  auto* self = static_cast<Engine*>(data);
-  self->onWsClosed();
-}
-
-void Engine::onWsClosed() {
+void Engine::onWsClosed(const std::string& reason) {
   auto keep = shared_from_this();
   bool carried = wsActive_;
+  bool opened = wsOpen_;
   releaseWs();
-  if (carried || !config_.pollingFirst) return fail("transport close");
+  if (carried) return fail(reason == "protocol error" ? reason : "transport close");
+  if (!config_.pollingFirst) return fail(opened ? reason : "transport error");
   // A failed probe or upgrade: polling goes on.
   probing_ = false;
   if (upgrading_) {
@@ -308,19 +344,13 @@ void Engine::onWsClosed() {
 }
 
 void Engine::writeWs(const std::string& text) {
-  if (!ws_ || soup_websocket_connection_get_state(ws_) != SOUP_WEBSOCKET_STATE_OPEN) return;
-  soup_websocket_connection_send_text(ws_, text.c_str());
+  if (ws_ && ws_->isOpen()) ws_->sendText(text);
 }
 
 void Engine::releaseWs() {
-  if (!ws_) return;
-  SoupWebsocketConnection* ws = ws_;
-  ws_ = nullptr;
   wsActive_ = false;
-  g_signal_handlers_disconnect_by_data(ws, this);
-  if (soup_websocket_connection_get_state(ws) == SOUP_WEBSOCKET_STATE_OPEN)
-    soup_websocket_connection_close(ws, SOUP_WEBSOCKET_CLOSE_NORMAL, nullptr);
-  g_object_unref(ws);
+  wsOpen_ = false;
+  if (auto ws = std::move(ws_)) ws->close();
 }
 
 void Engine::send(std::string message) {
@@ -369,8 +399,7 @@ void Engine::close() {
       GBytes* b = g_bytes_new(body.data(), body.size());
       soup_message_set_request_body_from_bytes(msg, "text/plain;charset=UTF-8", b);
       g_bytes_unref(b);
-      soup_session_send_and_read_async(session_, msg, G_PRIORITY_DEFAULT, nullptr, &Engine::postDone,
-                                       new CallCtx{std::weak_ptr<Engine>(), msg});
+      sendAndRead(msg, 4096, nullptr, nullptr);
       finalPost_ = true;
       return;
     }

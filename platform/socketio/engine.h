@@ -10,6 +10,7 @@
 
 #include "sorvani/async/timer.h"
 #include "sorvani/socketio/packet.h"
+#include "websocket.h"
 
 namespace sorvani::socketio {
 
@@ -53,26 +54,37 @@ class Engine : public std::enable_shared_from_this<Engine> {
   void onPacket(const EnginePacket& p);
   void onHandshake(const std::string& data);
   void openWebSocket(bool probe);
+  void onWsOpen();
   void onWsMessage(const std::string& text);
-  void onWsClosed();
+  void onWsClosed(const std::string& reason);
   void maybeFinishUpgrade();
   void resetPingTimer();
   void fail(const std::string& reason);
   void releaseWs();
   void writeWs(const std::string& text);
 
-  static void pollDone(GObject*, GAsyncResult*, gpointer);
-  static void postDone(GObject*, GAsyncResult*, gpointer);
-  static void wsConnected(GObject*, GAsyncResult*, gpointer);
-  static void wsMessage(SoupWebsocketConnection*, gint, GBytes*, gpointer);
-  static void wsClosed(SoupWebsocketConnection*, gpointer);
+  // The largest body of one poll and the largest WebSocket message taken in.
+  std::size_t pollCap() const;
+  std::size_t messageCap() const;
+  struct BodyRead;
+  enum class BodyEnd { complete, cancelled, failed, tooLarge };
+  // Sends `msg` and reads its answer in chunks up to `cap` bytes, then calls `done`.
+  void sendAndRead(SoupMessage* msg, std::size_t cap, GCancellable* cancel,
+                   std::function<void(Engine&, BodyEnd, guint status, std::string body)> done);
+  static void bodySent(GObject*, GAsyncResult*, gpointer);
+  static void bodyRead(GObject*, GAsyncResult*, gpointer);
+  static void readBodyChunk(BodyRead* read);
+  static void finishBody(BodyRead* read, BodyEnd end);
+  void onPollAnswer(BodyEnd end, guint status, const std::string& body);
+  void onPostAnswer(BodyEnd end, guint status);
 
   EngineConfig config_;
   EngineCallbacks cb_;
   St state_ = St::idle;
   SoupSession* session_ = nullptr;
   GCancellable* cancel_ = nullptr;
-  SoupWebsocketConnection* ws_ = nullptr;
+  std::shared_ptr<WebSocket> ws_;
+  bool wsOpen_ = false;     // the WebSocket finished its upgrade
   bool wsActive_ = false;   // the websocket carries the connection
   bool probing_ = false;    // probe sent, waiting for its answer
   bool upgrading_ = false;  // probe answered; waiting for polling to go quiet

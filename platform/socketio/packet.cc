@@ -76,10 +76,12 @@ Handshake parseHandshake(std::string_view data, int maxDepth) {
     long long n = v->get<long long>();
     return n > 0 ? std::min(n, cap) : fallback;
   };
-  // Caps keep a hostile server from parking the client's timers for days.
-  h.pingInterval = static_cast<int>(positive("pingInterval", 25000, 600000));
-  h.pingTimeout = static_cast<int>(positive("pingTimeout", 20000, 600000));
-  h.maxPayload = static_cast<std::size_t>(positive("maxPayload", 1000000, 100000000));
+  // Servers ask for 25 s and 20 s; the caps keep a hostile one from parking the client's
+  // timers (a dead connection is noticed within two minutes) or from widening the limits
+  // of what the client reads in.
+  h.pingInterval = static_cast<int>(positive("pingInterval", 25000, kMaxPingMs));
+  h.pingTimeout = static_cast<int>(positive("pingTimeout", 20000, kMaxPingMs));
+  h.maxPayload = static_cast<std::size_t>(positive("maxPayload", 1000000, kMaxPayloadCap));
   return h;
 }
 

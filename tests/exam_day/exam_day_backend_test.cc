@@ -10,13 +10,18 @@
 
 #include "app/core/network/api_client.h"
 #include "app/core/network/resolve_exam_audio_play_url.h"
+#include "app/core/session/app_container.h"
 #include "app/features/exam_day/data/exam_day_repository.h"
+#include "app/features/exam_day/domain/exam_day_providers.h"
+#include "app/features/exam_day/presentation/exam_day_pages.h"
 #include "app/features/exam_day/domain/exam_block_session.h"
 #include "network/memory_token_store.h"
 #include "sorvani/async/run.h"
 #include "sorvani/prefs/preference_store.h"
 #include "support/app_session.h"
 #include "support/dev_backend.h"
+#include "support/loopback_server.h"
+#include "support/widget_finders.h"
 
 namespace sorvani::app {
 namespace {
@@ -253,6 +258,73 @@ TEST_F(ExamDayBackend, PlaysNotificationsAndTheOralPart) {
   EXPECT_EQ(run(repo->getNotifications()).unread, 0);
   auto requests = backend->requests("/api/me/notifications");
   ASSERT_FALSE(requests.empty());
+}
+
+// Answers near the size limit of lists repeated thousands of times, each name 20,000
+// characters long: what the client keeps, shows and stores stays small.
+TEST(ExamDayHugeAnswers, ListsAreCutToWhatAPageShowsAndStoresStaySmall) {
+  sorvani::testing::LoopbackServer server;
+  const std::string longName(20000, 'N');
+  json sessions = json::array();
+  for (int i = 0; sessions.dump().size() < 3'500'000; ++i) {
+    sessions.push_back({{"sessionId", "s" + std::to_string(i)},
+                        {"name", i % 50 ? "Probe " + std::to_string(i) : longName},
+                        {"level", longName},
+                        {"status", "OPEN"},
+                        {"gradingTier", "AI"}});
+  }
+  sessions.insert(sessions.begin(), json{{"sessionId", std::string(5000, 'x')}, {"name", "unaddressable"}});
+  json notes = {{"unread", 3}, {"notifications", json::array()}};
+  while (notes.dump().size() < 3'500'000)
+    notes["notifications"].push_back({{"id", "n"}, {"kind", "EXAM_PUBLISHED"}, {"payload", {{"name", longName}}}});
+  server.on("/api/exams/sessions", [&](sorvani::testing::Exchange& x) { x.reply(200, sessions); });
+  server.on("/api/me/notifications", [&](sorvani::testing::Exchange& x) { x.reply(200, notes); });
+
+  const auto dir = fs::temp_directory_path() / ("exam-huge-" + std::to_string(std::random_device{}()));
+  fs::create_directories(dir);
+  {
+    prefs::PreferenceStore prefs(dir / "prefs.json");
+    auto tokens = std::make_shared<MemoryTokenStore>();
+    tokens->access = "a";
+    ApiClient api(server.baseUrl(), tokens);
+    auto store = std::make_shared<ExamDayLocalStorage>(&prefs);
+    auto repo = std::make_shared<ExamDayRepository>(api.client(), store);
+
+    auto list = async::runUntilDone(repo->getSessions(), 30s);
+    ASSERT_EQ(list.size(), 100u);
+    EXPECT_EQ(list[0].sessionId, "s0");  // the row with an unaddressable id is left out
+    EXPECT_LT(list[0].name.size(), 2000u);
+    EXPECT_LT(list[0].level.size(), 200u);
+    EXPECT_EQ(list[1].name, "Probe 1");
+    auto stored = prefs.getString(ExamDayLocalStorage::kSessionsKey);
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_LT(stored->size(), 64u * 1024) << "the preference file keeps what the page shows";
+    EXPECT_EQ(async::runUntilDone(store->getSessions()).size(), 100u);
+
+    auto received = async::runUntilDone(repo->getNotifications(), 30s);
+    EXPECT_EQ(received.items.size(), 50u);
+    EXPECT_EQ(received.unread, 3);
+
+    // The session list page with these answers is on screen in a moment, where it once
+    // stalled for a minute (a generous bound, not a timing).
+    sorvani::testing::initGtkOnce();
+    container::Container c({examDayRepositoryProvider.overrideWithValue(repo)});
+    AppContainerBinding bound(c);
+    const gint64 start = g_get_monotonic_time();
+    Gtk::Window window;
+    window.set_default_size(1280, 720);
+    auto* page = Gtk::make_managed<ExamDayPage>();
+    window.add(*page);
+    window.show_all();
+    auto cards = [&] {
+      auto* grid = dynamic_cast<Gtk::Container*>(sorvani::testing::findByName(page, "exam-day-grid"));
+      return grid ? grid->get_children().size() : 0u;
+    };
+    ASSERT_TRUE(async::runUntil([&] { return cards() == 100u; }, 30s));
+    async::drainPending();
+    EXPECT_LT(g_get_monotonic_time() - start, 20 * G_USEC_PER_SEC);
+  }
+  fs::remove_all(dir);
 }
 
 }  // namespace

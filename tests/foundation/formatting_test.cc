@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <glib.h>
+
 #include <cmath>
 #include <limits>
 
@@ -11,12 +13,34 @@
 #include "app/core/localization/locale_format.h"
 #include "app/core/storage/progress_utils.h"
 #include "app/core/time/iso8601.h"
+#include "app/core/utils/shown_text.h"
 #include "app/core/utils/time_format.h"
 #include "sorvani/async/run.h"
 #include "sorvani/async/timer.h"
 
 using namespace sorvani::app;
 namespace async = sorvani::async;
+
+TEST(ShownText, LongTextIsCutAtACharacterWithAnEllipsis) {
+  struct Case {
+    std::string text;
+    std::size_t max;
+    std::string shown;
+  };
+  const std::string umlauts = "\u00c4\u00d6\u00dc\u00e4\u00f6";  // 5 characters, 10 bytes
+  for (const auto& c : std::vector<Case>{
+           {"Probe", 5, "Probe"},
+           {"Probeklausur", 5, "Prob\u2026"},
+           {umlauts, 5, umlauts},  // more bytes than the limit, not more characters
+           {umlauts, 4, "\u00c4\u00d6\u00dc\u2026"},
+           {"ab\xff" + std::string(10, 'c'), 5, "ab\u2026"},  // cut before a broken byte
+           {"", 0, ""},
+       }) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(shownText(c.text, c.max), c.shown);
+  }
+  EXPECT_EQ(g_utf8_strlen(shownText(std::string(20000, 'W')).c_str(), -1), static_cast<glong>(kShownTextMaxChars));
+}
 
 TEST(Responsive, WidthClassesAndPadding) {
   struct Case {

@@ -104,6 +104,41 @@ TEST_F(HomeWidgets, DesktopRowsHoldTheirCardsSideBySideWithEqualHeights) {
   }
 }
 
+// An answer within the size limit whose every text is 20,000 characters long: the module ids
+// of the session of the day and of every attempt are shown as they are.
+HomeData hugeTextData() {
+  const std::string huge(20000, 'W');
+  nlohmann::json answer = nlohmann::json::parse(R"({
+    "readiness":{"score":64,"ready":true},"weeklyChange":-5,
+    "skills":{"hoeren":58,"lesen":71,"schreiben":62,"sprachbausteine":49,"sprechen":null},
+    "attemptsTotal":23,"attemptsBelowThreshold":7,"streakDays":4,"streakRecord":11})");
+  answer["sessionOfDay"] = {{"moduleId", huge}, {"teil", 2}, {"mode", huge}};
+  for (int i = 0; i < 15; ++i)
+    answer["attempts"].push_back({{"moduleId", huge}, {"teil", 1}, {"score", 40 + i}, {"mode", huge}});
+  return HomeData::fromProgressMe(answer);
+}
+
+// Huge texts cost what a label costs: the dashboard lays out in a moment where it once sat in
+// layout for minutes (a generous bound, not a timing: the figures are in bench/home), at the
+// desktop width and the narrowest, and a long text is shown cut rather than in full.
+TEST_F(HomeWidgets, HugeTextsLayOutPromptlyAndShowCut) {
+  for (int width : {1280, 360}) {
+    SCOPED_TRACE(width);
+    SetUp();
+    const gint64 start = g_get_monotonic_time();
+    auto& view = show(width);
+    view.setData("Dana", hugeTextData(), "de");
+    async::drainPending();
+    int min = 0, nat = 0;
+    window_->get_preferred_width(min, nat);
+    auto* title = dynamic_cast<Gtk::Label*>(findByName(&view, "home-session-title"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_LT(g_get_monotonic_time() - start, 20 * G_USEC_PER_SEC);
+    EXPECT_LT(title->get_text().size(), 2000u);
+    EXPECT_EQ(window_->get_allocated_width(), width) << "a long text pushed the window wider";
+  }
+}
+
 }  // namespace
 
 // ---- tip sheets, against tools/dev-backend ----

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+
 #include <string>
 #include <vector>
 
@@ -15,12 +18,15 @@
 #include "sorvani/async/run.h"
 #include "sorvani/socketio/socket.h"
 #include "support/dev_backend.h"
+#include "support/hostile_server.h"
 
 using namespace sorvani;
 using namespace sorvani::socketio;
 using namespace std::chrono_literals;
 using sorvani::testing::DevBackend;
 using sorvani::testing::EchoServer;
+using sorvani::testing::HostileSocketIoServer;
+using sorvani::testing::SocketIoHostility;
 
 namespace {
 
@@ -125,7 +131,14 @@ TEST(EngineIoCodec, PayloadsAndHandshake) {
   // Nonsense timings fall back; a huge one is capped.
   auto odd = parseHandshake(R"({"sid":"s","pingInterval":-5,"pingTimeout":99999999999})");
   EXPECT_EQ(odd.pingInterval, 25000);
-  EXPECT_EQ(odd.pingTimeout, 600000);
+  EXPECT_EQ(odd.pingTimeout, kMaxPingMs);
+  // What a handshake may ask for stays within what real servers use.
+  auto greedy = parseHandshake(R"({"sid":"s","pingInterval":86400000,"pingTimeout":3600000,"maxPayload":1e12})");
+  EXPECT_EQ(greedy.pingInterval, kMaxPingMs);
+  EXPECT_EQ(greedy.pingTimeout, kMaxPingMs);
+  EXPECT_EQ(greedy.maxPayload, 1000000u);  // not an integer: the default
+  auto wide = parseHandshake(R"({"sid":"s","maxPayload":1000000000000})");
+  EXPECT_EQ(wide.maxPayload, static_cast<std::size_t>(kMaxPayloadCap));
   EXPECT_THROW(parseHandshake(R"({"upgrades":[]})"), ProtocolError);
   EXPECT_THROW(parseHandshake("[]"), ProtocolError);
 }
@@ -337,6 +350,100 @@ TEST(SocketIoClient, ConnectDisconnectCyclesLeaveNoFileDescriptorsBehind) {
   for (int i = 0; i < 50; ++i) cycle(i % 2 ? Transport::polling : Transport::websocket);
   async::runUntil([&] { return openFds() <= before; }, 5s);
   EXPECT_LE(openFds(), before);
+}
+
+long residentKb() {
+  long pages = 0, resident = 0;
+  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(f);
+  }
+  return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// A poll answer that never ends and a WebSocket message that never ends: the client stops
+// reading at its limit with a protocol error, its memory stays small and its main loop keeps
+// turning all along (a 20 ms timer is never held up for a second).
+TEST(SocketIoClient, AnswersWithoutEndEndInAProtocolErrorWithinBoundedMemory) {
+  for (SocketIoHostility kind : {SocketIoHostility::endlessPoll, SocketIoHostility::endlessMessage}) {
+    SCOPED_TRACE(kind == SocketIoHostility::endlessPoll ? "endless poll" : "endless fragmented message");
+    HostileSocketIoServer server(kind);
+    auto o = wsOnly();
+    o.transports = {kind == SocketIoHostility::endlessPoll ? Transport::polling : Transport::websocket};
+    o.connectTimeout = 60s;
+    auto s = Socket::create(server.url("/writing"), o);
+    std::vector<ConnectError> errors;
+    auto e = s->onConnectError([&](const ConnectError& c) { errors.push_back(c); });
+
+    const long before = residentKb();
+    struct Watch {
+      gint64 last = g_get_monotonic_time();
+      gint64 longestGap = 0;
+      long peakKb = 0;
+    } watch;
+    watch.peakKb = before;
+    guint timer = g_timeout_add(
+        20,
+        [](gpointer p) -> gboolean {
+          auto* w = static_cast<Watch*>(p);
+          gint64 now = g_get_monotonic_time();
+          w->longestGap = std::max(w->longestGap, now - w->last);
+          w->last = now;
+          w->peakKb = std::max(w->peakKb, residentKb());
+          return G_SOURCE_CONTINUE;
+        },
+        &watch);
+    s->connect();
+    bool ended = async::runUntil([&] { return !errors.empty(); }, 20s);
+    g_source_remove(timer);
+    // The stretch since the last tick and the memory at the end count as well.
+    watch.longestGap = std::max(watch.longestGap, g_get_monotonic_time() - watch.last);
+    watch.peakKb = std::max(watch.peakKb, residentKb());
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(errors[0].message, "protocol error");
+    EXPECT_GT(server.bytesSent(), 1000000u);  // the server did send past the limit
+    EXPECT_LT(watch.peakKb - before, 64 * 1024);
+    EXPECT_LT(watch.longestGap, G_USEC_PER_SEC);
+    s->dispose();
+  }
+}
+
+// Frames a server must not send end the connection with a protocol error; a message in
+// fragments with a ping between them is put together and answered.
+TEST(SocketIoClient, BrokenWebSocketFramesEndInAProtocolError) {
+  using F = HostileSocketIoServer;
+  std::string bigHeader = F::frame(true, 1, "");
+  bigHeader[1] = 127;  // a length of 2^40 that never comes
+  bigHeader += std::string("\x00\x00\x01\x00\x00\x00\x00\x00", 8);
+  struct Case {
+    const char* what;
+    std::string frames;
+    bool connects;
+  };
+  const Case cases[] = {
+      {"a masked frame", F::frame(true, 1, "40", true), false},
+      {"a reserved bit", std::string(1, '\xc1') + F::frame(true, 1, "40").substr(1), false},
+      {"a ping in fragments", F::frame(false, 9, "p"), false},
+      {"a continuation without a start", F::frame(true, 0, "40"), false},
+      {"a text that is no UTF-8", F::frame(true, 1, "42[\"e\",\"\xff\"]"), false},
+      {"a binary message", F::frame(true, 2, "40"), false},
+      {"a frame longer than any message", bigHeader, false},
+      {"fragments around a ping",
+       F::frame(false, 1, "40{\"sid\"") + F::frame(true, 9, "p") + F::frame(true, 0, ":\"n\"}"), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    HostileSocketIoServer server(SocketIoHostility::framesAfterOpen, c.frames);
+    auto s = Socket::create(server.url("/"), wsOnly());
+    std::vector<ConnectError> errors;
+    auto e = s->onConnectError([&](const ConnectError& err) { errors.push_back(err); });
+    s->connect();
+    ASSERT_TRUE(async::runUntil([&] { return s->connected() || !errors.empty(); }, 5s));
+    EXPECT_EQ(s->connected(), c.connects);
+    if (!c.connects) EXPECT_EQ(errors.at(0).message, "protocol error");
+    else EXPECT_EQ(s->id(), "n");
+    s->dispose();
+  }
 }
 
 TEST(SocketIoClient, DisposeDuringConnectAndDropsHandlers) {

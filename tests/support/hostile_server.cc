@@ -1,7 +1,14 @@
 #include "support/hostile_server.h"
 
 #include <gio/gio.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
 
+#include <cctype>
+#include <cerrno>
 #include <stdexcept>
 
 namespace sorvani::testing {
@@ -149,6 +156,151 @@ void HostileServer::answer(Exchange& x) {
     case Hostility::wrongTypes:
       x.replyRaw(200, "application/json", R"({"accessToken":5,"refreshToken":["r"],"user":"nobody"})");
       return;
+  }
+}
+
+// ---- endless Socket.IO answers ----
+
+namespace {
+
+std::string acceptFor(const std::string& key) {
+  std::string input = key + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11";
+  GChecksum* sum = g_checksum_new(G_CHECKSUM_SHA1);
+  g_checksum_update(sum, reinterpret_cast<const guchar*>(input.data()), static_cast<gssize>(input.size()));
+  guint8 digest[20];
+  gsize length = sizeof digest;
+  g_checksum_get_digest(sum, digest, &length);
+  g_checksum_free(sum);
+  gchar* b64 = g_base64_encode(digest, length);
+  std::string out(b64);
+  g_free(b64);
+  return out;
+}
+
+}  // namespace
+
+std::string HostileSocketIoServer::frame(bool fin, int opcode, const std::string& payload, bool masked) {
+  std::string f;
+  f.push_back(static_cast<char>((fin ? 0x80 : 0) | opcode));
+  const char mask = masked ? static_cast<char>(0x80) : 0;
+  std::size_t n = payload.size();
+  if (n < 126) {
+    f.push_back(static_cast<char>(n | static_cast<unsigned char>(mask)));
+  } else if (n <= 0xffff) {
+    f.push_back(static_cast<char>(126 | static_cast<unsigned char>(mask)));
+    f.push_back(static_cast<char>(n >> 8));
+    f.push_back(static_cast<char>(n & 0xff));
+  } else {
+    f.push_back(static_cast<char>(127 | static_cast<unsigned char>(mask)));
+    for (int i = 7; i >= 0; --i) f.push_back(static_cast<char>((static_cast<std::uint64_t>(n) >> (8 * i)) & 0xff));
+  }
+  if (masked) f.append(4, '\0');  // a zero mask leaves the payload as it is
+  return f + payload;
+}
+
+HostileSocketIoServer::HostileSocketIoServer(SocketIoHostility kind, std::string frames)
+    : kind_(kind), frames_(std::move(frames)) {
+  listenFd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (listenFd_ < 0 || bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+      listen(listenFd_, 16) != 0)
+    throw std::runtime_error("cannot listen on loopback");
+  socklen_t len = sizeof addr;
+  getsockname(listenFd_, reinterpret_cast<sockaddr*>(&addr), &len);
+  port_ = ntohs(addr.sin_port);
+  thread_ = std::thread([this] { run(); });
+}
+
+HostileSocketIoServer::~HostileSocketIoServer() {
+  stop_ = true;
+  thread_.join();
+  close(listenFd_);
+}
+
+void HostileSocketIoServer::run() {
+  while (!stop_) {
+    pollfd p{listenFd_, POLLIN, 0};
+    if (::poll(&p, 1, 100) <= 0) continue;
+    int fd = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0) continue;
+    timeval t{0, 100000};  // blocked writes look at stop_ every 100 ms
+    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &t, sizeof t);
+    serve(fd);
+    close(fd);
+  }
+}
+
+bool HostileSocketIoServer::sendAll(int fd, const std::string& data) {
+  std::size_t done = 0;
+  while (done < data.size()) {
+    if (stop_) return false;
+    ssize_t n = send(fd, data.data() + done, data.size() - done, MSG_NOSIGNAL);
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+    sent_ += static_cast<std::uint64_t>(n);
+  }
+  return true;
+}
+
+void HostileSocketIoServer::serve(int fd) {
+  std::string head;
+  char buf[4096];
+  while (head.find("\r\n\r\n") == std::string::npos) {
+    pollfd p{fd, POLLIN, 0};
+    if (stop_) return;
+    if (::poll(&p, 1, 100) <= 0) continue;
+    ssize_t n = recv(fd, buf, sizeof buf, 0);
+    if (n <= 0) return;
+    head.append(buf, static_cast<std::size_t>(n));
+    if (head.size() > 65536) return;
+  }
+  const std::string chunk(64 * 1024, 'a');
+  if (kind_ == SocketIoHostility::endlessPoll) {
+    if (!sendAll(fd,
+                 "HTTP/1.1 200 OK\r\nContent-Type: text/plain; charset=UTF-8\r\nTransfer-Encoding: chunked\r\n\r\n"))
+      return;
+    const std::string piece = "10000\r\n" + chunk + "\r\n";
+    while (sendAll(fd, piece)) {
+    }
+    return;
+  }
+  std::string key;
+  for (std::size_t at = 0; (at = head.find('\n', at)) != std::string::npos;) {
+    ++at;
+    static const std::string name = "sec-websocket-key:";
+    std::string line = head.substr(at, head.find("\r\n", at) - at);
+    std::string lowerLine = line;
+    for (auto& c : lowerLine) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (lowerLine.rfind(name, 0) == 0) {
+      key = line.substr(name.size());
+      key.erase(0, key.find_first_not_of(' '));
+    }
+  }
+  if (!sendAll(fd,
+               "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+               "Sec-WebSocket-Accept: " +
+                   acceptFor(key) + "\r\n\r\n"))
+    return;
+  const std::string open =
+      R"(0{"sid":"endless","upgrades":[],"pingInterval":25000,"pingTimeout":20000,"maxPayload":1000000})";
+  if (!sendAll(fd, frame(true, 1, open))) return;
+  if (kind_ == SocketIoHostility::framesAfterOpen) {
+    if (!sendAll(fd, frames_)) return;
+    // Silent from now on, until the client goes or the server stops.
+    while (!stop_) {
+      pollfd p{fd, POLLIN, 0};
+      if (::poll(&p, 1, 100) <= 0) continue;
+      ssize_t n = recv(fd, buf, sizeof buf, 0);
+      if (n <= 0) return;
+    }
+    return;
+  }
+  if (!sendAll(fd, frame(false, 1, "4" + chunk))) return;
+  const std::string more = frame(false, 0, chunk);
+  while (sendAll(fd, more)) {
   }
 }
 

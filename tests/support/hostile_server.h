@@ -5,8 +5,11 @@
 // broken text labelled as JSON, and answers that are well-formed but useless. The origin
 // the redirects point to is a second server that records whatever reaches it.
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/loopback_server.h"
@@ -54,6 +57,40 @@ class HostileServer {
   LoopbackServer server_;
   LoopbackServer elsewhere_;
   Hostility hostility_ = Hostility::deepNesting;
+};
+
+// A Socket.IO server that breaks the protocol: a poll answer whose body grows without end;
+// over a WebSocket, after the open packet, one message of continuation frames without end,
+// or frames given by the test. It runs on a thread of its own and writes as fast as the client
+// takes the bytes, as a server in another process would, so a client that reads everything at
+// once holds its main loop.
+enum class SocketIoHostility { endlessPoll, endlessMessage, framesAfterOpen };
+
+class HostileSocketIoServer {
+ public:
+  // `frames`: what framesAfterOpen sends after the open packet (then the connection stays
+  // open and silent).
+  explicit HostileSocketIoServer(SocketIoHostility kind, std::string frames = {});
+  // A WebSocket frame as a server sends it (unmasked unless asked).
+  static std::string frame(bool fin, int opcode, const std::string& payload, bool masked = false);
+  ~HostileSocketIoServer();
+  HostileSocketIoServer(const HostileSocketIoServer&) = delete;
+  HostileSocketIoServer& operator=(const HostileSocketIoServer&) = delete;
+  std::string url(const std::string& nsp) const { return "http://127.0.0.1:" + std::to_string(port_) + nsp; }
+  // Bytes written to clients so far.
+  std::uint64_t bytesSent() const { return sent_.load(); }
+
+ private:
+  void run();
+  void serve(int fd);
+  bool sendAll(int fd, const std::string& data);
+  SocketIoHostility kind_;
+  std::string frames_;
+  int listenFd_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::atomic<std::uint64_t> sent_{0};
+  std::thread thread_;
 };
 
 }  // namespace sorvani::testing

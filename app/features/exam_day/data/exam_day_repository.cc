@@ -4,11 +4,19 @@
 #include "app/core/network/api_endpoints.h"
 #include "app/core/network/nest_api_error.h"
 #include "app/core/network/resolve_exam_audio_play_url.h"
+#include "app/core/utils/shown_text.h"
 
 namespace sorvani::app {
 
 namespace {
 nlohmann::json plain(const http::Json& data) { return nlohmann::json::parse(data.dump()); }
+
+// What the session list shows and keeps on the device. A centre lists a handful of sessions:
+// an answer of thousands would stall the page and fill the preference file. Ids beyond any
+// real length cannot be addressed and leave their row out.
+constexpr std::size_t kMaxSessions = 100;
+constexpr std::size_t kMaxIdBytes = 256;
+constexpr std::size_t kMaxNotifications = 50;
 }  // namespace
 
 nlohmann::json examAnswerObject(const http::Json& data) {
@@ -54,7 +62,13 @@ async::Task<std::vector<ExamSessionSummary>> ExamDayRepository::fetchAndStoreSes
   std::vector<ExamSessionSummary> list;
   if (resp.data.is_array()) {
     for (const auto& row : resp.data) {
-      if (row.is_object()) list.push_back(ExamSessionSummary::fromJson(plain(row)));
+      if (list.size() == kMaxSessions) break;
+      if (!row.is_object()) continue;
+      auto s = ExamSessionSummary::fromJson(plain(row));
+      if (s.sessionId.size() > kMaxIdBytes || (s.attemptId && s.attemptId->size() > kMaxIdBytes)) continue;
+      s.name = shownText(s.name, 120);  // a card shows two lines of it
+      s.level = shownText(s.level, 40);
+      list.push_back(std::move(s));
     }
   }
   co_return list;
@@ -189,8 +203,14 @@ async::Task<ExamResultQuery> ExamDayRepository::getResult(std::string attemptId)
 
 async::Task<ExamNotifications> ExamDayRepository::getNotifications() {
   http::Options o;
-  o.query = {{"unreadOnly", "false"}, {"limit", "50"}};
+  o.query = {{"unreadOnly", "false"}, {"limit", std::to_string(kMaxNotifications)}};
   auto resp = co_await guarded(s_, "GET", "/api/me/notifications", std::nullopt, std::move(o));
+  // No more than asked for: a longer list is cut before it is copied.
+  if (resp.data.is_object()) {
+    if (auto it = resp.data.find("notifications");
+        it != resp.data.end() && it->is_array() && it->size() > kMaxNotifications)
+      it->erase(it->begin() + kMaxNotifications, it->end());
+  }
   co_return ExamNotifications::fromJson(examAnswerObject(resp.data));
 }
 

@@ -1,3 +1,4 @@
+#include "app/core/utils/shown_text.h"
 #include "app/features/exam_day/presentation/exam_day_pages.h"
 
 #include <algorithm>
@@ -200,9 +201,9 @@ Gtk::Widget* ExamDayPage::sessionCard(const ExamSessionSummary& s, bool grid) {
   pills->pack_start(*examPill(submitted ? t.text("examDaySubmittedPill") : ExamDayLabels::sessionStatus(t, s.status),
                               highlighted ? "exam-pill-primary" : "exam-pill"),
                     Gtk::PACK_SHRINK);
-  if (!s.level.empty()) pills->pack_start(*examPill(s.level), Gtk::PACK_SHRINK);
+  if (!s.level.empty()) pills->pack_start(*examPill(shownText(s.level, 40)), Gtk::PACK_SHRINK);
   col->pack_start(*pills, Gtk::PACK_SHRINK);
-  auto* name = label(s.name, {"exam-dialog-title"});
+  auto* name = label(shownText(s.name, 120), {"exam-dialog-title"});
   name->set_lines(2);
   name->set_ellipsize(Pango::ELLIPSIZE_END);
   name->set_margin_top(8);
@@ -606,7 +607,7 @@ std::pair<std::string, std::string> ExamDayNotificationsPage::lines(const ExamNo
     std::string second;
     if (auto opens = examread::date(examread::at(n.payload, "opensAt")))
       second = t.text("examDayOpensPrefix") + ExamDayLabels::dateTime(examLanguageCode(), *opens);
-    return {t.text("examDayNewExam") + examread::text(examread::at(n.payload, "name")), second};
+    return {t.text("examDayNewExam") + shownText(examread::text(examread::at(n.payload, "name"))), second};
   }
   if (n.kind == "EXAM_RESULT_RELEASED") return {t.text("examDayResultAvailable"), t.text("examDayOpenForDetails")};
   return {t.text("examDayExamUpdate"), ""};

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "app/core/localization/app_localizations.h"
+#include "app/core/utils/shown_text.h"
 
 namespace sorvani::app {
 
@@ -26,7 +27,8 @@ std::string homeDashboardModuleLabel(std::string_view language, const std::strin
       {"sprachbausteine", "homeModuleSprachbausteine"},
   };
   auto it = keys.find(moduleId);
-  return it == keys.end() ? moduleId : texts(language).text(it->second);
+  // An identifier the app does not know is shown as the server sent it, within a label's length.
+  return it == keys.end() ? shownText(moduleId, 60) : texts(language).text(it->second);
 }
 
 std::string homeDashboardModeLabel(std::string_view language, const std::string& mode) {

@@ -4,6 +4,7 @@
 
 #include "app/core/constants/responsive_breakpoints.h"
 #include "app/core/localization/app_localizations.h"
+#include "app/core/utils/shown_text.h"
 #include "app/features/home/presentation/home_dashboard_cards.h"
 #include "app/shared/providers/product_tour.h"
 #include "app/shared/widgets/product_tour_overlay.h"
@@ -209,7 +210,7 @@ Gtk::Widget* HomeDashboardView::buildHeader() {
   eyebrowRow->pack_start(*refresh, Gtk::PACK_SHRINK);
   column->pack_start(*eyebrowRow, Gtk::PACK_SHRINK);
 
-  auto* greeting = zrLabel(t.format("homeGreeting", {{"name", name_}}), {"zr-headline-medium", "zr-bold"});
+  auto* greeting = zrLabel(t.format("homeGreeting", {{"name", shownText(name_)}}), {"zr-headline-medium", "zr-bold"});
   greeting->set_name("home_dashboard_greeting");
   greeting->set_xalign(0);
   greeting->set_line_wrap(true);

@@ -52,6 +52,9 @@ struct Handshake {
   int pingTimeout = 20000;
   std::size_t maxPayload = 1000000;
 };
+// The largest ping interval and ping time-out, and payload limit, taken from a handshake.
+inline constexpr long long kMaxPingMs = 60000;
+inline constexpr long long kMaxPayloadCap = 4 * 1024 * 1024;
 Handshake parseHandshake(std::string_view data, int maxDepth = kDefaultMaxJsonDepth);
 
 // ---- Socket.IO ----
