@@ -25,6 +25,7 @@
 #include "app/shared/widgets/storage_notice_presenter.h"
 #include "app/shared/widgets/zr_l10n.h"
 #include "app/shared/widgets/zr_snack_bar.h"
+#include "app/shared/widgets/zr_snack_bar_card.h"
 #include "sorvani/router/router_view.h"
 
 namespace sorvani::app {
@@ -65,6 +66,9 @@ void invalidatePracticeContextProviders(container::Container& c) {
 }
 
 void onSessionEnded(container::Container& c) {
+  // A notice that waits for a tap opens the ended session's result (a correction, an
+  // evaluation): it goes with the session.
+  if (auto* card = ZrSnackBar::current(); card && card->props().persistent) ZrSnackBar::dismissCurrent();
   // The sign-in forms open empty.
   c.invalidate(loginStateProvider);
   c.invalidate(forgotPasswordStateProvider);

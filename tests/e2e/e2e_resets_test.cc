@@ -178,7 +178,7 @@ class ResetsE2eTest : public ::testing::Test {
     openHub(m);
     if (HasFatalFailure()) return;
     for (const auto& p : textsWithId(app->state(), "zr-progress-percent")) EXPECT_EQ(p, "0%") << "on the hub";
-    app->shot(std::string("resets_second_learner_hub") + m.route);
+    app->shot(std::string("resets_second_learner_hub_") + (m.route + 1));
     app->click(*partCard(m));
     ASSERT_TRUE(app->waitControl("Übung starten", 20s));
     EXPECT_TRUE(app->waitFor([](const AppState& s) { return showsText(s, "Keine Versuche aufgezeichnet"); }, 20s));
