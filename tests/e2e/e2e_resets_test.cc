@@ -195,15 +195,16 @@ TEST_F(ResetsE2eTest, ThreeExercisesReachTheDashboardAndNothingOfThemTheNextLear
   if (HasFatalFailure()) return;
   EXPECT_EQ(dashboardAttempts(0), std::vector<std::string>{}) << "a new learner's dashboard";
 
+  // After each exercise the dashboard, loaded before it, shows it without a refresh.
   doReading();
   if (HasFatalFailure()) return;
+  EXPECT_EQ(dashboardAttempts(1), (std::vector<std::string>{kReading.title}));
   doSprachbausteine();
   if (HasFatalFailure()) return;
+  EXPECT_EQ(dashboardAttempts(2), (std::vector<std::string>{kSprachbausteine.title, kReading.title}));
   doWriting();
   if (HasFatalFailure()) return;
-
-  // The dashboard was loaded before the exercises; it shows them without a refresh, with the
-  // skills as the back end scored them.
+  // The skills as the back end scored the three attempts.
   EXPECT_EQ(dashboardAttempts(3), (std::vector<std::string>{kWriting.title, kSprachbausteine.title, kReading.title}));
   app->shot("resets_dashboard_after_three");
   const AppState home = app->state();
