@@ -146,14 +146,15 @@ TEST_F(HomeBackend, ProgressOfTheDemoLearnerAndOfALearnerWithoutData) {
   auto repo = progressRepo();
   auto demo = homeData(repo);
   // The demo learner's earlier practice: four days in a row up to yesterday, an older run of
-  // eleven, and the weakest skill as the session of the day.
-  EXPECT_EQ(demo.readinessScore, 60);
+  // eleven, and the weakest skill (listening, part 2) as the session of the day.
+  EXPECT_EQ(demo.readinessScore, 61);
   EXPECT_EQ(demo.streakDays, 4);
   EXPECT_EQ(demo.streakRecord, 11);
   EXPECT_EQ(demo.attemptsTotal, 16);
   EXPECT_EQ(demo.skills.size(), 5u);
   EXPECT_EQ(demo.skills[0].moduleId, "horen");
-  EXPECT_EQ(demo.sessionOfDay.moduleId, "sprachbausteine");
+  EXPECT_EQ(demo.sessionOfDay.moduleId, "horen");
+  EXPECT_EQ(demo.sessionOfDay.teilNumber, 2);
   EXPECT_EQ(demo.attempts.size(), 5u);
   // What was cached reads back to the same dashboard.
   ASSERT_TRUE(cachedProgress());

@@ -159,12 +159,12 @@ class PracticeLog {
 }
 
 // The demo learner's earlier practice (days ago, skill, part, score, minutes): four days in a
-// row up to yesterday, and an older run of eleven days.
+// row up to yesterday, an older run of eleven days, listening part 2 the weakest.
 const DEMO_HISTORY = [
-  [30, 'sprachbausteine', 2, 47, 8], [29, 'schreiben', 2, 62, 20], [28, 'lesen', 2, 71, 10],
+  [30, 'sprachbausteine', 2, 57, 8], [29, 'schreiben', 2, 62, 20], [28, 'lesen', 2, 71, 10],
   [27, 'hoeren', 2, 50, 10], [26, 'sprachbausteine', 1, 49, 8], [25, 'lesen', 1, 84, 10],
-  [24, 'hoeren', 3, 58, 10], [23, 'schreiben', 1, 60, 20], [22, 'sprachbausteine', 2, 38, 8],
-  [21, 'lesen', 3, 80, 10], [20, 'hoeren', 1, 61, 10],
+  [24, 'hoeren', 3, 58, 10], [23, 'schreiben', 1, 60, 20], [22, 'sprachbausteine', 2, 58, 8],
+  [21, 'lesen', 3, 80, 10], [20, 'hoeren', 1, 57, 10],
   [4, 'lesen', 1, 42, 10], [3, 'schreiben', 1, 64, 20], [2, 'sprachbausteine', 1, 60, 8],
   [1, 'hoeren', 2, 55, 10], [1, 'lesen', 2, 78, 12],
 ];
