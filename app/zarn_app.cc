@@ -14,7 +14,9 @@
 #include "app/features/auth/presentation/auth_state_providers.h"
 #include "app/features/exams/domain/exams_service.h"
 #include "app/features/listening/domain/listening_providers.h"
+#include "app/features/reading/domain/reading_providers.h"
 #include "app/features/speaking/speaking_feature.h"
+#include "app/features/sprachbausteine/domain/sprachbausteine_providers.h"
 #include "app/features/writing/writing_feature.h"
 #include "app/shared/providers/home_providers.h"
 #include "app/shared/providers/offline_submit_queue_reconnect_binder.h"
@@ -23,36 +25,50 @@
 #include "app/shared/widgets/storage_notice_presenter.h"
 #include "app/shared/widgets/zr_l10n.h"
 #include "app/shared/widgets/zr_snack_bar.h"
+#include "app/shared/widgets/zr_snack_bar_card.h"
 #include "sorvani/router/router_view.h"
 
 namespace sorvani::app {
 
-// Providers of modules that have not landed yet are listed where they belong, commented,
-// and join these lists with their modules.
-
 void invalidateSessionScopedProviders(container::Container& c) {
+  // The previous learner's corrections and their polling go first: nothing of theirs may
+  // land in the next learner's history.
+  if (c.exists(writingCorrectionCoordinatorProvider)) c.read(writingCorrectionCoordinatorProvider)->clearSessionState();
   c.invalidate(userFromSecureStorageProvider);
   c.invalidate(homeDataProvider);
   examsSessionChanged(c);
   invalidateListeningSessionProviders(c);
-  // readingExercisePayloadProvider, readingExerciseTypesProvider, readingAttemptsProvider,
-  // sprachbausteineExercisePayloadProvider, sprachbausteineExerciseTypesProvider,
-  // sprachbausteineAttemptsProvider
-  // writingExerciseTypesProvider, writingExercisePayloadProvider, writingAttemptsProvider
-  invalidateSpeakingSessionProviders(c);  // speakingExerciseTypesProvider, speakingAttemptsProvider
-}
-
-void invalidatePracticeContextProviders(container::Container& c) {
-  c.invalidate(examsCatalogProvider);
-  c.invalidate(listeningAttemptsProvider);
-  c.invalidate(listeningExerciseTypesProvider);
-  // readingAttemptsProvider, readingExerciseTypesProvider, sprachbausteineAttemptsProvider,
-  // sprachbausteineExerciseTypesProvider; writingAttemptsProvider, writingExerciseTypesProvider;
-  // speakingAttemptsProvider, speakingExerciseTypesProvider: in this order, as they land.
+  c.invalidate(readingExercisePayloadProvider);
+  c.invalidate(readingExerciseTypesProvider);
+  c.invalidate(readingAttemptsProvider);
+  c.invalidate(sprachbausteineExercisePayloadProvider);
+  c.invalidate(sprachbausteineExerciseTypesProvider);
+  c.invalidate(sprachbausteineAttemptsProvider);
+  c.invalidate(writingExerciseTypesProvider);
+  c.invalidate(writingExercisePayloadProvider);
+  c.invalidate(writingAttemptsProvider);
   invalidateSpeakingSessionProviders(c);
 }
 
+void invalidatePracticeContextProviders(container::Container& c) {
+  // Each place keeps its own copy of the histories, and the part lists show their progress.
+  c.invalidate(examsCatalogProvider);
+  c.invalidate(listeningAttemptsProvider);
+  c.invalidate(listeningExerciseTypesProvider);
+  c.invalidate(readingAttemptsProvider);
+  c.invalidate(readingExerciseTypesProvider);
+  c.invalidate(sprachbausteineAttemptsProvider);
+  c.invalidate(sprachbausteineExerciseTypesProvider);
+  c.invalidate(writingAttemptsProvider);
+  c.invalidate(writingExerciseTypesProvider);
+  c.invalidate(speakingAttemptsProvider);
+  c.invalidate(speakingExerciseTypesProvider);
+}
+
 void onSessionEnded(container::Container& c) {
+  // A notice that waits for a tap opens the ended session's result (a correction, an
+  // evaluation): it goes with the session.
+  if (auto* card = ZrSnackBar::current(); card && card->props().persistent) ZrSnackBar::dismissCurrent();
   // The sign-in forms open empty.
   c.invalidate(loginStateProvider);
   c.invalidate(forgotPasswordStateProvider);

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
+#include <map>
 #include <random>
 
 #include "app/core/network/api_client.h"
@@ -143,11 +145,17 @@ TEST_F(HomeBackend, ModelTestOfTheWeekWithoutACacheFailsWithTheValidationText) {
 TEST_F(HomeBackend, ProgressOfTheDemoLearnerAndOfALearnerWithoutData) {
   auto repo = progressRepo();
   auto demo = homeData(repo);
-  EXPECT_EQ(demo.readinessScore, 64);
+  // The demo learner's earlier practice: four days in a row up to yesterday, an older run of
+  // eleven, and the weakest skill (listening, part 2) as the session of the day.
+  EXPECT_EQ(demo.readinessScore, 61);
+  EXPECT_EQ(demo.streakDays, 4);
+  EXPECT_EQ(demo.streakRecord, 11);
+  EXPECT_EQ(demo.attemptsTotal, 16);
   EXPECT_EQ(demo.skills.size(), 5u);
   EXPECT_EQ(demo.skills[0].moduleId, "horen");
   EXPECT_EQ(demo.sessionOfDay.moduleId, "horen");
-  EXPECT_FALSE(demo.attempts.empty());
+  EXPECT_EQ(demo.sessionOfDay.teilNumber, 2);
+  EXPECT_EQ(demo.attempts.size(), 5u);
   // What was cached reads back to the same dashboard.
   ASSERT_TRUE(cachedProgress());
   EXPECT_EQ(HomeData::fromProgressMe(json::parse(*cachedProgress())), demo);
@@ -163,6 +171,77 @@ TEST_F(HomeBackend, ProgressOfTheDemoLearnerAndOfALearnerWithoutData) {
   ASSERT_EQ(fresh.skills.size(), 5u);
   for (const auto& skill : fresh.skills) EXPECT_EQ(skill.score, std::nullopt) << skill.moduleId;
   EXPECT_EQ(fresh.overallPercent, 0);
+}
+
+// The back end computes the progress from what the learner handed in, per learner.
+TEST_F(HomeBackend, ProgressFollowsWhatTheLearnerSubmitted) {
+  backend->post(
+      "/__dev/users",
+      {{"email", "neu@sorvani.test"}, {"password", "Neu12345!"}, {"firstName", "Nora"}, {"emailVerified", true}});
+  signIn("neu@sorvani.test", "Neu12345!");
+  auto post = [&](const std::string& path, json body) { run(api->client()->post(path, std::move(body))); };
+  // Two of five texts matched; nothing heard; one of six gaps; a text corrected by the server.
+  post("/api/reading/submit", {{"modelltestNumber", 1},
+                               {"teil_id", "1"},
+                               {"answers", {{"1", "A"}, {"2", "B"}}},
+                               {"contentRevision", "lesen-mt1-r3"},
+                               {"attemptId", "r-1"},
+                               {"durationSeconds", 120}});
+  post("/api/listening/submit", {{"type", "2"},
+                                 {"answers", json::object()},
+                                 {"modelltestNumber", 1},
+                                 {"attemptId", "l-1"},
+                                 {"durationSeconds", 60}});
+  post("/api/sprachbausteine/submit", {{"modelltestNumber", 1},
+                                       {"teil_id", "1"},
+                                       {"answers", {{"1", "a"}}},
+                                       {"contentRevision", "sb-mt1-t1-r2"},
+                                       {"attemptId", "s-1"},
+                                       {"durationSeconds", 60}});
+  post("/api/writing/submit",
+       {{"exerciseId", "schreiben-mt1-teil1"}, {"content", "Liebe Ilka, ich komme gern."}, {"attemptId", "w-1"}});
+  ASSERT_TRUE(async::runUntil(
+      [&] {
+        for (const auto& r : backend->get("/__dev/writing/sessions"))
+          if (r.value("status", "") == "completed") return true;
+        return false;
+      },
+      10s));
+
+  auto data = homeData(progressRepo());
+  struct Row {
+    std::string moduleId;
+    int teil, score;
+    bool operator==(const Row&) const = default;
+  };
+  std::vector<Row> rows;
+  for (const auto& a : data.attempts) rows.push_back({a.moduleId, a.teilNumber, a.score});
+  const int writingScore = backend->get("/__dev/writing/sessions")[0].value("score", -1);
+  EXPECT_EQ(rows, (std::vector<Row>{
+                      {"schreiben", 1, writingScore}, {"sprachbausteine", 1, 17}, {"horen", 2, 0}, {"lesen", 1, 40}}));
+  for (const auto& a : data.attempts) EXPECT_EQ(a.relativeTimeKey, "thisWeek") << a.moduleId;
+  EXPECT_EQ(data.attemptsTotal, 4);
+  EXPECT_EQ(data.attemptsBelowThreshold, 3 + (writingScore < 60));
+  std::map<std::string, std::optional<int>> skills;
+  for (const auto& k : data.skills) skills[k.moduleId] = k.score;
+  EXPECT_EQ(skills, (std::map<std::string, std::optional<int>>{{"horen", 0},
+                                                               {"sprechen", std::nullopt},
+                                                               {"lesen", 40},
+                                                               {"schreiben", writingScore},
+                                                               {"sprachbausteine", 17}}));
+  EXPECT_EQ(data.readinessScore, static_cast<int>(std::lround((0 + 40 + writingScore + 17) / 4.0)));
+  EXPECT_FALSE(data.ready);
+  EXPECT_EQ(data.streakDays, 1);
+  EXPECT_EQ(data.streakRecord, 1);
+  EXPECT_EQ(data.weekMinutesDone, 4);
+  // The weakest skill is the session of the day, on the part scored lowest.
+  EXPECT_EQ(data.sessionOfDay.moduleId, "horen");
+  EXPECT_EQ(data.sessionOfDay.teilNumber, 2);
+  EXPECT_EQ(data.sessionOfDay.weaknessPercent, 100);
+
+  // Another learner's progress holds none of it.
+  signIn("demo@sorvani.test", "Demo1234!");
+  EXPECT_EQ(homeData(progressRepo()).attemptsTotal, 16);
 }
 
 TEST_F(HomeBackend, ProgressFailuresFallBackToTheCacheAndNeverReplaceIt) {

@@ -18,6 +18,7 @@
 #include "app/features/listening/domain/listening_providers.h"
 #include "app/features/listening/domain/listening_scoring.h"
 #include "app/features/listening/presentation/listening_exercise_controller.h"
+#include "app/shared/providers/home_providers.h"
 #include "app/shared/providers/practice_context_providers.h"
 #include "app/shared/providers/product_tour.h"
 #include "plugins/plugin_host.h"
@@ -240,7 +241,7 @@ class ListeningFlowTest : public ListeningBackendTest {
     auto client = client_;
     auto base = backend_->baseUrl();
     container_ = std::make_unique<container::Container>(std::vector<container::Override>{
-        listeningRepositoryProvider.overrideWithValue(repo),
+        listeningRepositoryProvider.overrideWithValue(repo), apiClientProvider.overrideWithValue(client),
         listeningAudioCacheProvider.overrideWith([client, base, this](container::Ref&) {
           ListeningAudioCache::Options o;
           o.directory = dir_ / "listening_audio_cache";
@@ -330,6 +331,8 @@ TEST_F(ListeningFlowTest, ACheckWhileTheBackEndIsUnreachableQueuesOnceAndReplays
 }
 
 TEST_F(ListeningFlowTest, CheckReviewAndSaveStoreOneAttemptWithItsCorrection) {
+  // The dashboard as it was before the exercise.
+  const int attemptsBefore = run(container_->future(homeDataProvider)).attemptsTotal;
   auto payload = run(repo_->getExercise("1", 1));
   auto ctl = controller("1", false);
   ctl->setPayload(payload);
@@ -349,6 +352,12 @@ TEST_F(ListeningFlowTest, CheckReviewAndSaveStoreOneAttemptWithItsCorrection) {
   ASSERT_TRUE(detail);
   EXPECT_TRUE(listeningHasCorrige(*detail));
   EXPECT_EQ(detail->attempt.score, 33);
+  // The dashboard asks the back end again and shows it first.
+  auto home = run(container_->future(homeDataProvider));
+  EXPECT_EQ(home.attemptsTotal, attemptsBefore + 1);
+  ASSERT_FALSE(home.attempts.empty());
+  EXPECT_EQ(home.attempts[0].moduleId, "horen");
+  EXPECT_EQ(home.attempts[0].score, 33);
 
   // The server's history lists it; the stored correction survives the sync.
   run(repo_->syncAttemptsFromRemote("1"));

@@ -56,10 +56,17 @@ TEST_F(SprachbausteineBackendTest, ArgumentErrorsSendQueueAndStoreNothing) {
     int modelltest;
     std::optional<std::string> revision;
     const char* argument;
+    const char* message;
+    std::optional<int> value;
   };
-  const std::vector<Case> cases = {{"model test 0", 0, "rev", "modelltestNumber"},
-                                   {"no revision", 1, std::nullopt, "contentRevision"},
-                                   {"empty revision", 1, std::string(), "contentRevision"}};
+  const std::vector<Case> cases = {
+      {"model test 0", 0, "rev", "modelltestNumber", "Remote Sprachbausteine submit requires modelltestNumber >= 1", 0},
+      {"model test -2", -2, "rev", "modelltestNumber", "Remote Sprachbausteine submit requires modelltestNumber >= 1",
+       -2},
+      {"no revision", 1, std::nullopt, "contentRevision", "Remote Sprachbausteine submit requires contentRevision",
+       std::nullopt},
+      {"empty revision", 1, std::string(), "contentRevision", "Remote Sprachbausteine submit requires contentRevision",
+       std::nullopt}};
   auto base = payloadFor("1", {{"1", "a"}});
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -71,6 +78,8 @@ TEST_F(SprachbausteineBackendTest, ArgumentErrorsSendQueueAndStoreNothing) {
       ADD_FAILURE() << "no error";
     } catch (const SprachbausteineArgumentError& e) {
       EXPECT_EQ(e.name, c.argument);
+      EXPECT_STREQ(e.what(), c.message);
+      EXPECT_EQ(e.value, c.value);
     }
   }
   EXPECT_TRUE(backend_->requests("/api/sprachbausteine/submit").empty());

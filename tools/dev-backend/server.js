@@ -30,7 +30,9 @@
  *
  * Route modules: every routes/*.js exports `function (ctx)` and registers its paths on
  * ctx.app (express) and its namespaces on ctx.io (socket.io). ctx also holds accounts
- * (sessions and tokens, with requireAuth()), sendError, faults, log and onReset(fn).
+ * (sessions and tokens, with requireAuth()), practice (every scored attempt, which the
+ * dashboard's progress is computed from: lib/practice.js), sendError, faults, log and
+ * onReset(fn).
  */
 
 const fs = require('fs');
@@ -41,6 +43,7 @@ const { Server } = require('socket.io');
 
 const { Accounts } = require('./lib/accounts');
 const { Faults } = require('./lib/faults');
+const { PracticeLog } = require('./lib/practice');
 const { RequestLog } = require('./lib/request-log');
 const { sendError, errorBody } = require('./lib/errors');
 const registerControl = require('./lib/control');
@@ -66,12 +69,14 @@ function createServer(options = {}) {
   const accounts = new Accounts();
   if (options.dataDir) accounts.attachFile(path.join(options.dataDir, 'accounts.json'));
   const faults = new Faults();
+  const practice = new PracticeLog();
   const log = new RequestLog();
   const resetHooks = [];
   const resetAll = () => {
     faults.clear();
     log.clear();
     accounts.reset();
+    practice.reset();
     resetHooks.forEach((fn) => fn());
   };
 
@@ -85,7 +90,9 @@ function createServer(options = {}) {
   });
   app.use(faults.middleware());
 
-  const ctx = { app, io, server, accounts, faults, log, sendError, errorBody, onReset: (fn) => resetHooks.push(fn) };
+  const ctx = {
+    app, io, server, accounts, practice, faults, log, sendError, errorBody, onReset: (fn) => resetHooks.push(fn),
+  };
   registerControl({ ...ctx, resetAll });
 
   const routesDir = path.join(__dirname, 'routes');

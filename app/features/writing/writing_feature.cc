@@ -14,6 +14,7 @@
 #include "app/shared/providers/product_tour.h"
 #include "app/shared/providers/practice_context_providers.h"
 #include "app/shared/widgets/zr_snack_bar.h"
+#include "app/shared/providers/home_providers.h"
 
 namespace sorvani::app {
 
@@ -118,6 +119,7 @@ const container::Provider<std::shared_ptr<WritingCorrectionCoordinator>> writing
       ui.refresh = [c](const std::string& teilId, const std::string& attemptId) {
         c->invalidate(writingAttemptsProvider(teilId));
         c->invalidate(writingExerciseTypesProvider);
+        c->invalidate(homeDataProvider);
         // A result page already shown for this attempt reads the cache again.
         c->invalidate(writingCorrectionResultProvider(WritingCorrectionKey{attemptId, teilId}));
       };

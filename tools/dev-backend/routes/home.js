@@ -2,8 +2,9 @@
 // The learner's hub: progress as the back end computes it, the model test of the week and
 // the preparation tip sheets (our own texts).
 //
-//   GET /api/progress/me                 the demo learner's progress; every other learner has
-//                                        none yet (no scores, no attempts)
+//   GET /api/progress/me                 computed from the learner's scored attempts
+//                                        (lib/practice.js); the demo learner starts with a few
+//                                        weeks of earlier practice, every other learner with none
 //   GET /api/modelltests/of-the-week     { id, number, title, periodStart, periodEnd } of this week
 //   GET /api/prep-tips                   [{ skill, teil, title }]
 //   GET /api/prep-tips/:skill/:teil      one sheet, 404 "PREP_TIP_NOT_FOUND" when there is none
@@ -11,50 +12,13 @@
 // Control endpoints (loopback tests):
 //   POST /__dev/progress                 { email?, body } answers `body` as it is to that learner
 //                                        (to everyone without email); { email?, delete: true } undoes
+//   GET  /__dev/progress?email=          the learner's scored attempts as recorded
 //   POST /__dev/modelltests/of-the-week  replaces the week answer with the body (sent as it is)
 
+const { DEMO } = require('../lib/accounts');
+const { progressOf, seedDemoHistory } = require('../lib/practice');
+
 const DAY_MS = 24 * 3600 * 1000;
-
-function progressOfDemo() {
-  return {
-    readiness: { score: 64, ready: false },
-    weeklyChange: 5,
-    skills: { hoeren: 58, lesen: 71, schreiben: 62, sprachbausteine: 49, sprechen: null },
-    attempts: [
-      { moduleId: 'lesen', teil: 2, score: 78, relativeTimeKey: 'yesterday', mode: 'practice' },
-      { moduleId: 'hoeren', teil: 2, score: 55, relativeTimeKey: 'yesterday', mode: 'exam' },
-      { moduleId: 'sprachbausteine', teil: 1, score: 60, relativeTimeKey: 'twoDaysAgo', mode: 'exam' },
-      { moduleId: 'schreiben', teil: 1, score: 64, relativeTimeKey: 'threeDaysAgo', mode: 'practice' },
-      { moduleId: 'lesen', teil: 1, score: 42, relativeTimeKey: 'thisWeek', mode: 'exam' },
-    ],
-    attemptsTotal: 23,
-    attemptsBelowThreshold: 7,
-    sessionOfDay: { moduleId: 'hoeren', teil: 2, durationMinutes: 12, mode: 'exam', maxListens: 2, weaknessPercent: 35 },
-    streakDays: 4,
-    streakRecord: 11,
-    weekMinutesDone: 95,
-    weekMinutesGoal: 150,
-    zarnThresholdPercent: 60,
-  };
-}
-
-// A learner who has not practised yet: every figure at its start, no readiness score.
-function progressOfNewLearner() {
-  return {
-    readiness: { score: null, ready: false },
-    weeklyChange: 0,
-    skills: { hoeren: null, lesen: null, schreiben: null, sprachbausteine: null, sprechen: null },
-    attempts: [],
-    attemptsTotal: 0,
-    attemptsBelowThreshold: 0,
-    sessionOfDay: { moduleId: 'lesen', teil: 1, durationMinutes: 10, mode: 'practice', maxListens: 2, weaknessPercent: 0 },
-    streakDays: 0,
-    streakRecord: 0,
-    weekMinutesDone: 0,
-    weekMinutesGoal: 120,
-    zarnThresholdPercent: 60,
-  };
-}
 
 // Monday 00:00 UTC of the week holding `now`, and the Sunday after it, as dates.
 function weekOf(now) {
@@ -143,20 +107,26 @@ const TIPS = [
     'Üben Sie Nachfragen: „Habe ich Sie richtig verstanden, dass …?“'),
 ];
 
-module.exports = function registerHome({ app, accounts, sendError, onReset }) {
+module.exports = function registerHome({ app, accounts, practice, sendError, onReset }) {
   let progressOverrides = new Map(); // email or '*' -> body
   let weekOverride;
+  const seedDemo = () => {
+    const demo = accounts.userByEmail(DEMO.email);
+    if (demo) seedDemoHistory(practice, demo.id);
+  };
+  seedDemo();
 
   onReset(() => {
     progressOverrides = new Map();
     weekOverride = undefined;
+    seedDemo();
   });
 
   app.get('/api/progress/me', accounts.requireAuth(), (req, res) => {
     const email = req.user.email;
     if (progressOverrides.has(email)) return res.json(progressOverrides.get(email));
     if (progressOverrides.has('*')) return res.json(progressOverrides.get('*'));
-    return res.json(email === 'demo@sorvani.test' ? progressOfDemo() : progressOfNewLearner());
+    return res.json(progressOf(practice.list(req.user.id)));
   });
 
   app.get('/api/modelltests/of-the-week', accounts.requireAuth(), (_req, res) => {
@@ -187,6 +157,10 @@ module.exports = function registerHome({ app, accounts, sendError, onReset }) {
     if (b.delete) progressOverrides.delete(key);
     else progressOverrides.set(key, b.body);
     res.json({ ok: true });
+  });
+  app.get('/__dev/progress', (req, res) => {
+    const user = accounts.userByEmail(req.query.email);
+    res.json(user ? practice.list(user.id) : []);
   });
   app.post('/__dev/modelltests/of-the-week', (req, res) => {
     weekOverride = req.body;

@@ -103,7 +103,7 @@ function normalise(a) {
   return String(a).trim();
 }
 
-module.exports = function registerListening({ app, accounts, sendError, onReset }) {
+module.exports = function registerListening({ app, accounts, practice, sendError, onReset }) {
   let config = { ...DEFAULTS };
   let plays = new Map(); // "user:audio" -> used
   let tokens = new Map(); // token -> { file, expiresAt }
@@ -213,6 +213,7 @@ module.exports = function registerListening({ app, accounts, sendError, onReset 
           completedAt: answer.submittedAt,
           durationSeconds: Number.isFinite(body.durationSeconds) ? body.durationSeconds : 0,
         });
+        practice.record(req.user.id, { skill: 'hoeren', teil: body.type, score, durationSeconds: body.durationSeconds });
         return json({ ...answer, answerKey: key, score });
       }
       return json(answer);

@@ -156,7 +156,7 @@ function scoreReading(part, answers) {
   return { correct, total: items.length };
 }
 
-module.exports = function registerReading({ app, accounts, sendError, onReset }) {
+module.exports = function registerReading({ app, accounts, practice, sendError, onReset }) {
   const requireAuth = accounts.requireAuth();
   let sessions = []; // { userId, teilNumber, attemptId, score, completedAt, durationSeconds, remark }
   onReset(() => {
@@ -197,6 +197,7 @@ module.exports = function registerReading({ app, accounts, sendError, onReset })
           durationSeconds: Number.isFinite(body.durationSeconds) ? body.durationSeconds : 0,
           remark: typeof body.remark === 'string' ? body.remark : '',
         });
+        practice.record(req.user.id, { skill: 'lesen', teil: body.teil_id, score, durationSeconds: body.durationSeconds });
       }
       return json(answer);
     };

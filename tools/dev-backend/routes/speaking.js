@@ -105,7 +105,7 @@ function evaluate(transcript) {
   };
 }
 
-module.exports = function registerSpeaking({ app, accounts, sendError, onReset }) {
+module.exports = function registerSpeaking({ app, accounts, practice, sendError, onReset }) {
   let config = {};
   let sessions = []; // { userId, record }
   let live = new Map(); // sessionId -> { userId, open }
@@ -148,6 +148,11 @@ module.exports = function registerSpeaking({ app, accounts, sendError, onReset }
           createdAt: new Date().toISOString(),
           date: new Date().toISOString(),
         },
+      });
+      const { record } = sessions[sessions.length - 1];
+      practice.record(req.user.id, {
+        skill: 'sprechen', moduleId: 'sprechen_teile', teil: record.teilNumber, score: record.score,
+        durationSeconds: record.durationSeconds,
       });
       return json({ attemptId: answer.attemptId, ...result });
     };

@@ -97,7 +97,7 @@ function scoreGaps(teil, answers) {
   return { correct, total };
 }
 
-module.exports = function registerSprachbausteine({ app, accounts, sendError, onReset }) {
+module.exports = function registerSprachbausteine({ app, accounts, practice, sendError, onReset }) {
   // Bodies without model test or revision are stored all the same (the queue replay tests
   // send bare ones); the app refuses to send them in the first place.
   const requireAuth = accounts.requireAuth();
@@ -139,6 +139,9 @@ module.exports = function registerSprachbausteine({ app, accounts, sendError, on
           score,
           completedAt: new Date().toISOString(),
           durationSeconds: Number.isFinite(body.durationSeconds) ? body.durationSeconds : 0,
+        });
+        practice.record(req.user.id, {
+          skill: 'sprachbausteine', teil: body.teil_id, score, durationSeconds: body.durationSeconds,
         });
       }
       return json(answer);

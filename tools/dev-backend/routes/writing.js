@@ -130,7 +130,7 @@ function correct(text) {
   return { score, feedback, correctedText, diff, corrections, pointsAddressed: Math.min(3, Math.floor(words / 10)) };
 }
 
-module.exports = function registerWriting({ app, io, server, accounts, onReset }) {
+module.exports = function registerWriting({ app, io, server, accounts, practice, onReset }) {
   let config = { correctionDelayMs: 1500, push: true, refuse: false, task: DEFAULT_TASK };
   let sessions = []; // { userId, record }
   let timers = new Set();
@@ -176,6 +176,8 @@ module.exports = function registerWriting({ app, io, server, accounts, onReset }
       points_addressed: c.pointsAddressed,
       completedAt: new Date().toISOString(),
     });
+    // The text counts for the dashboard once it is corrected (the time spent writing is not sent).
+    practice.record(entry.userId, { skill: 'schreiben', teil: entry.record.teilNumber, score: c.score });
     if (config.push) nsp.to(`user:${entry.userId}`).emit('correction_ready', entry.record);
   };
 

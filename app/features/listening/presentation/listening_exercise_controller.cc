@@ -15,6 +15,7 @@
 #include "app/core/sync/post_submit_with_attempt_id.h"
 #include "app/features/listening/domain/listening_scoring.h"
 #include "app/shared/providers/product_tour.h"
+#include "app/shared/providers/home_providers.h"
 
 namespace sorvani::app {
 
@@ -509,6 +510,7 @@ async::Task<std::optional<ListeningResultArgs>> ListeningExerciseController::sav
     co_await service->saveAttempt(std::move(s));
     c->invalidate(listeningAttemptsProvider(teilId_));
     c->invalidate(listeningExerciseTypesProvider);
+    c->invalidate(homeDataProvider);
     auto analytics = c->read(analyticsServiceProvider);
     async::spawn(analytics->logExerciseCompleted(c->read(isProductTourForAnalyticsProvider), AnalyticsModule::listening,
                                                  c->read(analyticsSessionTypeProvider), timed_, score),

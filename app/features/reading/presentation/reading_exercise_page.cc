@@ -19,6 +19,7 @@
 #include "app/shared/widgets/zr_snack_bar.h"
 #include "app/shared/widgets/zr_style.h"
 #include "app/shared/widgets/product_tour_overlay.h"
+#include "app/shared/providers/home_providers.h"
 #include "sorvani/container/gtk.h"
 
 namespace sorvani::app {
@@ -408,6 +409,7 @@ async::Task<void> ReadingExercisePage::save(ReadingExercisePage* self, async::Li
                    "analytics");
       c.invalidate(readingAttemptsProvider(type));
       c.invalidate(readingExerciseTypesProvider);
+      c.invalidate(homeDataProvider);
       if (!alive) co_return;
       ReadingResultArgs args{
           type, timed, p.scorePercent, p.correctCount, p.totalQuestions, p.durationSeconds, p.remark, p.corrections};

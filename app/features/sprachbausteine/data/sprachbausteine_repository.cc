@@ -136,9 +136,8 @@ async::Task<void> SprachbausteineRepositoryImpl::appendLocal(const Sprachbaustei
 async::Task<SprachbausteineSubmitResult> SprachbausteineRepositoryImpl::submitAttempt(
     SprachbausteineSubmitPayload payload) {
   if (payload.modelltestNumber < 1) {
-    throw SprachbausteineArgumentError("modelltestNumber",
-                                       "Remote Sprachbausteine submit requires modelltestNumber >= 1 (got " +
-                                           std::to_string(payload.modelltestNumber) + ")");
+    throw SprachbausteineArgumentError(
+        "modelltestNumber", "Remote Sprachbausteine submit requires modelltestNumber >= 1", payload.modelltestNumber);
   }
   if (!payload.contentRevision || payload.contentRevision->empty()) {
     throw SprachbausteineArgumentError("contentRevision", "Remote Sprachbausteine submit requires contentRevision");

@@ -52,11 +52,13 @@ struct SprachbausteineExerciseTypesResult {
   bool operator==(const SprachbausteineExerciseTypesResult& o) const { return types == o.types && error == o.error; }
 };
 
-// A submission refused before anything was sent; `name` is the offending argument.
+// A submission refused before anything was sent; `name` is the offending argument and
+// `value` the number it carried, when it was a number.
 struct SprachbausteineArgumentError : std::invalid_argument {
-  SprachbausteineArgumentError(std::string name, const std::string& message)
-      : std::invalid_argument(message), name(std::move(name)) {}
+  SprachbausteineArgumentError(std::string name, const std::string& message, std::optional<int> value = std::nullopt)
+      : std::invalid_argument(message), name(std::move(name)), value(value) {}
   std::string name;
+  std::optional<int> value;
 };
 
 class SprachbausteineRepository {

@@ -19,6 +19,7 @@
 #include "app/shared/widgets/zr_snack_bar.h"
 #include "app/shared/widgets/zr_style.h"
 #include "app/shared/widgets/product_tour_overlay.h"
+#include "app/shared/providers/home_providers.h"
 #include "sorvani/container/gtk.h"
 
 namespace sorvani::app {
@@ -296,6 +297,7 @@ async::Task<void> SprachbausteineExercisePage::submit(SprachbausteineExercisePag
           "analytics");
       c.invalidate(sprachbausteineAttemptsProvider(type));
       c.invalidate(sprachbausteineExerciseTypesProvider);
+      c.invalidate(homeDataProvider);
       SprachbausteineResultArgs args{type,     timed,        p.scorePercent, correct, total, p.durationSeconds,
                                      p.remark, p.corrections};
       openSprachbausteineResultAfterSave(type, result.attemptId, std::move(args));
