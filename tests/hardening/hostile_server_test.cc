@@ -150,9 +150,10 @@ TEST_F(Hostile, SignInWithAReadOnlyDataFolderBlamesThisDevice) {
   std::string tmpl = (fs::temp_directory_path() / "hostile-ro-XXXXXX").string();
   ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
   const fs::path dir = tmpl;
-  // Where the store writes its temporary file stands a folder: every write fails, even as root.
-  fs::create_directories(dir / "preferences.json.tmp");
-  std::optional<prefs::PreferenceStore> prefs(std::in_place, dir / "preferences.json");
+  // A store whose name leaves no room for its temporary file's suffix: every write fails,
+  // even as root, while the store itself can be read.
+  const std::string name = std::string(240, 'p') + ".json";
+  std::optional<prefs::PreferenceStore> prefs(std::in_place, dir / name);
 
   struct DiskDevice : app::testing::FakeDevice {
     prefs::PreferenceStore* prefs = nullptr;
