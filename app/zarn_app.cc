@@ -134,12 +134,14 @@ ZarNApp::~ZarNApp() {
 // pages on an idle after that: the session's state is reset once those pages are gone, or
 // they would fetch their data again for a session that has ended.
 void ZarNApp::afterNavigation(std::function<void()> fn) {
-  auto router = container_.read(appRouterProvider);
-  auto run = [fn = std::move(fn)] { Glib::signal_idle().connect_once(fn, Glib::PRIORITY_LOW); };
-  if (!router->navigating()) {
-    run();
+  // Without a navigation under way (no router yet, or nothing to leave) there are no pages to
+  // wait for.
+  if (!container_.exists(appRouterProvider) || !container_.read(appRouterProvider)->navigating()) {
+    fn();
     return;
   }
+  auto router = container_.read(appRouterProvider);
+  auto run = [fn = std::move(fn)] { Glib::signal_idle().connect_once(fn, Glib::PRIORITY_LOW); };
   // Kept by its own listener until the navigation has settled.
   struct Wait {
     async::Subscription sub;
