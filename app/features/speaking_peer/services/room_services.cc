@@ -490,6 +490,8 @@ async::Task<void> SpeakingPeerHostSocketService::connectAndJoinAsHost(std::strin
 bool isRoomGone(const std::exception_ptr& e) {
   try {
     std::rethrow_exception(e);
+  } catch (const SpeakingPeerException& err) {
+    return err.key == "speakingPeerRoomNotFound";
   } catch (const http::HttpError& err) {
     return err.response && err.response->status == 404;
   } catch (...) {
