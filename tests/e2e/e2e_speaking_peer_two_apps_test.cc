@@ -165,6 +165,18 @@ TEST_F(SpeakingPeerTwoAppsE2e, InviteLinkCopiedInOneAppJoinsTheOtherAndTheHostEn
   EXPECT_TRUE(seesPartnerVideo(*host, "host"));
   EXPECT_TRUE(seesPartnerVideo(*guest, "guest"));
   EXPECT_TRUE(host->state().findText("Jonas Berg"));
+  // The room's remaining time counts down by itself, with no change of the call's state.
+  const AppState atFirst = host->state();
+  const Text* shownFirst = textWithId(atFirst, "speaking-peer-call-countdown");
+  ASSERT_TRUE(shownFirst);
+  const std::string firstTime = shownFirst->text;
+  EXPECT_TRUE(host->waitFor(
+      [&](const AppState& s) {
+        const Text* t = textWithId(s, "speaking-peer-call-countdown");
+        return t && !t->text.empty() && t->text != firstTime;
+      },
+      5s))
+      << "the countdown stood at " << firstTime;
   host->shot("speaking_peer_two_apps_host_call");
   guest->shot("speaking_peer_two_apps_guest_call");
 

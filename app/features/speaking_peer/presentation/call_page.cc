@@ -13,6 +13,7 @@
 #include "app/core/constants/responsive_breakpoints.h"
 #include "app/core/logging/log.h"
 #include "app/shared/widgets/speaking_topic_reveal.h"
+#include "app/shared/widgets/zr_icon.h"
 #include "sorvani/channels/channels.h"
 #include "sorvani/channels/textures.h"
 #include "sorvani/engine/texture_registry.h"
@@ -75,10 +76,16 @@ SpeakingPeerCallPage::SpeakingPeerCallPage(SpeakingPeerCallRoute route)
   partnerTitle->set_halign(Gtk::ALIGN_CENTER);
   partnerTitle->set_ellipsize(Pango::ELLIPSIZE_END);
   titles->pack_start(*partnerTitle, Gtk::PACK_SHRINK);
+  // The room's remaining time: a timer icon and the time, refreshed every second.
+  auto* countdownRow = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 4);
+  countdownRow->set_halign(Gtk::ALIGN_CENTER);
+  auto* timerIcon = Gtk::make_managed<ZrIconGlyph>("zr-timer-symbolic", 16, zrColorsOf(*this).onSurfaceVariant);
+  timerIcon->set_valign(Gtk::ALIGN_CENTER);
+  countdownRow->pack_start(*timerIcon, Gtk::PACK_SHRINK);
   countdown_ = label("", {"zr-muted"}, false);
   countdown_->set_name("speaking-peer-call-countdown");
-  countdown_->set_halign(Gtk::ALIGN_CENTER);
-  titles->pack_start(*countdown_, Gtk::PACK_SHRINK);
+  countdownRow->pack_start(*countdown_, Gtk::PACK_SHRINK);
+  titles->pack_start(*countdownRow, Gtk::PACK_SHRINK);
   bar->set_center_widget(*titles);
   auto* actions = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 4);
   if (route_.fromLobby) {
@@ -225,7 +232,11 @@ SpeakingPeerCallPage::SpeakingPeerCallPage(SpeakingPeerCallRoute route)
   // Side by side from a desktop-wide window on, whatever the sidebar leaves the page.
   signal_size_allocate().connect([this](Gtk::Allocation&) { layoutFor(zrWindowWidth(*this)); }, false);
 
-  call_ = std::make_unique<SpeakingPeerCallNotifier>(servicesCallPorts(svc_), mainLoopSpeakingPeerCallClock());
+  auto clock = mainLoopSpeakingPeerCallClock();
+  countdownClock_ = std::make_unique<SpeakingPeerSessionCountdown>(
+      clock, std::nullopt, [this](long long) { countdown_->set_text(countdownClock_->text()); });
+  countdown_->set_text(countdownClock_->text());
+  call_ = std::make_unique<SpeakingPeerCallNotifier>(servicesCallPorts(svc_), clock);
   call_->setListener([this](const SpeakingPeerCallState& previous, const SpeakingPeerCallState& now) {
     render(previous, now);
     react(previous, now);
@@ -250,6 +261,7 @@ SpeakingPeerCallPage::SpeakingPeerCallPage(SpeakingPeerCallRoute route)
 SpeakingPeerCallPage::~SpeakingPeerCallPage() {
   alive_.kill();
   sessionEnded_.cancel();
+  countdownClock_.reset();
   call_.reset();
 }
 
@@ -271,13 +283,7 @@ void SpeakingPeerCallPage::layoutFor(int width) {
 }
 
 void SpeakingPeerCallPage::render(const SpeakingPeerCallState& previous, const SpeakingPeerCallState& s) {
-  // Countdown: nothing while the room's end is unknown.
-  if (s.expiresAt) {
-    auto left = remainingSeconds(*s.expiresAt, std::chrono::system_clock::now());
-    countdown_->set_text(L().format("speakingPeerTimeLeft", {{"time", mmss(left)}}));
-  } else {
-    countdown_->set_text("");
-  }
+  countdownClock_->setExpiresAt(s.expiresAt);
   expiryBanner_->set_visible(s.showExpiryWarning);
   hostBanner_->set_visible(s.isWaitingForHostReconnect);
   guestBanner_->set_visible(s.isWaitingForGuestReconnect);

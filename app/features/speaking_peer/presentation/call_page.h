@@ -10,6 +10,7 @@
 
 #include "app/features/speaking_peer/services/call_state.h"
 #include "app/features/speaking_peer/services/peer_services.h"
+#include "app/features/speaking_peer/services/session_countdown.h"
 #include "sorvani/async/liveness.h"
 
 namespace sorvani::app::peer {
@@ -43,6 +44,7 @@ class SpeakingPeerCallPage : public Gtk::Bin {
   std::shared_ptr<SpeakingPeerServices> svc_;
   SpeakingPeerCallRoute route_;
   std::unique_ptr<SpeakingPeerCallNotifier> call_;
+  std::unique_ptr<SpeakingPeerSessionCountdown> countdownClock_;
   std::string partnerLabelText_;
   std::optional<std::string> revealedTopicKey_;
   std::optional<std::string> revealingTopicKey_;

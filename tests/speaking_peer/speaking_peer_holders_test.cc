@@ -1,0 +1,363 @@
+// The rooms' state holders on a clock the test moves: the room countdown, the host room and
+// the join, with stand-ins for the room services where the holder reaches out.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/features/speaking_peer/services/host_waiting.h"
+#include "app/features/speaking_peer/services/session_countdown.h"
+#include "sorvani/async/run.h"
+#include "speaking_peer/fake_clock.h"
+
+namespace sorvani::app::peer {
+namespace {
+
+using namespace std::chrono_literals;
+using ms = std::chrono::milliseconds;
+
+// ---- room countdown ----
+
+TEST(SpeakingPeerSessionCountdownTest, CountsDownEverySecondAndRedrawsOnlyOnChange) {
+  struct Case {
+    const char* what;
+    std::optional<ms> endIn;  // none: the end is unknown
+    ms waited;
+    std::string shown;
+    int redraws;
+  };
+  const std::vector<Case> cases = {
+      {"unknown end: ten minutes, standing still", std::nullopt, 0ms, "10:00", 0},
+      {"unknown end after a while", std::nullopt, 5000ms, "10:00", 0},
+      {"under a minute: the short form", 59'500ms, 0ms, "59 s", 0},
+      {"one tick later", 59'500ms, 1000ms, "58 s", 1},
+      {"half a second later: the same second, no redraw", 59'500ms, 400ms, "59 s", 0},
+      {"passed: zero in the short form", 59'500ms, 70'000ms, "00 s", 59},
+      {"minutes and seconds", 125'000ms, 0ms, "02:05", 0},
+      {"crossing the minute", 61'000ms, 2000ms, "59 s", 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto clock = std::make_shared<FakeClock>();
+    std::optional<TimePoint> end;
+    if (c.endIn) end = clock->now() + *c.endIn;
+    std::vector<long long> redrawn;
+    SpeakingPeerSessionCountdown countdown(clock, end, [&](long long s) { redrawn.push_back(s); });
+    clock->advance(c.waited);
+    EXPECT_EQ(countdown.text(), c.shown);
+    EXPECT_EQ(static_cast<int>(redrawn.size()), c.redraws);
+    // The timer runs on at zero, as long as the control lives.
+    EXPECT_EQ(clock->pending(), 1u);
+  }
+}
+
+TEST(SpeakingPeerSessionCountdownTest, NewEndRedrawsAtOnceAndTheTimerGoesWithTheControl) {
+  auto clock = std::make_shared<FakeClock>();
+  std::vector<long long> redrawn;
+  {
+    SpeakingPeerSessionCountdown countdown(clock, std::nullopt, [&](long long s) { redrawn.push_back(s); });
+    countdown.setExpiresAt(clock->now() + 90s);
+    EXPECT_EQ(redrawn, std::vector<long long>{90});
+    EXPECT_EQ(countdown.text(), "01:30");
+    // The same end again changes nothing.
+    countdown.setExpiresAt(clock->now() + 90s);
+    EXPECT_EQ(redrawn.size(), 1u);
+    clock->advance(3s);
+    EXPECT_EQ(countdown.text(), "01:27");
+  }
+  EXPECT_EQ(clock->pending(), 0u);
+}
+
+// ---- host room ----
+
+namespace host {
+
+using K = SpeakingPeerEventKind;
+const std::string kRoom = "6f1c2b8e-4a3d-4c5e-9f7a-0b1c2d3e4f50";
+
+class FakeHostPorts : public SpeakingPeerHostRoomPorts {
+ public:
+  async::Task<std::optional<ResumedRoom>> tryResumeActiveHostSession(TimePoint) override { co_return resumed; }
+  async::Task<SpeakingPeerSession> createSession() override {
+    ++creates;
+    if (createFailure) throw SpeakingPeerException(*createFailure);
+    if (createBreaks) throw std::runtime_error("connection refused");
+    co_return SpeakingPeerSession{kRoom, "AB12", 0, SpeakingPeerSessionStatus::waiting, expiresAt};
+  }
+  async::Task<SpeakingPeerRoomStatus> roomStatus(std::string) override {
+    ++polls;
+    co_return SpeakingPeerRoomStatus{
+        guestInPoll ? SpeakingPeerSessionStatus::connected : SpeakingPeerSessionStatus::waiting, true, guestInPoll,
+        expiresAt.value_or(TimePoint{})};
+  }
+  async::Task<void> leaveSession(std::string roomId) override {
+    forgotten.push_back(roomId);
+    co_return;
+  }
+  void leaveRoom() override { ++leaves; }
+  async::Subscription watchRoom(const std::string& roomId,
+                                std::function<void(const SpeakingPeerSocketEvent&)> fn) override {
+    watched = roomId;
+    listener = std::move(fn);
+    return async::Subscription([this] {
+      watched.reset();
+      listener = nullptr;
+    });
+  }
+  async::Task<std::optional<std::string>> accessToken() override { co_return token; }
+  async::Task<std::string> displayName(std::string fallback) override { co_return name.value_or(fallback); }
+  async::Task<void> joinAsHost(std::string, std::string roomId, std::string) override {
+    ++joins;
+    joinedRoom = roomId;
+    if (joinFails) throw std::runtime_error("Speaking room socket connect timed out");
+    co_return;
+  }
+  std::string inviteLink(const std::string& roomId) override {
+    return "https://app.test/speaking-peer/join?roomId=" + roomId;
+  }
+
+  void send(SpeakingPeerSocketEvent e) {
+    if (listener) listener(e);
+    async::drainPending();
+  }
+
+  std::optional<ResumedRoom> resumed;
+  std::optional<std::string> createFailure;
+  bool createBreaks = false;
+  std::optional<TimePoint> expiresAt;
+  bool guestInPoll = false;
+  std::optional<std::string> token = "access";
+  std::optional<std::string> name;
+  bool joinFails = false;
+  int creates = 0, polls = 0, leaves = 0, joins = 0;
+  std::vector<std::string> forgotten;
+  std::optional<std::string> watched, joinedRoom;
+  std::function<void(const SpeakingPeerSocketEvent&)> listener;
+};
+
+struct Rig {
+  Rig() { holder = std::make_unique<SpeakingPeerHostWaitingNotifier>(ports, clock); }
+  void open() {
+    async::spawn(holder->resumeOrCreateSession("Demo mode"), "test");
+    async::drainPending();
+  }
+  const SpeakingPeerHostWaitingState& s() const { return holder->state(); }
+  std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
+  std::shared_ptr<FakeHostPorts> ports = std::make_shared<FakeHostPorts>();
+  std::unique_ptr<SpeakingPeerHostWaitingNotifier> holder;
+};
+
+SpeakingPeerSocketEvent event(K kind) { return SpeakingPeerSocketEvent{kind}; }
+
+// Opening the room: what comes of the stored room, the server's answer and the join.
+TEST(SpeakingPeerHostWaitingTest, OpeningTheRoom) {
+  struct Case {
+    const char* what;
+    std::function<void(FakeHostPorts&, FakeClock&)> setUp;
+    // What is published once the opening has settled.
+    bool isCreating;
+    std::optional<std::string> code;
+    std::optional<std::string> error;
+    bool toCall;
+    bool polling;
+  };
+  const std::vector<Case> cases = {
+      {"a new room: the short code, the host joined, the poll running",
+       [](FakeHostPorts& p, FakeClock& c) { p.expiresAt = c.now() + 30min; }, false, "AB12", std::nullopt, false, true},
+      {"429: the rooms' key, no room, nothing joined",
+       [](FakeHostPorts& p, FakeClock&) { p.createFailure = "speakingPeerRoomRateLimited"; }, false, std::nullopt,
+       "speakingPeerRoomRateLimited", false, false},
+      {"any other failure: the generic key", [](FakeHostPorts& p, FakeClock&) { p.createBreaks = true; }, false,
+       std::nullopt, "errorGeneric", false, false},
+      {"a stored room: its id is the code",
+       [](FakeHostPorts& p, FakeClock& c) {
+         p.resumed = ResumedRoom{kRoom, kRoom, c.now() + 20min, false};
+       },
+       false, kRoom, std::nullopt, false, true},
+      {"a stored room with its guest: straight to the call, no poll",
+       [](FakeHostPorts& p, FakeClock& c) {
+         p.resumed = ResumedRoom{kRoom, kRoom, c.now() + 20min, true};
+       },
+       false, kRoom, std::nullopt, true, false},
+      {"no access token: the room stays, sign-in asked, no poll", [](FakeHostPorts& p, FakeClock&) { p.token.reset(); },
+       false, "AB12", "speakingPeerAuthRequired", false, false},
+      {"the channel join times out: the room stays, the generic key, no poll",
+       [](FakeHostPorts& p, FakeClock&) { p.joinFails = true; }, false, "AB12", "errorGeneric", false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Rig rig;
+    c.setUp(*rig.ports, *rig.clock);
+    rig.open();
+    EXPECT_EQ(rig.s().isCreating, c.isCreating);
+    EXPECT_EQ(rig.s().sessionCode, c.code);
+    EXPECT_EQ(rig.s().errorMessageKey, c.error);
+    EXPECT_EQ(rig.s().shouldNavigateToCall, c.toCall);
+    if (c.code) {
+      EXPECT_EQ(rig.s().sessionId, kRoom);
+      EXPECT_EQ(rig.s().inviteLink, "https://app.test/speaking-peer/join?roomId=" + kRoom);
+    }
+    rig.clock->advance(2100ms);
+    EXPECT_EQ(rig.ports->polls > 0, c.polling);
+  }
+}
+
+TEST(SpeakingPeerHostWaitingTest, RetryAfterAFailureCreatesTheRoomAndASecondOpenChangesNothing) {
+  Rig rig;
+  rig.ports->createFailure = "speakingPeerRoomRateLimited";
+  rig.open();
+  ASSERT_EQ(rig.s().errorMessageKey, "speakingPeerRoomRateLimited");
+  rig.ports->createFailure.reset();
+  rig.open();
+  EXPECT_EQ(rig.s().sessionCode, "AB12");
+  EXPECT_FALSE(rig.s().errorMessageKey);
+  rig.open();
+  EXPECT_EQ(rig.ports->creates, 2);
+}
+
+// The first report of the guest opens the call; a later one changes nothing.
+TEST(SpeakingPeerHostWaitingTest, GuestReportedByTheChannelOrThePoll) {
+  {
+    SCOPED_TRACE("the channel first: its name is kept, the poll's later report is ignored");
+    Rig rig;
+    rig.open();
+    auto joined = event(K::participantJoined);
+    joined.participantId = "p-2";
+    joined.displayName = "Jonas Berg";
+    rig.ports->send(joined);
+    EXPECT_TRUE(rig.s().shouldNavigateToCall);
+    EXPECT_EQ(rig.s().joinedParticipantDisplayName, "Jonas Berg");
+    EXPECT_EQ(rig.s().joinedParticipantId, "p-2");
+    rig.holder->clearNavigationIntent();
+    rig.ports->guestInPoll = true;
+    rig.clock->advance(10s);
+    EXPECT_FALSE(rig.s().shouldNavigateToCall);
+    EXPECT_EQ(rig.ports->polls, 0);
+  }
+  {
+    SCOPED_TRACE("the poll first: no name");
+    Rig rig;
+    rig.open();
+    rig.ports->guestInPoll = true;
+    rig.clock->advance(2100ms);
+    EXPECT_TRUE(rig.s().shouldNavigateToCall);
+    EXPECT_FALSE(rig.s().joinedParticipantDisplayName);
+    auto joined = event(K::participantJoined);
+    joined.displayName = "Jonas Berg";
+    rig.ports->send(joined);
+    EXPECT_FALSE(rig.s().joinedParticipantDisplayName);
+  }
+}
+
+// How the room ends: each leaves the room, forgets it and sends the page to the hub.
+TEST(SpeakingPeerHostWaitingTest, RoomEnds) {
+  struct Case {
+    const char* what;
+    std::function<void(Rig&)> end;
+    std::string key;
+  };
+  const std::vector<Case> cases = {
+      {"room-not-found", [](Rig& r) { r.ports->send(event(K::roomNotFound)); }, "speakingPeerRoomNotFound"},
+      {"server-shutting-down", [](Rig& r) { r.ports->send(event(K::serverShuttingDown)); },
+       "speakingPeerServerShuttingDown"},
+      {"the room's time runs out", [](Rig& r) { r.clock->advance(10min); }, "speakingPeerSessionExpired"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Rig rig;
+    rig.ports->expiresAt = rig.clock->now() + 9min;
+    rig.open();
+    c.end(rig);
+    async::drainPending();
+    EXPECT_EQ(rig.s().errorMessageKey, c.key);
+    EXPECT_TRUE(rig.s().shouldNavigateToEntry);
+    EXPECT_FALSE(rig.s().sessionId);
+    EXPECT_FALSE(rig.s().sessionCode);
+    EXPECT_EQ(rig.ports->leaves, 1);
+    EXPECT_EQ(rig.ports->forgotten, std::vector<std::string>{kRoom});
+    EXPECT_FALSE(rig.ports->watched);
+    EXPECT_EQ(rig.clock->pending(), 0u);
+  }
+  {
+    SCOPED_TRACE("a room applied with its end already past ends at once");
+    Rig rig;
+    rig.ports->expiresAt = rig.clock->now() - 1s;
+    rig.open();
+    EXPECT_EQ(rig.s().errorMessageKey, "speakingPeerSessionExpired");
+    EXPECT_TRUE(rig.s().shouldNavigateToEntry);
+    EXPECT_EQ(rig.ports->joins, 0);
+  }
+}
+
+TEST(SpeakingPeerHostWaitingTest, ExpiryWarningOfferAndNotices) {
+  Rig rig;
+  rig.ports->expiresAt = rig.clock->now() + 6min;
+  std::vector<bool> warnings;
+  rig.holder->setListener([&](const auto& before, const auto& now) {
+    if (before.showExpiryWarning != now.showExpiryWarning) warnings.push_back(now.showExpiryWarning);
+  });
+  rig.open();
+  EXPECT_FALSE(rig.s().showExpiryWarning);
+  // The AI partner is offered after 45 s without a guest, once; answered, it does not return.
+  rig.clock->advance(44s);
+  EXPECT_FALSE(rig.s().showVessaPrompt);
+  rig.clock->advance(1s);
+  EXPECT_TRUE(rig.s().showVessaPrompt);
+  rig.holder->dismissVessaPrompt();
+  EXPECT_FALSE(rig.s().showVessaPrompt);
+  EXPECT_TRUE(rig.s().vessaPromptDismissed);
+  // Five minutes before the end the warning comes on, published once.
+  rig.clock->advance(2min);
+  EXPECT_TRUE(rig.s().showExpiryWarning);
+  EXPECT_EQ(warnings, std::vector<bool>{true});
+  EXPECT_FALSE(rig.s().showVessaPrompt);
+  // A copied link is confirmed each time: the page clears the key after showing it.
+  rig.holder->notifyInviteLinkCopied();
+  EXPECT_EQ(rig.s().successMessageKey, "speakingPeerInviteLinkCopied");
+  rig.holder->clearTransientMessages();
+  rig.holder->notifyInviteLinkCopied();
+  EXPECT_EQ(rig.s().successMessageKey, "speakingPeerInviteLinkCopied");
+  // A signalling error is only published; the room stays.
+  auto refused = event(K::signalingError);
+  refused.key = "speakingPeerSignalingUnauthorized";
+  rig.ports->send(refused);
+  EXPECT_EQ(rig.s().errorMessageKey, "speakingPeerSignalingUnauthorized");
+  EXPECT_EQ(rig.s().sessionCode, "AB12");
+  // "already-in-room": the notice and one new join after leaving the room on the channel.
+  const int joins = rig.ports->joins;
+  rig.ports->send(event(K::alreadyInRoom));
+  EXPECT_EQ(rig.s().infoMessageKey, "speakingPeerAlreadyInRoom");
+  EXPECT_EQ(rig.ports->joins, joins + 1);
+  EXPECT_EQ(rig.ports->leaves, 1);
+  EXPECT_FALSE(rig.s().isRefreshingConnection);
+  EXPECT_FALSE(rig.s().errorMessageKey);
+}
+
+TEST(SpeakingPeerHostWaitingTest, LeavingForgetsTheRoomAndDisposalSendsNothing) {
+  {
+    Rig rig;
+    async::spawn(rig.holder->leaveWaitingSession(), "test");
+    async::drainPending();
+    EXPECT_EQ(rig.ports->leaves, 0);
+    rig.open();
+    async::spawn(rig.holder->leaveWaitingSession(), "test");
+    async::drainPending();
+    EXPECT_EQ(rig.ports->leaves, 1);
+    EXPECT_EQ(rig.ports->forgotten, std::vector<std::string>{kRoom});
+    EXPECT_EQ(rig.clock->pending(), 0u);
+  }
+  Rig rig;
+  rig.ports->expiresAt = rig.clock->now() + 20min;
+  rig.open();
+  rig.holder.reset();
+  EXPECT_EQ(rig.ports->leaves, 0);
+  EXPECT_TRUE(rig.ports->forgotten.empty());
+  EXPECT_FALSE(rig.ports->watched);
+  EXPECT_EQ(rig.clock->pending(), 0u);
+}
+
+}  // namespace host
+
+}  // namespace
+}  // namespace sorvani::app::peer
