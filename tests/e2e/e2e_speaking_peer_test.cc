@@ -84,6 +84,53 @@ TEST_F(SpeakingPeerE2e, HostsByClicksAndSeesTheGuestThenLeaves) {
   EXPECT_TRUE(waitApp(*app, [](const AppState& s) { return s.route == "/speaking-peer"; }));
 }
 
+// The host room: its code in tiles, each copy with its own confirmation, and "Close room"
+// that asks first and then ends the room on the server.
+TEST_F(SpeakingPeerE2e, HostRoomCopiesCodeAndLinkAndClosesOnlyAfterAsking) {
+  auto app = startApp(backend, Start::signedIn);
+  app->click("Sprechen Live");
+  ASSERT_TRUE(app->waitRoute("/speaking-peer"));
+  app->click("speaking-peer-choice-create");
+  ASSERT_TRUE(app->waitRoute("/speaking-peer/host"));
+  ASSERT_TRUE(app->waitControl("speaking-peer-copy-code", 20s));
+  json room;
+  ASSERT_TRUE(async::runUntil(
+      [&] {
+        auto rooms = backend.get("/__dev/speaking-rooms");
+        if (rooms.empty() || !rooms[0]["hasHost"].get<bool>()) return false;
+        room = rooms[0];
+        return true;
+      },
+      20s));
+  const std::string code = room["code"].get<std::string>();
+  const std::string roomId = room["roomId"].get<std::string>();
+  AppState page = app->state();
+  EXPECT_TRUE(page.findText("Ihr Raum ist geöffnet"));
+  EXPECT_TRUE(page.findText("RAUM-ID"));
+  // One tile per character of the code.
+  for (char ch : code) EXPECT_TRUE(page.findText(std::string(1, ch))) << ch;
+  app->click("speaking-peer-copy-code");
+  EXPECT_TRUE(app->waitFor([](const AppState& s) { return s.snack == "Raumcode kopiert"; }, 10s)) << app->state().snack;
+  EXPECT_EQ(app->clipboardText(), code);
+  app->click("speaking-peer-copy-link");
+  EXPECT_TRUE(app->waitFor([](const AppState& s) { return s.snack == "Einladungslink kopiert"; }, 10s))
+      << app->state().snack;
+  const std::string link = app->clipboardText();
+  EXPECT_NE(link.find("/speaking-peer/join?roomId=" + roomId), std::string::npos) << link;
+  // "Close room" asks first; staying keeps the room.
+  app->click("speaking-peer-close-room");
+  ASSERT_TRUE(app->waitControl("speaking-peer-leave-stay"));
+  app->click("speaking-peer-leave-stay");
+  EXPECT_TRUE(app->waitFor([](const AppState& s) { return !s.find("speaking-peer-leave-stay"); }, 5s));
+  EXPECT_EQ(app->state().route, "/speaking-peer/host");
+  EXPECT_EQ(backend.get("/__dev/speaking-rooms").size(), 1u);
+  app->click("speaking-peer-close-room");
+  ASSERT_TRUE(app->waitControl("speaking-peer-leave-confirm"));
+  app->click("speaking-peer-leave-confirm");
+  EXPECT_TRUE(app->waitRoute("/speaking-peer", 20s));
+  EXPECT_TRUE(async::runUntil([&] { return backend.get("/__dev/speaking-rooms").empty(); }, 10s));
+}
+
 TEST_F(SpeakingPeerE2e, JoinLinkAsksToConfirmThenJoinsTheHostedRoom) {
   // Signed in first; then the desktop opens the app with the invite link. At the narrowest
   // width: the call's stage and controls fit.
@@ -198,6 +245,7 @@ TEST_F(SpeakingPeerE2e, PagesAtBothWidthsInLightAndDark) {
         } else if (std::string(p.name) == "host") {
           // The room goes, so the hub resumes nothing on the next visit.
           app->click("speaking-peer-close-room");
+          app->click("speaking-peer-leave-confirm");
         } else if (p.choice) {
           app->click(std::string("speaking-peer-") + p.name + "-back");
         }

@@ -142,14 +142,10 @@ TEST_F(SpeakingPeerTwoAppsE2e, InviteLinkCopiedInOneAppJoinsTheOtherAndTheHostEn
   const std::string roomId = room["roomId"].get<std::string>();
   host->click("speaking-peer-copy-link");
   // The notice follows the write to the clipboard.
-  EXPECT_TRUE(host->waitFor([](const AppState& s) { return s.snack == "In die Zwischenablage kopiert."; }, 10s))
+  EXPECT_TRUE(host->waitFor([](const AppState& s) { return s.snack == "Einladungslink kopiert"; }, 10s))
       << "no copy notice: \"" << host->state().snack << "\"";
   const std::string copied = host->clipboardText();
-  // What was copied is the link shown on the page, to this room.
-  const AppState hostPage = host->state();
-  const Text* shown = textWithId(hostPage, "speaking-peer-host-link");
-  ASSERT_TRUE(shown);
-  EXPECT_EQ(copied, shown->text);
+  // What was copied is the invite link to this room.
   const auto at = copied.find("/speaking-peer/join?roomId=");
   ASSERT_NE(at, std::string::npos) << copied;
   ASSERT_EQ(copied.substr(at + std::string("/speaking-peer/join?roomId=").size()), roomId) << copied;
@@ -161,6 +157,10 @@ TEST_F(SpeakingPeerTwoAppsE2e, InviteLinkCopiedInOneAppJoinsTheOtherAndTheHostEn
   // Nothing starts by itself: the room waits for the learner's confirmation.
   EXPECT_FALSE(backend.get("/__dev/speaking-rooms")[0]["hasGuest"].get<bool>());
   guest->click("speaking-peer-join-submit");
+  // The host is told who came before the call opens.
+  EXPECT_TRUE(
+      host->waitFor([](const AppState& s) { return s.snack == "Jonas Berg ist der Sitzung beigetreten."; }, 20s))
+      << "no arrival notice: \"" << host->state().snack << "\"";
 
   EXPECT_TRUE(seesPartnerVideo(*host, "host"));
   EXPECT_TRUE(seesPartnerVideo(*guest, "guest"));

@@ -1,15 +1,23 @@
 #pragma once
-// The host room: its code and link, waiting for the partner, closing it.
-
-#include <gtkmm.h>
+// The host room: the room's code and invite link, waiting for the partner (with the AI partner
+// offered meanwhile), the warning before the room expires, and closing the room. The room's
+// logic is the host room holder's; the page renders its state, shows its keys as texts and
+// goes where the state asks.
 
 #include <memory>
 #include <optional>
 #include <string>
 
-#include "app/features/speaking_peer/services/wait_timers.h"
+#include <gtkmm.h>
+
+#include "app/features/speaking_peer/services/host_waiting.h"
 #include "sorvani/async/liveness.h"
 #include "sorvani/async/stream.h"
+
+namespace sorvani::app {
+class ZrPrimaryButton;
+class ZrSecondaryButton;
+}  // namespace sorvani::app
 
 namespace sorvani::app::peer {
 
@@ -18,26 +26,26 @@ class SpeakingPeerHostPage : public Gtk::Bin {
   SpeakingPeerHostPage();
   ~SpeakingPeerHostPage() override;
 
+  // The text of a host room key; empty for a key without one.
+  static std::string messageForKey(const std::string& key);
+
  private:
-  async::Task<void> open();
-  void showRoom(const std::string& roomId, const std::string& code, std::optional<TimePoint> expiresAt);
-  Gtk::Widget* waitingCard();
-  void closeRoom();
-  void roomEnded(const std::string& key);
-  void guestArrived(const std::optional<std::string>& name);
-  void roomExpired();
-  void offerVessa();
-  async::Task<void> rejoin();
-  void stopTimers();
-  Gtk::Box* body_ = nullptr;
-  Gtk::Label* status_ = nullptr;
-  Gtk::Label* countdown_ = nullptr;
-  std::string roomId_;
-  async::Subscription events_, ended_;
-  std::unique_ptr<SpeakingPeerHostWaitTimers> timers_;
-  int rejoins_ = 0;
-  bool guestJoined_ = false;
-  bool roomOver_ = false;
+  void open();
+  void render(const SpeakingPeerHostWaitingState& s);
+  void react(const SpeakingPeerHostWaitingState& previous, const SpeakingPeerHostWaitingState& now);
+  void showCode(const std::string& code);
+  void leaveFlow();
+  std::unique_ptr<SpeakingPeerHostWaitingNotifier> holder_;
+  Gtk::Stack* stack_ = nullptr;
+  Gtk::Label* errorText_ = nullptr;
+  ZrPrimaryButton* retry_ = nullptr;
+  Gtk::Widget* expiryBanner_ = nullptr;
+  Gtk::FlowBox* codeTiles_ = nullptr;
+  ZrPrimaryButton* copyLink_ = nullptr;
+  ZrSecondaryButton* copyCode_ = nullptr;
+  std::string shownCode_;
+  bool leaving_ = false;
+  async::Subscription ended_;
   async::Liveness alive_;
 };
 
