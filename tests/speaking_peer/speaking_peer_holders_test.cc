@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/features/speaking_peer/services/host_waiting.h"
+#include "app/features/speaking_peer/services/lobby_search.h"
 #include "app/features/speaking_peer/services/session_countdown.h"
 #include "sorvani/async/run.h"
 #include "speaking_peer/fake_clock.h"
@@ -358,6 +359,230 @@ TEST(SpeakingPeerHostWaitingTest, LeavingForgetsTheRoomAndDisposalSendsNothing) 
 }
 
 }  // namespace host
+
+// ---- partner search ----
+
+namespace lobby {
+
+using K = SpeakingPeerEventKind;
+const std::string kRoom = "6f1c2b8e-4a3d-4c5e-9f7a-0b1c2d3e4f50";
+
+class FakeLobbyPorts : public SpeakingPeerLobbyPorts {
+ public:
+  async::Task<std::optional<std::string>> accessToken() override { co_return token; }
+  std::optional<std::string> storedDisplayName() override { return stored; }
+  async::Task<std::string> identityName(std::string fallback) override { co_return account.value_or(fallback); }
+  async::Task<void> connect(std::string) override {
+    ++connects;
+    if (connectFails) throw std::runtime_error("connect timed out");
+    co_return;
+  }
+  async::Subscription watchLobby(std::function<void(const SpeakingPeerSocketEvent&)> fn) override {
+    listener = std::move(fn);
+    return async::Subscription([this] { listener = nullptr; });
+  }
+  void findPartner(const std::string& name) override { searchedAs.push_back(name); }
+  void cancelSearch() override { ++cancels; }
+  async::Task<void> saveHostToken(std::string t, std::string roomId) override {
+    savedTokens.emplace_back(t, roomId);
+    co_return;
+  }
+  void joinRoom(const std::string& roomId, const std::string& name,
+                const std::optional<std::string>& hostToken) override {
+    joins.push_back(roomId + "|" + name + "|" + hostToken.value_or("-"));
+  }
+  async::Task<void> abandonActiveHostSessionIfDifferentRoom(std::string) override { co_return; }
+  async::Task<SpeakingPeerSession> joinSession(std::string roomId) override {
+    joinedById.push_back(roomId);
+    if (joinFailure) throw SpeakingPeerException(*joinFailure);
+    co_return SpeakingPeerSession{roomId, roomId, 0, SpeakingPeerSessionStatus::waiting, std::nullopt};
+  }
+  void send(SpeakingPeerSocketEvent e) {
+    if (listener) listener(e);
+    async::drainPending();
+  }
+
+  std::optional<std::string> token = "access";
+  std::optional<std::string> stored, account = std::string("Lena Ost");
+  bool connectFails = false;
+  std::optional<std::string> joinFailure;
+  int connects = 0, cancels = 0;
+  std::vector<std::string> searchedAs, joins, joinedById;
+  std::vector<std::pair<std::string, std::string>> savedTokens;
+  std::function<void(const SpeakingPeerSocketEvent&)> listener;
+};
+
+struct Rig {
+  Rig() {
+    holder = std::make_unique<SpeakingPeerLobbyNotifier>(ports, clock);
+    holder->setOnOfferVessa([this] { ++offers; });
+  }
+  void search() {
+    async::spawn(holder->startSearch("Demo mode"), "test");
+    async::drainPending();
+  }
+  const SpeakingPeerLobbyState& s() const { return holder->state(); }
+  std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
+  std::shared_ptr<FakeLobbyPorts> ports = std::make_shared<FakeLobbyPorts>();
+  std::unique_ptr<SpeakingPeerLobbyNotifier> holder;
+  int offers = 0;
+};
+
+// Starting a search: the name it searches under, or why it stopped.
+TEST(SpeakingPeerLobbyTest, StartingASearch) {
+  struct Case {
+    const char* what;
+    std::optional<std::string> token, stored, account;
+    bool connectFails;
+    std::optional<std::string> searchedAs;  // none: no search sent
+    std::optional<std::string> error;
+  };
+  const std::vector<Case> cases = {
+      {"the account's name", "access", std::nullopt, "Lena Ost", false, "Lena Ost", std::nullopt},
+      {"a stored name that passes the rule comes first", "access", "  Kai  ", "Lena Ost", false, "Kai", std::nullopt},
+      {"a stored name with digits is passed over", "access", "Kai 2", "Lena Ost", false, "Lena Ost", std::nullopt},
+      {"no name passes: the rule's key", "access", "Kai 2", "R2D2", false, std::nullopt,
+       "speakingPeerLobbyDisplayNameNoDigits"},
+      {"no token", std::nullopt, std::nullopt, "Lena Ost", false, std::nullopt, "speakingPeerAuthRequired"},
+      {"the channel does not connect", "access", std::nullopt, "Lena Ost", true, std::nullopt,
+       "speakingPeerLobbyConnectionFailed"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Rig rig;
+    // Searching is shown from the first frame, before anything is known.
+    EXPECT_TRUE(rig.s().isSearching);
+    rig.ports->token = c.token;
+    rig.ports->stored = c.stored;
+    rig.ports->account = c.account;
+    rig.ports->connectFails = c.connectFails;
+    rig.search();
+    EXPECT_EQ(rig.ports->searchedAs.empty() ? std::nullopt : std::optional(rig.ports->searchedAs.back()), c.searchedAs);
+    EXPECT_EQ(rig.s().errorMessageKey, c.error);
+    EXPECT_EQ(rig.s().isSearching, !c.error.has_value());
+    EXPECT_EQ(rig.holder->inQueue(), c.searchedAs.has_value());
+  }
+}
+
+// What the server's lobby events do to a running search.
+TEST(SpeakingPeerLobbyTest, ServerEvents) {
+  struct Case {
+    const char* what;
+    SpeakingPeerSocketEvent event;
+    bool searching;
+    std::optional<std::string> error;
+    bool toCall;
+  };
+  auto found = [](std::optional<std::string> token, std::optional<std::string> partner) {
+    SpeakingPeerSocketEvent e{K::lobbyPartnerFound};
+    e.roomId = kRoom;
+    e.hostToken = token;
+    e.partnerDisplayName = partner;
+    return e;
+  };
+  SpeakingPeerSocketEvent waiting{K::lobbyWaiting};
+  waiting.queuePosition = 3;
+  const std::vector<Case> cases = {
+      {"waiting", waiting, true, std::nullopt, false},
+      {"lobby full", SpeakingPeerSocketEvent{K::lobbyFull}, false, "speakingPeerLobbyFull", false},
+      {"search cancelled", SpeakingPeerSocketEvent{K::lobbySearchCancelled}, false, std::nullopt, false},
+      {"found, as host", found(" tok ", "Jonas"), false, std::nullopt, true},
+      {"found, as guest without a name", found(std::nullopt, std::nullopt), false, std::nullopt, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Rig rig;
+    rig.search();
+    rig.ports->send(c.event);
+    EXPECT_EQ(rig.s().isSearching, c.searching);
+    EXPECT_EQ(rig.s().errorMessageKey, c.error);
+    EXPECT_EQ(rig.s().shouldNavigateToCall, c.toCall);
+    if (c.event.kind == K::lobbyWaiting) {
+      EXPECT_EQ(rig.s().queuePosition, 3);
+    }
+    if (c.toCall) {
+      const bool host = c.event.hostToken.has_value();
+      EXPECT_EQ(rig.s().matchedRoomId, kRoom);
+      EXPECT_EQ(rig.s().matchedIsHost, host);
+      EXPECT_EQ(rig.s().partnerDisplayName, c.event.partnerDisplayName);
+      // The host keeps the token; both join the room with the name they searched under.
+      EXPECT_EQ(rig.ports->savedTokens.size(), host ? 1u : 0u);
+      EXPECT_EQ(rig.ports->joins, std::vector<std::string>{kRoom + "|Lena Ost|" + (host ? "tok" : "-")});
+      // Matched: leaving the page sends no "cancel-search".
+      rig.holder.reset();
+      EXPECT_EQ(rig.ports->cancels, 0);
+    }
+  }
+}
+
+TEST(SpeakingPeerLobbyTest, TimeOutOfferAndCancel) {
+  Rig rig;
+  rig.search();
+  rig.clock->advance(45s);
+  EXPECT_EQ(rig.offers, 1);
+  rig.clock->advance(74s);
+  EXPECT_TRUE(rig.s().isSearching);
+  rig.clock->advance(1s);
+  EXPECT_FALSE(rig.s().isSearching);
+  EXPECT_EQ(rig.s().errorMessageKey, "speakingPeerLobbySearchExpired");
+  EXPECT_EQ(rig.ports->cancels, 1);
+  EXPECT_FALSE(rig.ports->listener);
+  // "Search again" queues once more; the offer is not made a second time.
+  rig.search();
+  EXPECT_TRUE(rig.s().isSearching);
+  EXPECT_FALSE(rig.s().errorMessageKey);
+  rig.clock->advance(60s);
+  EXPECT_EQ(rig.offers, 1);
+  // Cancelling sends "cancel-search" once; disposal after it sends nothing more.
+  async::spawn(rig.holder->cancelSearch(), "test");
+  async::drainPending();
+  EXPECT_EQ(rig.ports->cancels, 2);
+  EXPECT_FALSE(rig.s().isSearching);
+  rig.holder.reset();
+  EXPECT_EQ(rig.ports->cancels, 2);
+  EXPECT_EQ(rig.clock->pending(), 0u);
+}
+
+TEST(SpeakingPeerLobbyTest, JoinByRoomId) {
+  struct Case {
+    const char* what;
+    std::string input;
+    std::optional<std::string> serverRefuses;
+    std::optional<std::string> error;
+    std::optional<std::string> joined;
+  };
+  const std::vector<Case> cases = {
+      {"empty", "  ", std::nullopt, "speakingPeerCodeRequired", std::nullopt},
+      {"a short code is refused", "AB12CD", std::nullopt, "speakingPeerInvalidCode", std::nullopt},
+      {"capitals are lowered", "  6F1C2B8E-4A3D-4C5E-9F7A-0B1C2D3E4F50 ", std::nullopt, std::nullopt, kRoom},
+      {"the server refuses", kRoom, "speakingPeerRoomFull", "speakingPeerRoomFull", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Rig rig;
+    rig.search();
+    rig.ports->joinFailure = c.serverRefuses;
+    async::spawn(rig.holder->joinWithCode(c.input), "test");
+    async::drainPending();
+    EXPECT_EQ(rig.s().errorMessageKey, c.error);
+    EXPECT_EQ(rig.s().shouldNavigateToCall, c.joined.has_value());
+    EXPECT_EQ(rig.s().matchedRoomId, c.joined);
+    EXPECT_FALSE(rig.s().matchedIsHost);
+    // Refused before the server: the search runs on; at the server: it has left the queue.
+    const bool reachedServer = !rig.ports->joinedById.empty();
+    EXPECT_EQ(rig.s().isSearching, !reachedServer);
+    EXPECT_EQ(rig.ports->cancels, reachedServer ? 1 : 0);
+  }
+  // While a join by id runs or has succeeded, lobby events are dropped.
+  Rig rig;
+  rig.search();
+  async::spawn(rig.holder->joinWithCode(kRoom), "test");
+  async::drainPending();
+  rig.ports->send(SpeakingPeerSocketEvent{K::lobbyFull});
+  EXPECT_FALSE(rig.s().errorMessageKey);
+}
+
+}  // namespace lobby
 
 }  // namespace
 }  // namespace sorvani::app::peer
