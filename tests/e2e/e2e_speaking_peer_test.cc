@@ -194,7 +194,7 @@ TEST_F(SpeakingPeerE2e, PagesAtBothWidthsInLightAndDark) {
       for (const auto& p :
            {Page{"hub", nullptr, "/speaking-peer", "speaking-peer-choice-join"},
             Page{"join", "speaking-peer-choice-join", "/speaking-peer/join", "speaking-peer-join-submit"},
-            Page{"lobby", "speaking-peer-choice-find", "/speaking-peer/lobby", "speaking-peer-lobby-start"},
+            Page{"lobby", "speaking-peer-choice-find", "/speaking-peer/lobby", "speaking-peer-lobby-cancel"},
             Page{"host", "speaking-peer-choice-create", "/speaking-peer/host", "speaking-peer-copy-link"}}) {
         if (p.choice) {
           app->click(p.choice);

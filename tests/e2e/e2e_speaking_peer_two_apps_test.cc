@@ -192,19 +192,22 @@ TEST_F(SpeakingPeerTwoAppsE2e, LobbyPairsTheTwoLearnersAndTheHostEndsTheCall) {
   auto b = startLearner(kJonas, kRight);
   ASSERT_FALSE(::testing::Test::HasFailure());
 
-  // The first to search waits in the lobby and hosts the room the pairing makes.
+  // The first to search waits in the lobby and hosts the room the pairing makes. The lobby
+  // searches as soon as it opens.
   for (RealApp* app : {b.get(), a.get()}) {
     app->click("speaking-peer-choice-find");
     ASSERT_TRUE(app->waitRoute("/speaking-peer/lobby"));
-    ASSERT_TRUE(runStep(*app, "speaking-peer-lobby-start"));
     // The back end has put the first in its queue before the second searches.
     if (app == b.get()) {
       ASSERT_TRUE(app->waitFor(
-          [](const AppState& s) {
-            const Text* status = textWithId(s, "speaking-peer-lobby-status");
-            return status && status->text.find("Wartende: 1") != std::string::npos;
+          [&](const AppState& s) {
+            if (!s.findText("Partner wird gesucht…")) return false;
+            for (const auto& e : backend.get("/__dev/speaking-rooms/events"))
+              if (e["event"] == "find-partner") return true;
+            return false;
           },
           20s));
+      app->shot("speaking_peer_two_apps_lobby_searching");
     }
   }
   EXPECT_TRUE(seesPartnerVideo(*a, "guest"));

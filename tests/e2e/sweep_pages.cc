@@ -159,7 +159,8 @@ const std::vector<SweepPage>& sweepPages() {
        Start::signedIn,
        {"Sprechen Live", "speaking-peer-choice-find"},
        "/speaking-peer/lobby",
-       {{"speaking-peer-lobby-start", "starts a partner search that only a second learner ends"}}},
+       {{"speaking-peer-lobby-cancel", "ends the search and closes the page"},
+        {"speaking-peer-lobby-back", "ends the search and closes the page"}}},
       // Speaking.
       {"speaking_hub", Start::signedIn, {"Üben", "ueben-card-sprechen"}, "/speaking"},
       {"speaking_config",

@@ -174,7 +174,16 @@ SpeakingPeerHostPage::SpeakingPeerHostPage() {
   codeTiles_->set_column_spacing(8);
   codeTiles_->set_min_children_per_line(1);
   codeTiles_->set_max_children_per_line(36);
-  panel->pack_start(*codeTiles_, Gtk::PACK_SHRINK);
+  // The tiles ask for no width of their own: the panel follows the window, and the tiles wrap
+  // to whatever it is given.
+  auto* tilesHolder = Gtk::make_managed<Gtk::ScrolledWindow>();
+  tilesHolder->set_policy(Gtk::POLICY_EXTERNAL, Gtk::POLICY_NEVER);
+  tilesHolder->set_shadow_type(Gtk::SHADOW_NONE);
+  tilesHolder->set_propagate_natural_width(true);
+  tilesHolder->set_propagate_natural_height(true);
+  tilesHolder->get_style_context()->add_class("speaking-peer-code-tiles");
+  tilesHolder->add(*codeTiles_);
+  panel->pack_start(*tilesHolder, Gtk::PACK_SHRINK);
   // The tiles wrap by the panel's own width: as many 48 wide tiles, 8 apart, as fit in a line,
   // the lines centred. Set later on the loop, not while GTK allocates the panel.
   panel->signal_size_allocate().connect([this](Gtk::Allocation& a) {
