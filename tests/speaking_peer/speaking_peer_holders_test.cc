@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/features/speaking_peer/services/host_waiting.h"
+#include "app/features/speaking_peer/services/join_room.h"
 #include "app/features/speaking_peer/services/lobby_search.h"
 #include "app/features/speaking_peer/services/session_countdown.h"
 #include "sorvani/async/run.h"
@@ -583,6 +584,124 @@ TEST(SpeakingPeerLobbyTest, JoinByRoomId) {
 }
 
 }  // namespace lobby
+
+// ---- joining a room ----
+
+namespace join {
+
+const std::string kRoom = "6f1c2b8e-4a3d-4c5e-9f7a-0b1c2d3e4f50";
+const std::string kOther = "0a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d";
+
+class FakeJoinPorts : public SpeakingPeerJoinPorts {
+ public:
+  async::Task<void> abandonActiveHostSessionIfDifferentRoom(std::string roomId) override {
+    abandoned.push_back(roomId);
+    co_return;
+  }
+  async::Task<SpeakingPeerSession> joinSession(std::string roomId) override {
+    asked.push_back(roomId);
+    if (refusal) throw SpeakingPeerException(*refusal);
+    if (breaks) throw std::runtime_error("connection reset");
+    co_return SpeakingPeerSession{roomId, roomId, 0, SpeakingPeerSessionStatus::waiting, std::nullopt};
+  }
+  async::Task<std::optional<ResumedRoom>> tryResumeActiveGuestSession(std::optional<std::string> preferred,
+                                                                      TimePoint) override {
+    if (!stored || (preferred && normalizeRoomId(*preferred) != *stored)) co_return std::nullopt;
+    co_return ResumedRoom{*stored, *stored, std::nullopt, false};
+  }
+  std::optional<std::string> refusal;
+  bool breaks = false;
+  std::optional<std::string> stored;
+  std::vector<std::string> abandoned, asked;
+};
+
+struct Rig {
+  Rig() { holder = std::make_unique<SpeakingPeerJoinNotifier>(ports, clock); }
+  template <class T>
+  T run(async::Task<T> t) {
+    return async::runUntilDone(std::move(t));
+  }
+  void run(async::Task<void> t) { async::runUntilDone(std::move(t)); }
+  const SpeakingPeerJoinState& s() const { return holder->state(); }
+  std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
+  std::shared_ptr<FakeJoinPorts> ports = std::make_shared<FakeJoinPorts>();
+  std::unique_ptr<SpeakingPeerJoinNotifier> holder;
+};
+
+TEST(SpeakingPeerJoinTest, JoiningByRoomId) {
+  struct Case {
+    const char* what;
+    std::string input;
+    std::optional<std::string> refusal;
+    bool breaks;
+    std::optional<std::string> error;
+    bool asksServer;
+  };
+  const std::vector<Case> cases = {
+      {"empty: nothing sent", "   ", std::nullopt, false, "speakingPeerCodeRequired", false},
+      {"a short code: nothing sent", "ab12cd", std::nullopt, false, "speakingPeerInvalidCode", false},
+      {"an upper-case id joins the lower-case one", "6F1C2B8E-4A3D-4C5E-9F7A-0B1C2D3E4F50", std::nullopt, false,
+       std::nullopt, true},
+      {"the room is gone", kRoom, "speakingPeerRoomNotFound", false, "speakingPeerRoomNotFound", true},
+      {"the room is full", kRoom, "speakingPeerRoomFull", false, "speakingPeerRoomFull", true},
+      {"the host is away", kRoom, "speakingPeerHostNotPresent", false, "speakingPeerHostNotPresent", true},
+      {"any other failure", kRoom, std::nullopt, true, "errorGeneric", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Rig rig;
+    rig.ports->refusal = c.refusal;
+    rig.ports->breaks = c.breaks;
+    rig.holder->updateRoomId(c.input);
+    rig.run(rig.holder->join());
+    EXPECT_EQ(rig.s().errorMessageKey, c.error);
+    EXPECT_FALSE(rig.s().isJoining);
+    EXPECT_EQ(rig.s().shouldNavigateToCall, !c.error);
+    EXPECT_EQ(rig.ports->asked, c.asksServer ? std::vector<std::string>{kRoom} : std::vector<std::string>{});
+    if (!c.error) {
+      EXPECT_EQ(rig.s().sessionId, kRoom);
+      EXPECT_EQ(rig.s().roomId, kRoom);
+      // Another stored host room than this one is given up.
+      EXPECT_EQ(rig.ports->abandoned, std::vector<std::string>{kRoom});
+    }
+    // Typing clears the error.
+    rig.holder->updateRoomId("x");
+    EXPECT_FALSE(rig.s().errorMessageKey);
+  }
+}
+
+TEST(SpeakingPeerJoinTest, ResumeAndTheLinksOwnJoin) {
+  {
+    SCOPED_TRACE("a stored guest room for the link's room opens the call without a join");
+    Rig rig;
+    rig.ports->stored = kRoom;
+    EXPECT_TRUE(rig.run(rig.holder->tryResumeToCall(kRoom)));
+    EXPECT_TRUE(rig.s().shouldNavigateToCall);
+    EXPECT_EQ(rig.s().sessionId, kRoom);
+    EXPECT_TRUE(rig.ports->asked.empty());
+  }
+  {
+    SCOPED_TRACE("a link for another room: nothing resumed, the link's room joined once");
+    Rig rig;
+    rig.ports->stored = kRoom;
+    EXPECT_FALSE(rig.run(rig.holder->tryResumeToCall(kOther)));
+    EXPECT_FALSE(rig.s().shouldNavigateToCall);
+    rig.run(rig.holder->maybeAutoJoin(" " + kOther + " "));
+    rig.holder->clearNavigationIntent();
+    rig.run(rig.holder->maybeAutoJoin(kOther));
+    EXPECT_EQ(rig.ports->asked, std::vector<std::string>{kOther});
+    EXPECT_EQ(rig.s().roomId, kOther);
+  }
+  {
+    SCOPED_TRACE("an empty link room does not use up the one automatic join");
+    Rig rig;
+    rig.run(rig.holder->maybeAutoJoin("  "));
+    rig.run(rig.holder->maybeAutoJoin(kRoom));
+    EXPECT_EQ(rig.ports->asked, std::vector<std::string>{kRoom});
+  }
+}
+
+}  // namespace join
 
 }  // namespace
 }  // namespace sorvani::app::peer
