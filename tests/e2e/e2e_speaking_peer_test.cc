@@ -79,6 +79,18 @@ TEST_F(SpeakingPeerE2e, HostsByClicksAndSeesTheGuestThenLeaves) {
   EXPECT_TRUE(async::runUntil([&] { return guest.framesIn() > 10; }, 15s));
   EXPECT_TRUE(waitApp(*app, [](const AppState& s) { return s.findText("Lena") != nullptr; }));
   app->shot("speaking_peer_call-1280x720");
+  // The own camera off: the own tile shows the avatar and its camera switch is disabled.
+  auto switchSensitive = [](const AppState& s) {
+    const Control* flip = s.find("speaking-peer-switch-camera");
+    return flip && flip->sensitive;
+  };
+  app->click("speaking-peer-camera");
+  EXPECT_TRUE(waitApp(
+      *app, [&](const AppState& s) { return !switchSensitive(s); }, 10s));
+  app->waitStill();
+  app->shot("speaking_peer_call_camera_off-1280x720");
+  app->click("speaking-peer-camera");
+  EXPECT_TRUE(waitApp(*app, switchSensitive, 10s));
   app->click("speaking-peer-leave");
   app->click("speaking-peer-leave-confirm");
   EXPECT_TRUE(waitApp(*app, [](const AppState& s) { return s.route == "/speaking-peer"; }));
@@ -158,6 +170,16 @@ TEST_F(SpeakingPeerE2e, JoinLinkAsksToConfirmThenJoinsTheHostedRoom) {
   EXPECT_TRUE(async::runUntil([&] { return host.framesIn() > 10; }, 15s));
   EXPECT_TRUE(app->scrollIntoView("speaking-peer-leave"));
   app->shot("speaking_peer_call-360x720");
+  // The app goes away during the call; opened again by the same link, the join page takes the
+  // learner straight back into the room, without a new join.
+  app->restart({"zarn://speaking-peer/join?roomId=" + room.sessionId});
+  ASSERT_TRUE(waitApp(
+      *app, [](const AppState& s) { return routeStarts(s, "/speaking-peer/call"); }, 30s))
+      << app->state().route << "\n"
+      << app->log();
+  if (app->state().window.w != 360) app->resize(360, 720);
+  ASSERT_TRUE(app->waitControl("speaking-peer-leave", 20s));
+  EXPECT_TRUE(app->scrollIntoView("speaking-peer-leave"));
   app->click("speaking-peer-leave");
   app->click("speaking-peer-leave-confirm");
   EXPECT_TRUE(waitApp(*app, [](const AppState& s) { return s.route == "/speaking-peer"; }));

@@ -1,5 +1,7 @@
 #include "app/features/speaking_peer/presentation/call_page.h"
 
+#include "app/features/speaking_peer/presentation/call_media_panel.h"
+
 #include <stdexcept>
 
 #include "app/core/router/app_router.h"
@@ -149,50 +151,24 @@ SpeakingPeerCallPage::SpeakingPeerCallPage(SpeakingPeerCallRoute route)
   // Stage: the partner fills it, oneself in an inset, the controls along the bottom.
   auto* stage = Gtk::make_managed<Gtk::Overlay>();
   stage->get_style_context()->add_class("speaking-peer-stage");
-  partnerTile_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
-  partnerTile_->set_name("speaking-peer-partner-tile");
-  partnerTile_->get_style_context()->add_class("speaking-peer-tile");
+  partnerTile_ = Gtk::make_managed<SpeakingPeerCallMediaPanel>("speaking-peer-partner-tile");
   partnerTile_->set_size_request(-1, 200);
-  partnerMessage_ = label(T("speakingPeerCallEstablishing"), {}, true);
-  partnerMessage_->set_name("speaking-peer-partner-message");
-  partnerMessage_->set_halign(Gtk::ALIGN_CENTER);
-  partnerMessage_->set_valign(Gtk::ALIGN_CENTER);
-  partnerMessage_->set_justify(Gtk::JUSTIFY_CENTER);
-  partnerMessage_->set_vexpand(true);
-  partnerMessage_->set_margin_bottom(72);
-  partnerTile_->pack_start(*partnerMessage_, Gtk::PACK_EXPAND_WIDGET);
+  // The call controls lie over the bottom of the stage: the name shows above them.
+  partnerTile_->setNameBarBottomInset(80);
   stage->add(*partnerTile_);
-  // Own inset: the video (or the initials) with the camera switch and the tag over it.
-  auto* selfInset = Gtk::make_managed<Gtk::Overlay>();
+  // Own inset: the video (or the avatar) with the camera switch and the name over it.
+  auto* selfInset = Gtk::make_managed<Gtk::Box>();
   selfInset->set_name("speaking-peer-self-inset");
   selfInset->set_size_request(96, 128);
   selfInset->set_halign(Gtk::ALIGN_END);
   selfInset->set_valign(Gtk::ALIGN_END);
   selfInset->set_margin_end(16);
   selfInset->set_margin_bottom(96);
-  selfTile_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
-  selfTile_->set_name("speaking-peer-self-tile");
-  selfTile_->get_style_context()->add_class("speaking-peer-tile");
-  selfTile_->get_style_context()->add_class("speaking-peer-self");
-  selfInitials_ = label("?", {"speaking-peer-initials"}, false);
-  selfInitials_->set_halign(Gtk::ALIGN_CENTER);
-  selfInitials_->set_vexpand(true);
-  selfTile_->pack_start(*selfInitials_, Gtk::PACK_EXPAND_WIDGET);
-  selfInset->add(*selfTile_);
-  switchCamera_ = roundButton("speaking-peer-switch-camera", "camera-switch-symbolic", T("speakingPeerSwitchCamera"));
-  switchCamera_->get_style_context()->remove_class("speaking-peer-control");
-  switchCamera_->get_style_context()->add_class("speaking-peer-tile-action");
-  switchCamera_->set_image_from_icon_name("camera-switch-symbolic", Gtk::ICON_SIZE_BUTTON);
-  switchCamera_->set_halign(Gtk::ALIGN_END);
-  switchCamera_->set_valign(Gtk::ALIGN_START);
-  switchCamera_->signal_clicked().connect([this] { call_->flipCamera(); });
-  selfInset->add_overlay(*switchCamera_);
-  auto* you = label(T("speakingPeerCallYou"), {"speaking-peer-tag"}, false);
-  you->set_halign(Gtk::ALIGN_START);
-  you->set_valign(Gtk::ALIGN_END);
-  you->set_margin_start(4);
-  you->set_margin_bottom(4);
-  selfInset->add_overlay(*you);
+  selfTile_ = Gtk::make_managed<SpeakingPeerCallMediaPanel>("speaking-peer-self-tile", T("speakingPeerSwitchCamera"),
+                                                            [this] { call_->flipCamera(); });
+  selfInset->get_style_context()->add_class("speaking-peer-tile");
+  selfInset->get_style_context()->add_class("speaking-peer-self");
+  selfInset->pack_start(*selfTile_, Gtk::PACK_EXPAND_WIDGET);
   stage->add_overlay(*selfInset);
   auto* controls = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 16);
   controls->set_name("speaking-peer-controls");
@@ -287,28 +263,40 @@ void SpeakingPeerCallPage::render(const SpeakingPeerCallState& previous, const S
   expiryBanner_->set_visible(s.showExpiryWarning);
   hostBanner_->set_visible(s.isWaitingForHostReconnect);
   guestBanner_->set_visible(s.isWaitingForGuestReconnect);
-  // Partner tile.
-  std::string waiting;
+  // Partner tile: the connecting profile until the partner's media arrive.
+  std::optional<std::string> waiting;
   if (s.mediaFailed) waiting = T("speakingPeerMediaFailed");
   else if (!s.isRemoteStreamReady)
     waiting = T(s.isWaitingForGuestReconnect  ? "speakingPeerCallWaitingGuest"
                 : s.isWaitingForHostReconnect ? "speakingPeerCallWaitingHost"
                                               : "speakingPeerCallEstablishing");
-  partnerMessage_->set_text(waiting);
-  partnerMessage_->set_visible(!waiting.empty());
   if (s.isRemoteStreamReady && s.remoteMediaRevision != attachedRemoteRevision_) attachRemoteVideo();
   if (!s.isRemoteStreamReady) attachedRemoteRevision_ = -1;
-  // Own tile.
-  selfInitials_->set_text(s.localInitials.value_or("?"));
+  SpeakingPeerCallMediaPanelProps partner;
+  partner.label = partnerLabelText_;
+  partner.initials = speakingPeerInitialsOf(partnerLabelText_);
+  partner.tile.stream = svc_->webrtc->remoteStream();
+  partner.tile.isVideoReady = s.isRemoteStreamReady && s.remoteVideoTrackCount > 0;
+  partner.tile.isMicEnabled = s.isRemoteMicEnabled;
+  partner.tile.isVideoEnabled = s.isRemoteVideoEnabled;
+  partner.tile.showStatusBadges = true;
+  partner.tile.awaitingMessage = waiting;
+  partner.tile.playsRemoteAudio = true;
+  partnerTile_->update(partner);
+  // Own tile: mirrored while the front camera films.
   if (s.isLocalStreamReady && !previous.isLocalStreamReady) attachLocalVideo();
-  bool ownVideo = false;
-  for (auto* child : selfTile_->get_children()) {
-    if (child->get_name() != "speaking-peer-local-video") continue;
-    child->set_visible(s.isVideoEnabled && s.isLocalStreamReady);
-    ownVideo = child->get_visible();
-  }
-  selfInitials_->set_visible(!ownVideo);
-  switchCamera_->set_sensitive(s.isVideoEnabled);
+  if (!s.isLocalStreamReady) selfTile_->setVideo(nullptr);
+  SpeakingPeerCallMediaPanelProps own;
+  own.label = s.localDisplayName.value_or("");
+  own.initials = s.localInitials.value_or("");
+  own.tile.stream = svc_->webrtc->localStream();
+  own.tile.isVideoReady = s.isVideoEnabled && s.isLocalStreamReady && own.tile.stream.has_value();
+  own.tile.isLoading = s.isLoadingIdentity || s.isLoadingMedia;
+  own.tile.isMicEnabled = s.isMicEnabled;
+  own.tile.isVideoEnabled = s.isVideoEnabled;
+  own.mirror = s.useFrontCamera;
+  own.compact = true;
+  selfTile_->update(own);
   // Controls.
   setButton(camButton_, s.isVideoEnabled ? "camera-web-symbolic" : "camera-disabled-symbolic",
             T(s.isVideoEnabled ? "speakingPeerCallCamOn" : "speakingPeerCallCamOff"));
@@ -390,15 +378,9 @@ void SpeakingPeerCallPage::attachLocalVideo() {
   auto* registry = channels::defaultTextureRegistry();
   auto id = svc_->webrtc->localVideoTextureId();
   if (!registry || !id) return;
-  GtkWidget* w = registry->widget(*id);
-  if (!w || gtk_widget_get_parent(w)) return;
   // The preview of an earlier start goes.
-  for (auto* child : selfTile_->get_children()) {
-    if (child->get_name() == "speaking-peer-local-video") selfTile_->remove(*child);
-  }
-  gtk_widget_set_name(w, "speaking-peer-local-video");
-  gtk_box_pack_start(GTK_BOX(selfTile_->gobj()), w, TRUE, TRUE, 0);
-  gtk_widget_show(w);
+  selfTile_->setVideo(nullptr);
+  selfTile_->setVideo(registry->widget(*id));
 }
 
 void SpeakingPeerCallPage::attachRemoteVideo() {
@@ -408,15 +390,8 @@ void SpeakingPeerCallPage::attachRemoteVideo() {
   GtkWidget* w = registry ? registry->widget(*remote->videoTextureId) : nullptr;
   if (!w) return;
   attachedRemoteRevision_ = call_->state().remoteMediaRevision;
-  if (gtk_widget_get_parent(w) == GTK_WIDGET(partnerTile_->gobj())) return;
-  if (gtk_widget_get_parent(w)) return;
   // The video of an earlier stream (before the partner came back) goes.
-  for (auto* child : partnerTile_->get_children()) {
-    if (child != partnerMessage_) partnerTile_->remove(*child);
-  }
-  gtk_widget_set_name(w, "speaking-peer-remote-video");
-  gtk_box_pack_start(GTK_BOX(partnerTile_->gobj()), w, TRUE, TRUE, 0);
-  gtk_widget_show(w);
+  partnerTile_->setVideo(w);
 }
 
 void SpeakingPeerCallPage::report() {

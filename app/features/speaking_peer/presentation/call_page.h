@@ -15,6 +15,8 @@
 
 namespace sorvani::app::peer {
 
+class SpeakingPeerCallMediaPanel;
+
 struct SpeakingPeerCallRoute {
   std::optional<std::string> sessionId;
   std::optional<std::string> roomId;
@@ -61,11 +63,8 @@ class SpeakingPeerCallPage : public Gtk::Bin {
   Gtk::Label* topicDescription_ = nullptr;
   Gtk::Label* topicPoints_ = nullptr;
   Gtk::Box* revealHolder_ = nullptr;
-  Gtk::Box* partnerTile_ = nullptr;
-  Gtk::Label* partnerMessage_ = nullptr;
-  Gtk::Box* selfTile_ = nullptr;
-  Gtk::Label* selfInitials_ = nullptr;
-  Gtk::Button* switchCamera_ = nullptr;
+  SpeakingPeerCallMediaPanel* partnerTile_ = nullptr;
+  SpeakingPeerCallMediaPanel* selfTile_ = nullptr;
   Gtk::Button* camButton_ = nullptr;
   Gtk::Button* micButton_ = nullptr;
   Gtk::Button* speakerButton_ = nullptr;

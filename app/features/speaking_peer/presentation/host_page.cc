@@ -184,10 +184,10 @@ SpeakingPeerHostPage::SpeakingPeerHostPage() {
   tilesHolder->get_style_context()->add_class("speaking-peer-code-tiles");
   tilesHolder->add(*codeTiles_);
   panel->pack_start(*tilesHolder, Gtk::PACK_SHRINK);
-  // The tiles wrap by the panel's own width: as many 48 wide tiles, 8 apart, as fit in a line,
+  // The tiles wrap by the panel's own width: as many 48 wide tiles (with their cells' room) as fit in a line,
   // the lines centred. Set later on the loop, not while GTK allocates the panel.
   panel->signal_size_allocate().connect([this](Gtk::Allocation& a) {
-    const guint fit = static_cast<guint>(std::max(1, (a.get_width() - 32 + 8) / 56));
+    const guint fit = static_cast<guint>(std::max(1, (a.get_width() - 34 + 8) / 64));
     const guint perLine = std::min<guint>(fit, std::max<std::size_t>(1, shownCode_.size()));
     if (perLine == codeTiles_->get_min_children_per_line()) return;
     Glib::signal_idle().connect_once([this, perLine, alive = alive_.token()] {
