@@ -143,6 +143,26 @@ TEST_F(SpeakingPeerE2e, HostRoomCopiesCodeAndLinkAndClosesOnlyAfterAsking) {
   EXPECT_TRUE(async::runUntil([&] { return backend.get("/__dev/speaking-rooms").empty(); }, 10s));
 }
 
+// Too many rooms: the host page says so and offers Retry, which creates the room.
+TEST_F(SpeakingPeerE2e, RefusedRoomShowsWhyAndRetryCreatesIt) {
+  backend.fault({{"path", "/api/speaking/rooms"}, {"method", "POST"}, {"status", 429}, {"times", 1}});
+  auto app = startApp(backend, Start::signedIn);
+  app->click("Sprechen Live");
+  ASSERT_TRUE(app->waitRoute("/speaking-peer"));
+  app->click("speaking-peer-choice-create");
+  ASSERT_TRUE(app->waitRoute("/speaking-peer/host"));
+  ASSERT_TRUE(app->waitControl("speaking-peer-host-retry", 20s));
+  EXPECT_TRUE(app->state().findText("Zu viele Räume erstellt. Bitte in einer Minute erneut versuchen."));
+  EXPECT_TRUE(backend.get("/__dev/speaking-rooms").empty());
+  app->shot("speaking_peer_host_refused");
+  app->click("speaking-peer-host-retry");
+  ASSERT_TRUE(app->waitControl("speaking-peer-copy-code", 20s));
+  EXPECT_TRUE(async::runUntil([&] { return backend.get("/__dev/speaking-rooms").size() == 1u; }, 10s));
+  app->click("speaking-peer-close-room");
+  app->click("speaking-peer-leave-confirm");
+  EXPECT_TRUE(app->waitRoute("/speaking-peer", 20s));
+}
+
 TEST_F(SpeakingPeerE2e, JoinLinkAsksToConfirmThenJoinsTheHostedRoom) {
   // Signed in first; then the desktop opens the app with the invite link. At the narrowest
   // width: the call's stage and controls fit.
