@@ -1,7 +1,5 @@
 #include "app/features/speaking_peer/presentation/peer_page_support.h"
 
-#include <cstdio>
-
 #include "app/core/router/app_router.h"
 #include "app/core/session/app_container.h"
 #include "app/features/speaking_peer/presentation/peer_modals.h"
@@ -113,12 +111,6 @@ Gtk::Box* pageColumn(Gtk::Bin& page, const std::string& name, const std::string&
   scroll->add(*column);
   page.add(*scroll);
   return column;
-}
-
-std::string mmss(long long seconds) {
-  char buf[48];
-  std::snprintf(buf, sizeof buf, "%02lld:%02lld", seconds / 60, seconds % 60);
-  return buf;
 }
 
 }  // namespace sorvani::app::peer::pages

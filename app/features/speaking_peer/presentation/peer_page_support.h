@@ -38,6 +38,5 @@ Gtk::Widget* primary(const std::string& name, const std::string& text, std::func
 Gtk::Widget* secondary(const std::string& name, const std::string& text, std::function<void()> fn);
 // A page: scrolling column with a back link, an overline and a title.
 Gtk::Box* pageColumn(Gtk::Bin& page, const std::string& name, const std::string& title, bool back = true);
-std::string mmss(long long seconds);
 
 }  // namespace sorvani::app::peer::pages
