@@ -84,6 +84,22 @@ int changedPixels(const Screenshot& a, const Screenshot& b, const Rect& r) {
   return ::testing::AssertionFailure() << who << ": the partner's tile never changed";
 }
 
+// The partner's tile shows the avatar on its light fill rather than the video: most points of
+// its left part are light (the test video is dark with a small moving ball).
+bool partnerTileShowsAvatar(RealApp& app) {
+  const auto area = partnerArea(app.state());
+  if (!area) return false;
+  Screenshot shot = app.screenshot();
+  int light = 0, all = 0;
+  for (int y = area->y + 8; y < area->y + area->h - 8; y += 12)
+    for (int x = area->x + 8; x < area->x + area->w / 5; x += 12) {
+      auto p = shot.at(x, y);
+      light += p.r + p.g + p.b > 450;
+      ++all;
+    }
+  return all > 0 && light * 10 >= all * 8;
+}
+
 class SpeakingPeerTwoAppsE2e : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -178,6 +194,16 @@ TEST_F(SpeakingPeerTwoAppsE2e, InviteLinkCopiedInOneAppJoinsTheOtherAndTheHostEn
       5s))
       << "the countdown stood at " << firstTime;
   host->shot("speaking_peer_two_apps_host_call");
+  // The guest turns the camera off: the host sees the guest's avatar instead of the video, and
+  // the video again once the camera is back on.
+  EXPECT_FALSE(partnerTileShowsAvatar(*host));
+  guest->click("speaking-peer-camera");
+  EXPECT_TRUE(host->waitFor([&](const AppState&) { return partnerTileShowsAvatar(*host); }, 10s))
+      << "the guest's video still shows";
+  host->shot("speaking_peer_two_apps_host_partner_camera_off");
+  guest->click("speaking-peer-camera");
+  EXPECT_TRUE(host->waitFor([&](const AppState&) { return !partnerTileShowsAvatar(*host); }, 10s))
+      << "the guest's avatar still shows";
   guest->shot("speaking_peer_two_apps_guest_call");
 
   // The host leaves through the dialog: the room ends, and the guest is taken back too.
