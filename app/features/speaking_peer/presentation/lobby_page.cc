@@ -27,7 +27,9 @@ Gtk::Widget* speakingPeerWaitingIndicator(const std::string& text) {
   circle->get_style_context()->add_class("speaking-peer-indicator-circle");
   circle->set_size_request(120, 120);
   circle->set_halign(Gtk::ALIGN_CENTER);
-  auto* glyph = Gtk::make_managed<ZrIconGlyph>("system-search-symbolic", 60, zrColorsOf(*box).primary);
+  auto* glyph = Gtk::make_managed<ZrIconGlyph>("system-search-symbolic", 60);
+  // In the primary colour of the theme the indicator is shown in.
+  glyph->signal_realize().connect([glyph] { glyph->setColor(zrColorsOf(*glyph).primary); });
   glyph->set_halign(Gtk::ALIGN_CENTER);
   glyph->set_valign(Gtk::ALIGN_CENTER);
   glyph->set_hexpand(true);
