@@ -79,9 +79,88 @@ TEST_F(SpeakingPeerE2e, HostsByClicksAndSeesTheGuestThenLeaves) {
   EXPECT_TRUE(async::runUntil([&] { return guest.framesIn() > 10; }, 15s));
   EXPECT_TRUE(waitApp(*app, [](const AppState& s) { return s.findText("Lena") != nullptr; }));
   app->shot("speaking_peer_call-1280x720");
+  // The own camera off: the own tile shows the avatar and its camera switch is disabled.
+  auto switchSensitive = [](const AppState& s) {
+    const Control* flip = s.find("speaking-peer-switch-camera");
+    return flip && flip->sensitive;
+  };
+  app->click("speaking-peer-camera");
+  EXPECT_TRUE(waitApp(
+      *app, [&](const AppState& s) { return !switchSensitive(s); }, 10s));
+  app->waitStill();
+  app->shot("speaking_peer_call_camera_off-1280x720");
+  app->click("speaking-peer-camera");
+  EXPECT_TRUE(waitApp(*app, switchSensitive, 10s));
   app->click("speaking-peer-leave");
   app->click("speaking-peer-leave-confirm");
   EXPECT_TRUE(waitApp(*app, [](const AppState& s) { return s.route == "/speaking-peer"; }));
+}
+
+// The host room: its code in tiles, each copy with its own confirmation, and "Close room"
+// that asks first and then ends the room on the server.
+TEST_F(SpeakingPeerE2e, HostRoomCopiesCodeAndLinkAndClosesOnlyAfterAsking) {
+  auto app = startApp(backend, Start::signedIn);
+  app->click("Sprechen Live");
+  ASSERT_TRUE(app->waitRoute("/speaking-peer"));
+  app->click("speaking-peer-choice-create");
+  ASSERT_TRUE(app->waitRoute("/speaking-peer/host"));
+  ASSERT_TRUE(app->waitControl("speaking-peer-copy-code", 20s));
+  json room;
+  ASSERT_TRUE(async::runUntil(
+      [&] {
+        auto rooms = backend.get("/__dev/speaking-rooms");
+        if (rooms.empty() || !rooms[0]["hasHost"].get<bool>()) return false;
+        room = rooms[0];
+        return true;
+      },
+      20s));
+  const std::string code = room["code"].get<std::string>();
+  const std::string roomId = room["roomId"].get<std::string>();
+  AppState page = app->state();
+  EXPECT_TRUE(page.findText("Ihr Raum ist geöffnet"));
+  EXPECT_TRUE(page.findText("RAUM-ID"));
+  // One tile per character of the code.
+  for (char ch : code) EXPECT_TRUE(page.findText(std::string(1, ch))) << ch;
+  app->click("speaking-peer-copy-code");
+  EXPECT_TRUE(app->waitFor([](const AppState& s) { return s.snack == "Raumcode kopiert"; }, 10s)) << app->state().snack;
+  EXPECT_EQ(app->clipboardText(), code);
+  app->click("speaking-peer-copy-link");
+  EXPECT_TRUE(app->waitFor([](const AppState& s) { return s.snack == "Einladungslink kopiert"; }, 10s))
+      << app->state().snack;
+  const std::string link = app->clipboardText();
+  EXPECT_NE(link.find("/speaking-peer/join?roomId=" + roomId), std::string::npos) << link;
+  // "Close room" asks first; staying keeps the room.
+  app->click("speaking-peer-close-room");
+  ASSERT_TRUE(app->waitControl("speaking-peer-leave-stay"));
+  app->click("speaking-peer-leave-stay");
+  EXPECT_TRUE(app->waitFor([](const AppState& s) { return !s.find("speaking-peer-leave-stay"); }, 5s));
+  EXPECT_EQ(app->state().route, "/speaking-peer/host");
+  EXPECT_EQ(backend.get("/__dev/speaking-rooms").size(), 1u);
+  app->click("speaking-peer-close-room");
+  ASSERT_TRUE(app->waitControl("speaking-peer-leave-confirm"));
+  app->click("speaking-peer-leave-confirm");
+  EXPECT_TRUE(app->waitRoute("/speaking-peer", 20s));
+  EXPECT_TRUE(async::runUntil([&] { return backend.get("/__dev/speaking-rooms").empty(); }, 10s));
+}
+
+// Too many rooms: the host page says so and offers Retry, which creates the room.
+TEST_F(SpeakingPeerE2e, RefusedRoomShowsWhyAndRetryCreatesIt) {
+  backend.fault({{"path", "/api/speaking/rooms"}, {"method", "POST"}, {"status", 429}, {"times", 1}});
+  auto app = startApp(backend, Start::signedIn);
+  app->click("Sprechen Live");
+  ASSERT_TRUE(app->waitRoute("/speaking-peer"));
+  app->click("speaking-peer-choice-create");
+  ASSERT_TRUE(app->waitRoute("/speaking-peer/host"));
+  ASSERT_TRUE(app->waitControl("speaking-peer-host-retry", 20s));
+  EXPECT_TRUE(app->state().findText("Zu viele Räume erstellt. Bitte in einer Minute erneut versuchen."));
+  EXPECT_TRUE(backend.get("/__dev/speaking-rooms").empty());
+  app->shot("speaking_peer_host_refused");
+  app->click("speaking-peer-host-retry");
+  ASSERT_TRUE(app->waitControl("speaking-peer-copy-code", 20s));
+  EXPECT_TRUE(async::runUntil([&] { return backend.get("/__dev/speaking-rooms").size() == 1u; }, 10s));
+  app->click("speaking-peer-close-room");
+  app->click("speaking-peer-leave-confirm");
+  EXPECT_TRUE(app->waitRoute("/speaking-peer", 20s));
 }
 
 TEST_F(SpeakingPeerE2e, JoinLinkAsksToConfirmThenJoinsTheHostedRoom) {
@@ -111,6 +190,16 @@ TEST_F(SpeakingPeerE2e, JoinLinkAsksToConfirmThenJoinsTheHostedRoom) {
   EXPECT_TRUE(async::runUntil([&] { return host.framesIn() > 10; }, 15s));
   EXPECT_TRUE(app->scrollIntoView("speaking-peer-leave"));
   app->shot("speaking_peer_call-360x720");
+  // The app goes away during the call; opened again by the same link, the join page takes the
+  // learner straight back into the room, without a new join.
+  app->restart({"zarn://speaking-peer/join?roomId=" + room.sessionId});
+  ASSERT_TRUE(waitApp(
+      *app, [](const AppState& s) { return routeStarts(s, "/speaking-peer/call"); }, 30s))
+      << app->state().route << "\n"
+      << app->log();
+  if (app->state().window.w != 360) app->resize(360, 720);
+  ASSERT_TRUE(app->waitControl("speaking-peer-leave", 20s));
+  EXPECT_TRUE(app->scrollIntoView("speaking-peer-leave"));
   app->click("speaking-peer-leave");
   app->click("speaking-peer-leave-confirm");
   EXPECT_TRUE(waitApp(*app, [](const AppState& s) { return s.route == "/speaking-peer"; }));
@@ -147,7 +236,7 @@ TEST_F(SpeakingPeerE2e, PagesAtBothWidthsInLightAndDark) {
       for (const auto& p :
            {Page{"hub", nullptr, "/speaking-peer", "speaking-peer-choice-join"},
             Page{"join", "speaking-peer-choice-join", "/speaking-peer/join", "speaking-peer-join-submit"},
-            Page{"lobby", "speaking-peer-choice-find", "/speaking-peer/lobby", "speaking-peer-lobby-start"},
+            Page{"lobby", "speaking-peer-choice-find", "/speaking-peer/lobby", "speaking-peer-lobby-cancel"},
             Page{"host", "speaking-peer-choice-create", "/speaking-peer/host", "speaking-peer-copy-link"}}) {
         if (p.choice) {
           app->click(p.choice);
@@ -198,6 +287,7 @@ TEST_F(SpeakingPeerE2e, PagesAtBothWidthsInLightAndDark) {
         } else if (std::string(p.name) == "host") {
           // The room goes, so the hub resumes nothing on the next visit.
           app->click("speaking-peer-close-room");
+          app->click("speaking-peer-leave-confirm");
         } else if (p.choice) {
           app->click(std::string("speaking-peer-") + p.name + "-back");
         }

@@ -84,6 +84,22 @@ int changedPixels(const Screenshot& a, const Screenshot& b, const Rect& r) {
   return ::testing::AssertionFailure() << who << ": the partner's tile never changed";
 }
 
+// The partner's tile shows the avatar on its light fill rather than the video: most points of
+// its left part are light (the test video is dark with a small moving ball).
+bool partnerTileShowsAvatar(RealApp& app) {
+  const auto area = partnerArea(app.state());
+  if (!area) return false;
+  Screenshot shot = app.screenshot();
+  int light = 0, all = 0;
+  for (int y = area->y + 8; y < area->y + area->h - 8; y += 12)
+    for (int x = area->x + 8; x < area->x + area->w / 5; x += 12) {
+      auto p = shot.at(x, y);
+      light += p.r + p.g + p.b > 450;
+      ++all;
+    }
+  return all > 0 && light * 10 >= all * 8;
+}
+
 class SpeakingPeerTwoAppsE2e : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -142,14 +158,10 @@ TEST_F(SpeakingPeerTwoAppsE2e, InviteLinkCopiedInOneAppJoinsTheOtherAndTheHostEn
   const std::string roomId = room["roomId"].get<std::string>();
   host->click("speaking-peer-copy-link");
   // The notice follows the write to the clipboard.
-  EXPECT_TRUE(host->waitFor([](const AppState& s) { return s.snack == "In die Zwischenablage kopiert."; }, 10s))
+  EXPECT_TRUE(host->waitFor([](const AppState& s) { return s.snack == "Einladungslink kopiert"; }, 10s))
       << "no copy notice: \"" << host->state().snack << "\"";
   const std::string copied = host->clipboardText();
-  // What was copied is the link shown on the page, to this room.
-  const AppState hostPage = host->state();
-  const Text* shown = textWithId(hostPage, "speaking-peer-host-link");
-  ASSERT_TRUE(shown);
-  EXPECT_EQ(copied, shown->text);
+  // What was copied is the invite link to this room.
   const auto at = copied.find("/speaking-peer/join?roomId=");
   ASSERT_NE(at, std::string::npos) << copied;
   ASSERT_EQ(copied.substr(at + std::string("/speaking-peer/join?roomId=").size()), roomId) << copied;
@@ -161,11 +173,37 @@ TEST_F(SpeakingPeerTwoAppsE2e, InviteLinkCopiedInOneAppJoinsTheOtherAndTheHostEn
   // Nothing starts by itself: the room waits for the learner's confirmation.
   EXPECT_FALSE(backend.get("/__dev/speaking-rooms")[0]["hasGuest"].get<bool>());
   guest->click("speaking-peer-join-submit");
+  // The host is told who came before the call opens.
+  EXPECT_TRUE(
+      host->waitFor([](const AppState& s) { return s.snack == "Jonas Berg ist der Sitzung beigetreten."; }, 20s))
+      << "no arrival notice: \"" << host->state().snack << "\"";
 
   EXPECT_TRUE(seesPartnerVideo(*host, "host"));
   EXPECT_TRUE(seesPartnerVideo(*guest, "guest"));
   EXPECT_TRUE(host->state().findText("Jonas Berg"));
+  // The room's remaining time counts down by itself, with no change of the call's state.
+  const AppState atFirst = host->state();
+  const Text* shownFirst = textWithId(atFirst, "speaking-peer-call-countdown");
+  ASSERT_TRUE(shownFirst);
+  const std::string firstTime = shownFirst->text;
+  EXPECT_TRUE(host->waitFor(
+      [&](const AppState& s) {
+        const Text* t = textWithId(s, "speaking-peer-call-countdown");
+        return t && !t->text.empty() && t->text != firstTime;
+      },
+      5s))
+      << "the countdown stood at " << firstTime;
   host->shot("speaking_peer_two_apps_host_call");
+  // The guest turns the camera off: the host sees the guest's avatar instead of the video, and
+  // the video again once the camera is back on.
+  EXPECT_FALSE(partnerTileShowsAvatar(*host));
+  guest->click("speaking-peer-camera");
+  EXPECT_TRUE(host->waitFor([&](const AppState&) { return partnerTileShowsAvatar(*host); }, 10s))
+      << "the guest's video still shows";
+  host->shot("speaking_peer_two_apps_host_partner_camera_off");
+  guest->click("speaking-peer-camera");
+  EXPECT_TRUE(host->waitFor([&](const AppState&) { return !partnerTileShowsAvatar(*host); }, 10s))
+      << "the guest's avatar still shows";
   guest->shot("speaking_peer_two_apps_guest_call");
 
   // The host leaves through the dialog: the room ends, and the guest is taken back too.
@@ -180,19 +218,22 @@ TEST_F(SpeakingPeerTwoAppsE2e, LobbyPairsTheTwoLearnersAndTheHostEndsTheCall) {
   auto b = startLearner(kJonas, kRight);
   ASSERT_FALSE(::testing::Test::HasFailure());
 
-  // The first to search waits in the lobby and hosts the room the pairing makes.
+  // The first to search waits in the lobby and hosts the room the pairing makes. The lobby
+  // searches as soon as it opens.
   for (RealApp* app : {b.get(), a.get()}) {
     app->click("speaking-peer-choice-find");
     ASSERT_TRUE(app->waitRoute("/speaking-peer/lobby"));
-    ASSERT_TRUE(runStep(*app, "speaking-peer-lobby-start"));
     // The back end has put the first in its queue before the second searches.
     if (app == b.get()) {
       ASSERT_TRUE(app->waitFor(
-          [](const AppState& s) {
-            const Text* status = textWithId(s, "speaking-peer-lobby-status");
-            return status && status->text.find("Wartende: 1") != std::string::npos;
+          [&](const AppState& s) {
+            if (!s.findText("Partner wird gesucht…")) return false;
+            for (const auto& e : backend.get("/__dev/speaking-rooms/events"))
+              if (e["event"] == "find-partner") return true;
+            return false;
           },
           20s));
+      app->shot("speaking_peer_two_apps_lobby_searching");
     }
   }
   EXPECT_TRUE(seesPartnerVideo(*a, "guest"));

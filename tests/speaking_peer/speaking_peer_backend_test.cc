@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <random>
 
 #include "app/core/network/api_client.h"
@@ -132,6 +134,69 @@ TEST_F(SpeakingPeerBackend, CreatedRoomIsRecordedAndJoinedByCodeOrId) {
   ASSERT_FALSE(events.empty());
   EXPECT_EQ(events[0]["event"], "join-room");
   EXPECT_EQ(events[0]["payload"].dump().find("displayName") != std::string::npos, true);
+}
+
+// What a refused room request becomes: too many rooms is the rooms' own key on every request;
+// a missing room is, on the two look-ups only; everything else stays the HTTP layer's error.
+TEST_F(SpeakingPeerBackend, RefusedRoomRequestsGetTheRoomsOwnKeys) {
+  Side host("demo@sorvani.test", "Demo1234!");
+  const auto room = run(host.s->repo->createSession());
+  auto& api = host.s->repo->api();
+  struct Op {
+    const char* name;
+    std::string path;
+    std::function<async::Task<void>()> call;
+  };
+  const std::vector<Op> ops = {
+      {"create", "/api/speaking/rooms", [&]() -> async::Task<void> { co_await api.createRoom(); }},
+      {"status", "/api/speaking/rooms/" + room.sessionId,
+       [&]() -> async::Task<void> { co_await api.getRoomStatus(room.sessionId); }},
+      {"by code", "/api/speaking/rooms/code/" + room.code,
+       [&]() -> async::Task<void> { co_await api.getRoomByCode(room.code); }},
+      {"ice servers", "/api/speaking/rooms/ice-servers", [&]() -> async::Task<void> { co_await api.getIceServers(); }},
+  };
+  struct Case {
+    const char* op;
+    int status;
+    const char* key;  // null: the HTTP error with this status passes on
+  };
+  const std::vector<Case> cases = {
+      {"create", 429, "speakingPeerRoomRateLimited"},
+      {"status", 429, "speakingPeerRoomRateLimited"},
+      {"by code", 429, "speakingPeerRoomRateLimited"},
+      {"ice servers", 429, "speakingPeerRoomRateLimited"},
+      {"status", 404, "speakingPeerRoomNotFound"},
+      {"by code", 404, "speakingPeerRoomNotFound"},
+      {"create", 404, nullptr},
+      {"ice servers", 404, nullptr},
+      {"create", 500, nullptr},
+      {"status", 500, nullptr},
+      {"by code", 400, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.op) + " " + std::to_string(c.status));
+    const Op& op = *std::find_if(ops.begin(), ops.end(), [&](const Op& o) { return o.name == std::string(c.op); });
+    backend->fault({{"path", op.path}, {"status", c.status}});
+    try {
+      run(op.call());
+      ADD_FAILURE() << "no failure";
+    } catch (const SpeakingPeerException& e) {
+      EXPECT_EQ(c.key ? c.key : "(passed on)", e.key);
+    } catch (const http::HttpError& e) {
+      EXPECT_FALSE(c.key) << "passed on instead of " << c.key;
+      ASSERT_TRUE(e.response);
+      EXPECT_EQ(e.response->status, c.status);
+    }
+    backend->del("/__dev/faults");
+  }
+  // The join takes the look-up's key as it is.
+  backend->fault({{"path", "/api/speaking/rooms/code/ZZZZ99"}, {"status", 404}});
+  try {
+    run(host.s->repo->joinSession("zzzz99"));
+    ADD_FAILURE() << "joined a missing room";
+  } catch (const SpeakingPeerException& e) {
+    EXPECT_EQ(e.key, "speakingPeerRoomNotFound");
+  }
 }
 
 TEST_F(SpeakingPeerBackend, ResumeDecisions) {

@@ -7,6 +7,7 @@
 
 #include "app/features/speaking_peer/data/room_repository.h"
 #include "app/features/speaking_peer/domain/peer_protocol.h"
+#include "app/features/speaking_peer/services/call_tiles.h"
 #include "app/features/speaking_peer/services/room_services.h"
 #include "app/features/speaking_peer/services/room_socket_client.h"
 
@@ -282,6 +283,66 @@ TEST(SpeakingPeerStreams, TileRules) {
   EXPECT_TRUE(streamHasTransmittingVideo(videoOnly));
   EXPECT_FALSE(streamHasTransmittingVideo(std::nullopt));
   EXPECT_TRUE(streamHasActiveAudio(std::nullopt));
+}
+
+// What a call tile shows, from the switches and the tracks of its stream.
+TEST(SpeakingPeerStreams, CallTileLayout) {
+  using C = SpeakingPeerTileContent;
+  const PeerMediaStream both{"s", {{"a", "audio", true, false}, {"v", "video", true, false}}, std::nullopt};
+  // The partner switched the camera off: the video track is there but sends nothing.
+  const PeerMediaStream cameraOff{"s", {{"a", "audio", true, false}, {"v", "video", false, false}}, std::nullopt};
+  const PeerMediaStream allOff{"s", {{"a", "audio", true, true}, {"v", "video", false, false}}, std::nullopt};
+  struct Case {
+    const char* what;
+    SpeakingPeerTileInputs in;
+    SpeakingPeerTileLayout out;
+  };
+  auto partner = [](std::optional<PeerMediaStream> s, bool ready) {
+    SpeakingPeerTileInputs in;
+    in.stream = std::move(s);
+    in.isVideoReady = ready;
+    in.showStatusBadges = true;
+    in.playsRemoteAudio = true;
+    return in;
+  };
+  auto awaiting = partner(both, true);
+  awaiting.awaitingMessage = "Verbindung wird hergestellt…";
+  SpeakingPeerTileInputs own;
+  own.stream = both;
+  own.isVideoReady = true;
+  own.hasCameraSwitch = true;
+  auto ownLoading = own;
+  ownLoading.isLoading = true;
+  auto ownCameraOff = own;
+  ownCameraOff.isVideoEnabled = false;
+  ownCameraOff.isVideoReady = false;
+  const std::vector<Case> cases = {
+      {"partner with video", partner(both, true), {C::video, false, false, false, false, true}},
+      {"partner camera off: avatar, badge, the voice plays on",
+       partner(cameraOff, true),
+       {C::soundOnly, true, false, false, false, true}},
+      {"partner camera and microphone off: avatar and both badges",
+       partner(allOff, true),
+       {C::avatar, true, true, false, false, true}},
+      {"partner not reachable yet: the connecting profile alone",
+       awaiting,
+       {C::connecting, false, false, false, false, false}},
+      {"video not ready yet", partner(both, false), {C::soundOnly, false, false, false, false, true}},
+      {"no stream", partner(std::nullopt, false), {C::avatar, false, false, false, false, true}},
+      {"own tile: video and an enabled switch, never badges", own, {C::video, false, false, true, true, true}},
+      {"own tile loading: the spinner alone", ownLoading, {C::loading, false, false, false, false, false}},
+      {"own camera off: avatar, the switch disabled", ownCameraOff, {C::avatar, false, false, true, false, true}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto got = speakingPeerTileLayout(c.in);
+    EXPECT_EQ(static_cast<int>(got.content), static_cast<int>(c.out.content));
+    EXPECT_EQ(got, c.out);
+  }
+  EXPECT_EQ(speakingPeerAvatarInitials(""), "?");
+  EXPECT_EQ(speakingPeerAvatarInitials("jb"), "JB");
+  EXPECT_EQ(speakingPeerInitialsOf(" Jonas  Berg "), "JB");
+  EXPECT_EQ(speakingPeerInitialsOf("Élise"), "É");
 }
 
 }  // namespace

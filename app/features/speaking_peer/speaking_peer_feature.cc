@@ -7,7 +7,11 @@
 #include "app/core/session/session_events.h"
 #include "app/core/storage/process_stores.h"
 #include "app/core/storage/vx_secure_storage.h"
-#include "app/features/speaking_peer/presentation/peer_pages.h"
+#include "app/features/speaking_peer/presentation/call_page.h"
+#include "app/features/speaking_peer/presentation/host_page.h"
+#include "app/features/speaking_peer/presentation/hub_page.h"
+#include "app/features/speaking_peer/presentation/join_page.h"
+#include "app/features/speaking_peer/presentation/lobby_page.h"
 #include "sorvani/channels/channels.h"
 #include "sorvani/prefs/preference_store.h"
 

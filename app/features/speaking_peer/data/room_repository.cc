@@ -142,10 +142,30 @@ static T readAnswer(const http::Response& response) {
   }
 }
 
+// Answers every caller treats alike get the rooms' own keys: too many rooms (any request), and
+// no such room (the two look-ups). Everything else passes on as the HTTP layer gave it.
+[[noreturn]] static void rethrowRoomFailure(std::exception_ptr failure, bool lookup) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const http::HttpError& e) {
+    const int status = e.response ? e.response->status : 0;
+    if (status == 429) throw SpeakingPeerException("speakingPeerRoomRateLimited");
+    if (lookup && status == 404) throw SpeakingPeerException("speakingPeerRoomNotFound");
+    throw;
+  }
+}
+
 async::Task<SpeakingRoomCreateResponse> SpeakingRoomApiClient::createRoom() {
   http::Options o;
   o.query = {{"level", "B1"}};
-  auto response = co_await http_->post("/api/speaking/rooms", std::nullopt, o);
+  std::exception_ptr failure;
+  http::Response response;
+  try {
+    response = co_await http_->post("/api/speaking/rooms", std::nullopt, o);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (failure) rethrowRoomFailure(failure, false);
   co_return readAnswer<SpeakingRoomCreateResponse>(response);
 }
 
@@ -156,17 +176,38 @@ async::Task<SpeakingRoomStatusResponse> SpeakingRoomApiClient::getRoomStatus(
     o.receiveTimeout = *limit;
     o.totalTimeout = *limit;
   }
-  auto response = co_await http_->get(ApiEndpoints::speakingRoom(roomId), o);
+  std::exception_ptr failure;
+  http::Response response;
+  try {
+    response = co_await http_->get(ApiEndpoints::speakingRoom(roomId), o);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (failure) rethrowRoomFailure(failure, true);
   co_return readAnswer<SpeakingRoomStatusResponse>(response);
 }
 
 async::Task<SpeakingRoomStatusResponse> SpeakingRoomApiClient::getRoomByCode(std::string code) {
-  auto response = co_await http_->get(ApiEndpoints::speakingRoomByCode(code));
+  std::exception_ptr failure;
+  http::Response response;
+  try {
+    response = co_await http_->get(ApiEndpoints::speakingRoomByCode(code));
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (failure) rethrowRoomFailure(failure, true);
   co_return readAnswer<SpeakingRoomStatusResponse>(response);
 }
 
 async::Task<SpeakingRoomIceServersResponse> SpeakingRoomApiClient::getIceServers() {
-  auto response = co_await http_->get("/api/speaking/rooms/ice-servers");
+  std::exception_ptr failure;
+  http::Response response;
+  try {
+    response = co_await http_->get("/api/speaking/rooms/ice-servers");
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (failure) rethrowRoomFailure(failure, false);
   co_return readAnswer<SpeakingRoomIceServersResponse>(response);
 }
 

@@ -51,7 +51,11 @@ class ServicesPorts : public SpeakingPeerCallPorts {
   }
   void stopMedia() override { s_->media->stopCall(); }
   bool hasLocalStream() override { return s_->webrtc->localStream().has_value(); }
-  std::optional<PeerMediaStream> remoteStream() override { return s_->webrtc->remoteStream(); }
+  std::optional<PeerMediaStream> remoteStream() override {
+    // The poll asks every 400 ms: the next answer knows whether the partner's video still comes.
+    async::spawn(s_->webrtc->sampleRemoteVideo(), "partner video sample");
+    return s_->webrtc->remoteStream();
+  }
   async::Subscription onRemoteStream(std::function<void(const PeerMediaStream&)> fn) override {
     return s_->webrtc->onRemoteStream().listen(std::move(fn));
   }

@@ -249,6 +249,34 @@ async::Task<json> SpeakingRoomWebRtcClient::stats() {
   co_return co_await call(std::string("getStats"), args);
 }
 
+async::Task<void> SpeakingRoomWebRtcClient::sampleRemoteVideo() {
+  if (sampling_ || !pc_ || !remote_) co_return;
+  std::weak_ptr<int> alive = alive_;
+  sampling_ = true;
+  json s;
+  try {
+    s = co_await stats();
+  } catch (const std::exception&) {
+    log::swallowed("speaking rooms", "sampling the partner's video");
+  }
+  if (alive.expired()) co_return;
+  sampling_ = false;
+  if (!remote_ || !s.is_object() || !s.contains("videoFramesReceived") || !s["videoFramesReceived"].is_number())
+    co_return;
+  const long long frames = s["videoFramesReceived"].get<long long>();
+  const auto now = std::chrono::steady_clock::now();
+  bool muted = false;
+  // A new connection counts from zero again: any change is a frame.
+  if (frames != remoteFrames_) {
+    remoteFrames_ = frames;
+    remoteFrameAt_ = now;
+  } else {
+    muted = remoteFrames_ > 0 && now - remoteFrameAt_ >= kRemoteVideoSilence;
+  }
+  for (auto& t : remote_->tracks)
+    if (t.kind == "video") t.muted = muted;
+}
+
 void SpeakingRoomWebRtcClient::dispose() {
   events_.cancel();
   if (pc_) {
@@ -257,6 +285,7 @@ void SpeakingRoomWebRtcClient::dispose() {
     // Fire and forget: the plugin releases capture and connection at once.
     bus().invokeMethod(kChannel, "dispose", json{{"peerConnectionId", id}}, [](engine::PluginCallOutcome) {});
   }
+  remoteFrames_ = 0;
   local_.reset();
   remote_.reset();
   localTexture_.reset();
@@ -490,6 +519,8 @@ async::Task<void> SpeakingPeerHostSocketService::connectAndJoinAsHost(std::strin
 bool isRoomGone(const std::exception_ptr& e) {
   try {
     std::rethrow_exception(e);
+  } catch (const SpeakingPeerException& err) {
+    return err.key == "speakingPeerRoomNotFound";
   } catch (const http::HttpError& err) {
     return err.response && err.response->status == 404;
   } catch (...) {

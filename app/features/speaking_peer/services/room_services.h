@@ -71,6 +71,11 @@ class SpeakingRoomWebRtcClient {
   // False when the platform has no other camera to switch to.
   async::Task<bool> switchCamera();
   async::Task<nlohmann::json> stats();
+  // The partner's video stops arriving while their camera is off: a remote video track counts
+  // as muted once no frame has come for `kRemoteVideoSilence` after frames had come, and as
+  // unmuted with the next frame. Each call samples the frames received once.
+  static constexpr std::chrono::milliseconds kRemoteVideoSilence{1500};
+  async::Task<void> sampleRemoteVideo();
   void dispose();
 
  private:
@@ -88,6 +93,9 @@ class SpeakingRoomWebRtcClient {
   std::vector<SpeakingPeerIceCandidate> pending_;
   bool remoteSet_ = false;
   std::string connectionState_ = "new";
+  long long remoteFrames_ = 0;
+  std::chrono::steady_clock::time_point remoteFrameAt_{};
+  bool sampling_ = false;
   async::StreamController<SpeakingPeerIceCandidate> iceStream_;
   async::StreamController<PeerMediaStream> remoteStream_;
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);

@@ -1,0 +1,116 @@
+#include "app/features/speaking_peer/presentation/peer_page_support.h"
+
+#include "app/core/router/app_router.h"
+#include "app/core/session/app_container.h"
+#include "app/features/speaking_peer/presentation/peer_modals.h"
+#include "app/features/speaking_peer/speaking_peer_feature.h"
+#include "app/shared/widgets/zr_buttons.h"
+#include "app/shared/widgets/zr_style.h"
+
+namespace sorvani::app::peer::pages {
+
+using namespace std::chrono_literals;
+
+const AppLocalizations& L() { return AppScope::instance().l10n(); }
+std::string T(const std::string& key) { return L().text(key); }
+SpeakingPeerServices& services() { return *appContainer().read(speakingPeerServicesProvider); }
+
+// Later on the loop: the page that asks may be the one that goes away.
+void go(const std::string& location) {
+  Glib::signal_idle().connect_once([location] {
+    if (auto* r = rootRouter()) r->go(location);
+  });
+}
+
+void push(const std::string& name, router::Params query) {
+  auto* r = rootRouter();
+  if (!r) return;
+  async::spawn([](async::Task<router::PopResult> t) -> async::Task<void> { co_await std::move(t); }(
+                                                        r->pushNamed(name, {}, std::move(query))),
+               "open room page");
+}
+
+std::string escaped(const std::string& v) {
+  g_autofree char* e = g_uri_escape_string(v.c_str(), nullptr, FALSE);
+  return e ? e : "";
+}
+
+// The call's query in its order: sessionId, roomId, role, then partnerName when given, then
+// fromLobby for a partner found by the search.
+std::string callLocation(const std::string& roomId, bool host, const std::optional<std::string>& partner,
+                         bool fromLobby) {
+  std::string loc = "/speaking-peer/call?sessionId=" + escaped(roomId) + "&roomId=" + escaped(roomId) +
+                    "&role=" + (host ? "host" : "guest");
+  if (partner && !partner->empty()) loc += "&partnerName=" + escaped(*partner);
+  if (fromLobby) loc += "&fromLobby=true";
+  return loc;
+}
+
+async::Task<std::optional<SpeakingPeerUserNames>> storedUser() { co_return co_await services().storedUser(); }
+
+async::Task<SpeakingPeerDisplayIdentity> localIdentity() {
+  auto user = co_await storedUser();
+  co_return resolveSpeakingPeerLocalIdentity(user, services().names->read(), T("speakingPeerDemoMode"));
+}
+
+// A flow box cell that is not a stop of its own in the Tab chain (its content may be).
+void addCell(Gtk::FlowBox& flow, Gtk::Widget& widget) {
+  auto* cell = Gtk::make_managed<Gtk::FlowBoxChild>();
+  cell->set_can_focus(false);
+  cell->add(widget);
+  flow.add(*cell);
+}
+
+Gtk::Label* label(const std::string& text, std::initializer_list<const char*> classes, bool wrap) {
+  auto* l = zrLabel(text, classes);
+  l->set_line_wrap(wrap);
+  l->set_xalign(0);
+  return l;
+}
+
+Gtk::Widget* primary(const std::string& name, const std::string& text, std::function<void()> fn) {
+  auto* b = Gtk::make_managed<ZrPrimaryButton>(ZrPrimaryButtonProps{text, std::move(fn)});
+  b->set_name(name);
+  b->button().set_name(name);
+  zrAccessible(&b->button(), text);
+  return b;
+}
+
+Gtk::Widget* secondary(const std::string& name, const std::string& text, std::function<void()> fn) {
+  auto* b = Gtk::make_managed<ZrSecondaryButton>(ZrSecondaryButtonProps{text, std::move(fn)});
+  b->set_name(name);
+  b->button().set_name(name);
+  zrAccessible(&b->button(), text);
+  return b;
+}
+
+// A page: scrolling column with a back link, an overline and a title.
+Gtk::Box* pageColumn(Gtk::Bin& page, const std::string& name, const std::string& title, bool back) {
+  ensureSpeakingPeerStyles();
+  page.set_name(name);
+  auto* scroll = Gtk::make_managed<Gtk::ScrolledWindow>();
+  scroll->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+  scroll->get_style_context()->add_class("zr-page");
+  auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 12);
+  column->get_style_context()->add_class("speaking-peer-column");
+  column->set_halign(Gtk::ALIGN_FILL);
+  if (back) {
+    auto* b = Gtk::make_managed<Gtk::Button>(std::string("← ") + T("speakingPeerBack"));
+    b->set_name(name + "-back");
+    b->set_relief(Gtk::RELIEF_NONE);
+    b->set_halign(Gtk::ALIGN_START);
+    zrAccessible(b, T("speakingPeerBack"));
+    b->signal_clicked().connect([] {
+      auto* r = rootRouter();
+      if (r && r->canPop()) r->pop();
+      else go("/speaking-peer");
+    });
+    column->pack_start(*b, Gtk::PACK_SHRINK);
+  }
+  column->pack_start(*label(title, {"speaking-peer-title"}), Gtk::PACK_SHRINK);
+  scroll->add(*column);
+  page.add(*scroll);
+  return column;
+}
+
+}  // namespace sorvani::app::peer::pages
