@@ -3,8 +3,10 @@
 #include <gio/gio.h>
 #include <gio/gunixsocketaddress.h>
 #include <gtk/gtk.h>
+#include <malloc.h>
 
 #include <cstdio>
+#include <fstream>
 #include <algorithm>
 #include <deque>
 #include <string>
@@ -414,6 +416,87 @@ Json widthPath(bool height) {
   return path;
 }
 
+// When the first page shown was first whole: each of its texts and buttons drawn at full
+// opacity (an entrance may still be moving them), and how many painted frames showed it
+// before that. Checked after each painted frame until it holds; 0 until then.
+gint64 gWholeAtUs = 0;
+int gFadedFrames = 0;
+std::string gWholeRoute;
+gulong gAfterPaint = 0;
+
+struct WholeWalk {
+  int parts = 0;
+  bool faded = false;
+};
+
+void walkWhole(GtkWidget* w, double opacity, WholeWalk& walk) {
+  if (!gtk_widget_is_drawable(w)) return;
+  opacity *= gtk_widget_get_opacity(w);
+  const bool text = GTK_IS_LABEL(w) && *gtk_label_get_text(GTK_LABEL(w));
+  if ((text || GTK_IS_BUTTON(w)) && gtk_widget_get_allocated_width(w) > 1) {
+    ++walk.parts;
+    if (opacity < 0.999) walk.faded = true;
+  }
+  if (!GTK_IS_CONTAINER(w)) return;
+  struct Down {
+    double opacity;
+    WholeWalk* walk;
+  } down{opacity, &walk};
+  gtk_container_forall(
+      GTK_CONTAINER(w),
+      [](GtkWidget* child, gpointer data) {
+        auto* d = static_cast<Down*>(data);
+        walkWhole(child, d->opacity, *d->walk);
+      },
+      &down);
+}
+
+void onAfterPaint(GdkFrameClock* clock, gpointer) {
+  auto* view = router::RouterView::root();
+  Gtk::Widget* page = view ? view->visiblePage() : nullptr;
+  if (!page) return;
+  GtkWidget* w = GTK_WIDGET(page->gobj());
+  double above = 1;
+  for (GtkWidget* p = gtk_widget_get_parent(w); p; p = gtk_widget_get_parent(p)) above *= gtk_widget_get_opacity(p);
+  WholeWalk walk;
+  walkWhole(w, above, walk);
+  if (walk.parts == 0) return;
+  if (walk.faded) {
+    ++gFadedFrames;
+    return;
+  }
+  gWholeAtUs = g_get_monotonic_time();
+  gWholeRoute = view->router().location();
+  g_signal_handler_disconnect(clock, gAfterPaint);
+  gAfterPaint = 0;
+}
+
+void watchWholeOn(GtkWidget* top) {
+  if (GdkFrameClock* clock = gtk_widget_get_frame_clock(top)) {
+    gAfterPaint = g_signal_connect(clock, "after-paint", G_CALLBACK(onAfterPaint), nullptr);
+    return;
+  }
+  g_signal_connect(top, "realize", G_CALLBACK(+[](GtkWidget* t, gpointer) {
+                     if (!gAfterPaint && !gWholeAtUs) watchWholeOn(t);
+                   }),
+                   nullptr);
+}
+
+Json wholeJson() {
+  if (!gWholeAtUs) return Json{{"whole", nullptr}};
+  return Json{{"whole", gWholeAtUs}, {"route", gWholeRoute}, {"fadedFrames", gFadedFrames}};
+}
+
+// The process's memory: what malloc has handed out and holds free, and the resident set.
+Json memoryJson() {
+  const struct mallinfo2 mi = mallinfo2();
+  long rssKb = -1;
+  std::ifstream status("/proc/self/status");
+  for (std::string l; std::getline(status, l);)
+    if (l.rfind("VmRSS:", 0) == 0) rssKb = std::stol(l.substr(6));
+  return Json{{"heapInUse", mi.uordblks + mi.hblkhd}, {"heapFree", mi.fordblks}, {"rssKb", rssKb}};
+}
+
 Json answer(const std::string& line) {
   try {
     if (line == "state") return stateJson();
@@ -425,6 +508,8 @@ Json answer(const std::string& line) {
     }
     if (line == "widthpath") return Json{{"path", widthPath(false)}};
     if (line == "heightpath") return Json{{"path", widthPath(true)}};
+    if (line == "memory") return memoryJson();
+    if (line == "whole") return wholeJson();
     if (line == "idle") return Json{{"syncs", gSyncs}, {"pending", static_cast<bool>(gdk_events_pending())}};
     if (line == "events") {
       Json list = Json::array();
@@ -498,6 +583,7 @@ void startStateProbeIfAsked() {
   g_signal_connect(service, "incoming", G_CALLBACK(onIncoming), nullptr);
   g_socket_service_start(service);
   // The service lives as long as the process.
+  if (auto* view = router::RouterView::root()) watchWholeOn(gtk_widget_get_toplevel(GTK_WIDGET(view->gobj())));
 }
 
 }  // namespace sorvani::app

@@ -4,6 +4,10 @@
 // bench's own (kept connected throughout, as a desktop would be):
 //   - exec -> the first painted frame that is not blank (one colour throughout), watched on
 //     the X server with XDAMAGE; not the window being mapped;
+//   - exec -> the page whole: the first frame in which every text and button of the page
+//     is drawn at full opacity (an entrance may still move them). The app reports when it
+//     painted that frame through its state probe; the one-label window is whole in its
+//     first frame;
 //   - for the app a first start (a fresh home: the slides) and a later start in the home the
 //     first start left (caches filled, the slides marked seen: the welcome page);
 //   - resident and private memory (smaps_rollup) 3 s after start.
@@ -30,13 +34,14 @@ using namespace sorvani::testing;
 namespace {
 
 struct Sample {
-  double contentMs = -1, mappedMs = -1;
+  double contentMs = -1, mappedMs = -1, wholeMs = -1;
   long rssKb = -1, privateKb = -1;
 };
 
 struct Program {
   const char* name;
   std::string path;
+  bool isApp;  // reports through its state probe when its page is whole
   bool slidesSeen;
   std::vector<Sample> samples;
 };
@@ -46,6 +51,12 @@ bool runOnce(OwnXServer& x, Program& p, const TempHome& home, Sample& out, const
   auto env = home.env();
   env.push_back("DISPLAY=" + x.name());
   env.push_back("NO_AT_BRIDGE=1");
+  const bool isApp = p.isApp;
+  const std::string probe = home.dir() + "/probe.sock";
+  if (isApp) {
+    std::filesystem::remove(probe);
+    env.push_back("SORVANI_STATE_PROBE=" + probe);
+  }
   beginWatch(x.display());
   auto t0 = WatchClock::now();
   pid_t pid = spawnWith({p.path}, env);
@@ -65,6 +76,16 @@ bool runOnce(OwnXServer& x, Program& p, const TempHome& home, Sample& out, const
   if (!ok) std::fprintf(stderr, "%s: %s\n", p.name, w.error.c_str());
   out.contentMs = w.contentMs;
   out.mappedMs = w.mappedMs;
+  // The whole page is a painted frame too: never before the first one with content.
+  out.wholeMs = w.contentMs;
+  if (isApp && ok) {
+    PageWhole whole = waitPageWhole(probe, t0, 10000);
+    if (whole.ms < 0) {
+      std::fprintf(stderr, "%s: the page was never whole\n", p.name);
+      ok = false;
+    }
+    out.wholeMs = std::max(w.contentMs, whole.ms);
+  }
   auto at3s = t0 + std::chrono::seconds(3);
   if (WatchClock::now() < at3s) std::this_thread::sleep_until(at3s);
   Memory m = processMemory(pid);
@@ -121,9 +142,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::vector<Program> programs = {
-      {"gtkmm window", baseline, false, {}},
-      {"app, first start", sorvani, false, {}},
-      {"app, later start", sorvani, true, {}},
+      {"gtkmm window", baseline, false, false, {}},
+      {"app, first start", sorvani, true, false, {}},
+      {"app, later start", sorvani, true, true, {}},
   };
   // The gtkmm window in a home of its own; the app's later start in the home of its first.
   auto round = [&](bool keep, const std::string& frameDir) {
@@ -148,25 +169,30 @@ int main(int argc, char** argv) {
     if (!round(true, "")) return 1;
   }
   auto content = [](const Sample& s) { return s.contentMs; };
+  auto whole = [](const Sample& s) { return s.wholeMs; };
   auto mapped = [](const Sample& s) { return s.mappedMs; };
   auto rss = [](const Sample& s) { return s.rssKb / 1024.0; };
   auto priv = [](const Sample& s) { return s.privateKb / 1024.0; };
   std::printf("%d runs each, medians (min..max)\n", runs);
-  std::printf("%-18s %-26s %-12s %-22s %-22s\n", "", "exec -> first content ms", "mapped ms", "RSS at 3 s MiB",
-              "private at 3 s MiB");
+  std::printf("%-18s %-26s %-26s %-12s %-22s %-22s\n", "", "exec -> first content ms", "exec -> page whole ms",
+              "mapped ms", "RSS at 3 s MiB", "private at 3 s MiB");
   for (auto& p : programs) {
     auto [cl, ch] = range(p.samples, content);
+    auto [wl, wh] = range(p.samples, whole);
     auto [rl, rh] = range(p.samples, rss);
     auto [pl, ph] = range(p.samples, priv);
-    std::printf("%-18s %7.1f (%6.1f..%6.1f)    %7.1f      %6.1f (%5.1f..%5.1f)    %6.1f (%5.1f..%5.1f)\n", p.name,
-                median(p.samples, content), cl, ch, median(p.samples, mapped), median(p.samples, rss), rl, rh,
-                median(p.samples, priv), pl, ph);
+    std::printf(
+        "%-18s %7.1f (%6.1f..%6.1f)    %7.1f (%6.1f..%6.1f)    %7.1f      %6.1f (%5.1f..%5.1f)    %6.1f "
+        "(%5.1f..%5.1f)\n",
+        p.name, median(p.samples, content), cl, ch, median(p.samples, whole), wl, wh, median(p.samples, mapped),
+        median(p.samples, rss), rl, rh, median(p.samples, priv), pl, ph);
   }
   auto& base = programs[0].samples;
   for (std::size_t i = 1; i < programs.size(); ++i) {
     auto& s = programs[i].samples;
-    std::printf("ratio %-16s / gtkmm window: time %.2f  RSS %.2f  private %.2f\n", programs[i].name + 5,
-                pairedRatio(s, base, content), pairedRatio(s, base, rss), pairedRatio(s, base, priv));
+    std::printf("ratio %-16s / gtkmm window: first content %.2f  page whole %.2f  RSS %.2f  private %.2f\n",
+                programs[i].name + 5, pairedRatio(s, base, content), pairedRatio(s, base, whole),
+                pairedRatio(s, base, rss), pairedRatio(s, base, priv));
   }
   return 0;
 }

@@ -2,6 +2,9 @@
 
 #include <libsecret/secret.h>
 
+#include <algorithm>
+#include <ctime>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -49,6 +52,7 @@ class Plugin {
     // Pending calls finish with a cancellation error.
     g_cancellable_cancel(cancellable_);
     g_object_unref(cancellable_);
+    forgetAll();
   }
 
  private:
@@ -72,12 +76,15 @@ class Plugin {
       std::string value;
       if (!stringArg(args, "value", value)) return r.error("invalid_argument", "value must be a string");
       std::string label = "Sorvani: " + key;
+      forget(key);
       secret_password_store(schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), value.c_str(), cancellable_,
                             &Plugin::onStore, new Op(std::move(r)), "key", key.c_str(), nullptr);
     } else if (call.method == "delete") {
+      forget(key);
       secret_password_clear(schema(), cancellable_, &Plugin::onClear, new Op(std::move(r)), "key", key.c_str(),
                             nullptr);
     } else if (call.method == "deleteAll") {
+      forgetAll();
       // No attributes: every item of the schema.
       secret_password_clear(schema(), cancellable_, &Plugin::onClear, new Op(std::move(r)), nullptr);
     } else if (call.method == "readAll") {
@@ -97,17 +104,45 @@ class Plugin {
   // an encrypted session, a chain of round trips to the keyring daemon. An item found, even
   // a locked one, or a search that fails goes to the full lookup, which reads, unlocks or
   // reports as it always did.
+  //
+  // A key read before is answered from that read while the search finds the same unlocked
+  // item and the item's modification time is unchanged: the router asks for the sign-in at
+  // every page, and each full lookup leaves its answer behind in the secret library (about
+  // 1 KB a read, for good). Only a value whose item was last changed in an earlier second
+  // than the read began is kept, so a later change by anyone (another instance) always
+  // shows in the time, whose unit is the second.
+  struct Known {
+    std::string path;
+    guint64 modified = 0;
+    std::string value;
+  };
+
   struct ReadOp {
-    ReadOp(PluginCallResponder r, std::string k, GCancellable* c)
-        : responder(std::move(r)), key(std::move(k)), cancellable(G_CANCELLABLE(g_object_ref(c))) {}
+    ReadOp(Plugin* p, PluginCallResponder r, std::string k, GCancellable* c)
+        : self(p), responder(std::move(r)), key(std::move(k)), cancellable(G_CANCELLABLE(g_object_ref(c))) {}
     ~ReadOp() { g_object_unref(cancellable); }
+    Plugin* self;  // valid while the call is not cancelled: the plugin cancels all as it goes
     PluginCallResponder responder;
     std::string key;
     GCancellable* cancellable;
+    gint64 startedAt = std::time(nullptr);
+    std::string path;  // the one unlocked item found, and its modification time
+    guint64 modified = 0;
+    bool keep = false;
   };
 
+  void forget(const std::string& key) {
+    if (auto it = known_.find(key); it != known_.end()) {
+      std::fill(it->second.value.begin(), it->second.value.end(), '\0');
+      known_.erase(it);
+    }
+  }
+  void forgetAll() {
+    while (!known_.empty()) forget(known_.begin()->first);
+  }
+
   void read(const std::string& key, PluginCallResponder r) {
-    auto* op = new ReadOp(std::move(r), key, cancellable_);
+    auto* op = new ReadOp(this, std::move(r), key, cancellable_);
     GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);  // the process's shared one
     if (!bus) return lookup(std::unique_ptr<ReadOp>(op));
     GVariantBuilder attributes;
@@ -121,8 +156,9 @@ class Plugin {
   }
 
   static void lookup(std::unique_ptr<ReadOp> op) {
-    secret_password_lookup(schema(), op->cancellable, &Plugin::onRead, new Op(std::move(op->responder)), "key",
-                           op->key.c_str(), nullptr);
+    GCancellable* cancellable = op->cancellable;
+    std::string key = op->key;
+    secret_password_lookup(schema(), cancellable, &Plugin::onRead, op.release(), "key", key.c_str(), nullptr);
   }
 
   static void onSearchItems(GObject* bus, GAsyncResult* result, gpointer data) {
@@ -138,23 +174,66 @@ class Plugin {
       GVariant* unlocked = g_variant_get_child_value(found, 0);
       GVariant* locked = g_variant_get_child_value(found, 1);
       none = g_variant_n_children(unlocked) == 0 && g_variant_n_children(locked) == 0;
+      if (g_variant_n_children(unlocked) == 1 && g_variant_n_children(locked) == 0) {
+        GVariant* path = g_variant_get_child_value(unlocked, 0);
+        op->path = g_variant_get_string(path, nullptr);
+        g_variant_unref(path);
+      }
       g_variant_unref(unlocked);
       g_variant_unref(locked);
       g_variant_unref(found);
     }
-    if (none) return op->responder.success(nullptr);
+    if (none) {
+      op->self->forget(op->key);
+      return op->responder.success(nullptr);
+    }
+    if (op->path.empty()) return lookup(std::move(op));
+    GDBusConnection* conn = G_DBUS_CONNECTION(bus);
+    const std::string path = op->path;
+    GCancellable* cancellable = op->cancellable;
+    g_dbus_connection_call(conn, "org.freedesktop.secrets", path.c_str(), "org.freedesktop.DBus.Properties", "Get",
+                           g_variant_new("(ss)", "org.freedesktop.Secret.Item", "Modified"), G_VARIANT_TYPE("(v)"),
+                           G_DBUS_CALL_FLAGS_NONE, -1, cancellable, &Plugin::onModified, op.release());
+  }
+
+  static void onModified(GObject* bus, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<ReadOp> op(static_cast<ReadOp*>(data));
+    GError* error = nullptr;
+    GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, &error);
+    if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
+      return Op(std::move(op->responder)).fail(error);
+    }
+    g_clear_error(&error);
+    if (reply) {
+      GVariant* value = nullptr;
+      g_variant_get(reply, "(v)", &value);
+      if (g_variant_is_of_type(value, G_VARIANT_TYPE_UINT64)) {
+        op->modified = g_variant_get_uint64(value);
+        op->keep = static_cast<gint64>(op->modified) < op->startedAt;
+      }
+      g_variant_unref(value);
+      g_variant_unref(reply);
+    }
+    auto& known = op->self->known_;
+    if (auto it = known.find(op->key);
+        op->keep && it != known.end() && it->second.path == op->path && it->second.modified == op->modified) {
+      return op->responder.success(Json(it->second.value));
+    }
     lookup(std::move(op));
   }
 
   static void onRead(GObject*, GAsyncResult* result, gpointer data) {
-    std::unique_ptr<Op> op(static_cast<Op*>(data));
+    std::unique_ptr<ReadOp> op(static_cast<ReadOp*>(data));
     GError* error = nullptr;
     gchar* value = secret_password_lookup_finish(result, &error);
-    if (error) return op->fail(error);
+    if (error) return Op(std::move(op->responder)).fail(error);
     if (value) {
+      if (op->keep) op->self->known_[op->key] = Known{op->path, op->modified, value};
+      else op->self->forget(op->key);
       op->responder.success(Json(std::string(value)));
       secret_password_free(value);
     } else {
+      op->self->forget(op->key);
       op->responder.success(nullptr);
     }
   }
@@ -197,6 +276,7 @@ class Plugin {
 
   PluginBus* messenger_;
   GCancellable* cancellable_;
+  std::map<std::string, Known> known_;
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 // this process with a throw-away home, so that no other test (or person) shares the store.
 #include <gio/gio.h>
 #include <gtest/gtest.h>
+#include <libsecret/secret.h>
 
 #include <string>
 
@@ -113,6 +114,39 @@ TEST_F(SecureStorageTest, WriteReadOverwriteDelete) {
 
   call("deleteAll");
   EXPECT_EQ(call("readAll"), Json::object());
+}
+
+// Another instance of the app (or any program) changes the keyring between two reads: the
+// second read gives what is there now, never what the plugin read before.
+TEST_F(SecureStorageTest, AReadSeesWhatAnotherProgramChangedSinceTheLastRead) {
+  static const SecretSchema schema = [] {
+    SecretSchema x{};
+    x.name = "app.sorvani.desktop.SecureStorage";
+    x.flags = SECRET_SCHEMA_NONE;
+    x.attributes[0] = SecretSchemaAttribute{"key", SECRET_SCHEMA_ATTRIBUTE_STRING};
+    return x;
+  }();
+  auto storeOutside = [](const char* value) {
+    GError* error = nullptr;
+    ASSERT_TRUE(secret_password_store_sync(&schema, SECRET_COLLECTION_DEFAULT, "Sorvani: auth_token", value, nullptr,
+                                           &error, "key", "auth_token", nullptr))
+        << (error ? error->message : "");
+  };
+  call("write", {{"key", "auth_token"}, {"value", "eins"}});
+  // Item times are in seconds: the reads below begin in a later second than the write.
+  g_usleep(1100 * 1000);
+  EXPECT_EQ(call("read", {{"key", "auth_token"}}), "eins");
+  EXPECT_EQ(call("read", {{"key", "auth_token"}}), "eins");
+  storeOutside("zwei");
+  g_usleep(1100 * 1000);  // the same item, changed in an earlier second than this read
+  EXPECT_EQ(call("read", {{"key", "auth_token"}}), "zwei");
+  EXPECT_EQ(call("read", {{"key", "auth_token"}}), "zwei");
+  storeOutside("drei");  // at once after a read answered from the one before
+  EXPECT_EQ(call("read", {{"key", "auth_token"}}), "drei");
+  GError* error = nullptr;
+  secret_password_clear_sync(&schema, nullptr, &error, "key", "auth_token", nullptr);
+  ASSERT_EQ(error, nullptr);
+  EXPECT_EQ(call("read", {{"key", "auth_token"}}), nullptr);
 }
 
 TEST_F(SecureStorageTest, RejectsMalformedArguments) {

@@ -1,7 +1,8 @@
 // A started app never shows a frame that is only the view's background colour where the page
 // goes (banners at the edges may already be there): the window appears with the first page
 // of the first route in place, on a first start (the slides) and on a later one (the
-// welcome page).
+// welcome page). Nor a half-drawn page: the first frame that shows the page shows its texts
+// and buttons at full opacity (its entrance may move them, never fade them in).
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -24,10 +25,11 @@ TEST(FirstFrame, AStartedAppNeverShowsOnlyTheViewBackground) {
   struct Case {
     const char* name;
     const char* preferences;  // what a previous run left, or nothing
+    const char* route;        // of the first page
   };
   const Case cases[] = {
-      {"first start", nullptr},
-      {"later start", "{\"start_seen\":true}"},
+      {"first start", nullptr, "/app-intro"},
+      {"later start", "{\"start_seen\":true}", "/"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -35,6 +37,8 @@ TEST(FirstFrame, AStartedAppNeverShowsOnlyTheViewBackground) {
     if (c.preferences) home.writeData("sorvani/preferences.json", c.preferences);
     auto env = home.env();
     env.push_back("DISPLAY=" + x.name());
+    const std::string probe = home.dir() + "/probe.sock";
+    env.push_back("SORVANI_STATE_PROBE=" + probe);
     beginWatch(x.display());
     auto t0 = WatchClock::now();
     pid_t pid = spawnWith({SORVANI_RUNNER}, env);
@@ -45,12 +49,17 @@ TEST(FirstFrame, AStartedAppNeverShowsOnlyTheViewBackground) {
     o.pollMs = 4;
     o.afterContentMs = 1500;
     FrameWatch w = watchFrames(x.display(), pid, t0, o);
+    PageWhole whole = waitPageWhole(probe, t0, 10000);
     kill(pid, SIGTERM);
     waitpid(pid, nullptr, 0);
     ASSERT_EQ(w.error, "");
     EXPECT_GT(w.frames, 2);
     EXPECT_EQ(w.blankFrames, 0) << "first frame without a page (view background only) at " << w.blankAtMs
                                 << " ms, window mapped at " << w.mappedMs << " ms, page at " << w.contentMs << " ms";
+    ASSERT_GE(whole.ms, 0) << "the page never showed all its texts and buttons at full opacity";
+    EXPECT_EQ(whole.route, c.route);
+    EXPECT_EQ(whole.fadedFrames, 0) << "frames that showed " << whole.route
+                                    << " with faded texts or buttons before it was whole at " << whole.ms << " ms";
   }
 }
 

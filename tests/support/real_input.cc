@@ -650,6 +650,11 @@ Json RealApp::events(unsigned long afterSeq) {
 
 unsigned long RealApp::lastEventSeq() { return ask("events").value("seq", 0UL); }
 
+AppMemory RealApp::memory() {
+  Json m = ask("memory");
+  return {m.value("heapInUse", -1L), m.value("heapFree", -1L), m.value("rssKb", -1L)};
+}
+
 // ---- input ----------------------------------------------------------------------------------
 
 // Waits until the app has taken in everything sent so far: a property change on its window

@@ -72,6 +72,13 @@ struct Text {
   double alpha = 1;
 };
 
+// The app's memory as malloc and the kernel see it.
+struct AppMemory {
+  long heapInUse = -1;  // bytes handed out by malloc (arenas and mapped blocks)
+  long heapFree = -1;   // bytes malloc holds free
+  long rssKb = -1;
+};
+
 struct AppState {
   std::string route, page, snack;
   std::optional<Rect> snackRect;
@@ -170,6 +177,7 @@ class RealApp {
   // Events that reached widgets (probe log): each {seq, signal, ref, id, name, type}.
   nlohmann::json events(unsigned long afterSeq = 0);
   unsigned long lastEventSeq();
+  AppMemory memory();
 
   // ---- real input through the X server ----
   void moveTo(int rootX, int rootY);

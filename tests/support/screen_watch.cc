@@ -6,6 +6,8 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +18,8 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+
+#include <nlohmann/json.hpp>
 
 extern char** environ;
 
@@ -210,6 +214,45 @@ FrameWatch watchFrames(Display* dpy, pid_t pid, WatchClock::time_point t0, const
   if (damage) XDamageDestroy(dpy, damage);
   XSync(dpy, False);
   return r;
+}
+
+namespace {
+
+// One request line to a state probe and its answer line; "" when nobody answers.
+std::string askProbe(const std::string& socketPath, const std::string& request) {
+  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return "";
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", socketPath.c_str());
+  std::string reply;
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+    const std::string line = request + "\n";
+    if (::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size())) {
+      char c;
+      while (::read(fd, &c, 1) == 1 && c != '\n') reply += c;
+    }
+  }
+  ::close(fd);
+  return reply;
+}
+
+}  // namespace
+
+PageWhole waitPageWhole(const std::string& probeSocket, WatchClock::time_point t0, double limitMs) {
+  PageWhole out;
+  auto until = WatchClock::now() + std::chrono::microseconds(static_cast<long long>(limitMs * 1000));
+  for (; WatchClock::now() < until; std::this_thread::sleep_for(std::chrono::milliseconds(20))) {
+    auto j = nlohmann::json::parse(askProbe(probeSocket, "whole"), nullptr, false);
+    if (!j.is_object() || !j.value("whole", nlohmann::json()).is_number()) continue;
+    // The probe's clock is the monotonic one, as steady_clock's.
+    const auto t0us = std::chrono::duration_cast<std::chrono::microseconds>(t0.time_since_epoch()).count();
+    out.ms = (j["whole"].get<long long>() - t0us) / 1000.0;
+    out.fadedFrames = j.value("fadedFrames", -1);
+    out.route = j.value("route", "");
+    break;
+  }
+  return out;
 }
 
 TempHome::TempHome() {

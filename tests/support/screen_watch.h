@@ -80,6 +80,17 @@ Grab grabWindow(Display* dpy, Window w);
 // Writes the window's current content as a binary PPM; false when it cannot be read.
 bool saveWindowPpm(Display* dpy, Window w, const std::string& path);
 
+// What the started app says of its first page through its state probe (the socket it was
+// given in SORVANI_STATE_PROBE): when that page was first painted whole (every text and
+// button at full opacity), in ms from `t0`, and how many painted frames showed it before.
+// Asks until the app knows or `limitMs` has passed (ms stays -1).
+struct PageWhole {
+  double ms = -1;
+  int fadedFrames = -1;
+  std::string route;
+};
+PageWhole waitPageWhole(const std::string& probeSocket, WatchClock::time_point t0, double limitMs);
+
 // A throw-away home directory (HOME and the XDG directories), removed with the object.
 class TempHome {
  public:

@@ -25,7 +25,7 @@ double entranceInterval(double t, double begin, double end) {
 
 void EntranceBin::setProgress(double p) {
   progress_ = std::clamp(p, 0.0, 1.0);
-  set_opacity(progress_);
+  if (fade_ == Fade::yes) set_opacity(progress_);
   queue_resize();
 }
 
@@ -35,6 +35,11 @@ void EntranceBin::on_size_allocate(Gtk::Allocation& a) {
     Gtk::Allocation inner = a;
     inner.set_y(a.get_y() + static_cast<int>(std::lround((1 - progress_) * slideFraction_ * a.get_height())));
     c->size_allocate(inner);
+    // The child is drawn where it is on its way in, also where it passes our edge.
+    GdkRectangle own = *a.gobj(), child, both;
+    gtk_widget_get_clip(c->gobj(), &child);
+    gdk_rectangle_union(&own, &child, &both);
+    gtk_widget_set_clip(GTK_WIDGET(gobj()), &both);
   }
 }
 

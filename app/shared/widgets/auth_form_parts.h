@@ -1,6 +1,6 @@
 #pragma once
 // The frame every account screen builds its form from: a centred column at most 400 wide
-// (AuthFormPageShell), an entrance that fades and slides header, body and actions in
+// (AuthFormPageShell), an entrance that slides header, body and actions in
 // (AuthFormEntrance), the header, the account prompt and the link under a field.
 
 #include <functional>
@@ -18,11 +18,13 @@ namespace sorvani::app {
 // Whether the platform wants animations (GTK's gtk-enable-animations setting).
 bool animationsEnabled();
 
-// A bin whose child fades in and slides from an offset (a fraction of its own height) to its
-// place while `progress` runs from 0 to 1.
+// A bin whose child slides from an offset (a fraction of its own height) to its place while
+// `progress` runs from 0 to 1. Text and buttons stay at full opacity throughout, so that the
+// first frame already reads whole; only a decorative child (a picture) may also fade in.
 class EntranceBin : public Gtk::Bin {
  public:
-  EntranceBin(double slideFraction) : slideFraction_(slideFraction) {}
+  enum class Fade { no, yes };
+  explicit EntranceBin(double slideFraction, Fade fade = Fade::no) : slideFraction_(slideFraction), fade_(fade) {}
   void setProgress(double p);
   double progress() const { return progress_; }
 
@@ -31,6 +33,7 @@ class EntranceBin : public Gtk::Bin {
 
  private:
   double slideFraction_;
+  Fade fade_;
   double progress_ = 0;
 };
 

@@ -36,7 +36,8 @@ AppPurposeSlideLayout::AppPurposeSlideLayout(const std::string& kicker, const st
   Gtk::Widget* children[] = {visual_, &kicker_, titleBox, bodyBox};
   const int spaceAbove[] = {32, 32, 8, 16};
   for (int i = 0; i < 4; ++i) {
-    parts_[i] = Gtk::manage(new EntranceBin(fractions[i]));
+    // The picture fades in as it moves; kicker, title and body only move.
+    parts_[i] = Gtk::manage(new EntranceBin(fractions[i], i == 0 ? EntranceBin::Fade::yes : EntranceBin::Fade::no));
     parts_[i]->add(*children[i]);
     parts_[i]->set_margin_top(spaceAbove[i]);
     column_.pack_start(*parts_[i], Gtk::PACK_SHRINK);
