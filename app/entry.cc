@@ -110,6 +110,8 @@ std::vector<container::Override> rootOverrides() {
   // The practice modules' views that exam day shows its papers with.
   overrides.insert(overrides.end(),
                    {readingExamViewsOverride(), sprachbausteineExamViewsOverride(), writingExamViewsOverride()});
+  // The speaking module's recognition, which the oral part of exam day asks for.
+  overrides.push_back(speakingSttServiceOverride());
   overrides.push_back(practiceContextRouteSourceProvider.overrideWithValue(
       PracticeContextRouteSource{[](const container::Ref& ref) { return ref.watch(appRouterProvider); },
                                  [](container::Container& c) { invalidatePracticeContextProviders(c); }}));

@@ -247,6 +247,8 @@ TEST_F(ExamDayE2eTest, ALearnersExamDay) {
   clickWhenShown(*app, "exam-attempt-speaking");
   ASSERT_TRUE(app->waitRoute("/exam-day/attempt/" + attemptId + "/speaking"));
   clickWhenShown(*app, "exam-speaking-text");
+  // This desktop has no speech recognition: typed input, never the microphone.
+  EXPECT_FALSE(app->state().find("exam-speaking-mic"));
   ASSERT_TRUE(app->waitFocus("exam-speaking-text"));
   app->type("Ich heiße Mara und wohne in Leipzig.");
   clickWhenShown(*app, "exam-speaking-send");
@@ -283,6 +285,44 @@ TEST_F(ExamDayE2eTest, ALearnersExamDay) {
   ASSERT_TRUE(app->waitRoute("/exam-day/attempt/" + attemptId + "/result"));
   auto notes = backend->requests("/api/me/notifications/n-result-" + attemptId + "/read");
   EXPECT_EQ(notes.size(), 1u);
+}
+
+// The server's clock runs past the block's end while the learner works: the next save is
+// refused as closed, and the page hands the block in by itself with what was saved in time.
+TEST_F(ExamDayE2eTest, TheBlockHandsItselfInOnceTheServersTimeIsUp) {
+  auto app = startApp(*backend, Start::signedIn);
+  ASSERT_TRUE(app->waitRoute("/home"));
+  const auto attemptId = openAttempt(*app);
+  startBlock(*app, "LESEN_SPRACHBAUSTEINE", true);
+  clickWhenShown(*app, "card-1");
+  clickWhenShown(*app, "card-A");
+  ASSERT_TRUE(app->waitFor(
+      [&](const AppState&) {
+        auto a = lastSave("LESEN_SPRACHBAUSTEINE");
+        return a.is_object() && a.value("LESEN_1", Json::object()).value("1", "") == "A";
+      },
+      20s));
+
+  // 90 minutes for the block; the server's clock moves 91 on.
+  backend->post("/__dev/examday/config", Json{{"clockOffsetMs", 91 * 60 * 1000}});
+  clickWhenShown(*app, "card-2");
+  clickWhenShown(*app, "card-B");
+  ASSERT_TRUE(waitText(*app, "exam-dialog-title", "Die Zeit ist abgelaufen", 30s))
+      << "route " << app->state().route << ", snack " << app->state().snack;
+  EXPECT_EQ(textOf(app->state(), "exam-dialog-message"),
+            "Dieser Block war bereits geschlossen. Die rechtzeitig gespeicherten Antworten wurden abgegeben.");
+  EXPECT_FALSE(app->state().find("exam-block-submit"));
+  app->shot("exam_day_block_time_up");
+  const auto submissions = backend->get("/__dev/examday/state")["submissions"];
+  ASSERT_EQ(submissions.size(), 1u) << submissions.dump();
+  EXPECT_EQ(submissions[0]["block"], "LESEN_SPRACHBAUSTEINE");
+  EXPECT_EQ(submissions[0]["late"], true);
+  EXPECT_EQ(submissions[0]["answers"]["LESEN_1"], (Json{{"1", "A"}}));
+
+  app->click("exam-dialog-primary");
+  ASSERT_TRUE(app->waitRoute("/exam-day/attempt/" + attemptId));
+  // One hand-in, however many ticks saw the block closed.
+  EXPECT_EQ(backend->get("/__dev/examday/state")["submissions"].size(), 1u);
 }
 
 TEST_F(ExamDayE2eTest, TypedAnswersOutliveAKilledApp) {

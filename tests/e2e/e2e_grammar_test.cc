@@ -135,6 +135,45 @@ TEST_F(GrammarE2eTest, HubLessonLevelsExerciseAndResult) {
       app->waitFor([&](const AppState&) { return backend->get("/__dev/grammar/state")["sessions"].size() == 1; }));
 }
 
+// A timed session ends when its countdown runs out: the result counts the unanswered cards as
+// wrong, and the one card checked reaches the server though Next was never pressed.
+TEST_F(GrammarE2eTest, TheTimedSessionEndsItselfWhenTheTimeRunsOut) {
+  backend->post("/__dev/grammar/levels", Json{{"minutes", {{"1", 1}}}});
+  auto app = startApp(*backend, Start::signedIn);
+  openEnrichHub(*app);
+  if (IsSkipped()) return;
+  app->click("Grammatik");
+  ASSERT_TRUE(at(*app, "/grammar-daily"));
+  app->click("Grammatik QCM");
+  ASSERT_TRUE(at(*app, "/grammar-daily/qcm"));
+  ASSERT_TRUE(app->waitControl("grammar-level-card-1"));
+  app->click("grammar-level-card-1");
+  ASSERT_TRUE(at(*app, "/grammar-daily/qcm/config"));
+  app->click("Prüfung");
+  app->waitStill();
+  app->click("Starten");
+  ASSERT_TRUE(at(*app, "/grammar-daily/qcm/exercise"));
+  ASSERT_TRUE(app->waitControl("Prüfen"));
+  // The level's one minute, running (under a minute the clock reads "59 s").
+  const auto clock = [](const AppState& s) {
+    const Text* t = textWithId(s, "grammar-timer");
+    return t ? t->text : std::string();
+  };
+  ASSERT_TRUE(app->waitFor([&](const AppState& s) { return clock(s) == "59 s" || clock(s) == "58 s"; }, 5s))
+      << clock(app->state());
+  app->click("grammar-option-B");
+  app->click("Prüfen");
+  EXPECT_TRUE(seen(*app, "Richtig!"));
+  // Nothing more is pressed: the countdown ends the session.
+  ASSERT_TRUE(at(*app, "/grammar-daily/result", 90s));
+  EXPECT_TRUE(seen(*app, "25 %") || seen(*app, "25%")) << "one of four";
+  ASSERT_TRUE(
+      app->waitFor([&](const AppState&) { return backend->get("/__dev/grammar/state")["sessions"].size() == 1; }));
+  const auto session = backend->get("/__dev/grammar/state")["sessions"][0];
+  EXPECT_EQ(session["correctCount"], 1) << session.dump();
+  EXPECT_EQ(session["total"], 1) << session.dump();  // the one card answered
+}
+
 // Across a layout step the level grid is built anew (three columns or two); the level that
 // had the keyboard focus keeps it, so a learner who resizes the window does not lose the place.
 TEST_F(GrammarE2eTest, TheFocusedLevelKeepsTheFocusWhenTheGridChangesItsColumns) {

@@ -278,5 +278,91 @@ TEST(WritingPollingE2eTest, CorrectionFoundByPollingWhenThePushIsRefused) {
   walk.expectResultOf(attemptId, c);
 }
 
+// A task of one minute's writing (the rest as the default task has it).
+Json oneMinuteTask() {
+  return Json{{"id", "schreiben-mt1-teil1"},
+              {"part", 1},
+              {"title", "E-Mail"},
+              {"intro", "Sie haben eine Einladung zu einer Geburtstagsfeier bekommen."},
+              {"task_instructions", "Schreiben Sie eine E-Mail mit etwa 80 Wörtern an Ilka."},
+              {"bullet_points", {"Bedanken Sie sich für die Einladung.", "Sagen Sie, ob Sie kommen können."}},
+              {"prep_duration_seconds", 120},
+              {"writing_duration_minutes", 1}};
+}
+
+// The writing time runs out: with nothing written the learner is told and nothing is sent (the
+// clock stays at zero); what was typed is handed in by itself.
+TEST(WritingCountdownE2eTest, TheTextIsHandedInWhenTheTimeIsUp) {
+  DevBackend backend;
+  backend.post("/__dev/writing/config", {{"task", oneMinuteTask()}});
+  auto app = startApp(backend, Start::signedIn, 1280, 720);
+  const auto clock = [](const AppState& s) {
+    const Text* t = textWithId(s, "writing-timer");
+    return t ? t->text : std::string();
+  };
+  const auto openTimedExercise = [&] {
+    ASSERT_TRUE(app->waitRoute("/writing/config?type=1", 20s));
+    ASSERT_TRUE(runStep(*app, "Übung starten"));
+    ASSERT_TRUE(app->waitRoute("/writing/prep?timed=true&type=1", 20s));
+    ASSERT_TRUE(app->waitControl("prep-handle-0", 20s));
+    ASSERT_TRUE(runStep(*app, "Weiter"));
+    ASSERT_TRUE(app->waitRoute("/writing/exercise?timed=true&type=1", 20s));
+    // The clock starts at the task's minute.
+    ASSERT_TRUE(app->waitFor([&](const AppState& s) { return clock(s) == "01:00" || clock(s) == "59 s"; }, 20s))
+        << clock(app->state());
+  };
+  for (const std::string step : {"Üben", "ueben-card-schreiben", "Teil 1 : E-Mail"})
+    ASSERT_TRUE(runStep(*app, step)) << "on " << app->state().route << ": " << controlsOf(app->state());
+
+  openTimedExercise();
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(
+      app->waitFor([](const AppState& s) { return s.snack == "Schreiben Sie Ihren Text, bevor Sie absenden."; }, 90s))
+      << "at " << clock(app->state()) << ", snack \"" << app->state().snack << "\"";
+  EXPECT_EQ(clock(app->state()), "00 s");
+  EXPECT_EQ(app->state().route, "/writing/exercise?timed=true&type=1");
+  EXPECT_EQ(backend.get("/__dev/writing/sessions").size(), 0u);
+  app->click("Beenden");
+
+  openTimedExercise();
+  if (HasFatalFailure()) return;
+  if (app->state().find("Ihr Text")) app->click("Ihr Text");
+  app->click("writing-text");
+  ASSERT_TRUE(app->waitFocus("writing-text"));
+  app->type(kText);
+  // Nothing is pressed: at zero the text goes, and the page gives way to the configuration.
+  ASSERT_TRUE(app->waitRoute("/writing/config?type=1", 90s)) << "at " << clock(app->state());
+  const Json sessions = backend.get("/__dev/writing/sessions");
+  ASSERT_EQ(sessions.size(), 1u) << sessions.dump();
+  EXPECT_EQ(sessions[0].value("exerciseId", ""), "schreiben-mt1-teil1");
+  const auto submits = backend.requests("/api/writing/submit");
+  ASSERT_EQ(submits.size(), 1u);
+  EXPECT_EQ(submits[0]["body"]["content"], kText);
+}
+
+// The writing hub could not load its parts while the app was offline; back online, it loads
+// them by itself, without Retry.
+TEST(WritingReconnectE2eTest, BackOnlineTheHubLoadsItsParts) {
+  DevBackend backend;
+  auto app = startApp(backend, Start::signedIn, 1280, 720);
+  backend.post("/__dev/health", {{"up", false}});
+  backend.fault(Json{{"pathPrefix", "/api/writing/"}, {"drop", true}});
+  ASSERT_TRUE(app->waitControl("zr-banner-offline-text", 30s)) << "the app never saw the network go";
+  for (const std::string step : {"Üben", "ueben-card-schreiben"})
+    ASSERT_TRUE(runStep(*app, step)) << "on " << app->state().route << ": " << controlsOf(app->state());
+  ASSERT_TRUE(app->waitRoute("/writing", 20s));
+  // The part list was asked for and did not come.
+  ASSERT_TRUE(app->waitFor([&](const AppState&) { return !backend.requests("/api/writing/exercise").empty(); }, 20s));
+  app->waitStill(5s, 500ms);
+  EXPECT_FALSE(app->state().find("Teil 1 : E-Mail"));
+  const auto asked = backend.requests("/api/writing/exercise").size();
+
+  backend.del("/__dev/faults");
+  backend.post("/__dev/health", {{"up", true}});
+  ASSERT_TRUE(app->waitControl("Teil 1 : E-Mail", 40s)) << controlsOf(app->state());
+  EXPECT_GT(backend.requests("/api/writing/exercise").size(), asked);
+  EXPECT_EQ(app->state().route, "/writing");
+}
+
 }  // namespace
 }  // namespace sorvani::testing

@@ -1,5 +1,7 @@
 // Rules of the result view and the brief panel, in English and German.
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "app/core/localization/locale_provider.h"
@@ -11,58 +13,120 @@
 #include "app/features/writing/presentation/writing_pages.h"
 #include "app/features/writing/presentation/writing_panels.h"
 #include "app/features/writing/presentation/writing_result_view.h"
+#include "support/widget_finders.h"
 
 using namespace sorvani::app;
 using namespace sorvani::app::writing_result;
 
 namespace {
 
-const AppLocalizations& en() { return lookupAppLocalizations("en"); }
-const AppLocalizations& de() { return lookupAppLocalizations("de"); }
 
-TEST(WritingResultRules, ThresholdAndStatusTable) {
-  struct Case {
-    std::optional<int> score;
-    int shown;
-    const char* en;
-    bool acquired;
-  };
-  const Case cases[] = {
-      {60, 60, "right at the threshold", true},          {59, 59, "1 points below the threshold", false},
-      {61, 61, "1 points above the threshold", true},    {0, 0, "60 points below the threshold", false},
-      {100, 100, "40 points above the threshold", true}, {130, 100, "40 points above the threshold", true},
-      {-5, 0, "60 points below the threshold", false},   {std::nullopt, 0, "60 points below the threshold", false},
-  };
-  for (const auto& c : cases) {
-    int s = clampedScore(c.score);
-    EXPECT_EQ(s, c.shown);
-    EXPECT_EQ(thresholdText(en(), s, 60), c.en);
-    EXPECT_EQ(acquired(s, 60), c.acquired);
+// What the view shows: every label below it, in tree order, and its fact cards (label, value).
+void collectLabels(Gtk::Widget* w, std::vector<std::string>& out) {
+  if (auto* l = dynamic_cast<Gtk::Label*>(w)) out.push_back(l->get_text());
+  if (auto* c = dynamic_cast<Gtk::Container*>(w))
+    for (auto* ch : c->get_children()) collectLabels(ch, out);
+}
+void collectFacts(Gtk::Widget* w, std::vector<std::pair<std::string, std::string>>& out) {
+  if (w->get_style_context()->has_class("zr-fact-card")) {
+    std::vector<std::string> texts;
+    collectLabels(w, texts);
+    if (texts.size() == 2) out.emplace_back(texts[0], texts[1]);
+    return;
   }
-  EXPECT_EQ(thresholdText(de(), 55, 60), "5 Punkte unter der Schwelle");
+  if (auto* c = dynamic_cast<Gtk::Container*>(w))
+    for (auto* ch : c->get_children()) collectFacts(ch, out);
+}
+bool has(const std::vector<std::string>& labels, const std::string& text) {
+  return std::find(labels.begin(), labels.end(), text) != labels.end();
 }
 
-TEST(WritingResultRules, DurationsFactsAndAttemptLine) {
-  const std::pair<int, const char*> durations[] = {{0, "0s"},      {45, "45s"},         {60, "1 min"},
-                                                   {120, "2 min"}, {125, "2 min 05 s"}, {601, "10 min 01 s"}};
-  for (auto [s, want] : durations) EXPECT_EQ(formatDuration(s), want);
-
-  WritingCorrectionResult r;
-  r.score = 72;
-  auto facts = factCards(en(), r, 3);
-  EXPECT_EQ(facts, (std::vector<Fact>{{"SCORE", "72 %"}, {"ATTEMPTS", "3"}}));  // no time, no points
-  r.durationSeconds = 125;
-  r.pointsAddressed = 7;  // shown as it is
-  facts = factCards(de(), r, 0);
-  EXPECT_EQ(facts,
-            (std::vector<Fact>{
-                {"PUNKTZAHL", "72 %"}, {"ZEIT", "2 min 05 s"}, {"VERSUCHE", "0"}, {"BEARBEITETE PUNKTE", "7/5"}}));
-  EXPECT_EQ(attemptLine(en(), 2, std::nullopt), "Attempts 2 · 0s");
-  const std::pair<double, int> widths[] = {{0, 1}, {159, 1}, {320, 2}, {480, 3}, {2000, 3}};
-  for (auto [w, cols] : widths) EXPECT_EQ(factColumns(w), cols) << w;
-  EXPECT_EQ(changeLine(en(), 0), "Same as previous");
-  EXPECT_EQ(changeLine(en(), 5), "+5 vs previous");
-  EXPECT_EQ(changeLine(en(), -3), "-3 vs previous");
+// The verdict tab as the correction page and the speaking evaluation build it.
+TEST(WritingResultViewShown, VerdictAndFactCards) {
+  sorvani::testing::initGtkOnce();
+  appContainer().read(localeProvider.notifier()).changeLocale({"en"});
+  using Facts = std::vector<std::pair<std::string, std::string>>;
+  struct Case {
+    std::optional<int> score, duration, points;
+    std::size_t attempts;
+    const char* threshold;
+    const char* status;
+    Facts facts;
+  };
+  const Case cases[] = {
+      {60,
+       125,
+       3,
+       2,
+       "right at the threshold",
+       "This part is acquired",
+       {{"SCORE", "60 %"}, {"TIME", "2 min 05 s"}, {"ATTEMPTS", "2"}, {"POINTS COVERED", "3/5"}}},
+      {59,
+       std::nullopt,
+       std::nullopt,
+       0,
+       "1 points below the threshold",
+       "This part is not acquired yet",
+       {{"SCORE", "59 %"}, {"ATTEMPTS", "0"}}},
+      // A count beyond the five is shown as it came.
+      {130,
+       0,
+       7,
+       1,
+       "40 points above the threshold",
+       "This part is acquired",
+       {{"SCORE", "100 %"}, {"ATTEMPTS", "1"}, {"POINTS COVERED", "7/5"}}},
+      {-5,
+       45,
+       0,
+       1,
+       "60 points below the threshold",
+       "This part is not acquired yet",
+       {{"SCORE", "0 %"}, {"TIME", "45s"}, {"ATTEMPTS", "1"}, {"POINTS COVERED", "0/5"}}},
+      {std::nullopt,
+       std::nullopt,
+       std::nullopt,
+       0,
+       "60 points below the threshold",
+       "This part is not acquired yet",
+       {{"SCORE", "0 %"}, {"ATTEMPTS", "0"}}},
+  };
+  for (const auto& c : cases) {
+    WritingResultViewProps p;
+    p.result.score = c.score;
+    p.result.durationSeconds = c.duration;
+    p.result.pointsAddressed = c.points;
+    p.result.feedback = "  Gut.  ";
+    p.attempts.resize(c.attempts);
+    p.onLeave = [] {};
+    p.onOpenTips = [] {};
+    auto* view = new WritingResultView(p);
+    std::vector<std::string> labels;
+    collectLabels(view, labels);
+    Facts facts;
+    collectFacts(view, facts);
+    const std::string at = c.score ? std::to_string(*c.score) : "none";
+    EXPECT_TRUE(has(labels, c.threshold)) << at;
+    EXPECT_TRUE(has(labels, c.status)) << at;
+    EXPECT_TRUE(has(labels, "Gut.")) << at;
+    EXPECT_EQ(facts, c.facts) << at;
+    delete view;
+  }
+  appContainer().read(localeProvider.notifier()).changeLocale({"de"});
+  WritingResultViewProps p;
+  p.result.score = 55;
+  p.result.pointsAddressed = 4;
+  p.onLeave = [] {};
+  p.onOpenTips = [] {};
+  auto* view = new WritingResultView(p);
+  std::vector<std::string> labels;
+  collectLabels(view, labels);
+  Facts facts;
+  collectFacts(view, facts);
+  EXPECT_TRUE(has(labels, "5 Punkte unter der Schwelle"));
+  ASSERT_FALSE(facts.empty());
+  EXPECT_EQ(facts.back(), (std::pair<std::string, std::string>{"BEARBEITETE PUNKTE", "4/5"}));
+  delete view;
 }
 
 TEST(WritingResultRules, TrackChangesEscapeAndMarkEachPart) {

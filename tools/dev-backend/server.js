@@ -26,7 +26,7 @@
  *   GET    /__dev/counters            { refresh: number of refresh calls }
  *   GET    /__dev/whoami              a protected resource (bearer token required)   } logged and
  *   ALL    /__dev/echo                echoes the request                             } faultable
- *   GET    /health                    200
+ *   GET    /health                    200, or 503 while POST /__dev/health { up: false } holds
  *
  * Route modules: every routes/*.js exports `function (ctx)` and registers its paths on
  * ctx.app (express) and its namespaces on ctx.io (socket.io). ctx also holds accounts
@@ -80,8 +80,17 @@ function createServer(options = {}) {
     resetHooks.forEach((fn) => fn());
   };
 
-  app.get('/health', (_req, res) => res.json({ status: 'ok' }));
+  // The reachability probe's address: a test takes the app offline and back with /__dev/health.
+  let healthUp = true;
+  resetHooks.push(() => {
+    healthUp = true;
+  });
+  app.get('/health', (_req, res) => (healthUp ? res.json({ status: 'ok' }) : res.status(503).json({ status: 'down' })));
   app.use(express.json({ limit: '10mb' }));
+  app.post('/__dev/health', (req, res) => {
+    healthUp = !(req.body && req.body.up === false);
+    res.json({ up: healthUp });
+  });
   app.use(log.middleware());
   // Whatever a request changed is on disk once it is answered.
   app.use((req, res, next) => {

@@ -4,6 +4,7 @@
 #include "app/core/network/api_client.h"
 #include "app/core/session/session_events.h"
 #include "app/core/sync/offline_submit_providers.h"
+#include "app/features/speaking/domain/speaking_speech.h"
 #include "app/features/speaking/presentation/speaking_pages.h"
 #include "app/shared/providers/practice_context_providers.h"
 
@@ -103,6 +104,23 @@ container::Override speakingRepositoryOverride() {
         ref.read(apiClientProvider), ref.read(offlineSubmitQueueProvider),
         [c] { return std::make_shared<SpeakingAttemptsLocalStorage>(c->read(activePracticeStorageBucketProvider)); },
         [c] { return c->read(accountRemoteSyncEnabledProvider); });
+  });
+}
+
+const container::Provider<std::shared_ptr<SpeakingSttRecognizer>> speakingSttRecognizerProvider(
+    [](container::Ref&) -> std::shared_ptr<SpeakingSttRecognizer> {
+      return std::make_shared<UnavailableSpeakingSttRecognizer>();
+    },
+    container::Options{"speakingSttRecognizerProvider"});
+
+container::Override speakingSttServiceOverride() {
+  return speechToTextServiceFactoryProvider.overrideWith([](container::Ref& ref) -> SpeechToTextServiceFactory {
+    auto recognizer = ref.read(speakingSttRecognizerProvider);
+    return [recognizer]() -> std::shared_ptr<SpeechToTextService> {
+      auto clock = mainLoopSpeakingClock();
+      return std::make_shared<SpeakingSttService>(std::make_shared<DeviceSpeakingSttPlatform>(recognizer, clock),
+                                                  clock);
+    };
   });
 }
 

@@ -10,6 +10,7 @@
 #include "app/features/speaking/data/speaking_repository.h"
 #include "app/features/speaking/domain/speaking_live.h"
 #include "app/features/speaking/domain/speaking_models.h"
+#include "app/features/speaking/domain/speaking_speech.h"
 #include "sorvani/container/container.h"
 
 namespace sorvani::app {
@@ -30,8 +31,13 @@ extern const container::Provider<std::shared_ptr<SpeakingVessaLiveController>> s
 // conversation (ending its granted session) and drops the per-user lists.
 extern const container::Provider<bool> speakingSessionEndBinderProvider;
 
+// The device's speech recognizer, one per process: this desktop has none.
+extern const container::Provider<std::shared_ptr<SpeakingSttRecognizer>> speakingSttRecognizerProvider;
+
 // The entry point's override of the repository slot.
 container::Override speakingRepositoryOverride();
+// The recognition service that other modules' screens take (over the recognizer above).
+container::Override speakingSttServiceOverride();
 
 void registerSpeakingFeature(container::Container& container);
 // The per-user values of the module (part list and histories).

@@ -11,6 +11,7 @@
 #include "app/core/sync/offline_submit_providers.h"
 #include "app/features/writing/domain/writing_tour_samples.h"
 #include "app/features/writing/presentation/writing_pages.h"
+#include "app/shared/providers/connectivity_providers.h"
 #include "app/shared/providers/product_tour.h"
 #include "app/shared/providers/practice_context_providers.h"
 #include "app/shared/widgets/zr_snack_bar.h"
@@ -148,6 +149,21 @@ const container::Provider<bool> writingCorrectionWsBinderProvider([](container::
   });
   return true;
 });
+
+const container::Provider<bool> writingRefreshOnReconnectProvider(
+    [](container::Ref& ref) {
+      ref.listen(isOnlineProvider,
+                 [ref](const container::AsyncValue<bool>* previous, const container::AsyncValue<bool>& next) {
+                   if (!previous) return;
+                   const bool* was = previous->valueOrNull();
+                   const bool* now = next.valueOrNull();
+                   if (!was || !now || *was || !*now) return;
+                   ref.invalidate(writingExerciseTypesProvider);
+                   ref.invalidate(writingExercisePayloadProvider);
+                 });
+      return true;
+    },
+    container::Options{"writingRefreshOnReconnectProvider"});
 
 void writingSessionChanged(container::Container& c) {
   c.read(writingCorrectionCoordinatorProvider)->clearSessionState();

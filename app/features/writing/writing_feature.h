@@ -31,6 +31,8 @@ extern const container::Provider<std::shared_ptr<WritingSocketClient>> writingSo
 extern const container::StateProvider<std::shared_ptr<WritingPrepSession>> writingPrepSessionProvider;
 // Building it installs the correction-ready callback; disposing it removes it.
 extern const container::Provider<bool> writingCorrectionWsBinderProvider;
+// While the hub watches it: back online, the part list and the tasks load again.
+extern const container::Provider<bool> writingRefreshOnReconnectProvider;
 // Runs writingSessionChanged on every `ended` and `established` event while it lives (the
 // registration reads it once).
 extern const container::Provider<std::shared_ptr<async::Subscription>> writingSessionBinderProvider;

@@ -14,6 +14,7 @@
 //   POST   /__dev/grammar/day      { day: n } the server's day number from now on ({} back to the clock)
 //   POST   /__dev/grammar/topic    replaces the topic-of-the-day answer with the body (sent as it is)
 //   POST   /__dev/grammar/long     { paragraphs: n } today's lesson gets a rule of n paragraphs (benchmarks)
+//   POST   /__dev/grammar/levels   { minutes: { "1": n, ... } } the timed session's minutes of a level
 
 const EPOCH = Date.UTC(2026, 0, 1);
 
@@ -110,6 +111,8 @@ module.exports = function registerGrammar({ app, accounts, sendError, onReset })
   let fixedDay = null;
   let topicOverride = null;
   let longParagraphs = 0;
+  const defaultMinutes = () => ({ 1: 5, 2: 7, 3: 10 });
+  let levelMinutes = defaultMinutes();
   let completions = []; // { userId, day, topicId }
   // { userId | email, attemptId, date, score, correctCount, total, durationSeconds, difficulty }; the demo
   // learner has one session from three days ago.
@@ -122,6 +125,7 @@ module.exports = function registerGrammar({ app, accounts, sendError, onReset })
     fixedDay = null;
     topicOverride = null;
     longParagraphs = 0;
+    levelMinutes = defaultMinutes();
     completions = [];
     sessions = seeded();
     submits = 0;
@@ -212,9 +216,9 @@ module.exports = function registerGrammar({ app, accounts, sendError, onReset })
 
   app.get('/api/grammar/levels', accounts.requireAuth(), (_req, res) => {
     res.json({ levels: [
-      { id: '1', difficulty: 'easy', durationMinutes: 5 },
-      { id: '2', difficulty: 'medium', durationMinutes: 7 },
-      { id: '3', difficulty: 'hard', durationMinutes: 10 },
+      { id: '1', difficulty: 'easy', durationMinutes: levelMinutes[1] },
+      { id: '2', difficulty: 'medium', durationMinutes: levelMinutes[2] },
+      { id: '3', difficulty: 'hard', durationMinutes: levelMinutes[3] },
     ] });
   });
 
@@ -266,6 +270,11 @@ module.exports = function registerGrammar({ app, accounts, sendError, onReset })
   app.post('/__dev/grammar/topic', (req, res) => {
     topicOverride = req.body;
     res.json({ ok: true });
+  });
+  app.post('/__dev/grammar/levels', (req, res) => {
+    const minutes = (req.body && req.body.minutes) || {};
+    for (const id of ['1', '2', '3']) if (Number.isInteger(minutes[id])) levelMinutes[id] = minutes[id];
+    res.json({ minutes: levelMinutes });
   });
   app.post('/__dev/grammar/long', (req, res) => {
     longParagraphs = req.body && Number.isInteger(req.body.paragraphs) ? req.body.paragraphs : 0;

@@ -11,8 +11,10 @@
 #include "app/features/exam_day/domain/exam_day_labels.h"
 #include "app/features/exam_day/domain/exam_day_providers.h"
 #include "app/shared/widgets/zr_buttons.h"
+#include "app/shared/widgets/zr_colors.h"
 #include "app/shared/widgets/zr_snack_bar.h"
 #include "app/shared/widgets/zr_style.h"
+#include "sorvani/async/completer.h"
 #include "sorvani/prefs/preference_store.h"
 
 namespace sorvani::app {
@@ -755,13 +757,57 @@ std::vector<int> ExamDaySpeakingPage::readSent(const std::optional<std::vector<s
 ExamDaySpeakingPage::ExamDaySpeakingPage(std::string attemptId)
     : ExamDayFrame("exam-speaking-page", "Sprechen"), attemptId_(std::move(attemptId)) {
   buffer_ = Gtk::TextBuffer::create();
-  // The desktop build has no speech recognition: the typed panel stands for every part.
-  sent_ = readSent(appPreferences().getStringList(sentKey(attemptId_)));
+  if (const auto& factory = C().read(speechToTextServiceFactoryProvider)) stt_ = factory();
+  setBody(examSpinner());
+  async::spawn(startUp(), "exam speaking start");
+}
+
+ExamDaySpeakingPage::~ExamDaySpeakingPage() {
+  alive_.kill();
+  if (!stt_) return;
+  // A recording in progress is dropped; the service lives until its stop has run.
+  stt_->setFinalTranscriptHandler({});
+  async::spawn(
+      [](std::shared_ptr<SpeechToTextService> stt) -> async::Task<void> {
+        try {
+          co_await stt->setMicEnabled(false);
+        } catch (...) {
+          log::swallowed("exam day", "stopping the recognition of a closed oral part");
+        }
+      }(stt_),
+      "exam speaking close");
+}
+
+async::Task<void> ExamDaySpeakingPage::startUp() {
+  auto alive = alive_.token();
+  try {
+    sent_ = readSent(appPreferences().getStringList(sentKey(attemptId_)));
+  } catch (...) {
+    log::swallowed("exam day", "reading the sent oral parts");
+  }
+  bool available = false;
+  if (auto stt = stt_) {
+    // The recognition has 5 s to say whether it is there; silence or a failure means typed input.
+    async::Completer<bool> answer;
+    async::spawn(
+        [](std::shared_ptr<SpeechToTextService> stt, async::Completer<bool> answer) -> async::Task<void> {
+          try {
+            answer.complete(co_await stt->initialize());
+          } catch (...) {
+            answer.complete(false);
+          }
+        }(stt, answer),
+        "exam speaking recognition");
+    async::Timer limit;
+    limit.once(std::chrono::seconds(5), [answer]() mutable { answer.complete(false); });
+    available = co_await answer.wait();
+  }
+  if (!alive) co_return;
+  available_ = available;
+  ready_ = true;
   current_ = 1;
   advance();
 }
-
-ExamDaySpeakingPage::~ExamDaySpeakingPage() { alive_.kill(); }
 
 void ExamDaySpeakingPage::advance() {
   for (int p = 1; p <= 3; ++p) {
@@ -774,6 +820,7 @@ void ExamDaySpeakingPage::advance() {
 }
 
 void ExamDaySpeakingPage::render() {
+  if (!ready_) return;
   const auto& t = examL10n();
   const double pad = WindowResponsiveExt::responsiveHorizontalPadding(*this);
   auto* col = vbox(12);
@@ -793,7 +840,7 @@ void ExamDaySpeakingPage::render() {
     row->pack_start(*label("Teil " + std::to_string(p), {"exam-bar-title"}), Gtk::PACK_EXPAND_WIDGET);
     if (sent) row->pack_end(*examPill(t.text("examDaySentPill")), Gtk::PACK_SHRINK);
     std::function<void()> tap;
-    if (!sent && !sending_)
+    if (!sent && !sending_ && !listening_)
       tap = [this, p] {
         current_ = p;
         Glib::signal_idle().connect_once([this, alive = alive_.token()] {
@@ -802,31 +849,102 @@ void ExamDaySpeakingPage::render() {
       };
     col->pack_start(*examCard(row, tap, "exam-speaking-teil-" + std::to_string(p)), Gtk::PACK_SHRINK);
   }
-  if (sent_.size() < 3) {
-    col->pack_start(*label(t.text("examDayTypedNotice"), {"exam-small", "exam-muted"}), Gtk::PACK_SHRINK);
-    auto* frame = Gtk::make_managed<Gtk::Frame>();
-    auto* view = Gtk::make_managed<Gtk::TextView>(buffer_);
-    view->set_name("exam-speaking-text");
-    view->set_wrap_mode(Gtk::WRAP_WORD_CHAR);
-    view->set_accepts_tab(false);
-    view->set_size_request(-1, 4 * 22);
-    view->set_left_margin(8);
-    view->set_right_margin(8);
-    view->set_top_margin(8);
-    view->set_bottom_margin(8);
-    view->get_accessible()->set_name(t.text("examDayTypedHint"));
-    view->set_tooltip_text(t.text("examDayTypedHint"));
-    frame->add(*view);
-    col->pack_start(*frame, Gtk::PACK_SHRINK);
-    ZrPrimaryButtonProps p;
-    p.label = t.text("examDaySend");
-    p.isLoading = sending_;
-    if (!sending_) p.onPressed = [this] { review(); };
-    auto* send = Gtk::make_managed<ZrPrimaryButton>(p);
-    examName(*send, "exam-speaking-send");
-    col->pack_start(*send, Gtk::PACK_SHRINK);
-  }
+  if (sent_.size() < 3) col->pack_start(available_ ? *microphonePanel() : *typedPanel(), Gtk::PACK_SHRINK);
   setBody(scroller(*col, "exam-speaking-scroll"));
+}
+
+Gtk::Widget* ExamDaySpeakingPage::microphonePanel() {
+  const auto& t = examL10n();
+  auto* panel = vbox(8);
+  ZrPrimaryButtonProps p;
+  p.label = t.text(listening_ ? "examDayStopAndReview" : "examDayStartSpeaking");
+  p.leadingIcon = listening_ ? "media-playback-stop-symbolic" : "zr-mic-symbolic";
+  if (listening_) p.backgroundColor = zrDefaultColors().error;
+  if (!sending_) {
+    if (listening_) p.onPressed = [this] { async::spawn(stopListening(), "exam speaking stop"); };
+    else p.onPressed = [this] { startListening(); };
+  }
+  auto* mic = Gtk::make_managed<ZrPrimaryButton>(p);
+  examName(*mic, "exam-speaking-mic");
+  panel->pack_start(*mic, Gtk::PACK_SHRINK);
+  if (listening_)
+    panel->pack_start(*label(t.text("examDayListening"), {"exam-small", "exam-muted"}, "exam-speaking-listening"),
+                      Gtk::PACK_SHRINK);
+  return panel;
+}
+
+Gtk::Widget* ExamDaySpeakingPage::typedPanel() {
+  const auto& t = examL10n();
+  auto* panel = vbox(12);
+  panel->pack_start(*label(t.text("examDayTypedNotice"), {"exam-small", "exam-muted"}), Gtk::PACK_SHRINK);
+  auto* frame = Gtk::make_managed<Gtk::Frame>();
+  auto* view = Gtk::make_managed<Gtk::TextView>(buffer_);
+  view->set_name("exam-speaking-text");
+  view->set_wrap_mode(Gtk::WRAP_WORD_CHAR);
+  view->set_accepts_tab(false);
+  view->set_size_request(-1, 4 * 22);
+  view->set_left_margin(8);
+  view->set_right_margin(8);
+  view->set_top_margin(8);
+  view->set_bottom_margin(8);
+  view->get_accessible()->set_name(t.text("examDayTypedHint"));
+  view->set_tooltip_text(t.text("examDayTypedHint"));
+  frame->add(*view);
+  panel->pack_start(*frame, Gtk::PACK_SHRINK);
+  ZrPrimaryButtonProps p;
+  p.label = t.text("examDaySend");
+  p.isLoading = sending_;
+  if (!sending_) p.onPressed = [this] { review(); };
+  auto* send = Gtk::make_managed<ZrPrimaryButton>(p);
+  examName(*send, "exam-speaking-send");
+  panel->pack_start(*send, Gtk::PACK_SHRINK);
+  return panel;
+}
+
+void ExamDaySpeakingPage::startListening() {
+  if (!stt_ || listening_ || sending_) return;
+  segments_.clear();
+  stt_->setFinalTranscriptHandler([this, alive = alive_.token()](const std::string& text) {
+    if (alive) segments_.push_back(text);
+  });
+  listening_ = true;
+  render();
+  async::spawn(
+      [](ExamDaySpeakingPage* self, async::LivenessToken alive,
+         std::shared_ptr<SpeechToTextService> stt) -> async::Task<void> {
+        try {
+          co_await stt->setMicEnabled(true);
+        } catch (...) {
+          log::swallowed("exam day", "starting the recognition");
+          if (!alive) co_return;
+          self->listening_ = false;
+          self->render();
+        }
+      }(this, alive_.token(), stt_),
+      "exam speaking listen");
+}
+
+async::Task<void> ExamDaySpeakingPage::stopListening() {
+  auto alive = alive_.token();
+  auto stt = stt_;
+  if (!stt || !listening_ || stopping_) co_return;
+  stopping_ = true;
+  try {
+    co_await stt->setMicEnabled(false);  // its last text already reached the handler
+  } catch (...) {
+    log::swallowed("exam day", "stopping the recognition");
+  }
+  stt->setFinalTranscriptHandler({});
+  if (!alive) co_return;
+  stopping_ = false;
+  listening_ = false;
+  render();
+  std::string joined;
+  for (const auto& s : segments_) joined += (joined.empty() ? "" : " ") + s;
+  auto b = joined.find_first_not_of(" \t\r\n");
+  auto e = joined.find_last_not_of(" \t\r\n");
+  joined = b == std::string::npos ? std::string() : joined.substr(b, e - b + 1);
+  co_await runReview(std::move(joined));
 }
 
 void ExamDaySpeakingPage::review() {

@@ -10,6 +10,7 @@
 #include <gtkmm.h>
 
 #include "app/features/exam_day/presentation/exam_day_ui.h"
+#include "app/shared/providers/speech_to_text.h"
 #include "sorvani/async/liveness.h"
 #include "sorvani/async/stream.h"
 #include "sorvani/async/timer.h"
@@ -106,7 +107,12 @@ class ExamDaySpeakingPage : public ExamDayFrame {
   static std::vector<int> readSent(const std::optional<std::vector<std::string>>& stored);
 
  private:
+  async::Task<void> startUp();
   void render();
+  Gtk::Widget* microphonePanel();
+  Gtk::Widget* typedPanel();
+  void startListening();
+  async::Task<void> stopListening();
   void review();
   async::Task<void> runReview(std::string transcript);
   async::Task<void> send(std::string transcript);
@@ -116,6 +122,14 @@ class ExamDaySpeakingPage : public ExamDayFrame {
   std::string attemptId_;
   std::vector<int> sent_;  // in the order they were sent
   int current_ = 1;
+  bool ready_ = false;
+  // The speaking module's recognition (none without its override); available once it said so
+  // within the time allowed.
+  std::shared_ptr<SpeechToTextService> stt_;
+  bool available_ = false;
+  bool listening_ = false;
+  bool stopping_ = false;
+  std::vector<std::string> segments_;  // the final results of the current recording
   bool sending_ = false;
   Glib::RefPtr<Gtk::TextBuffer> buffer_;
   async::Liveness alive_;

@@ -17,6 +17,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/shared/providers/speech_to_text.h"
 #include "sorvani/async/completer.h"
 #include "sorvani/async/task.h"
 #include "sorvani/async/timer.h"
@@ -136,15 +137,18 @@ class DeviceSpeakingSttPlatform : public SpeakingSttPlatform {
   SpeakingSttRecognizer::OnResult onResult_;
 };
 
-class SpeakingSttService {
+class SpeakingSttService : public SpeechToTextService {
  public:
   explicit SpeakingSttService(std::shared_ptr<SpeakingSttPlatform> platform = nullptr,
                               std::shared_ptr<SpeakingClock> clock = nullptr);
-  ~SpeakingSttService();
+  ~SpeakingSttService() override;
 
-  async::Task<bool> initialize();
+  async::Task<bool> initialize() override;
   bool isAvailable() const { return platform_->isAvailable(); }
-  async::Task<std::string> setMicEnabled(bool enabled);
+  async::Task<std::string> setMicEnabled(bool enabled) override;
+  void setFinalTranscriptHandler(std::function<void(const std::string&)> handler) override {
+    onFinalTranscript = std::move(handler);
+  }
   async::Task<void> startListening();
   async::Task<std::string> stopListening();
   // Ends continuous mode at once without waiting for the device (page closed, session over).

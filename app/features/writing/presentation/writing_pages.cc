@@ -98,6 +98,7 @@ Gtk::Box* appBar(const std::string& title, std::function<void()> onLeave, Gtk::L
 Gtk::Widget* buildHub(container::Container& c) {
   return Gtk::make_managed<container::gtk::Consumer>(c, [&c](container::Watcher& w) -> Gtk::Widget* {
     ZrModuleExerciseTypePageProps p;
+    w.watch(writingRefreshOnReconnectProvider);
     p.exerciseTypes = w.watch(writingExerciseTypesProvider);
     p.data.title = "Schreiben";
     p.data.subtitle = L().text("writingHubSubtitle");
@@ -706,14 +707,14 @@ void WritingExercisePage::startCountdownIfNeeded(int seconds) {
     renderTimer();
     if (remaining_ <= 0) {
       countdown_.cancel();
-      runGateThenValidate(true);
+      runGateThenValidate();
     }
   });
 }
 
-void WritingExercisePage::submit() { runGateThenValidate(false); }
+void WritingExercisePage::submit() { runGateThenValidate(); }
 
-void WritingExercisePage::runGateThenValidate(bool fromClock) {
+void WritingExercisePage::runGateThenValidate() {
   if (viewOnly_ || submitting_ || busy_) return;
   countdown_.cancel();
   // During the tour the button only fills in the sample text.
@@ -724,28 +725,23 @@ void WritingExercisePage::runGateThenValidate(bool fromClock) {
   busy_ = true;
   auto alive = alive_.token();
   async::spawn(
-      [](WritingExercisePage* self, async::LivenessToken alive, bool fromClock) -> async::Task<void> {
+      [](WritingExercisePage* self, async::LivenessToken alive) -> async::Task<void> {
         try {
-          co_await self->validate(alive, fromClock);
+          co_await self->validate(alive);
         } catch (...) {
           log::swallowed("writing", "checking the text before it is sent");
         }
         if (alive) self->busy_ = false;
-      }(this, alive, fromClock),
+      }(this, alive),
       "writing submit");
 }
 
-async::Task<void> WritingExercisePage::validate(async::LivenessToken alive, bool fromClock) {
+async::Task<void> WritingExercisePage::validate(async::LivenessToken alive) {
   if (submitting_ || c_.read(isProductTourActiveProvider)) co_return;
   std::string text = trimmed(buffer_->get_text());
   if (text.empty()) {
-    if (fromClock) {
-      // The time is up with nothing written: say so rather than leave a clock at zero.
-      if (timerLabel_) timerLabel_->set_text("");
-      ZrSnackBar::showError(this, L().text("writingTimeUpEmpty"));
-    } else {
-      ZrSnackBar::showError(this, L().text("writingEmptyText"));
-    }
+    // Also when the time ran out: nothing is sent and the clock stays at zero.
+    ZrSnackBar::showError(this, L().text("writingEmptyText"));
     co_return;
   }
   if (queuedAttemptId_ && queuedText_ == text) {

@@ -67,8 +67,8 @@ class WritingExercisePage : public Gtk::Box {
   void render();
   void renderTimer();
   void startCountdownIfNeeded(int seconds);
-  void runGateThenValidate(bool fromClock);
-  async::Task<void> validate(async::LivenessToken alive, bool fromClock);
+  void runGateThenValidate();
+  async::Task<void> validate(async::LivenessToken alive);
   int writingSeconds() const;
 
   container::Container& c_;

@@ -25,34 +25,12 @@ std::string writingResultTabName(WritingResultTab t) {
 
 namespace writing_result {
 
-std::string formatDuration(int seconds) { return practice_result::formatDuration(seconds); }
-
 int clampedScore(const std::optional<int>& score) { return std::clamp(score.value_or(0), 0, 100); }
 
-std::string thresholdText(const AppLocalizations& l, int s, int pass) {
-  if (s == pass) return l.text("writingAtThreshold");
-  if (s < pass) return l.format("writingBelowThreshold", {{"n", pass - s}});
-  return l.format("writingAboveThreshold", {{"n", s - pass}});
+std::optional<std::string> pointsCovered(const WritingCorrectionResult& r) {
+  if (!r.pointsAddressed) return std::nullopt;
+  return std::to_string(*r.pointsAddressed) + "/5";
 }
-
-bool acquired(int s, int pass) { return s >= pass; }
-
-std::string attemptLine(const AppLocalizations& l, std::size_t attempts, const std::optional<int>& duration) {
-  return l.text("writingFactAttempts") + " " + std::to_string(attempts) + " · " + formatDuration(duration.value_or(0));
-}
-
-std::vector<Fact> factCards(const AppLocalizations& l, const WritingCorrectionResult& r, std::size_t attempts) {
-  auto upper = [](std::string s) { return Glib::ustring(s).uppercase().raw(); };
-  std::vector<Fact> out;
-  out.push_back({upper(l.text("writingFactScore")), std::to_string(clampedScore(r.score)) + " %"});
-  if (r.durationSeconds && *r.durationSeconds > 0)
-    out.push_back({upper(l.text("writingFactTime")), formatDuration(*r.durationSeconds)});
-  out.push_back({upper(l.text("writingFactAttempts")), std::to_string(attempts)});
-  if (r.pointsAddressed) out.push_back({upper(l.text("writingFactPoints")), std::to_string(*r.pointsAddressed) + "/5"});
-  return out;
-}
-
-int factColumns(double width) { return std::clamp(static_cast<int>(std::floor(width / 160.0)), 1, 3); }
 
 std::string trackChangesMarkup(const std::vector<WritingCorrectionDiffPart>& diff, const std::string& primary,
                                const std::string& error, const std::string& errorContainer) {
@@ -71,11 +49,6 @@ std::string trackChangesMarkup(const std::vector<WritingCorrectionDiffPart>& dif
     }
   }
   return out;
-}
-
-std::string changeLine(const AppLocalizations& l, int delta) {
-  if (delta == 0) return l.text("writingSameAsPrevious");
-  return (delta > 0 ? "+" : "") + std::to_string(delta) + l.text("writingVsPrevious");
 }
 
 }  // namespace writing_result
@@ -140,8 +113,7 @@ WritingResultView::WritingResultView(WritingResultViewProps props)
   p.showCounts = false;
   p.seeCorrectionBeforeTips = true;
   p.timeFactWhenZero = false;
-  if (r.pointsAddressed)
-    p.extraFacts.push_back({L().text("writingFactPoints"), std::to_string(*r.pointsAddressed) + "/5"});
+  if (auto points = pointsCovered(r)) p.extraFacts.push_back({L().text("writingFactPoints"), *points});
   p.verdictOnly = props_.verdictOnly;
   p.chartName = "writing_progress_sparkline";
   view_ = Gtk::make_managed<PracticeResultView>(std::move(p));

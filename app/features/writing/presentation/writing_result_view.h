@@ -37,25 +37,13 @@ struct WritingResultViewProps {
 
 // The view's rules, free of widgets.
 namespace writing_result {
-// 45 -> "45s", 120 -> "2 min", 125 -> "2 min 05 s" (the shared result views' duration text)
-std::string formatDuration(int seconds);
 int clampedScore(const std::optional<int>& score);
-std::string thresholdText(const AppLocalizations& l, int score, int passMark);
-bool acquired(int score, int passMark);
-// "Attempts N · D"
-std::string attemptLine(const AppLocalizations& l, std::size_t attempts, const std::optional<int>& durationSeconds);
-struct Fact {
-  std::string label;  // already upper case
-  std::string value;
-  bool operator==(const Fact&) const = default;
-};
-std::vector<Fact> factCards(const AppLocalizations& l, const WritingCorrectionResult& r, std::size_t attempts);
-int factColumns(double width);
+// The "Points covered" card's value: the points addressed over the five of the brief's
+// rule; none without a count.
+std::optional<std::string> pointsCovered(const WritingCorrectionResult& r);
 // Pango markup of the track changes; colours as "#rrggbb".
 std::string trackChangesMarkup(const std::vector<WritingCorrectionDiffPart>& diff, const std::string& primary,
                                const std::string& error, const std::string& errorContainer);
-// "Same as previous", "+5 vs previous", "-3 vs previous"
-std::string changeLine(const AppLocalizations& l, int delta);
 }  // namespace writing_result
 
 class WritingResultView : public Gtk::Box {
