@@ -20,7 +20,6 @@ using namespace sorvani::app::writing_result;
 
 namespace {
 
-
 // What the view shows: every label below it, in tree order, and its fact cards (label, value).
 void collectLabels(Gtk::Widget* w, std::vector<std::string>& out) {
   if (auto* l = dynamic_cast<Gtk::Label*>(w)) out.push_back(l->get_text());
