@@ -347,7 +347,8 @@ TEST(WritingReconnectE2eTest, BackOnlineTheHubLoadsItsParts) {
   auto app = startApp(backend, Start::signedIn, 1280, 720);
   backend.post("/__dev/health", {{"up", false}});
   backend.fault(Json{{"pathPrefix", "/api/writing/"}, {"drop", true}});
-  ASSERT_TRUE(app->waitControl("zr-banner-offline-text", 30s)) << "the app never saw the network go";
+  ASSERT_TRUE(app->waitFor([](const AppState& s) { return textWithId(s, "zr-banner-offline-text") != nullptr; }, 30s))
+      << "the app never saw the network go";
   for (const std::string step : {"Üben", "ueben-card-schreiben"})
     ASSERT_TRUE(runStep(*app, step)) << "on " << app->state().route << ": " << controlsOf(app->state());
   ASSERT_TRUE(app->waitRoute("/writing", 20s));
