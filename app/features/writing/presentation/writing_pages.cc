@@ -29,6 +29,7 @@
 #include "app/shared/widgets/zr_style.h"
 #include "app/shared/providers/product_tour.h"
 #include "app/shared/widgets/product_tour_overlay.h"
+#include "app/shared/providers/modelltests_providers.h"
 #include "sorvani/container/gtk.h"
 
 namespace sorvani::app {
@@ -111,7 +112,10 @@ Gtk::Widget* buildHub(container::Container& c) {
     p.onBack = [] {
       if (auto* r = rootRouter()) r->goNamed("ueben");
     };
-    p.onRetry = [&c] { c.invalidate(writingExerciseTypesProvider); };
+    p.onRetry = [&c] {
+      retryFailedModelltestOfTheWeek(c);
+      c.invalidate(writingExerciseTypesProvider);
+    };
     p.onSelectType = [](const std::string& id) { pushNamed("writingConfig", {{"type", id}}); };
     return Gtk::make_managed<ZrModuleExerciseTypePage>(p);
   });
@@ -153,6 +157,7 @@ class WritingConfigPage : public Gtk::Box {
       if (auto* r = rootRouter()) r->pop();
     };
     p.onRetry = [this] {
+      retryFailedModelltestOfTheWeek(c_);
       c_.invalidate(writingExerciseTypesProvider);
       c_.invalidate(writingExercisePayloadProvider(type_));
     };
