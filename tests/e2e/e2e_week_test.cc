@@ -35,6 +35,15 @@ std::optional<Control> partCard(RealApp& app, const std::string& text, std::chro
   return card;
 }
 
+// A label or a control on the page whose text holds `text`.
+bool shows(const AppState& s, const std::string& text) {
+  for (const auto& t : s.texts)
+    if (t.text.find(text) != std::string::npos) return true;
+  for (const auto& c : s.controls)
+    if (c.name.find(text) != std::string::npos) return true;
+  return false;
+}
+
 // The "modelltest" query of the last request to `path`.
 std::string lastAsked(DevBackend& backend, const std::string& path) {
   auto log = backend.requests(path);
@@ -103,9 +112,7 @@ TEST_F(WeekE2eTest, ANewWeekAndTheListeningHubsRefreshBringThatModelTest) {
   ASSERT_TRUE(app->waitControl("listening-answer-q1-+", 30s)) << seenControls(app->state());
   EXPECT_EQ(lastAsked(*backend, "/api/listening/exercise"), "3");
   EXPECT_TRUE(app->waitFor([](const AppState& s) {
-    for (const auto& t : s.texts)
-      if (t.text.find("Die Besprechung beginnt heute erst um elf Uhr.") != std::string::npos) return true;
-    return false;
+    return shows(s, "Die Besprechung beginnt heute erst um elf Uhr.");
   })) << "model test 3's first question is not shown";
   for (const char* q : {"q1", "q2", "q3"}) {
     app->click(std::string("listening-answer-") + q + "-+");
@@ -128,8 +135,8 @@ TEST_F(WeekE2eTest, ReadingAndSprachbausteineSaveWithTheWeeksNumber) {
   if (HasFatalFailure()) return;
   ASSERT_TRUE(app->waitControl("card-1", 20s));
   EXPECT_EQ(lastAsked(*backend, "/api/reading/exercise"), "3");
-  EXPECT_TRUE(app->waitFor([](const AppState& s) { return s.findText("Schwimmen nur im Nachbarort") != nullptr; }))
-      << "model test 3's headings are not shown";
+  EXPECT_TRUE(app->waitFor([](const AppState& s) { return shows(s, "Schwimmen nur im Nachbarort"); }))
+      << "model test 3's headings are not shown; " << seenControls(app->state());
   app->waitStill(5s, 300ms);
   app->click("card-1");
   app->click("card-A");
@@ -167,11 +174,11 @@ TEST_F(WeekE2eTest, AWeekThatCouldNotBeHadShowsTheHubsErrorAndItsRetryLoadsThePa
   auto app = startApp(*backend, Start::signedIn);
   openModule(*app, "ueben-card-lesen", "/reading");
   if (HasFatalFailure()) return;
-  ASSERT_TRUE(app->waitControl("zr-empty-state-retry", 20s)) << seenControls(app->state());
+  ASSERT_TRUE(app->waitControl("Wiederholen", 20s)) << seenControls(app->state());
   EXPECT_TRUE(backend->requests("/api/reading/exercise").empty()) << "a model test was guessed";
 
   backend->del("/__dev/faults");
-  app->click("zr-empty-state-retry");
+  app->click("Wiederholen");
   ASSERT_TRUE(partCard(*app, "Teil 1")) << seenControls(app->state());
   EXPECT_EQ(lastAsked(*backend, "/api/reading/exercise"), "1");
 }

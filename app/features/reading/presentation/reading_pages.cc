@@ -46,8 +46,9 @@ ReadingExerciseTypePage::ReadingExerciseTypePage(container::Container& c) : Gtk:
     if (auto* r = rootRouter()) r->goNamed("ueben");
   };
   props.onRetry = [&c] {
-    retryFailedModelltestOfTheWeek(c);
-    c.invalidate(readingExerciseTypesProvider);
+    auto& container = c;  // Taken out first: the first invalidation may redraw the page and drop this callback.
+    retryFailedModelltestOfTheWeek(container);
+    container.invalidate(readingExerciseTypesProvider);
   };
   props.onSelectType = [](const std::string& id) {
     if (auto* r = rootRouter()) (void)r->pushNamed("readingConfig", {}, {{"type", id}});
@@ -99,8 +100,9 @@ ReadingConfigPage::ReadingConfigPage(container::Container& c, std::string type)
     if (auto* r = rootRouter()) r->pop();
   };
   props.onRetry = [&c] {
-    retryFailedModelltestOfTheWeek(c);
-    c.invalidate(readingExerciseTypesProvider);
+    auto& container = c;  // Taken out first: the first invalidation may redraw the page and drop this callback.
+    retryFailedModelltestOfTheWeek(container);
+    container.invalidate(readingExerciseTypesProvider);
   };
   props.onStart = [type = type_](bool exam) { startReadingExercise(type, exam); };
   props.onOpenAttempt = [this, &c](const ExerciseAttempt& a) {

@@ -77,8 +77,9 @@ SprachbausteineExerciseTypePage::SprachbausteineExerciseTypePage(container::Cont
     if (auto* r = rootRouter()) r->goNamed("ueben");
   };
   props.onRetry = [&c] {
-    retryFailedModelltestOfTheWeek(c);
-    c.invalidate(sprachbausteineExerciseTypesProvider);
+    auto& container = c;  // Taken out first: the first invalidation may redraw the page and drop this callback.
+    retryFailedModelltestOfTheWeek(container);
+    container.invalidate(sprachbausteineExerciseTypesProvider);
   };
   props.onSelectType = [](const std::string& id) {
     if (auto* r = rootRouter()) (void)r->pushNamed("sprachbausteineConfig", {}, {{"type", id}});
@@ -130,8 +131,9 @@ SprachbausteineConfigPage::SprachbausteineConfigPage(container::Container& c, st
     if (auto* r = rootRouter()) r->pop();
   };
   props.onRetry = [&c] {
-    retryFailedModelltestOfTheWeek(c);
-    c.invalidate(sprachbausteineExercisePayloadProvider);
+    auto& container = c;  // Taken out first: the first invalidation may redraw the page and drop this callback.
+    retryFailedModelltestOfTheWeek(container);
+    container.invalidate(sprachbausteineExercisePayloadProvider);
   };
   props.onStart = [type = type_](bool exam) { startSprachbausteineExercise(type, exam); };
   props.onOpenAttempt = [this, &c](const ExerciseAttempt& a) {

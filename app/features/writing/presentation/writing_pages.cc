@@ -113,8 +113,9 @@ Gtk::Widget* buildHub(container::Container& c) {
       if (auto* r = rootRouter()) r->goNamed("ueben");
     };
     p.onRetry = [&c] {
-      retryFailedModelltestOfTheWeek(c);
-      c.invalidate(writingExerciseTypesProvider);
+      auto& container = c;  // Taken out first: the first invalidation may redraw the page and drop this callback.
+      retryFailedModelltestOfTheWeek(container);
+      container.invalidate(writingExerciseTypesProvider);
     };
     p.onSelectType = [](const std::string& id) { pushNamed("writingConfig", {{"type", id}}); };
     return Gtk::make_managed<ZrModuleExerciseTypePage>(p);
@@ -157,9 +158,10 @@ class WritingConfigPage : public Gtk::Box {
       if (auto* r = rootRouter()) r->pop();
     };
     p.onRetry = [this] {
-      retryFailedModelltestOfTheWeek(c_);
-      c_.invalidate(writingExerciseTypesProvider);
-      c_.invalidate(writingExercisePayloadProvider(type_));
+      auto* self = this;  // Taken out first: the first invalidation may redraw the page and drop this callback.
+      retryFailedModelltestOfTheWeek(self->c_);
+      self->c_.invalidate(writingExerciseTypesProvider);
+      self->c_.invalidate(writingExercisePayloadProvider(self->type_));
     };
     p.onStart = [this](bool timed) {
       if (underExams()) {
