@@ -1,6 +1,7 @@
 // The model test of the week through real input against tools/dev-backend: a new week and
 // the listening hub's refresh (F5) bring that model test's parts and exercise, whose check
-// sends its number; reading and Sprachbausteine save their attempts with the week's number;
+// sends its number; reading and Sprachbausteine save their attempts with the week's number
+// and writing hands in the week's task;
 // a week that could not be had shows the hub's error, whose retry loads the parts.
 
 #include <gtest/gtest.h>
@@ -125,7 +126,7 @@ TEST_F(WeekE2eTest, ANewWeekAndTheListeningHubsRefreshBringThatModelTest) {
   EXPECT_EQ(sent[0]["body"]["modelltestNumber"], 3);
 }
 
-TEST_F(WeekE2eTest, ReadingAndSprachbausteineSaveWithTheWeeksNumber) {
+TEST_F(WeekE2eTest, ReadingSprachbausteineAndWritingSubmitTheWeeksModelTest) {
   backend->post("/__dev/modelltests/week", {{"number", 3}});
   auto app = startApp(*backend, Start::signedIn);
 
@@ -167,6 +168,27 @@ TEST_F(WeekE2eTest, ReadingAndSprachbausteineSaveWithTheWeeksNumber) {
   ASSERT_EQ(gaps.size(), 1u);
   EXPECT_EQ(gaps[0]["body"]["modelltestNumber"], 3);
   EXPECT_EQ(gaps[0]["body"]["contentRevision"], "sb-mt3-t1-r1");
+
+  // Writing's body names no number: the task it hands in is model test 3's.
+  app->click("Üben");
+  ASSERT_TRUE(app->waitRoute("/ueben"));
+  for (const std::string step : {"ueben-card-schreiben", "Teil 1 : E-Mail an die Vermieterin", "Übung starten"})
+    ASSERT_TRUE(runStep(*app, step)) << "on " << app->state().route << ": " << seenControls(app->state());
+  ASSERT_TRUE(app->waitControl("prep-handle-0", 20s));
+  app->waitStill(5s, 300ms);
+  ASSERT_TRUE(runStep(*app, "Weiter"));
+  ASSERT_TRUE(app->waitFor([](const AppState& s) { return shows(s, "Aushang im Treppenhaus"); }, 20s))
+      << "model test 3's task is not shown";
+  app->waitStill(5s, 300ms);
+  app->click("writing-text");
+  ASSERT_TRUE(app->waitFocus("writing-text"));
+  app->type("Sehr geehrte Frau Albrecht, die Heizung ist seit Montag kaputt.");
+  app->click("writing-submit");
+  ASSERT_TRUE(app->waitRoute("/writing/config?type=1", 20s)) << "on " << app->state().route;
+  auto written = backend->requests("/api/writing/submit");
+  ASSERT_EQ(written.size(), 1u);
+  EXPECT_EQ(written[0]["body"]["exerciseId"], "schreiben-mt3-teil1");
+  EXPECT_EQ(lastAsked(*backend, "/api/writing/exercise"), "3");
 }
 
 TEST_F(WeekE2eTest, AWeekThatCouldNotBeHadShowsTheHubsErrorAndItsRetryLoadsTheParts) {
