@@ -17,12 +17,23 @@
 #include "app/features/reading/domain/reading_providers.h"
 #include "app/features/sprachbausteine/domain/sprachbausteine_providers.h"
 #include "app/features/writing/writing_feature.h"
+#include "app/shared/providers/connectivity_providers.h"
 #include "app/shared/providers/modelltests_providers.h"
 #include "reading/backend_fixture.h"
 #include "support/app_session.h"
 
 namespace sorvani::app::testing {
 namespace {
+
+// The online flag as a test sets it (offline at first).
+class TestOnline : public container::Notifier<container::AsyncValue<bool>> {
+ public:
+  void set(bool online) { setState(container::AsyncValue<bool>::data(online)); }
+
+ protected:
+  container::AsyncValue<bool> build() override { return container::AsyncValue<bool>::data(false); }
+};
+const container::NotifierProvider<TestOnline> testOnlineProvider(container::Options{"testOnlineProvider"});
 
 class WeekBackendTest : public BackendTest {
  protected:
@@ -31,8 +42,9 @@ class WeekBackendTest : public BackendTest {
     backend_->post("/__dev/modelltests/week", {{"number", 3}});
     backend_->del("/__dev/requests");
   }
-  std::unique_ptr<sorvani::testing::TestAppSession> session() {
+  std::unique_ptr<sorvani::testing::TestAppSession> session(std::vector<container::Override> more = {}) {
     auto overrides = repositoryOverrides();
+    overrides.insert(overrides.end(), more.begin(), more.end());
     overrides.push_back(apiClientProvider.overrideWithValue(client_));
     overrides.push_back(examsLoaderTableOverride());
     return std::make_unique<sorvani::testing::TestAppSession>(std::move(overrides));
@@ -153,6 +165,30 @@ TEST_F(WeekBackendTest, WithoutTheBackEndTheCachedWeekAnswersAndWithoutACacheThe
   retryFailedModelltestOfTheWeek(c);
   EXPECT_EQ(run(c.future(activeTrainingModelltestNumberProvider)), 3);
   EXPECT_EQ(backend_->requests("/api/modelltests/of-the-week").size(), 1u);
+}
+
+TEST_F(WeekBackendTest, BackOnlineTheModulesAskForAWeekThatCouldNotBeHad) {
+  backend_->fault({{"path", "/api/modelltests/of-the-week"}, {"drop", true}});
+  auto s = session({isOnlineProvider.overrideWith(
+      [](container::Ref& ref) -> container::AsyncValue<bool> { return ref.watch(testOnlineProvider); })});
+  auto& c = s->container();
+  // What the hubs watch while they are shown.
+  c.read(listeningRefreshOnReconnectProvider);
+  c.read(readingRefreshOnReconnectProvider);
+  c.read(sprachbausteineRefreshOnReconnectProvider);
+  EXPECT_THROW(run(c.future(listeningExerciseTypesProvider)), std::exception);
+  EXPECT_TRUE(run(c.future(readingExerciseTypesProvider)).error);
+  EXPECT_TRUE(run(c.future(sprachbausteineExerciseTypesProvider)).error);
+
+  backend_->del("/__dev/faults");
+  backend_->del("/__dev/requests");
+  c.read(testOnlineProvider.notifier()).set(true);
+  EXPECT_EQ(run(c.future(listeningExerciseTypesProvider)).types[0].title, "Teil 1 · Modelltest 3");
+  EXPECT_FALSE(run(c.future(readingExerciseTypesProvider)).error);
+  EXPECT_FALSE(run(c.future(sprachbausteineExerciseTypesProvider)).error);
+  EXPECT_EQ(backend_->requests("/api/modelltests/of-the-week").size(), 1u) << "asked once for every module";
+  EXPECT_EQ(asked("/api/reading/exercise"), std::vector<std::string>{"3"});
+  EXPECT_EQ(asked("/api/sprachbausteine/exercise"), std::vector<std::string>{"3"});
 }
 
 }  // namespace

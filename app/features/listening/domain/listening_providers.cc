@@ -78,7 +78,10 @@ const container::Provider<bool> listeningRefreshOnReconnectProvider(
       ref.listen(isOnlineProvider,
                  [c](const container::AsyncValue<bool>* prev, const container::AsyncValue<bool>& next) {
                    if (!prev || !prev->valueOrNull() || !next.valueOrNull()) return;
-                   if (!*prev->valueOrNull() && *next.valueOrNull()) c->invalidate(listeningExerciseTypesProvider);
+                   if (*prev->valueOrNull() || !*next.valueOrNull()) return;
+                   // A week that could not be had offline is asked for before the list.
+                   retryFailedModelltestOfTheWeek(*c);
+                   c->invalidate(listeningExerciseTypesProvider);
                  });
       return true;
     },

@@ -103,6 +103,8 @@ const container::Provider<bool> readingRefreshOnReconnectProvider(
                    const bool* was = previous->valueOrNull();
                    const bool* now = next.valueOrNull();
                    if (!was || !now || *was || !*now) return;
+                   // A week that could not be had offline is asked for with the content.
+                   retryFailedModelltestOfTheWeek(ref.container());
                    ref.invalidate(readingExercisePayloadProvider);
                    ref.invalidate(readingExerciseTypesProvider);
                  });

@@ -77,6 +77,8 @@ const container::Provider<bool> sprachbausteineRefreshOnReconnectProvider(
                    const bool* was = previous->valueOrNull();
                    const bool* now = next.valueOrNull();
                    if (!was || !now || *was || !*now) return;
+                   // A week that could not be had offline is asked for with the content.
+                   retryFailedModelltestOfTheWeek(ref.container());
                    ref.invalidate(sprachbausteineExercisePayloadProvider);
                  });
       return true;
