@@ -9,15 +9,17 @@
 #include "app/features/sprachbausteine/domain/sprachbausteine_exercise_payload.h"
 #include "app/features/sprachbausteine/domain/sprachbausteine_providers.h"
 #include "app/features/writing/writing_feature.h"
+#include "app/shared/providers/modelltests_providers.h"
 #include "app/shared/providers/practice_context_providers.h"
 
 namespace sorvani::app {
 
 namespace {
 
-// The training model test the module screens work on. The model test of the week will
-// choose it; until it does, model test 1, as the module screens use.
-async::Task<int> activeTrainingModelltestNumber(container::Container&) { co_return 1; }
+// "active": the model test of the week, awaited each time a loader runs.
+async::Task<int> activeTrainingModelltestNumber(container::Container& c) {
+  co_return co_await c.future(activeTrainingModelltestNumberProvider);
+}
 
 ExamsLoaderTable loaderTable(container::Container* c) {
   ExamsLoaderTable t;

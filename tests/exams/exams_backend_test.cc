@@ -60,14 +60,17 @@ TEST_F(ExamsBackendTest, EveryModulesPartsForBothModelTests) {
 }
 
 TEST_F(ExamsBackendTest, ModulesAreAskedForAtTheSameTime) {
-  // Every answer waits: one module after the other would log each module's first call only
-  // after the whole chain of the one before.
+  // Every module's answer waits: one module after the other would log each module's first
+  // call only after the whole chain of the one before. The week, which three modules share,
+  // answers at once (the first matching rule wins) and is not a module's call.
+  backend_->fault({{"path", "/api/modelltests/of-the-week"}, {"delayMs", 0}});
   backend_->fault({{"pathPrefix", "/api/"}, {"delayMs", 250}});
   backend_->del("/__dev/requests");  // the fixture's sign-in
   load();
   std::vector<std::string> firstFive;
   for (const auto& r : backend_->requests()) {
     if (firstFive.size() == 5) break;
+    if (r["path"] == "/api/modelltests/of-the-week") continue;
     firstFive.push_back(r["path"].get<std::string>());
   }
   std::set<std::string> modules;

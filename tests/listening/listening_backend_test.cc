@@ -240,6 +240,7 @@ class ListeningFlowTest : public ListeningBackendTest {
     auto repo = repo_;
     auto client = client_;
     auto base = backend_->baseUrl();
+    // The client also asks for the week whose number a check sends.
     container_ = std::make_unique<container::Container>(std::vector<container::Override>{
         listeningRepositoryProvider.overrideWithValue(repo), apiClientProvider.overrideWithValue(client),
         listeningAudioCacheProvider.overrideWith([client, base, this](container::Ref&) {

@@ -12,6 +12,7 @@
 #include "app/features/writing/domain/writing_tour_samples.h"
 #include "app/features/writing/presentation/writing_pages.h"
 #include "app/shared/providers/connectivity_providers.h"
+#include "app/shared/providers/modelltests_providers.h"
 #include "app/shared/providers/product_tour.h"
 #include "app/shared/providers/practice_context_providers.h"
 #include "app/shared/widgets/zr_snack_bar.h"
@@ -20,9 +21,6 @@
 namespace sorvani::app {
 
 namespace {
-// The model test the practice parts are taken from (the catalogue's choice is not wired yet).
-constexpr int kTrainingModelltest = 1;
-
 const AppLocalizations& L() { return AppScope::instance().l10n(); }
 
 void openCorrection(const std::string& attemptId, const std::string& teilId) {
@@ -62,7 +60,9 @@ const container::FutureProvider<std::vector<ExerciseType>> writingExerciseTypesP
     [](container::Ref& ref) -> async::Task<std::vector<ExerciseType>> {
       if (ref.watch(isProductTourActiveProvider)) co_return WritingMockData::exerciseTypes();
       auto service = ref.read(writingServiceProvider);
-      auto r = co_await service->getExerciseTypes(kTrainingModelltest);
+      // Watched, as the task is: a new week's number lists that model test's part.
+      const int modelltest = co_await ref.future(activeTrainingModelltestNumberProvider);
+      auto r = co_await service->getExerciseTypes(modelltest);
       co_return r.types;
     });
 
@@ -77,7 +77,9 @@ const container::FutureProviderFamily<WritingExercisePayload, std::string> writi
     [](container::Ref& ref, const std::string& teil) -> async::Task<WritingExercisePayload> {
       if (ref.watch(isProductTourActiveProvider)) co_return writingTourExerciseFor(teil);
       auto service = ref.read(writingServiceProvider);
-      co_return co_await service->getExercise(teil, kTrainingModelltest);
+      const std::string id = teil;
+      const int modelltest = co_await ref.future(activeTrainingModelltestNumberProvider);
+      co_return co_await service->getExercise(id, modelltest);
     });
 
 const container::Provider<std::shared_ptr<WritingCorrectionStore>> writingCorrectionLocalStorageProvider(

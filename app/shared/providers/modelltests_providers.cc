@@ -55,4 +55,12 @@ const container::FutureProvider<int> activeTrainingModelltestNumberProvider(
     },
     container::Options{"activeTrainingModelltestNumberProvider"});
 
+void retryFailedModelltestOfTheWeek(container::Container& c) {
+  if (!c.exists(activeTrainingModelltestNumberProvider)) return;
+  const auto& number = c.read(activeTrainingModelltestNumberProvider);
+  if (number.isLoading() || !number.hasError()) return;
+  c.invalidate(modelltestOfTheWeekProvider);
+  c.invalidate(activeTrainingModelltestNumberProvider);
+}
+
 }  // namespace sorvani::app

@@ -47,4 +47,8 @@ extern const container::FutureProvider<ModelltestOfTheWeek> modelltestOfTheWeekP
 // The week's number; fails with the week's error (there is no fallback number).
 extern const container::FutureProvider<int> activeTrainingModelltestNumberProvider;
 
+// A module's retry: a week that could not be had is asked for again (the readers that
+// watch the number reload with it); a week that was had is kept.
+void retryFailedModelltestOfTheWeek(container::Container& container);
+
 }  // namespace sorvani::app

@@ -14,6 +14,8 @@
 //                                        (to everyone without email); { email?, delete: true } undoes
 //   GET  /__dev/progress?email=          the learner's scored attempts as recorded
 //   POST /__dev/modelltests/of-the-week  replaces the week answer with the body (sent as it is)
+//   POST /__dev/modelltests/week         { number } names that model test as this week's (1 by
+//                                        default; the practice routes serve model tests 1 to 3)
 
 const { DEMO } = require('../lib/accounts');
 const { progressOf, seedDemoHistory } = require('../lib/practice');
@@ -115,11 +117,13 @@ module.exports = function registerHome({ app, accounts, practice, sendError, onR
     if (demo) seedDemoHistory(practice, demo.id);
   };
   seedDemo();
+  let weekNumber = 1;
 
   onReset(() => {
     progressOverrides = new Map();
     weekOverride = undefined;
     seedDemo();
+    weekNumber = 1;
   });
 
   app.get('/api/progress/me', accounts.requireAuth(), (req, res) => {
@@ -134,8 +138,8 @@ module.exports = function registerHome({ app, accounts, practice, sendError, onR
     const week = weekOf(new Date());
     return res.json({
       id: `mt-week-${week.start}`,
-      number: 1,
-      title: 'Modelltest 1',
+      number: weekNumber,
+      title: `Modelltest ${weekNumber}`,
       periodStart: `${week.start}T00:00:00.000Z`,
       periodEnd: `${week.end}T23:59:59.999Z`,
     });
@@ -165,5 +169,12 @@ module.exports = function registerHome({ app, accounts, practice, sendError, onR
   app.post('/__dev/modelltests/of-the-week', (req, res) => {
     weekOverride = req.body;
     res.json({ ok: true });
+  });
+  app.post('/__dev/modelltests/week', (req, res) => {
+    const n = Number((req.body || {}).number);
+    if (!Number.isInteger(n) || n < 1) return res.status(400).json({ statusCode: 400, message: 'number >= 1' });
+    weekNumber = n;
+    weekOverride = undefined;
+    return res.json({ ok: true, number: n });
   });
 };

@@ -1,7 +1,7 @@
 'use strict';
-// Listening practice: part lists of model tests 1 and 2, exercises with our own German
+// Listening practice: part lists of model tests 1 to 3, exercises with our own German
 // questions, play grants of the recordings (fixtures/listening/*.ogg, made by
-// tools/make-listening-audio), the audio files themselves, scored submissions and the
+// tools/make-listening-audio; model test 3 plays model test 1's), the audio files themselves, scored submissions and the
 // history of sessions.
 //
 // A grant costs one play of the learner's allowance for that recording (playsAllowed, 2 by
@@ -83,13 +83,54 @@ const PARTS = {
       key: { q1: '-', q2: '+' },
     },
   ],
+  3: [
+    {
+      id: '1', title: 'Teil 1', subtitle: 'Gespräche im Büro', durationMinutes: 12,
+      prompt: 'Sie hören kurze Gespräche am Arbeitsplatz. Entscheiden Sie, ob die Aussagen richtig oder falsch sind.',
+      questions: [
+        { id: 'q1', prompt: 'Die Besprechung beginnt heute erst um elf Uhr.' },
+        { id: 'q2', prompt: 'Frau Lang hat den Drucker schon repariert.' },
+        { id: 'q3', prompt: 'Die Kantine ist am Freitag geschlossen.' },
+      ],
+      key: { q1: '+', q2: '-', q3: '+' },
+    },
+    {
+      id: '2', title: 'Teil 2', subtitle: 'Durchsagen am Flughafen', durationMinutes: 15,
+      prompt: 'Sie hören Durchsagen. Wählen Sie die richtige Antwort.',
+      questions: [
+        { id: 'q1', prompt: 'Zu welchem Ausgang sollen die Fluggäste nach Wien gehen?', options: [
+          { id: 'a', label: 'Ausgang A4' }, { id: 'b', label: 'Ausgang B12' }, { id: 'c', label: 'Ausgang C7' }] },
+        { id: 'q2', prompt: 'Wie lange ist der Flug nach Hamburg verspätet?', options: [
+          { id: 'a', label: 'Zwanzig Minuten' }, { id: 'b', label: 'Eine Stunde' }, { id: 'c', label: 'Zwei Stunden' }] },
+      ],
+      key: { q1: 'b', q2: 'a' },
+    },
+    {
+      id: '3', title: 'Teil 3', subtitle: 'Ein Gespräch über Ehrenamt', durationMinutes: 20,
+      prompt: 'Sie hören ein Gespräch. Entscheiden Sie, ob die Aussagen richtig oder falsch sind.',
+      questions: [
+        { id: 'q1', prompt: 'Frau Demir hilft jeden Samstag im Tierheim.' },
+        { id: 'q2', prompt: 'Sie möchte bald aufhören.' },
+      ],
+      key: { q1: 'richtig', q2: 'falsch' },
+    },
+  ],
 };
 
 const DEFAULTS = { playsAllowed: 2, grantTtlMs: 10 * 60 * 1000, revision: 'r1', expireNextPlays: 0, absoluteUrl: null, slowDownloadMs: 0 };
 
+// Unknown model tests answer with model test 1, as before there were more.
+function modelltestOf(value) {
+  return PARTS[Number(value)] ? Number(value) : 1;
+}
+
 function partOf(modelltest, teil) {
-  const list = PARTS[Number(modelltest)] || PARTS[1];
-  return list.find((p) => p.id === String(teil)) || null;
+  return PARTS[modelltestOf(modelltest)].find((p) => p.id === String(teil)) || null;
+}
+
+// The recording of an audio id (model test 3 has none of its own).
+function audioFileOf(audioId) {
+  return `${audioId.replace(/^mt3-/, 'mt1-')}.ogg`;
 }
 
 function audioIdOf(modelltest, teil) {
@@ -120,10 +161,10 @@ module.exports = function registerListening({ app, accounts, practice, sendError
   onReset(reset);
 
   app.get('/api/listening/teils', accounts.requireAuth(), (req, res) => {
-    const mt = Number(req.query.modelltest) === 2 ? 2 : 1;
+    const mt = modelltestOf(req.query.modelltest);
     res.json(PARTS[mt].map((p) => ({
       id: p.id,
-      title: mt === 2 ? `${p.title} · Modelltest 2` : p.title,
+      title: mt === 1 ? p.title : `${p.title} · Modelltest ${mt}`,
       subtitle: p.subtitle,
       prompt: p.prompt,
       imagePath: `assets/images/modules/horen_mt${mt}_teil${p.id}.jpg`,
@@ -135,7 +176,7 @@ module.exports = function registerListening({ app, accounts, practice, sendError
   });
 
   app.get('/api/listening/exercise', accounts.requireAuth(), (req, res) => {
-    const mt = Number(req.query.modelltest) === 2 ? 2 : 1;
+    const mt = modelltestOf(req.query.modelltest);
     const part = partOf(mt, req.query.teil);
     if (!part) return sendError(res, 404, 'Listening part not found');
     return res.json({
@@ -150,7 +191,7 @@ module.exports = function registerListening({ app, accounts, practice, sendError
 
   app.post('/api/listening/audio/:audioId/play', accounts.requireAuth(), (req, res) => {
     const audioId = req.params.audioId;
-    const m = /^mt([12])-teil([123])$/.exec(audioId);
+    const m = /^mt([123])-teil([123])$/.exec(audioId);
     if (!m) return sendError(res, 404, 'Recording not found');
     if (config.expireNextPlays > 0) {
       config.expireNextPlays -= 1;
@@ -160,7 +201,7 @@ module.exports = function registerListening({ app, accounts, practice, sendError
     const used = plays.get(k) || 0;
     if (used >= config.playsAllowed) return sendError(res, 400, 'NO_PLAYS_LEFT');
     plays.set(k, used + 1);
-    const file = `${audioId}.ogg`;
+    const file = audioFileOf(audioId);
     const token = crypto.randomBytes(12).toString('hex');
     const expiresAt = new Date(Date.now() + config.grantTtlMs);
     tokens.set(token, { file, expiresAt });
@@ -192,8 +233,7 @@ module.exports = function registerListening({ app, accounts, practice, sendError
   // (its 409 "ATTEMPT_ID_TAKEN" rule included) and adds the key to its answer.
   app.post('/api/listening/submit', accounts.requireAuth(), (req, res, next) => {
     const body = req.body && typeof req.body === 'object' ? req.body : {};
-    const mt = Number(body.modelltestNumber) === 2 ? 2 : 1;
-    const part = partOf(mt, body.type);
+    const part = partOf(body.modelltestNumber, body.type);
     const key = part ? part.key : {};
     const answers = body.answers && typeof body.answers === 'object' ? body.answers : {};
     const total = part ? part.questions.length : 0;

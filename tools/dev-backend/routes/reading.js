@@ -4,7 +4,7 @@
 // check, 409 "ATTEMPT_ID_TAKEN", fault injection) is stored by routes/submit.js; this file
 // only adds the score and the session record to its answer.
 //
-//   GET  /api/reading/exercise?modelltest=n   the model test (1 or 2), 404 otherwise
+//   GET  /api/reading/exercise?modelltest=n   the model test (1 to 3), 404 otherwise
 //   GET  /api/reading/sessions?teilNumber=t   the learner's stored attempts of that part, newest first
 //   POST /api/reading/submit                  { id, teil_id, answers, attemptId, modelltestNumber, ... }
 
@@ -131,6 +131,63 @@ const MODELLTESTS = {
           { id: 'A', title: 'Sprachschule Mundo', content: 'Spanisch und Italienisch, Kurse ab 19 Uhr.' },
           { id: 'B', title: 'Aushilfen gesucht', content: 'Eisdiele sucht Schülerinnen und Schüler für Juli und August.' },
           { id: 'C', title: 'Nachhilfe Mathe', content: 'Erfahrene Lehrerin gibt Einzelstunden.' },
+        ],
+        correctMatches: { 1: 'A', 2: 'B' },
+      },
+    ],
+  },
+  3: {
+    contentRevision: 'lesen-mt3-r1',
+    issuedAt: '2026-11-16T08:00:00Z',
+    teile: [
+      {
+        id: '1',
+        kind: 'textTitle',
+        label: 'Teil 1',
+        instruction: 'Lesen Sie die Meldungen und die Überschriften. Welche Überschrift passt zu welcher Meldung?',
+        texts: [
+          { id: '1', von: '', an: '', body: 'Das Hallenbad am Stadtpark wird im Januar renoviert und bleibt sechs Wochen geschlossen. Schwimmkurse finden in dieser Zeit im Nachbarort statt.', content: '' },
+          { id: '2', von: '', an: '', body: 'Auf dem Wochenmarkt gibt es ab sofort einen Stand, an dem man kaputte Haushaltsgeräte kostenlos reparieren lassen kann.', content: '' },
+          { id: '3', von: '', an: '', body: 'Die Musikschule lädt am Sonntag zu einem Tag der offenen Tür ein. Kinder dürfen alle Instrumente ausprobieren.', content: '' },
+        ],
+        titles: [
+          { id: 'A', content: 'Schwimmen nur im Nachbarort' },
+          { id: 'B', content: 'Reparieren statt wegwerfen' },
+          { id: 'C', content: 'Instrumente zum Ausprobieren' },
+          { id: 'D', content: 'Neuer Wochenmarkt eröffnet' },
+        ],
+        correctMatches: { 1: 'A', 2: 'B', 3: 'C' },
+      },
+      {
+        id: '2',
+        kind: 'emailMcq',
+        label: 'Teil 2',
+        instruction: 'Lesen Sie die E-Mail und die Aufgaben. Wählen Sie für jede Aufgabe die richtige Lösung.',
+        cautionNote: '',
+        sender: 'Personalabteilung',
+        receiver: 'Herr Okafor',
+        date: '20. November',
+        subject: 'Ihr erster Arbeitstag',
+        content: 'Sehr geehrter Herr Okafor,\n\nwir freuen uns, dass Sie am 1. Dezember bei uns anfangen. Bitte kommen Sie um halb neun an den Empfang im Erdgeschoss. Ihren Ausweis bekommen Sie dort.\n\nMit freundlichen Grüßen\nIhre Personalabteilung',
+        quotedThread: '',
+        questions: [
+          { id: 'q1', content: 'Wann soll Herr Okafor kommen?', options: [{ id: 'a', content: 'Um acht Uhr' }, { id: 'b', content: 'Um halb neun' }, { id: 'c', content: 'Um neun Uhr' }], correctOptionId: 'b' },
+          { id: 'q2', content: 'Wo bekommt er seinen Ausweis?', options: [{ id: 'a', content: 'Am Empfang' }, { id: 'b', content: 'Bei seinem Chef' }, { id: 'c', content: 'Per Post' }], correctOptionId: 'a' },
+        ],
+      },
+      {
+        id: '3',
+        kind: 'situationAnnouncement',
+        label: 'Teil 3',
+        instruction: 'Lesen Sie die Situationen und die Anzeigen. Welche Anzeige passt zu welcher Situation?',
+        situations: [
+          { id: '1', content: 'Sie suchen jemanden, der während Ihres Urlaubs Ihre Katze füttert.' },
+          { id: '2', content: 'Ihre Kollegin möchte am Wochenende einen Yogakurs besuchen.' },
+        ],
+        announcements: [
+          { id: 'A', title: 'Tiersitterin frei', content: 'Zuverlässige Studentin versorgt Ihre Haustiere, auch über die Feiertage.' },
+          { id: 'B', title: 'Yoga am Samstag', content: 'Anfängerkurs im Gemeindehaus, samstags 9 bis 10.30 Uhr.' },
+          { id: 'C', title: 'Hundeschule', content: 'Kurse für junge Hunde, dienstags und donnerstags.' },
         ],
         correctMatches: { 1: 'A', 2: 'B' },
       },

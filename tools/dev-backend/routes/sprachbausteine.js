@@ -3,7 +3,7 @@
 // part and the scoring of a submission. As for reading, routes/submit.js stores the
 // submission; this file adds the score and the session record to its answer.
 //
-//   GET  /api/sprachbausteine/exercise?modelltest=n   model test 1 or 2, 404 otherwise
+//   GET  /api/sprachbausteine/exercise?modelltest=n   model test 1 to 3, 404 otherwise
 //   GET  /api/sprachbausteine/sessions?teilNumber=t   the learner's attempts of that part
 //   POST /api/sprachbausteine/submit                  { modelltestNumber, teil_id, answers, contentRevision, attemptId, durationSeconds }
 
@@ -83,6 +83,37 @@ const MODELLTESTS = {
         { id: '4', options: [], correctOptionId: '', correctWordId: 'x2' },
       ],
       wordBank: [opt('x1', 'beginnt'), opt('x2', 'kommen'), opt('x3', 'endet')],
+    },
+  },
+  3: {
+    contentRevision: 'sb-mt3-r1',
+    issuedAt: '2026-11-16T08:00:00Z',
+    teil1: {
+      contentRevision: 'sb-mt3-t1-r1',
+      label: 'Teil 1',
+      instruction: 'Lesen Sie die Nachricht und schließen Sie die Lücken 1 bis 3. Welche Lösung passt in die Lücke?',
+      imageUrl: '',
+      durationMinutes: 0,
+      body: 'Liebe Nachbarn,\n\nam Samstag -1- im Hof ein Flohmarkt statt. Wer etwas verkaufen möchte, meldet sich bitte -2- Freitag bei mir. Tische bringt jeder -3- mit.\n\nViele Grüße\nPetra Winkler',
+      gaps: [
+        { id: '1', options: [opt('a', 'findet'), opt('b', 'fand'), opt('c', 'finden')], correctOptionId: 'a', correctWordId: '' },
+        { id: '2', options: [opt('a', 'seit'), opt('b', 'bis'), opt('c', 'ab')], correctOptionId: 'b', correctWordId: '' },
+        { id: '3', options: [opt('a', 'sich'), opt('b', 'ihm'), opt('c', 'selbst')], correctOptionId: 'c', correctWordId: '' },
+      ],
+      wordBank: [],
+    },
+    teil2: {
+      contentRevision: 'sb-mt3-t2-r1',
+      label: 'Teil 2',
+      instruction: 'Benutzen Sie die Wörter aus dem Kasten. Jedes Wort passt nur einmal.',
+      imageUrl: '',
+      durationMinutes: 0,
+      body: 'Der Flohmarkt -4- um zehn Uhr. Bitte -5- Sie Ihre Sachen bis neun Uhr auf.',
+      gaps: [
+        { id: '4', options: [], correctOptionId: '', correctWordId: 'y1' },
+        { id: '5', options: [], correctOptionId: '', correctWordId: 'y2' },
+      ],
+      wordBank: [opt('y1', 'beginnt'), opt('y2', 'bauen'), opt('y3', 'schließt')],
     },
   },
 };

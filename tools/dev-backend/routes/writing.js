@@ -1,12 +1,14 @@
 'use strict';
-// Writing: the task, the learner's sessions and a corrector. A submission to
+// Writing: the task of each model test (1 to 3; "/api/writing/exercise?modelltest=n"), the
+// learner's sessions and a corrector. A submission to
 // "/api/writing/submit" (stored by routes/submit.js) is corrected after a delay by a few
 // simple rules of our own; the correction is then listed by "/api/writing/sessions" and
 // pushed as "correction_ready" on the "/writing" namespace to the learner's sockets, which
 // authenticate with the handshake's auth { token: access token }.
 //
 // Control endpoints (loopback tests):
-//   POST /__dev/writing/config    { correctionDelayMs, push, refuse, task }   push false: no
+//   POST /__dev/writing/config    { correctionDelayMs, push, refuse, task }   task: answered
+//                                 for every model test; push false: no
 //                                 event; refuse true: "/writing" turns every socket away
 //                                 (either way the app finds the correction by polling)
 //   GET  /__dev/writing/sockets   { connected: n, tokens: [...] } sockets on "/writing" now
@@ -38,6 +40,30 @@ const DEFAULT_TASK = {
   writing_duration_minutes: 30,
   register_checklist: ['Betreff', 'Anrede', 'Einleitung', 'Schluss'],
 };
+
+// Model test 3's task: another letter, so a test can tell which task the app asked for.
+const TASK_MT3 = {
+  ...DEFAULT_TASK,
+  id: 'schreiben-mt3-teil1',
+  title: 'E-Mail an die Vermieterin',
+  subtitle: 'Schreiben Sie eine E-Mail an Ihre Vermieterin.',
+  task_type: 'email_formal',
+  intro: 'In Ihrer Wohnung ist die Heizung kaputt.',
+  stimulus: {
+    heading: 'Aushang im Treppenhaus',
+    body: 'Bei Schäden in der Wohnung melden Sie sich bitte schriftlich bei Frau Albrecht.',
+    features: ['Antwort innerhalb von zwei Tagen'],
+    call_to_action: 'Bitte nennen Sie Ihre Wohnungsnummer.',
+    contact: { name: 'Frau Albrecht', lines: ['Lindenallee 12', '12345 Musterstadt'] },
+  },
+  task_instructions: 'Schreiben Sie eine E-Mail mit etwa 80 Wörtern an Frau Albrecht.',
+  bullet_points: [
+    'Beschreiben Sie das Problem.',
+    'Sagen Sie, seit wann es besteht.',
+    'Schlagen Sie einen Termin für die Reparatur vor.',
+  ],
+};
+const TASKS = { 1: DEFAULT_TASK, 2: DEFAULT_TASK, 3: TASK_MT3 };
 
 // Misspellings the corrector knows, with their category and explanation.
 const WORD_RULES = {
@@ -131,11 +157,11 @@ function correct(text) {
 }
 
 module.exports = function registerWriting({ app, io, server, accounts, practice, onReset }) {
-  let config = { correctionDelayMs: 1500, push: true, refuse: false, task: DEFAULT_TASK };
+  let config = { correctionDelayMs: 1500, push: true, refuse: false, task: null };
   let sessions = []; // { userId, record }
   let timers = new Set();
   const reset = () => {
-    config = { correctionDelayMs: 1500, push: true, refuse: false, task: DEFAULT_TASK };
+    config = { correctionDelayMs: 1500, push: true, refuse: false, task: null };
     sessions = [];
     timers.forEach(clearTimeout);
     timers = new Set();
@@ -210,7 +236,9 @@ module.exports = function registerWriting({ app, io, server, accounts, practice,
     });
   });
 
-  app.get('/api/writing/exercise', accounts.requireAuth(), (_req, res) => res.json(config.task));
+  app.get('/api/writing/exercise', accounts.requireAuth(), (req, res) => {
+    res.json(config.task || TASKS[Number(req.query.modelltest)] || DEFAULT_TASK);
+  });
 
   app.get('/api/writing/sessions', accounts.requireAuth(), (req, res) => {
     const teil = req.query.teilNumber;

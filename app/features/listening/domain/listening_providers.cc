@@ -7,6 +7,7 @@
 #include "app/features/listening/data/listening_repository_impl.h"
 #include "app/shared/providers/product_tour.h"
 #include "app/shared/providers/connectivity_providers.h"
+#include "app/shared/providers/modelltests_providers.h"
 #include "app/shared/providers/practice_context_providers.h"
 
 namespace sorvani::app {
@@ -26,16 +27,14 @@ const container::Provider<std::shared_ptr<ListeningService>> listeningServicePro
     [](container::Ref& ref) { return std::make_shared<ListeningService>(ref.watch(listeningRepositoryProvider)); },
     container::Options{"listeningServiceProvider"});
 
-const container::FutureProvider<int> listeningModelltestNumberProvider(
-    [](container::Ref&) -> async::Task<int> { co_return 1; }, container::Options{"listeningModelltestNumberProvider"});
-
 const container::FutureProvider<ListeningExerciseTypesResult> listeningExerciseTypesProvider(
     [](container::Ref ref) -> async::Task<ListeningExerciseTypesResult> {
       if (ref.watch(isProductTourActiveProvider))
         co_return ListeningExerciseTypesResult{ListeningMockData::exerciseTypes()};
       auto service = ref.read(listeningServiceProvider);
-      // Read once: a new model test reloads the list through an invalidation.
-      int modelltest = co_await ref.container().future(listeningModelltestNumberProvider);
+      // Read once: a new week reloads the list only through the hub's refresh (which
+      // invalidates the week and this list together) or another invalidation.
+      int modelltest = co_await ref.container().future(activeTrainingModelltestNumberProvider);
       co_return co_await service->getExerciseTypes(modelltest);
     },
     container::Options{"listeningExerciseTypesProvider"});
@@ -53,7 +52,8 @@ const container::FutureProviderFamily<ListeningExercisePayload, std::string> lis
       if (ref.watch(isProductTourActiveProvider)) co_return listeningTourExercise(teilId);
       auto service = ref.read(listeningServiceProvider);
       std::string id = teilId;
-      int modelltest = co_await ref.future(listeningModelltestNumberProvider);
+      // Watched: a new week's number loads that model test's exercise.
+      int modelltest = co_await ref.future(activeTrainingModelltestNumberProvider);
       co_return co_await service->getExercise(id, modelltest);
     },
     container::Options{"listeningExerciseProvider", true});
@@ -78,7 +78,10 @@ const container::Provider<bool> listeningRefreshOnReconnectProvider(
       ref.listen(isOnlineProvider,
                  [c](const container::AsyncValue<bool>* prev, const container::AsyncValue<bool>& next) {
                    if (!prev || !prev->valueOrNull() || !next.valueOrNull()) return;
-                   if (!*prev->valueOrNull() && *next.valueOrNull()) c->invalidate(listeningExerciseTypesProvider);
+                   if (*prev->valueOrNull() || !*next.valueOrNull()) return;
+                   // A week that could not be had offline is asked for before the list.
+                   retryFailedModelltestOfTheWeek(*c);
+                   c->invalidate(listeningExerciseTypesProvider);
                  });
       return true;
     },
@@ -120,6 +123,12 @@ container::Override listeningRepositoryOverride() {
         [c] { return std::make_shared<ListeningAttemptsLocalStorage>(c->read(activePracticeStorageBucketProvider)); },
         [c] { return c->read(accountRemoteSyncEnabledProvider); });
   });
+}
+
+void refreshListeningWeekAndParts(container::Container& c) {
+  c.invalidate(modelltestOfTheWeekProvider);
+  c.invalidate(activeTrainingModelltestNumberProvider);
+  c.invalidate(listeningExerciseTypesProvider);
 }
 
 void invalidateListeningSessionProviders(container::Container& c) {

@@ -18,9 +18,6 @@ ListeningExercisePayload listeningTourExercise(const std::string& teil);
 // Reading it without the entry point's override fails loudly.
 extern const container::Slot<std::shared_ptr<ListeningRepository>> listeningRepositoryProvider;
 extern const container::Provider<std::shared_ptr<ListeningService>> listeningServiceProvider;
-// The training model test whose parts the module loads (1 until the model test of the
-// week is available to the module).
-extern const container::FutureProvider<int> listeningModelltestNumberProvider;
 extern const container::FutureProvider<ListeningExerciseTypesResult> listeningExerciseTypesProvider;
 extern const container::FutureProviderFamily<std::vector<ExerciseAttempt>, std::string> listeningAttemptsProvider;
 extern const container::FutureProviderFamily<ListeningExercisePayload, std::string> listeningExerciseProvider;
@@ -38,6 +35,10 @@ extern const container::Provider<std::shared_ptr<async::Timer>> listeningTourMod
 
 // The override of listeningRepositoryProvider that the entry point installs.
 container::Override listeningRepositoryOverride();
+
+// The hub's refresh and retry: the week is asked for again, then the part list of its
+// model test.
+void refreshListeningWeekAndParts(container::Container& container);
 
 // The listening providers that belong to one learner.
 void invalidateListeningSessionProviders(container::Container& container);

@@ -14,6 +14,7 @@
 #include "app/core/sync/attempt_id.h"
 #include "app/core/sync/post_submit_with_attempt_id.h"
 #include "app/features/listening/domain/listening_scoring.h"
+#include "app/shared/providers/modelltests_providers.h"
 #include "app/shared/providers/product_tour.h"
 #include "app/shared/providers/home_providers.h"
 
@@ -415,7 +416,7 @@ async::Task<void> ListeningExerciseController::check() {
     // A repeat of a check the server never received keeps its id: one queued submission.
     if (!(unsentAnswers_ && *unsentAnswers_ == sent && attemptId_)) attemptId_ = newAttemptId();
     auto* c = &container_;
-    int modelltest = co_await c->future(listeningModelltestNumberProvider);
+    int modelltest = co_await c->future(activeTrainingModelltestNumberProvider);
     if (!token) co_return;
     auto service = c->read(listeningServiceProvider);
     ListeningAnswerKeyRequest req;

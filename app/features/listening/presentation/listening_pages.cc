@@ -8,9 +8,11 @@
 #include "app/core/network/network_error_l10n.h"
 #include "app/core/router/app_router.h"
 #include "app/core/session/app_container.h"
+#include "app/core/shell/zr_window_commands.h"
 #include "app/features/listening/data/listening_repository_impl.h"
 #include "app/features/listening/domain/listening_scoring.h"
 #include "app/features/listening/presentation/listening_exercise_controls.h"
+#include "app/shared/providers/modelltests_providers.h"
 #include "app/shared/utils/exams_module_navigation.h"
 #include "app/shared/utils/prep_tips_navigation.h"
 #include "app/shared/widgets/zr_buttons.h"
@@ -550,13 +552,12 @@ ListeningExerciseTypePage::ListeningExerciseTypePage()
   p.onBack = [] {
     if (auto* r = R()) r->goNamed("ueben");
   };
-  p.onRetry = [] {
-    C().invalidate(listeningModelltestNumberProvider);
-    C().invalidate(listeningExerciseTypesProvider);
-  };
+  p.onRetry = [] { refreshListeningWeekAndParts(C()); };
   p.onSelectType = [](const std::string& id) { pushNamed("listeningConfig", {{"type", id}}); };
   template_ = Gtk::make_managed<ZrModuleExerciseTypePage>(std::move(p));
   pack_start(*template_, Gtk::PACK_EXPAND_WIDGET);
+  // Refresh (F5) asks for the week again as the retry does: a new week's parts show.
+  zrOnCommand(*this, ZrCommand::refresh, [] { refreshListeningWeekAndParts(C()); });
   show_all();
 }
 
@@ -603,7 +604,10 @@ ListeningConfigPage::ListeningConfigPage(std::string teilId)
   p.onBack = [] {
     if (auto* r = R()) r->pop();
   };
-  p.onRetry = [] { C().invalidate(listeningExerciseTypesProvider); };
+  p.onRetry = [] {
+    retryFailedModelltestOfTheWeek(C());
+    C().invalidate(listeningExerciseTypesProvider);
+  };
   std::string teil = teilId_;
   p.onStart = [teil, nav = nav_](bool exam) {
     if (ExamsModuleNavigation::isUnderExams(nav)) return ExamsModuleNavigation::pushExercise(nav, exam, teil);
@@ -665,7 +669,9 @@ ListeningStoredResultPage::ListeningStoredResultPage(std::string teilId, std::st
           auto service = C().read(listeningServiceProvider);
           detail = co_await service->getAttemptDetail(teil, id);
           if (detail && listeningHasCorrige(*detail)) {
-            int mt = co_await C().future(listeningModelltestNumberProvider);
+            // The attempt does not record its model test: this week's is the one most
+            // likely answered (and its exercise is the one cached).
+            int mt = co_await C().future(activeTrainingModelltestNumberProvider);
             payload = co_await service->getExercise(teil, mt);
           }
         } catch (const std::exception& e) {

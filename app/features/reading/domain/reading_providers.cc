@@ -3,6 +3,7 @@
 #include "app/core/analytics/analytics_providers.h"
 #include "app/core/session/session_end.h"
 #include "app/shared/providers/connectivity_providers.h"
+#include "app/shared/providers/modelltests_providers.h"
 
 namespace sorvani::app {
 
@@ -13,12 +14,12 @@ bool tourActive(container::Ref& ref) { return ref.watch(isProductTourForAnalytic
 async::Task<ReadingExercisePayload> loadPayload(container::Ref ref) {
   if (tourActive(ref)) co_return readingTourSamplePayload();
   auto service = ref.read(readingServiceProvider);
-  co_return co_await service->getExercise(readingTrainingModelltestNumber(ref.container()));
+  // Watched: a new week's number loads that model test's content.
+  const int modelltest = co_await ref.future(activeTrainingModelltestNumberProvider);
+  co_return co_await service->getExercise(modelltest);
 }
 
 }  // namespace
-
-int readingTrainingModelltestNumber(container::Container&) { return 1; }
 
 ReadingExercisePayload readingTourSamplePayload() {
   // Built on first use and kept for the life of the process.
@@ -102,6 +103,8 @@ const container::Provider<bool> readingRefreshOnReconnectProvider(
                    const bool* was = previous->valueOrNull();
                    const bool* now = next.valueOrNull();
                    if (!was || !now || *was || !*now) return;
+                   // A week that could not be had offline is asked for with the content.
+                   retryFailedModelltestOfTheWeek(ref.container());
                    ref.invalidate(readingExercisePayloadProvider);
                    ref.invalidate(readingExerciseTypesProvider);
                  });

@@ -47,10 +47,6 @@ extern const container::FutureProvider<ReadingExerciseTypesResult> readingExerci
 extern const container::FutureProviderFamily<std::vector<ExerciseAttempt>, std::string> readingAttemptsProvider;
 extern const container::Provider<bool> readingRefreshOnReconnectProvider;
 
-// The model test whose content the reading pages train on. No model test of the week is
-// chosen by this build yet, so it is the first.
-int readingTrainingModelltestNumber(container::Container& c);
-
 // The sample reading content of the product tour.
 ReadingExercisePayload readingTourSamplePayload();
 

@@ -20,6 +20,7 @@
 #include "app/shared/widgets/zr_style.h"
 #include "app/shared/widgets/product_tour_overlay.h"
 #include "app/shared/providers/home_providers.h"
+#include "app/shared/providers/modelltests_providers.h"
 #include "sorvani/container/gtk.h"
 
 namespace sorvani::app {
@@ -392,7 +393,9 @@ async::Task<void> ReadingExercisePage::save(ReadingExercisePage* self, async::Li
       p.corrections = buildReadingCorrections(answersCopy, t, *self->payload_, teilId);
       p.testedAt = formatIsoUtc(nowMicros());
       p.id = newAttemptId();
-      p.modelltestNumber = readingTrainingModelltestNumber(c);
+      const int modelltest = co_await c.future(activeTrainingModelltestNumberProvider);
+      if (!alive) co_return;
+      p.modelltestNumber = modelltest;
       p.exerciseTypeId = self->type_;
       p.teilId = teilId;
       p.correctCount = score.correct;

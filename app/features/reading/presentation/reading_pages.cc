@@ -12,6 +12,7 @@
 #include "app/shared/widgets/reading_result_view.h"
 #include "app/shared/widgets/zr_snack_bar.h"
 #include "app/shared/widgets/zr_style.h"
+#include "app/shared/providers/modelltests_providers.h"
 #include "sorvani/container/gtk.h"
 
 namespace sorvani::app {
@@ -44,7 +45,11 @@ ReadingExerciseTypePage::ReadingExerciseTypePage(container::Container& c) : Gtk:
   props.onBack = [] {
     if (auto* r = rootRouter()) r->goNamed("ueben");
   };
-  props.onRetry = [&c] { c.invalidate(readingExerciseTypesProvider); };
+  props.onRetry = [&c] {
+    auto& container = c;  // Taken out first: the first invalidation may redraw the page and drop this callback.
+    retryFailedModelltestOfTheWeek(container);
+    container.invalidate(readingExerciseTypesProvider);
+  };
   props.onSelectType = [](const std::string& id) {
     if (auto* r = rootRouter()) (void)r->pushNamed("readingConfig", {}, {{"type", id}});
   };
@@ -94,7 +99,11 @@ ReadingConfigPage::ReadingConfigPage(container::Container& c, std::string type)
   props.onBack = [] {
     if (auto* r = rootRouter()) r->pop();
   };
-  props.onRetry = [&c] { c.invalidate(readingExerciseTypesProvider); };
+  props.onRetry = [&c] {
+    auto& container = c;  // Taken out first: the first invalidation may redraw the page and drop this callback.
+    retryFailedModelltestOfTheWeek(container);
+    container.invalidate(readingExerciseTypesProvider);
+  };
   props.onStart = [type = type_](bool exam) { startReadingExercise(type, exam); };
   props.onOpenAttempt = [this, &c](const ExerciseAttempt& a) {
     async::spawn(openAttempt(&c, this, liveness_.token(), type_, a.id), "reading open attempt");
@@ -196,7 +205,10 @@ async::Task<void> ReadingStoredResultLoader::load(container::Container* c, Readi
     auto service = c->read(readingServiceProvider);
     detail = co_await service->getAttemptDetail(type, attemptId);
     if (detail && detail->corrections.empty() && !detail->answers.empty()) {
-      payload = co_await service->getExercise(readingTrainingModelltestNumber(*c));
+      // The attempt does not record its model test: this week's is the one most likely
+      // answered (and its content is the one cached).
+      const int modelltest = co_await c->future(activeTrainingModelltestNumberProvider);
+      payload = co_await service->getExercise(modelltest);
     }
   } catch (...) {
     log::swallowed("reading", "loading an attempt's details and exercise");

@@ -3,15 +3,13 @@
 #include "app/core/analytics/analytics_providers.h"
 #include "app/core/session/session_end.h"
 #include "app/shared/providers/connectivity_providers.h"
+#include "app/shared/providers/modelltests_providers.h"
 
 namespace sorvani::app {
 
 namespace {
 bool tourActive(container::Ref& ref) { return ref.watch(isProductTourForAnalyticsProvider); }
 }  // namespace
-
-// No model test of the week is chosen by this build yet, so the pages train on the first.
-int sprachbausteineTrainingModelltestNumber(container::Container&) { return 1; }
 
 const container::Slot<std::shared_ptr<SprachbausteineRepository>> sprachbausteineRepositoryProvider(
     "sprachbausteineRepositoryProvider",
@@ -35,7 +33,9 @@ const container::FutureProvider<SprachbausteineExercisePayload> sprachbausteineE
     [](container::Ref ref) -> async::Task<SprachbausteineExercisePayload> {
       if (tourActive(ref)) co_return SprachbausteineExercisePayload::tourSample();
       auto service = ref.read(sprachbausteineServiceProvider);
-      co_return co_await service->getExercise(sprachbausteineTrainingModelltestNumber(ref.container()));
+      // Watched: a new week's number loads that model test's content.
+      const int modelltest = co_await ref.future(activeTrainingModelltestNumberProvider);
+      co_return co_await service->getExercise(modelltest);
     },
     container::Options{"sprachbausteineExercisePayloadProvider"});
 
@@ -77,6 +77,8 @@ const container::Provider<bool> sprachbausteineRefreshOnReconnectProvider(
                    const bool* was = previous->valueOrNull();
                    const bool* now = next.valueOrNull();
                    if (!was || !now || *was || !*now) return;
+                   // A week that could not be had offline is asked for with the content.
+                   retryFailedModelltestOfTheWeek(ref.container());
                    ref.invalidate(sprachbausteineExercisePayloadProvider);
                  });
       return true;

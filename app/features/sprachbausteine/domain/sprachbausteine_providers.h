@@ -46,6 +46,4 @@ extern const container::FutureProvider<SprachbausteineExerciseTypesResult> sprac
 extern const container::FutureProviderFamily<std::vector<ExerciseAttempt>, std::string> sprachbausteineAttemptsProvider;
 extern const container::Provider<bool> sprachbausteineRefreshOnReconnectProvider;
 
-int sprachbausteineTrainingModelltestNumber(container::Container& c);
-
 }  // namespace sorvani::app

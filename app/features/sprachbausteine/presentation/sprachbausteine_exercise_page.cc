@@ -20,6 +20,7 @@
 #include "app/shared/widgets/zr_style.h"
 #include "app/shared/widgets/product_tour_overlay.h"
 #include "app/shared/providers/home_providers.h"
+#include "app/shared/providers/modelltests_providers.h"
 #include "sorvani/container/gtk.h"
 
 namespace sorvani::app {
@@ -278,7 +279,9 @@ async::Task<void> SprachbausteineExercisePage::submit(SprachbausteineExercisePag
           sprachbausteineDurationSeconds(self->timed_, self->countdownStarted_, self->remaining_, since);
       p.answers = answersCopy;
       p.corrections = buildSprachbausteineCorrections(answersCopy, t, *teil);
-      p.modelltestNumber = sprachbausteineTrainingModelltestNumber(c);
+      const int modelltest = co_await c.future(activeTrainingModelltestNumberProvider);
+      if (!alive) co_return;
+      p.modelltestNumber = modelltest;
       if (!teil->contentRevision.empty()) p.contentRevision = teil->contentRevision;
       else if (!self->payload_->contentRevision.empty()) p.contentRevision = self->payload_->contentRevision;
       p.exerciseTypeId = self->type_;

@@ -12,6 +12,7 @@
 #include "app/shared/widgets/reading_result_view.h"
 #include "app/shared/widgets/zr_snack_bar.h"
 #include "app/shared/widgets/zr_style.h"
+#include "app/shared/providers/modelltests_providers.h"
 #include "sorvani/container/gtk.h"
 
 namespace sorvani::app {
@@ -75,7 +76,11 @@ SprachbausteineExerciseTypePage::SprachbausteineExerciseTypePage(container::Cont
   props.onBack = [] {
     if (auto* r = rootRouter()) r->goNamed("ueben");
   };
-  props.onRetry = [&c] { c.invalidate(sprachbausteineExerciseTypesProvider); };
+  props.onRetry = [&c] {
+    auto& container = c;  // Taken out first: the first invalidation may redraw the page and drop this callback.
+    retryFailedModelltestOfTheWeek(container);
+    container.invalidate(sprachbausteineExerciseTypesProvider);
+  };
   props.onSelectType = [](const std::string& id) {
     if (auto* r = rootRouter()) (void)r->pushNamed("sprachbausteineConfig", {}, {{"type", id}});
   };
@@ -125,7 +130,11 @@ SprachbausteineConfigPage::SprachbausteineConfigPage(container::Container& c, st
   props.onBack = [] {
     if (auto* r = rootRouter()) r->pop();
   };
-  props.onRetry = [&c] { c.invalidate(sprachbausteineExercisePayloadProvider); };
+  props.onRetry = [&c] {
+    auto& container = c;  // Taken out first: the first invalidation may redraw the page and drop this callback.
+    retryFailedModelltestOfTheWeek(container);
+    container.invalidate(sprachbausteineExercisePayloadProvider);
+  };
   props.onStart = [type = type_](bool exam) { startSprachbausteineExercise(type, exam); };
   props.onOpenAttempt = [this, &c](const ExerciseAttempt& a) {
     async::spawn(openAttempt(&c, this, liveness_.token(), type_, a.id), "Sprachbausteine open attempt");
@@ -234,7 +243,10 @@ async::Task<void> SprachbausteineStoredResultLoader::load(container::Container* 
     auto service = c->read(sprachbausteineServiceProvider);
     detail = co_await service->getAttemptDetail(type, attemptId);
     if (detail && detail->corrections.empty() && !detail->answers.empty()) {
-      payload = co_await service->getExercise(sprachbausteineTrainingModelltestNumber(*c));
+      // The attempt does not record its model test: this week's is the one most likely
+      // answered (and its content is the one cached).
+      const int modelltest = co_await c->future(activeTrainingModelltestNumberProvider);
+      payload = co_await service->getExercise(modelltest);
     }
   } catch (...) {
     log::swallowed("sprachbausteine", "loading an attempt's details and exercise");

@@ -29,6 +29,7 @@
 #include "app/shared/widgets/zr_style.h"
 #include "app/shared/providers/product_tour.h"
 #include "app/shared/widgets/product_tour_overlay.h"
+#include "app/shared/providers/modelltests_providers.h"
 #include "sorvani/container/gtk.h"
 
 namespace sorvani::app {
@@ -112,7 +113,11 @@ Gtk::Widget* buildHub(container::Container& c) {
     p.onBack = [] {
       if (auto* r = rootRouter()) r->goNamed("ueben");
     };
-    p.onRetry = [&c] { c.invalidate(writingExerciseTypesProvider); };
+    p.onRetry = [&c] {
+      auto& container = c;  // Taken out first: the first invalidation may redraw the page and drop this callback.
+      retryFailedModelltestOfTheWeek(container);
+      container.invalidate(writingExerciseTypesProvider);
+    };
     p.onSelectType = [](const std::string& id) { pushNamed("writingConfig", {{"type", id}}); };
     return Gtk::make_managed<ZrModuleExerciseTypePage>(p);
   });
@@ -154,8 +159,10 @@ class WritingConfigPage : public Gtk::Box {
       if (auto* r = rootRouter()) r->pop();
     };
     p.onRetry = [this] {
-      c_.invalidate(writingExerciseTypesProvider);
-      c_.invalidate(writingExercisePayloadProvider(type_));
+      auto* self = this;  // Taken out first: the first invalidation may redraw the page and drop this callback.
+      retryFailedModelltestOfTheWeek(self->c_);
+      self->c_.invalidate(writingExerciseTypesProvider);
+      self->c_.invalidate(writingExercisePayloadProvider(self->type_));
     };
     p.onStart = [this](bool timed) {
       if (underExams()) {
