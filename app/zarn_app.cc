@@ -141,18 +141,39 @@ void ZarNApp::afterNavigation(std::function<void()> fn) {
     return;
   }
   auto router = container_.read(appRouterProvider);
-  auto run = [fn = std::move(fn)] { Glib::signal_idle().connect_once(fn, Glib::PRIORITY_LOW); };
-  // Kept by its own listener until the navigation has settled.
+  // Kept by its own listener until the navigation has settled. The router tells of a change
+  // while it still commits it: whether it has settled is looked at on a later, low idle turn,
+  // after its view has synced.
   struct Wait {
     async::Subscription sub;
     bool done = false;
+    bool checking = false;
+    std::function<void()> fn;
   };
   auto wait = std::make_shared<Wait>();
-  wait->sub = router->listen([router = router.get(), wait, run] {
-    if (wait->done || router->navigating()) return;
+  wait->fn = std::move(fn);
+  std::weak_ptr<router::Router> weak = router;
+  // A navigation that resolves without a further change (a redirect to where it is) tells of
+  // nothing more: while it is under way, look again a little later.
+  auto check = std::make_shared<std::function<void()>>();
+  *check = [weak, wait, check = std::weak_ptr<std::function<void()>>(check)] {
+    wait->checking = false;
+    auto r = weak.lock();
+    if (wait->done || !r) return;
+    if (r->navigating()) {
+      wait->checking = true;
+      if (auto again = check.lock()) Glib::signal_timeout().connect_once(*again, 50);
+      return;
+    }
     wait->done = true;
-    run();
     wait->sub.cancel();
+    auto fn = std::move(wait->fn);
+    fn();
+  };
+  wait->sub = router->listen([wait, check] {
+    if (wait->done || wait->checking) return;
+    wait->checking = true;
+    Glib::signal_idle().connect_once(*check, Glib::PRIORITY_LOW);
   });
 }
 
