@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <filesystem>
 #include <random>
@@ -168,10 +173,33 @@ TEST_F(ExamDayLabelsTest, CountdownAndNumbers) {
     double v;
     const char* want;
   };
-  for (const auto& c : std::vector<Num>{
-           {42.0, "42"}, {42.5, "42.5"}, {42.25, "42.3"}, {7.04, "7.0"}, {13.96, "14.0"}, {0, "0"}, {52.5, "52.5"}})
-    EXPECT_EQ(ExamDayResultPage::fmt(c.v), c.want) << c.v;
+  const std::vector<Num> numbers{{42.0, "42"},    {42.5, "42.5"}, {42.25, "42.3"}, {7.04, "7.0"},
+                                 {13.96, "14.0"}, {0, "0"},       {52.5, "52.5"}};
+  for (const auto& c : numbers) EXPECT_EQ(ExamDayResultPage::fmt(c.v), c.want) << c.v;
   EXPECT_EQ(ExamDayLabels::minutesSeconds(125s), "02:05");
+
+  // The points keep their point on a desktop whose locale writes a decimal comma (the toolkit
+  // takes the system's locale at start): a German locale is built for this test.
+  const auto dir = std::filesystem::temp_directory_path() / ("sorvani-locale-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string build = "localedef -i de_DE -f UTF-8 '" + (dir / "de_DE.UTF-8").string() + "' 2>/dev/null";
+  if (std::system(build.c_str()) != 0 || !std::filesystem::exists(dir / "de_DE.UTF-8")) {
+    std::filesystem::remove_all(dir);
+    GTEST_SKIP() << "localedef cannot build a German locale here";
+  }
+  const char* oldPath = std::getenv("LOCPATH");
+  const std::string keptPath = oldPath ? oldPath : "";
+  setenv("LOCPATH", dir.c_str(), 1);
+  const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
+  ASSERT_TRUE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"));
+  char comma[16];
+  std::snprintf(comma, sizeof comma, "%.1f", 52.5);
+  EXPECT_STREQ(comma, "52,5") << "the built locale writes no decimal comma";
+  for (const auto& c : numbers) EXPECT_EQ(ExamDayResultPage::fmt(c.v), c.want) << c.v << " under a German locale";
+  std::setlocale(LC_NUMERIC, previous.c_str());
+  if (oldPath) setenv("LOCPATH", keptPath.c_str(), 1);
+  else unsetenv("LOCPATH");
+  std::filesystem::remove_all(dir);
 }
 
 TEST_F(ExamDayLabelsTest, TextsByLanguage) {

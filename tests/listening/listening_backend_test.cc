@@ -298,7 +298,7 @@ TEST_F(ListeningFlowTest, NoPlaysLeftIsNotAskedForAgain) {
   EXPECT_EQ(ctl->playsLeft(), 0);
 }
 
-TEST_F(ListeningFlowTest, ACheckWhileTheBackEndIsUnreachableQueuesOnceAndReplaysOnce) {
+TEST_F(ListeningFlowTest, EveryCheckWhileTheBackEndIsUnreachableIsQueuedUnderItsOwnIdAndReplayedOnce) {
   auto payload = run(repo_->getExercise("1", 1));
   // Every submission is cut before it is stored: the network failed.
   backend_->fault({{"path", "/api/listening/submit"}, {"drop", true}});
@@ -309,17 +309,19 @@ TEST_F(ListeningFlowTest, ACheckWhileTheBackEndIsUnreachableQueuesOnceAndReplays
   run(ctl->check());
   EXPECT_FALSE(ctl->reviewing());
   ASSERT_EQ(errors_.size(), 1u);
-  run(ctl->check());  // the same answers again: the same attempt id
-  EXPECT_EQ(queue_->loadNow().size(), 1u);
+  run(ctl->check());  // the same answers again: a press of its own, under a new id
+  EXPECT_EQ(queue_->loadNow().size(), 2u);
   auto attempts = run(repo_->getAttempts("1"));
-  ASSERT_EQ(attempts.size(), 1u);
-  EXPECT_EQ(attempts[0].feedback, "pending");
-  EXPECT_EQ(attempts[0].score, 0);
+  ASSERT_EQ(attempts.size(), 2u);
+  EXPECT_NE(attempts[0].id, attempts[1].id);
+  for (const auto& a : attempts) {
+    EXPECT_EQ(a.feedback, "pending");
+    EXPECT_EQ(a.score, 0);
+  }
 
-  // Changed answers are another attempt.
   ctl->setAnswer("q3", "+");
   run(ctl->check());
-  EXPECT_EQ(queue_->loadNow().size(), 2u);
+  EXPECT_EQ(queue_->loadNow().size(), 3u);
 
   backend_->del("/__dev/faults");
   run(flushOfflineSubmitQueue(client_, *queue_));
@@ -327,8 +329,8 @@ TEST_F(ListeningFlowTest, ACheckWhileTheBackEndIsUnreachableQueuesOnceAndReplays
   auto stored = backend_->get("/__dev/submissions")["stored"];
   std::set<std::string> ids;
   for (auto& s : stored) ids.insert(s["attemptId"].get<std::string>());
-  EXPECT_EQ(stored.size(), 2u);
-  EXPECT_EQ(ids.size(), 2u);
+  EXPECT_EQ(stored.size(), 3u);
+  EXPECT_EQ(ids.size(), 3u);
 }
 
 TEST_F(ListeningFlowTest, CheckReviewAndSaveStoreOneAttemptWithItsCorrection) {

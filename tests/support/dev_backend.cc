@@ -31,15 +31,19 @@ void dieWithParent(gpointer) { prctl(PR_SET_PDEATHSIG, SIGTERM); }
 }
 }  // namespace
 
-DevBackend::DevBackend(std::vector<std::string> extraArgs) {
+DevBackend::DevBackend(std::vector<std::string> extraArgs) : args_(std::move(extraArgs)) { spawn(0); }
+
+void DevBackend::spawn(int port) {
+  port_ = 0;
   gchar* node = g_find_program_in_path("node");
   if (!node) cannotStart("node is not installed");
   const std::string script = devBackendScript();
   GSubprocessLauncher* launcher = g_subprocess_launcher_new(G_SUBPROCESS_FLAGS_STDOUT_PIPE);
   g_subprocess_launcher_set_child_setup(launcher, &dieWithParent, nullptr, nullptr);
   GError* error = nullptr;
-  std::vector<const char*> argv{node, script.c_str(), "--port", "0"};
-  for (const auto& a : extraArgs) argv.push_back(a.c_str());
+  const std::string portText = std::to_string(port);
+  std::vector<const char*> argv{node, script.c_str(), "--port", portText.c_str()};
+  for (const auto& a : args_) argv.push_back(a.c_str());
   argv.push_back(nullptr);
   process_ = g_subprocess_launcher_spawnv(launcher, argv.data(), &error);
   g_object_unref(launcher);
@@ -67,15 +71,26 @@ DevBackend::DevBackend(std::vector<std::string> extraArgs) {
   if (port_ <= 0) {
     g_subprocess_force_exit(process_);
     g_object_unref(process_);
+    process_ = nullptr;
     cannotStart("the dev back end did not start (is npm ci done in tools/dev-backend?)");
   }
 }
 
-DevBackend::~DevBackend() {
+DevBackend::~DevBackend() { stop(); }
+
+void DevBackend::stop() {
   if (!process_) return;
   g_subprocess_send_signal(process_, SIGTERM);
   g_subprocess_wait(process_, nullptr, nullptr);
   g_object_unref(process_);
+  process_ = nullptr;
+}
+
+void DevBackend::start() {
+  if (process_) return;
+  const int port = port_;
+  spawn(port);
+  if (port_ != port) cannotStart("the dev back end came back on another port");
 }
 
 std::string DevBackend::baseUrl() const { return "http://127.0.0.1:" + std::to_string(port_); }

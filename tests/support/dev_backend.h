@@ -45,7 +45,15 @@ class DevBackend {
   // The request log, oldest first; only requests to `path` when it is given.
   std::vector<Json> requests(const std::string& path = "");
 
+  // The server goes away (connections are refused) and comes back on the same port with the
+  // same arguments. Only what "--data-dir" keeps survives (accounts, sessions, tokens).
+  void stop();
+  void start();
+  bool running() const { return process_ != nullptr; }
+
  private:
+  void spawn(int port);
+  std::vector<std::string> args_;
   GSubprocess* process_ = nullptr;
   int port_ = 0;
 };

@@ -1,5 +1,6 @@
 #include "app/features/exam_day/domain/exam_day_labels.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -83,13 +84,12 @@ std::string ExamDayLabels::countdown(std::chrono::microseconds d) {
 
 std::string ExamDayLabels::number(double v) {
   if (!std::isfinite(v)) return "0";
+  // to_chars, not printf: the point stays a point under a system locale that writes a comma.
   char buf[64];
-  if (v == std::round(v) && std::fabs(v) < 1e15) {
-    std::snprintf(buf, sizeof buf, "%.0f", v);
-  } else {
-    std::snprintf(buf, sizeof buf, "%.1f", std::round(v * 10.0) / 10.0);
-  }
-  return buf;
+  const bool whole = v == std::round(v) && std::fabs(v) < 1e15;
+  const auto r = whole ? std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 0)
+                       : std::to_chars(buf, buf + sizeof buf, std::round(v * 10.0) / 10.0, std::chars_format::fixed, 1);
+  return std::string(buf, r.ptr);
 }
 
 std::string ExamDayLabels::minutesSeconds(std::chrono::milliseconds d) {

@@ -171,7 +171,6 @@ void ListeningExerciseController::resetExerciseSessionForModeChange() {
   duration_ = position_ = std::chrono::milliseconds(0);
   answers_.clear();
   answerKey_ = {};
-  unsentAnswers_.reset();
   sessionStart_ = now();
   container_.invalidate(listeningExerciseTypesProvider);
   container_.invalidate(listeningExerciseProvider(teilId_));
@@ -413,8 +412,9 @@ async::Task<void> ListeningExerciseController::check() {
   const ListeningExercisePayload payload = *payload_;
   std::exception_ptr failure;
   try {
-    // A repeat of a check the server never received keeps its id: one queued submission.
-    if (!(unsentAnswers_ && *unsentAnswers_ == sent && attemptId_)) attemptId_ = newAttemptId();
+    // Every press is a submission of its own: one that failed on the network is already
+    // queued under its id, and a repeat must not be mistaken for it.
+    attemptId_ = newAttemptId();
     auto* c = &container_;
     int modelltest = co_await c->future(activeTrainingModelltestNumberProvider);
     if (!token) co_return;
@@ -427,15 +427,8 @@ async::Task<void> ListeningExerciseController::check() {
     req.modelltestNumber = modelltest;
     req.timed = timed_;
     req.type = teilId_;
-    ListeningSubmitResult result;
-    try {
-      result = co_await service->fetchAnswerKey(std::move(req));
-    } catch (...) {
-      if (token && isNetworkFailure(std::current_exception())) unsentAnswers_ = sent;
-      throw;
-    }
+    ListeningSubmitResult result = co_await service->fetchAnswerKey(std::move(req));
     if (!token) co_return;
-    unsentAnswers_.reset();
     if (result.attemptId && !result.attemptId->empty()) attemptId_ = *result.attemptId;
     const int total = static_cast<int>(payload.questions.size());
     const int count = listeningCorrectCount(result.answerKey, sent, &payload.questions);

@@ -165,8 +165,6 @@ class ListeningExerciseController {
   ListeningAnswers answers_, answerKey_;
   bool reviewing_ = false, busy_ = false;
   std::optional<std::string> attemptId_;
-  // The answers of the last check the server never received: a repeat keeps its id.
-  std::optional<ListeningAnswers> unsentAnswers_;
   ListeningClock::time_point sessionStart_;
   bool prepScheduled_ = false, started_ = false;
   int prepCount_ = 3;

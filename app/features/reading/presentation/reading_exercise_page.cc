@@ -379,45 +379,40 @@ async::Task<void> ReadingExercisePage::save(ReadingExercisePage* self, async::Li
   const auto& t = l10n();
   ReadingAnswerMap answersCopy = self->answers(teilId);
   try {
-    if (self->queuedAnswers_ && *self->queuedAnswers_ == answersCopy) {
-      // Already queued with these answers: nothing new to send.
-      ZrSnackBar::showInfo(self, t.text("readingSavedOffline"));
-    } else {
-      ReadingLesenSubmitPayload p;
-      p.scorePercent = readingScorePercent(score.correct, score.total);
-      p.remark = lesenSyntheticScoreRemark(t, score.correct, score.total);
-      double since = std::chrono::duration<double>(std::chrono::steady_clock::now() - self->openedAt_).count();
-      p.durationSeconds = readingDurationSeconds(self->timed_, self->countdownStarted_, self->remaining_,
-                                                 self->allowedSeconds(), since);
-      p.answers = answersCopy;
-      p.corrections = buildReadingCorrections(answersCopy, t, *self->payload_, teilId);
-      p.testedAt = formatIsoUtc(nowMicros());
-      p.id = newAttemptId();
-      const int modelltest = co_await c.future(activeTrainingModelltestNumberProvider);
-      if (!alive) co_return;
-      p.modelltestNumber = modelltest;
-      p.exerciseTypeId = self->type_;
-      p.teilId = teilId;
-      p.correctCount = score.correct;
-      p.totalQuestions = score.total;
-      p.timed = self->timed_;
-      auto service = c.read(readingServiceProvider);
-      bool timed = self->timed_;
-      std::string type = self->type_;
-      auto result = co_await service->submitLesenAttempt(p);
-      if (!alive) co_return;
-      async::spawn(c.read(analyticsServiceProvider)
-                       ->logExerciseCompleted(c.read(isProductTourForAnalyticsProvider), AnalyticsModule::reading,
-                                              c.read(analyticsSessionTypeProvider), timed, p.scorePercent),
-                   "analytics");
-      c.invalidate(readingAttemptsProvider(type));
-      c.invalidate(readingExerciseTypesProvider);
-      c.invalidate(homeDataProvider);
-      if (!alive) co_return;
-      ReadingResultArgs args{
-          type, timed, p.scorePercent, p.correctCount, p.totalQuestions, p.durationSeconds, p.remark, p.corrections};
-      openReadingResultAfterSave(type, result.attemptId, std::move(args));
-    }
+    ReadingLesenSubmitPayload p;
+    p.scorePercent = readingScorePercent(score.correct, score.total);
+    p.remark = lesenSyntheticScoreRemark(t, score.correct, score.total);
+    double since = std::chrono::duration<double>(std::chrono::steady_clock::now() - self->openedAt_).count();
+    p.durationSeconds =
+        readingDurationSeconds(self->timed_, self->countdownStarted_, self->remaining_, self->allowedSeconds(), since);
+    p.answers = answersCopy;
+    p.corrections = buildReadingCorrections(answersCopy, t, *self->payload_, teilId);
+    p.testedAt = formatIsoUtc(nowMicros());
+    p.id = newAttemptId();
+    const int modelltest = co_await c.future(activeTrainingModelltestNumberProvider);
+    if (!alive) co_return;
+    p.modelltestNumber = modelltest;
+    p.exerciseTypeId = self->type_;
+    p.teilId = teilId;
+    p.correctCount = score.correct;
+    p.totalQuestions = score.total;
+    p.timed = self->timed_;
+    auto service = c.read(readingServiceProvider);
+    bool timed = self->timed_;
+    std::string type = self->type_;
+    auto result = co_await service->submitLesenAttempt(p);
+    if (!alive) co_return;
+    async::spawn(c.read(analyticsServiceProvider)
+                     ->logExerciseCompleted(c.read(isProductTourForAnalyticsProvider), AnalyticsModule::reading,
+                                            c.read(analyticsSessionTypeProvider), timed, p.scorePercent),
+                 "analytics");
+    c.invalidate(readingAttemptsProvider(type));
+    c.invalidate(readingExerciseTypesProvider);
+    c.invalidate(homeDataProvider);
+    if (!alive) co_return;
+    ReadingResultArgs args{type,     timed,        p.scorePercent, p.correctCount, p.totalQuestions, p.durationSeconds,
+                           p.remark, p.corrections};
+    openReadingResultAfterSave(type, result.attemptId, std::move(args));
   } catch (...) {
     auto error = std::current_exception();
     std::string what;
@@ -430,7 +425,6 @@ async::Task<void> ReadingExercisePage::save(ReadingExercisePage* self, async::Li
     }
     std::cerr << "Lesen submit failed: " << what << "\n";
     if (alive) {
-      if (isNetworkFailure(error)) self->queuedAnswers_ = answersCopy;
       ZrSnackBar::showError(self, networkErrorToL10n(error, t), std::chrono::seconds(10));
     }
   }

@@ -68,9 +68,6 @@ class ReadingExercisePage : public Gtk::Overlay {
   bool countdownStarted_ = false;
   async::Timer timer_;
   std::chrono::steady_clock::time_point openedAt_ = std::chrono::steady_clock::now();
-  // The answers of the last save that was queued for lack of network: pressing save again
-  // with the same answers queues nothing new.
-  std::optional<ReadingAnswerMap> queuedAnswers_;
 
   std::optional<ReadingExercisePayload> payload_;
   container::AsyncValue<ReadingExercisePayload> payloadValue_ =

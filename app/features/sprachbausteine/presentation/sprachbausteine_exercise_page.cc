@@ -266,49 +266,42 @@ async::Task<void> SprachbausteineExercisePage::submit(SprachbausteineExercisePag
   const auto& t = l10n();
   auto answersCopy = self->answers_;
   try {
-    if (self->queuedAnswers_ && *self->queuedAnswers_ == answersCopy) {
-      ZrSnackBar::showInfo(self, t.text("sprachbausteineSavedOffline"));
-    } else {
-      SprachbausteineSubmitPayload p;
-      p.scorePercent = sprachbausteineScorePercent(correct, total);
-      p.remark = sprachbausteineSyntheticScoreRemark(t, correct, total);
-      p.testedAt = formatIsoUtc(nowMicros());
-      p.attemptId = newAttemptId();
-      double since = std::chrono::duration<double>(std::chrono::steady_clock::now() - self->startedAt_).count();
-      p.durationSeconds =
-          sprachbausteineDurationSeconds(self->timed_, self->countdownStarted_, self->remaining_, since);
-      p.answers = answersCopy;
-      p.corrections = buildSprachbausteineCorrections(answersCopy, t, *teil);
-      const int modelltest = co_await c.future(activeTrainingModelltestNumberProvider);
-      if (!alive) co_return;
-      p.modelltestNumber = modelltest;
-      if (!teil->contentRevision.empty()) p.contentRevision = teil->contentRevision;
-      else if (!self->payload_->contentRevision.empty()) p.contentRevision = self->payload_->contentRevision;
-      p.exerciseTypeId = self->type_;
-      p.teilId = teilId;
-      p.correctCount = correct;
-      p.totalGaps = total;
-      p.timed = self->timed_;
-      const std::string type = self->type_;
-      const bool timed = self->timed_;
-      auto result = co_await c.read(sprachbausteineServiceProvider)->submitAttempt(p);
-      if (!alive) co_return;
-      async::spawn(
-          c.read(analyticsServiceProvider)
-              ->logExerciseCompleted(c.read(isProductTourForAnalyticsProvider), AnalyticsModule::sprachbausteine,
-                                     c.read(analyticsSessionTypeProvider), timed, p.scorePercent),
-          "analytics");
-      c.invalidate(sprachbausteineAttemptsProvider(type));
-      c.invalidate(sprachbausteineExerciseTypesProvider);
-      c.invalidate(homeDataProvider);
-      SprachbausteineResultArgs args{type,     timed,        p.scorePercent, correct, total, p.durationSeconds,
-                                     p.remark, p.corrections};
-      openSprachbausteineResultAfterSave(type, result.attemptId, std::move(args));
-    }
+    SprachbausteineSubmitPayload p;
+    p.scorePercent = sprachbausteineScorePercent(correct, total);
+    p.remark = sprachbausteineSyntheticScoreRemark(t, correct, total);
+    p.testedAt = formatIsoUtc(nowMicros());
+    p.attemptId = newAttemptId();
+    double since = std::chrono::duration<double>(std::chrono::steady_clock::now() - self->startedAt_).count();
+    p.durationSeconds = sprachbausteineDurationSeconds(self->timed_, self->countdownStarted_, self->remaining_, since);
+    p.answers = answersCopy;
+    p.corrections = buildSprachbausteineCorrections(answersCopy, t, *teil);
+    const int modelltest = co_await c.future(activeTrainingModelltestNumberProvider);
+    if (!alive) co_return;
+    p.modelltestNumber = modelltest;
+    if (!teil->contentRevision.empty()) p.contentRevision = teil->contentRevision;
+    else if (!self->payload_->contentRevision.empty()) p.contentRevision = self->payload_->contentRevision;
+    p.exerciseTypeId = self->type_;
+    p.teilId = teilId;
+    p.correctCount = correct;
+    p.totalGaps = total;
+    p.timed = self->timed_;
+    const std::string type = self->type_;
+    const bool timed = self->timed_;
+    auto result = co_await c.read(sprachbausteineServiceProvider)->submitAttempt(p);
+    if (!alive) co_return;
+    async::spawn(c.read(analyticsServiceProvider)
+                     ->logExerciseCompleted(c.read(isProductTourForAnalyticsProvider), AnalyticsModule::sprachbausteine,
+                                            c.read(analyticsSessionTypeProvider), timed, p.scorePercent),
+                 "analytics");
+    c.invalidate(sprachbausteineAttemptsProvider(type));
+    c.invalidate(sprachbausteineExerciseTypesProvider);
+    c.invalidate(homeDataProvider);
+    SprachbausteineResultArgs args{type,     timed,        p.scorePercent, correct, total, p.durationSeconds,
+                                   p.remark, p.corrections};
+    openSprachbausteineResultAfterSave(type, result.attemptId, std::move(args));
   } catch (...) {
     auto error = std::current_exception();
     if (alive) {
-      if (isNetworkFailure(error)) self->queuedAnswers_ = answersCopy;
       ZrSnackBar::showError(self, networkErrorToL10n(error, t));
     }
   }

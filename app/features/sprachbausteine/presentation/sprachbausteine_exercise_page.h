@@ -60,7 +60,6 @@ class SprachbausteineExercisePage : public Gtk::Overlay {
   int remaining_ = -1;
   bool countdownStarted_ = false;
   async::Timer timer_;
-  std::optional<std::map<std::string, std::string>> queuedAnswers_;
 
   std::optional<SprachbausteineExercisePayload> payload_;
   container::AsyncValue<SprachbausteineExercisePayload> value_ =

@@ -751,10 +751,6 @@ async::Task<void> WritingExercisePage::validate(async::LivenessToken alive) {
     ZrSnackBar::showError(this, L().text("writingEmptyText"));
     co_return;
   }
-  if (queuedAttemptId_ && queuedText_ == text) {
-    ZrSnackBar::showInfo(this, L().text("writingAlreadyQueued"));
-    co_return;
-  }
   submitting_ = true;
   if (fab_) fab_->set_sensitive(false);
   std::string attemptId = newAttemptId();
@@ -784,17 +780,9 @@ async::Task<void> WritingExercisePage::validate(async::LivenessToken alive) {
     ZrSnackBar::showInfo(nullptr, L().text("writingAnswerSubmittedBody"), L().text("writingAnswerSubmitted"));
     if (auto* r = rootRouter()) r->pop();
     co_return;
-  } catch (const http::HttpError& e) {
-    if (!alive) co_return;
-    if (isNetworkFailure(e)) {
-      // Queued for sending: said as such, the text stays, and a second press does not queue it again.
-      queuedAttemptId_ = attemptId;
-      queuedText_ = text;
-      ZrSnackBar::showInfo(this, L().text("writingQueuedBody"), L().text("writingQueuedTitle"));
-    } else {
-      ZrSnackBar::showError(this, networkErrorToL10n(e, L()));
-    }
   } catch (const std::exception& e) {
+    // A submission that failed on the network is already queued under its own id; the text
+    // stays, and a new press is a new submission.
     if (!alive) co_return;
     ZrSnackBar::showError(this, networkErrorToL10n(e, L()));
   }

@@ -81,8 +81,6 @@ class WritingExercisePage : public Gtk::Box {
   int remaining_ = -1;
   bool countdownStarted_ = false;
   async::Timer countdown_;
-  std::optional<std::string> queuedAttemptId_;
-  std::string queuedText_;
   Gtk::Label* timerLabel_ = nullptr;
   Gtk::Box* content_ = nullptr;
   Gtk::Button* fab_ = nullptr;
