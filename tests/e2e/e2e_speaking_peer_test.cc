@@ -282,7 +282,13 @@ TEST_F(SpeakingPeerE2e, PagesAtBothWidthsInLightAndDark) {
           })) << app->log();
           app->waitStill();
           app->shot(std::string("speaking_peer_call-") + theme + "-" + size);
-          app->click("speaking-peer-leave");
+          // While the call still settles its tiles the leave button can move under the
+          // pointer: a press that opened no dialog is pressed again.
+          for (int i = 0; i < 3; ++i) {
+            app->click("speaking-peer-leave");
+            if (app->waitFor([](const AppState& s) { return s.find("speaking-peer-leave-confirm") != nullptr; }, 5s))
+              break;
+          }
           app->click("speaking-peer-leave-confirm");
         } else if (std::string(p.name) == "host") {
           // The room goes, so the hub resumes nothing on the next visit.
