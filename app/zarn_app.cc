@@ -86,6 +86,9 @@ Gtk::Widget* defaultNavigator(container::Container& c, container::Watcher& w, st
   // Alt+Left and the Back key go back wherever the focus is.
   zrOnCommand(*view, ZrCommand::back, [view] { view->router().handleBack(); });
   subs.push_back(router->addObserver(c.read(analyticsRouteObserverProvider)->observer()));
+  // Every shown page speaks the new language at once; the navigation stacks stay.
+  subs.push_back(AppScope::instance().onLanguageChanged(
+      [view] { view->rebuildPagesSoon([](Gtk::Widget& page) { return followsLanguageItself(page); }); }));
   router->start();
   return view;
 }

@@ -56,6 +56,7 @@ RouterView::RouterView(Router& router) : router_(router) {
 
 RouterView::~RouterView() {
   idle_.disconnect();
+  rebuildIdle_.disconnect();
   routerSub_.cancel();
   std::erase(g_views, this);
   if (g_root == this) g_root = g_views.empty() ? nullptr : g_views.back();
@@ -79,6 +80,45 @@ void RouterView::scheduleSync() {
         return false;
       },
       Glib::PRIORITY_HIGH_IDLE);
+}
+
+namespace {
+// Puts a new build of `entry` where `old` was in `stack`, under the same name and shown if
+// `old` was.
+Gtk::Widget* replacePage(Gtk::Stack& stack, Gtk::Widget* old, std::uint64_t id,
+                         const std::function<Gtk::Widget*()>& build) {
+  bool shown = stack.get_visible_child() == old;
+  delete old;
+  auto* w = build();
+  stack.add(*w, std::to_string(id));
+  if (shown) stack.set_visible_child(*w);
+  return w;
+}
+}  // namespace
+
+void RouterView::rebuildPagesSoon(KeepPage keep) {
+  rebuildIdle_.disconnect();
+  // Never inside the handler that changed what the pages show: that handler may be a page's.
+  rebuildIdle_ = Glib::signal_idle().connect(
+      [this, keep = std::move(keep)] {
+        rebuildPages(keep);
+        return false;
+      },
+      Glib::PRIORITY_HIGH_IDLE);
+}
+
+void RouterView::rebuildPages(const KeepPage& keep) {
+  syncNow();
+  for (const auto& entry : router_.rootStack()) {
+    if (const auto* page = entry.page()) {
+      auto it = pages_.find(page->id);
+      if (it == pages_.end() || keep(*it->second)) continue;
+      it->second = replacePage(stack_, it->second, page->id, [this, page] { return buildPage(*page); });
+    } else if (const auto* sh = entry.shell()) {
+      if (auto it = shells_.find(sh->id); it != shells_.end()) it->second->rebuildPages(*sh, keep);
+    }
+  }
+  synced_.add(0);
 }
 
 Gtk::Widget* RouterView::buildPage(const PageEntry& e) {
@@ -231,6 +271,18 @@ void ShellHost::sync(const ShellEntry& entry) {
     const auto& stack = entry.branches[entry.current];
     visible_ = stack.empty() ? 0 : stack.back().id;
   }
+}
+
+void ShellHost::rebuildPages(const ShellEntry& entry, const RouterView::KeepPage& keep) {
+  for (std::size_t b = 0; b < entry.branches.size() && b < branches_.size(); ++b) {
+    if (!branches_[b]) continue;
+    for (const auto& page : entry.branches[b]) {
+      auto it = pages_.find(page.id);
+      if (it == pages_.end() || keep(*it->second)) continue;
+      it->second = replacePage(*branches_[b], it->second, page.id, [this, &page] { return view_.buildPage(page); });
+    }
+  }
+  notify();
 }
 
 Gtk::Widget* ShellHost::visiblePage() { return pageWidget(visible_); }

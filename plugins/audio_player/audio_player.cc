@@ -102,6 +102,14 @@ class Player {
     pendingSeekMs_.reset();
     gst_element_set_state(playbin_, GST_STATE_NULL);
     g_object_set(playbin_, "uri", uri.c_str(), nullptr);
+    // A recording from the network is downloaded as it plays, so that the demuxer reads it
+    // like a file: streamed, an Ogg reports a length guessed from its first pages (a second
+    // for ten) and never corrects it.
+    guint flags = 0;
+    g_object_get(playbin_, "flags", &flags, nullptr);
+    constexpr guint kDownload = 0x80;  // GST_PLAY_FLAG_DOWNLOAD
+    const bool network = uri.rfind("http://", 0) == 0 || uri.rfind("https://", 0) == 0;
+    g_object_set(playbin_, "flags", network ? (flags | kDownload) : (flags & ~kDownload), nullptr);
     hasSource_ = true;
     durationMs_.reset();
     lastPositionMs_.reset();
@@ -205,6 +213,8 @@ class Player {
     poll_ = 0;
   }
   void pollPosition() {
+    // Not every demuxer announces a length it learns while playing: ask (sent on a change only).
+    updateDuration();
     if (auto p = position(); p && p != lastPositionMs_) emitPosition(*p);
   }
 

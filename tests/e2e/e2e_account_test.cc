@@ -9,6 +9,9 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <set>
+#include <thread>
+#include <tuple>
 
 #include <nlohmann/json.hpp>
 
@@ -249,6 +252,117 @@ TEST_F(AccountE2eTest, TheLanguageChosenInTheSettingsSurvivesARestart) {
   app->click("zr-sidebar-item-5");
   ASSERT_TRUE(app->waitRoute("/reglages"));
   EXPECT_TRUE(app->waitFor([](const AppState& s) { return textOf(s, "reglages-language-trailing") == "English"; }));
+}
+
+// What a page says: every label shown on it (not the shell's), each once, in order.
+std::set<std::string> pageTexts(const AppState& s) {
+  std::set<std::string> out;
+  for (const auto& t : s.texts) {
+    if (t.area == "page" && !t.visible.empty() && !t.text.empty()) out.insert(t.text);
+  }
+  return out;
+}
+
+// The page's texts once they hold still (what the server sends has arrived).
+std::set<std::string> settledTexts(RealApp& app) {
+  app.waitStill();
+  std::set<std::string> last = pageTexts(app.state());
+  for (int i = 0; i < 40; ++i) {
+    std::this_thread::sleep_for(150ms);
+    auto now = pageTexts(app.state());
+    if (now == last && !now.empty()) break;
+    last = std::move(now);
+  }
+  return last;
+}
+
+std::string joined(const std::set<std::string>& texts) {
+  std::string out;
+  for (const auto& t : texts) out += "\n  \"" + t + "\"";
+  return out;
+}
+
+// A change of language reaches the pages already open, the shell and the sheet at once: each
+// page then says exactly what it says when opened in that language after a restart, and back
+// in German exactly what it said before.
+TEST_F(AccountE2eTest, AChangeOfLanguageReachesEveryOpenPageAtOnce) {
+  struct Language {
+    const char* code;
+    int sheetIndex;
+    const char* trailing;  // the language tile's value
+    const char* practice;  // the shell's practice entry
+    const char* part;
+    const char* start;
+  };
+  const Language de{"de", 0, "Deutsch", "Üben", "Teil 1", "Übung starten"};
+  const Language fr{"fr", 2, "Français", "S'entraîner", "Partie 1", "Commencer l'exercice"};
+  struct Pages {
+    std::set<std::string> home, hub, exercise;
+  };
+  auto app = startApp(*backend, Start::signedIn);
+
+  auto choose = [&](const Language& l) {
+    app->click("zr-sidebar-item-5");
+    ASSERT_TRUE(app->waitRoute("/reglages"));
+    app->click("reglages-language");
+    ASSERT_TRUE(app->waitControl("settings-language-sheet-" + std::to_string(l.sheetIndex)));
+    app->click("settings-language-sheet-" + std::to_string(l.sheetIndex));
+    ASSERT_TRUE(app->waitFor([&](const AppState& s) { return textOf(s, "reglages-language-trailing") == l.trailing; }));
+    // The shell at once, by its own entries.
+    EXPECT_TRUE(app->waitControl(l.practice)) << "the shell's practice entry in " << l.code;
+  };
+  auto readHome = [&] {
+    app->click("zr-sidebar-item-0");
+    EXPECT_TRUE(app->waitRoute("/home"));
+    return settledTexts(*app);
+  };
+  auto readHub = [&] {
+    app->click("zr-sidebar-item-1");
+    EXPECT_TRUE(app->waitRoute("/ueben"));
+    return settledTexts(*app);
+  };
+  // A reading exercise of the practice branch, reached by clicks.
+  auto readExercise = [&](const Language& l) {
+    for (const std::string& step : {std::string("ueben-card-lesen"), std::string(l.part),
+                                    std::string("zr-mode-practice"), std::string(l.start)}) {
+      EXPECT_TRUE(runStep(*app, step)) << step;
+    }
+    EXPECT_TRUE(app->waitFor([](const AppState& s) { return routeStarts(s, "/reading/exercise"); }))
+        << app->state().route;
+    return settledTexts(*app);
+  };
+  // Home and the hub are the pages kept open in their branches; the exercise is opened anew.
+  auto walk = [&](const Language& l) {
+    Pages p;
+    p.home = readHome();
+    p.hub = readHub();
+    p.exercise = readExercise(l);
+    return p;
+  };
+
+  const Pages german = walk(de);
+  EXPECT_TRUE(german.hub.count("Üben")) << joined(german.hub);
+  choose(fr);
+  const Pages live = walk(fr);
+
+  app->restart();
+  ASSERT_TRUE(app->waitRoute("/home"));
+  const Pages french = walk(fr);
+  EXPECT_TRUE(french.hub.count("S'entraîner")) << joined(french.hub);
+  for (const auto& [what, switched, opened] :
+       {std::tuple{"home", live.home, french.home}, std::tuple{"hub", live.hub, french.hub},
+        std::tuple{"exercise", live.exercise, french.exercise}}) {
+    EXPECT_EQ(switched, opened) << what << " switched:" << joined(switched) << "\nopened in French:" << joined(opened);
+  }
+
+  // And back to German, from pages built in French: as they were before.
+  choose(de);
+  const Pages back = walk(de);
+  for (const auto& [what, switched, before] :
+       {std::tuple{"home", back.home, german.home}, std::tuple{"hub", back.hub, german.hub},
+        std::tuple{"exercise", back.exercise, german.exercise}}) {
+    EXPECT_EQ(switched, before) << what << " switched back:" << joined(switched) << "\nbefore:" << joined(before);
+  }
 }
 
 TEST_F(AccountE2eTest, VerificationLinksWithoutOrWithAnExpiredToken) {

@@ -128,6 +128,8 @@ TEST_P(ListeningE2eTest, APartHeardToItsEndAnsweredCheckedSavedAndReopenedFromTh
     EXPECT_FALSE(play->sensitive) << "a timed recording cannot be paused";
     EXPECT_EQ(textOf(playing, "listening-exam-clock").rfind("1", 0), 0u) << textOf(playing, "listening-exam-clock");
     EXPECT_TRUE(playing.findText("Prüfungsmodus: begrenzte Wiedergaben, keine Pause und kein Zurückspulen."));
+    // The recording's own length (10.6 s), not a guess.
+    EXPECT_EQ(textOf(playing, "listening-audio-duration"), "00:10");
   }
   app->shot(tag("exercise_playing"));
   // To its end (about ten seconds): paused again, one play used of two.

@@ -58,6 +58,34 @@ TEST_F(ShellE2eTest, TabLeavesTheNavigationForThePageAndComesBack) {
   }
 }
 
+// An exercise's main action is part of the page's own Tab order: a full round of Tab from the
+// page's first stop reaches the check button before it leaves the page for the navigation.
+TEST_F(ShellE2eTest, AnExercisesCheckButtonIsInThePagesOwnTabOrder) {
+  auto app = startApp(*backend, Start::signedIn);
+  for (const char* step : {"Üben", "ueben-card-lesen", "Teil 1", "zr-mode-practice", "Übung starten"}) {
+    ASSERT_TRUE(runStep(*app, step)) << step;
+  }
+  ASSERT_TRUE(app->waitControl("reading-fab"));
+  // Out to the navigation, into the page's first stop, then through the page.
+  std::string trail;
+  ASSERT_TRUE(reach(
+      *app, "Tab", [](const Control& f) { return f.area == "chrome"; }, trail))
+      << trail;
+  ASSERT_TRUE(reach(
+      *app, "Tab", [](const Control& f) { return f.area == "page"; }, trail))
+      << trail;
+  trail.clear();
+  EXPECT_TRUE(reach(
+      *app, "Tab", [](const Control& f) { return f.id == "reading-fab" || f.area != "page"; }, trail))
+      << trail;
+  EXPECT_TRUE(app->state().focusIs("reading-fab")) << "left the page before its check button:" << trail;
+  // Then on to the navigation, and Shift+Tab comes back to it first.
+  app->tab();
+  EXPECT_TRUE(app->waitFor([](const AppState& s) { return s.focus && s.focus->area == "chrome"; }));
+  app->key("shift+Tab");
+  EXPECT_TRUE(app->waitFocus("reading-fab"));
+}
+
 TEST_F(ShellE2eTest, ReturnOnANavigationEntryOpensItsBranch) {
   auto app = startApp(*backend, Start::signedIn);
   app->click("zr-sidebar-item-0");

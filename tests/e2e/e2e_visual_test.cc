@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "e2e/e2e_flows.h"
 
 namespace sorvani::testing {
@@ -108,6 +110,52 @@ TEST_F(VisualE2eTest, PlaceholderSelectedItemAndThemeSwitchStayReadable) {
     ++icons;
   }
   EXPECT_GE(icons, 2);
+}
+
+// The keyboard focus shows as a solid ring in both themes: just outside the focused control,
+// along the middle of each side, the ring stands out from what was there before the focus.
+TEST_F(VisualE2eTest, TheKeyboardFocusRingStandsOutInBothThemes) {
+  for (const auto& size : kWindowSizes) {
+    SCOPED_TRACE(size.name);
+    auto app = startApp(*backend, Start::signedIn, size.width, size.height);
+    app->click(size.width < 600 ? "zr-shell-bar-item-5" : "zr-sidebar-item-5");
+    ASSERT_TRUE(app->waitRoute("/reglages"));
+    for (const auto& [theme, sheetItem] :
+         {std::pair{"light", "settings-theme-sheet-0"}, std::pair{"dark", "settings-theme-sheet-1"}}) {
+      SCOPED_TRACE(theme);
+      app->click("reglages-theme");
+      app->click(sheetItem);
+      app->waitStill();
+      std::this_thread::sleep_for(400ms);  // the theme's cross-fade
+      auto target = app->waitControl("reglages-language");
+      ASSERT_TRUE(target);
+      app->moveTo(app->state().window.x + app->state().window.w - 5, app->state().window.y + 5);
+      const Screenshot before = app->screenshot();
+      ASSERT_TRUE(app->tabTo("reglages-language"));
+      app->waitStill();
+      const Rect r = app->waitControl("reglages-language")->rect;
+      const Screenshot after = app->screenshot();
+      app->shot(std::string("focus-ring-") + theme + "-" + size.name);
+      // One line of pixels 2 px outside each side, its middle half.
+      struct Side {
+        const char* name;
+        int x0, y0, dx, dy, n;
+      };
+      const Side sides[] = {{"top", r.x + r.w / 4, r.y - 2, 1, 0, r.w / 2},
+                            {"bottom", r.x + r.w / 4, r.y + r.h + 1, 1, 0, r.w / 2},
+                            {"left", r.x - 2, r.y + r.h / 4, 0, 1, r.h / 2},
+                            {"right", r.x + r.w + 1, r.y + r.h / 4, 0, 1, r.h / 2}};
+      for (const auto& side : sides) {
+        int ringed = 0;
+        for (int i = 0; i < side.n; ++i) {
+          const int x = side.x0 + i * side.dx, y = side.y0 + i * side.dy;
+          if (contrastRatio(before.at(x, y), after.at(x, y)) >= kReadable) ++ringed;
+        }
+        EXPECT_GE(ringed * 10, side.n * 9) << side.name << " side: " << ringed << " of " << side.n << " pixels ringed";
+      }
+      app->key("Escape");
+    }
+  }
 }
 
 }  // namespace

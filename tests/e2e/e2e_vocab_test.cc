@@ -117,6 +117,14 @@ TEST_P(VocabE2eTest, TheDeckByPointerAndKeyboardToItsEnd) {
   EXPECT_EQ(at().first, 1);
   app->shot(tag("deck"));
   const int cx = card->rect.cx(), cy = card->rect.cy(), w = card->rect.w;
+  // A screen reader reads the drawn card by its word, not by the hint.
+  const std::string firstWord = card->name;
+  EXPECT_FALSE(firstWord.empty());
+  EXPECT_EQ(firstWord.find("Tippe"), std::string::npos) << firstWord;
+  auto cardName = [&] {
+    const auto* c = app->state().find("vocab-swipe-card");
+    return c ? c->name : std::string();
+  };
 
   // A short slow drag springs back.
   app->drag(cx, cy, cx + 30, cy, {.steps = 6, .stepDelay = 60ms});
@@ -128,6 +136,8 @@ TEST_P(VocabE2eTest, TheDeckByPointerAndKeyboardToItsEnd) {
   app->drag(cx + w / 5, cy, cx + w / 2, cy, {.steps = 6, .stepDelay = 16ms, .release = false});
   app->release();
   ASSERT_TRUE(app->waitFor([&](const AppState&) { return at().first == 2; }, 5s));
+  EXPECT_TRUE(app->waitFor([&](const AppState&) { return !cardName().empty() && cardName() != firstWord; }, 5s))
+      << "the next card is still named " << cardName();
   // To the left: to review.
   app->drag(cx, cy, cx - w / 2, cy, {.steps = 10, .stepDelay = 16ms});
   ASSERT_TRUE(app->waitFor([&](const AppState&) { return at().first == 3; }, 5s));
@@ -141,6 +151,14 @@ TEST_P(VocabE2eTest, TheDeckByPointerAndKeyboardToItsEnd) {
   // the arrows decide.
   app->click("vocab-swipe-card");
   ASSERT_TRUE(app->waitFocus("vocab-swipe-card"));
+  {
+    // Turned: its back shows the word it is named by.
+    app->waitStill(3s, 400ms);
+    const std::string name = cardName();
+    const std::string lemma = name.substr(name.rfind(' ') == std::string::npos ? 0 : name.rfind(' ') + 1);
+    EXPECT_TRUE(app->waitFor([&](const AppState& s) { return s.findText(lemma) != nullptr; }, 3s))
+        << "the back does not show " << lemma;
+  }
   app->key("space");
   std::this_thread::sleep_for(200ms);
   app->shot(tag("deck_mid_flip"));

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "e2e/e2e_flows.h"
 
 namespace sorvani::testing {
@@ -115,6 +117,18 @@ class WritingWalk {
     shot("typed");
     app_.click("writing-submit");
     EXPECT_TRUE(app_.waitRoute("/writing/config?type=1", 20s)) << "on " << app_.state().route;
+    // The notice that the server has it reads on its tint (its orange alone gave 2:1).
+    if (app_.waitFor([](const AppState& s) { return s.findText("Antwort gesendet") != nullptr; }, 3s)) {
+      std::this_thread::sleep_for(500ms);  // slid in
+      const AppState s = app_.state();
+      const Screenshot screen = app_.screenshot();
+      if (const Text* title = s.findText("Antwort gesendet")) {
+        EXPECT_GE(strongestContrast(screen, title->glyphs), 4.5);
+      }
+      shot("submitted");
+    } else {
+      ADD_FAILURE() << "no notice that the answer was sent";
+    }
     const Json sessions = backend_.get("/__dev/writing/sessions");
     EXPECT_EQ(sessions.size(), 1u) << sessions.dump();
     if (sessions.size() != 1) return {};

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <set>
 
+#include "app/config/environment.h"
 #include "app/core/network/api_client.h"
 #include "app/core/network/api_interceptor.h"
 #include "app/core/network/network_error_l10n.h"
@@ -404,6 +405,46 @@ TEST_F(ListeningFlowTest, ExamModeCountsDownPrefetchesAndPlaysTheRecordingToItsE
   EXPECT_TRUE(errors_.empty()) << errors_[0];
   ctl.reset();  // leaving the page stops its timers and releases the player
   async::drainPending();
+}
+
+// The card's times and slider while a recording of the back end plays: streamed from its
+// address (training) and from the device (exam). The total is the recording's own length
+// from the start, and the slider moves through it instead of standing at either end.
+TEST_F(ListeningFlowTest, TheAudioCardShowsTheRealLengthAndAMovingPosition) {
+  // Training streams the granted address, which the app fetches only from its API's origin.
+  g_setenv("SORVANI_API_BASE_URL", backend_->baseUrl().c_str(), true);
+  ASSERT_EQ(Environment::apiBaseUrl(), backend_->baseUrl()) << "read earlier in this process";
+  sorvani::test::PluginHost audio("AudioPlayerPlugin", audio_player_plugin_register_with_registrar);
+  for (bool timed : {false, true}) {
+    SCOPED_TRACE(timed ? "exam: played from the device" : "training: streamed");
+    auto ctl = controller("1", timed, {}, &audio.messenger());
+    ctl->setPayload(run(repo_->getExercise("1", 1)));
+    if (timed) {
+      ASSERT_TRUE(run(ctl->prefetchExamAudioDuringCountdown()));
+    }
+    async::spawn(ctl->requestAndPlay(), "play");
+    // mt1-teil1.ogg lasts a little over ten seconds.
+    ASSERT_TRUE(async::runUntil([&] { return ctl->playing() && ctl->durationLabel() != "00:00"; }, 10s))
+        << (errors_.empty() ? "" : errors_[0]);
+    EXPECT_EQ(ctl->durationLabel(), "00:10");
+    std::vector<double> progress;
+    std::vector<std::string> positions;
+    async::runUntil(
+        [&] {
+          progress.push_back(ctl->progress());
+          positions.push_back(ctl->positionLabel());
+          EXPECT_EQ(ctl->durationLabel(), "00:10");
+          return positions.back() >= "00:03";
+        },
+        8s);
+    ASSERT_FALSE(progress.empty());
+    EXPECT_GT(progress.back(), 0.2);
+    EXPECT_LT(progress.back(), 0.6);
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+    EXPECT_EQ(positions.back(), "00:03");
+    ctl.reset();
+    async::drainPending();
+  }
 }
 
 TEST_F(ListeningFlowTest, TheSessionEndStopsTheCountdownThePrefetchAndItsDownload) {

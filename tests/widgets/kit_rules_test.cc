@@ -13,7 +13,10 @@
 #include "app/shared/widgets/zr_brand_math.h"
 #include "app/shared/widgets/zr_buttons.h"
 #include "app/shared/widgets/zr_module_card.h"
+#include "app/shared/widgets/zr_colors.h"
+#include "app/shared/widgets/zr_snack_bar_card.h"
 #include "app/shared/widgets/zr_state_bodies.h"
+#include "app/core/theme/app_theme.h"
 
 using namespace sorvani::app;
 
@@ -270,3 +273,34 @@ TEST(TopicReveal, StarsAndPicturesAreDeterministic) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------------------
+// Notices: every kind's text reads on its own fill in both themes (the info kind's orange on
+// its light tint was 2:1), and keeps its accent where that already reads.
+
+TEST(SnackBarColors, TheTextOfEveryKindReadsOnItsFillInBothThemes) {
+  for (const auto& [theme, scheme] :
+       {std::pair{"light", AppTheme::light().colorScheme}, std::pair{"dark", AppTheme::dark().colorScheme}}) {
+    for (auto type : {ZrSnackBarType::success, ZrSnackBarType::error, ZrSnackBarType::warning, ZrSnackBarType::info}) {
+      SCOPED_TRACE(std::string(theme) + " kind " + std::to_string(static_cast<int>(type)));
+      const Color fill = ZrSnackBarCard::fillOf(type, scheme), text = ZrSnackBarCard::textOf(type, scheme);
+      const Color accent = ZrSnackBarCard::accentOf(type, scheme).color;
+      EXPECT_GE(zrContrast(text, fill), 4.5);
+      if (zrContrast(accent, fill) >= 4.5) {
+        EXPECT_EQ(text, accent);
+      }
+    }
+  }
+}
+
+TEST(SnackBarColors, ReadableColoursMoveOnlyAsFarAsNeeded) {
+  const Color orange(0xFFFF8A3D), tint(0xFFF6ECE7), night(0xFF1B1F2A);
+  EXPECT_NEAR(zrContrast(orange, tint), 2.0, 0.1);
+  EXPECT_NEAR(zrContrast(Color::black(), Color::white()), 21.0, 0.01);
+  const Color onTint = zrReadableOn(orange, tint);
+  EXPECT_GE(zrContrast(onTint, tint), 4.5);
+  EXPECT_LT(zrContrast(onTint, tint), 6.0);                                   // darkened, still an orange-brown
+  EXPECT_GT(onTint.red(), onTint.blue());                                     // the hue stays warm
+  EXPECT_GE(zrContrast(zrReadableOn(Color(0xFF0D1B4A), night), night), 4.5);  // lightened on dark
+  EXPECT_EQ(zrReadableOn(Color::black(), tint), Color::black());
+}

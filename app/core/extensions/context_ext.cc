@@ -73,6 +73,21 @@ double WindowResponsiveExt::responsiveHorizontalPadding(const Gtk::Widget& w) {
 }
 
 namespace {
+constexpr const char* kFollowsLanguage = "zr-follows-language-itself";
+
+bool marked(Gtk::Widget& w) {
+  if (w.get_data(kFollowsLanguage)) return true;
+  // A page may come wrapped (a scroller, a frame): the mark sits on the page itself.
+  if (auto* bin = dynamic_cast<Gtk::Bin*>(&w); bin && bin->get_child()) return marked(*bin->get_child());
+  return false;
+}
+}  // namespace
+
+void markFollowsLanguageItself(Gtk::Widget& page) { page.set_data(kFollowsLanguage, &page); }
+
+bool followsLanguageItself(Gtk::Widget& page) { return marked(page); }
+
+namespace {
 struct AppearanceBinding {
   async::Subscription language, theme;
 };

@@ -64,6 +64,11 @@ struct WindowResponsiveExt {
   static double responsiveHorizontalPadding(const Gtk::Widget& widget);
 };
 
+// A page that follows a change of language by itself, keeping what it shows (the router
+// view builds every other page again, anew, in the new language).
+void markFollowsLanguageItself(Gtk::Widget& page);
+bool followsLanguageItself(Gtk::Widget& page);
+
 // Runs `render` now and again after every change of language or theme until `widget` is
 // destroyed: how a page re-texts and re-styles itself without being rebuilt.
 void bindAppearance(Gtk::Widget& widget, std::function<void()> render);

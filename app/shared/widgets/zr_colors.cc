@@ -1,5 +1,7 @@
 #include "app/shared/widgets/zr_colors.h"
 
+#include <algorithm>
+#include <cmath>
 #include <optional>
 #include <vector>
 
@@ -125,6 +127,33 @@ Color zrBlend(Color top, Color bottom) {
   if (a <= 0) return Color(0);
   auto ch = [&](int t, int b) { return (t / 255.0 * ta + b / 255.0 * ba * (1 - ta)) / a; };
   return Color::fromRgb(ch(top.red(), bottom.red()), ch(top.green(), bottom.green()), ch(top.blue(), bottom.blue()), a);
+}
+
+namespace {
+double luminance(Color c) {
+  auto lin = [](int v) {
+    double s = v / 255.0;
+    return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * lin(c.red()) + 0.7152 * lin(c.green()) + 0.0722 * lin(c.blue());
+}
+}  // namespace
+
+double zrContrast(Color a, Color b) {
+  double la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+Color zrReadableOn(Color c, Color background, double ratio) {
+  if (zrContrast(c, background) >= ratio) return c;
+  // Towards black on a light background, towards white on a dark one.
+  const Color end = luminance(background) > 0.18 ? Color::black() : Color::white();
+  Color out = end;
+  for (int step = 1; step <= 20; ++step) {
+    out = Color::lerp(c, end, step / 20.0);
+    if (zrContrast(out, background) >= ratio) break;
+  }
+  return out;
 }
 
 std::string zrPaletteCss() {

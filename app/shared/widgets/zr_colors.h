@@ -28,6 +28,11 @@ void zrSetSource(const Cairo::RefPtr<Cairo::Context>& cr, Color c, double extraO
 Gdk::RGBA zrRgba(Color c, double extraOpacity = 1.0);
 // "a over b" (both may be translucent; the result is opaque when b is).
 Color zrBlend(Color top, Color bottom);
+// WCAG contrast of two opaque colours, 1 to 21.
+double zrContrast(Color a, Color b);
+// `c`, darkened or lightened (whichever `background` asks for) just enough to reach
+// `ratio` against it: text in an accent colour that stays readable.
+Color zrReadableOn(Color c, Color background, double ratio = 4.5);
 
 // Queues a redraw of a drawn control whenever its style (the theme) changes.
 void zrRedrawOnStyle(Gtk::Widget& w);

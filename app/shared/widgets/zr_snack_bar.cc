@@ -88,6 +88,15 @@ ZrSnackBarCard::Accent ZrSnackBarCard::accentOf(ZrSnackBarType type, const Color
   }
 }
 
+Color ZrSnackBarCard::fillOf(ZrSnackBarType type, const ColorScheme& s) {
+  const bool dark = s.brightness == Brightness::dark;
+  return zrBlend(accentOf(type, s).color.withOpacity(dark ? 0.20 : 0.12), s.surface);
+}
+
+Color ZrSnackBarCard::textOf(ZrSnackBarType type, const ColorScheme& s) {
+  return zrReadableOn(accentOf(type, s).color, fillOf(type, s));
+}
+
 ZrSnackBarCard::ZrSnackBarCard(Props props, std::function<void()> dismissCallback)
     : props_(std::move(props)), dismiss_(std::move(dismissCallback)), accent_(accentOf(props_.type, props_.scheme)) {
   ensureZrStyles();
@@ -131,7 +140,7 @@ ZrSnackBarCard::~ZrSnackBarCard() {
 
 Pango::AttrList ZrSnackBarCard::textAttrs(double size, int weight, bool lineHeight) const {
   Pango::AttrList attrs;
-  Color c = accent_.color;
+  Color c = textOf(props_.type, props_.scheme);
   auto fg = Pango::Attribute::create_attr_foreground(c.red() * 257, c.green() * 257, c.blue() * 257);
   attrs.insert(fg);
   auto sz = Pango::Attribute::create_attr_size_absolute(static_cast<int>(size * PANGO_SCALE));
@@ -286,8 +295,7 @@ bool ZrSnackBarCard::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   cr->save();
   cr->translate(kPadX, kPadTop);
   const auto& s = props_.scheme;
-  bool dark = s.brightness == Brightness::dark;
-  Color fill = zrBlend(accent_.color.withOpacity(dark ? 0.20 : 0.12), s.surface);
+  Color fill = fillOf(props_.type, s);
   Color border = zrBlend(accent_.color.withOpacity(0.40), s.surface);
   zrPaintShadow(cr, 0, 0, w, h, 12, accent_.color.withOpacity(0.15), 8, 20);
   zrRoundedRect(cr, 0.5, 0.5, w - 1, h - 1, 12);

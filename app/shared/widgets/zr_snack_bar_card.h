@@ -46,6 +46,9 @@ class ZrSnackBarCard : public Gtk::EventBox {
   bool fadingOut() const { return fadingOut_; }
   Gtk::Button& closeButton() { return close_; }
   static Accent accentOf(ZrSnackBarType type, const ColorScheme& scheme);
+  // The card's fill, and its text: the accent, deepened where it would not read on the fill.
+  static Color fillOf(ZrSnackBarType type, const ColorScheme& scheme);
+  static Color textOf(ZrSnackBarType type, const ColorScheme& scheme);
 
  protected:
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;

@@ -1,5 +1,6 @@
 #include "app/features/home/presentation/home_page.h"
 
+#include "app/core/extensions/context_ext.h"
 #include "app/core/analytics/analytics_providers.h"
 #include "app/core/analytics/analytics_service.h"
 #include "app/core/constants/responsive_breakpoints.h"
@@ -46,6 +47,7 @@ HomePage::HomePage(container::Container& c) : Gtk::Box(Gtk::ORIENTATION_VERTICAL
   set_name("home-page");
   zrAddClasses(*this, {"zr-page"});
   language_ = zrLanguageCode();
+  markFollowsLanguageItself(*this);  // the dashboard is drawn again below, without a reload
 
   auto* scroll = Gtk::make_managed<Gtk::ScrolledWindow>();
   scroll->set_name("home-scroll");

@@ -82,6 +82,7 @@ ListeningExerciseAudioCard::ListeningExerciseAudioCard(ListeningExerciseAudioCar
   auto* pos = zrLabel(props_.positionLabel, {"zr-body-small", "zr-audio-muted"});
   auto* dur = zrLabel(props_.durationLabel, {"zr-body-small", "zr-audio-muted"});
   pos->set_name("listening-audio-position");
+  dur->set_name("listening-audio-duration");
   position_ = pos;
   duration_ = dur;
   times->pack_start(*pos, Gtk::PACK_SHRINK);

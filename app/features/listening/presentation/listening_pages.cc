@@ -15,6 +15,7 @@
 #include "app/shared/providers/modelltests_providers.h"
 #include "app/shared/utils/exams_module_navigation.h"
 #include "app/shared/utils/prep_tips_navigation.h"
+#include "app/shared/widgets/zr_focus_order.h"
 #include "app/shared/widgets/zr_buttons.h"
 #include "app/shared/widgets/zr_l10n.h"
 #include "app/shared/widgets/zr_module_pages.h"
@@ -260,6 +261,7 @@ ListeningExercisePage::ListeningExercisePage(std::string teilId, bool timed)
     });
   });
   add_overlay(*fab_);
+  zrTabThroughOverlayInOrder(*this);  // the action button right after the answers
   // The body's layout follows the width (one column when narrow).
   zrOnWindowWidthChanged(*this, [this](double) { scheduleRender(); });
   show_all();

@@ -14,6 +14,7 @@
 #include "app/core/sync/post_submit_with_attempt_id.h"
 #include "app/core/utils/time_format.h"
 #include "app/features/reading/presentation/reading_navigation.h"
+#include "app/shared/widgets/zr_focus_order.h"
 #include "app/shared/widgets/zr_buttons.h"
 #include "app/shared/widgets/zr_icon.h"
 #include "app/shared/widgets/zr_snack_bar.h"
@@ -98,6 +99,7 @@ ReadingExercisePage::ReadingExercisePage(container::Container& c, std::string ty
   fab_->signal_clicked().connect([this] { onFabPressed(); });
   fab_->set_no_show_all(true);
   add_overlay(*fab_);
+  zrTabThroughOverlayInOrder(*this);  // the check button right after the answers
 
   container::gtk::listenWhileAlive(
       *this, c_, readingExerciseProvider,

@@ -1,5 +1,6 @@
 #include "app/features/settings/presentation/reglages_page.h"
 
+#include "app/core/extensions/context_ext.h"
 #include "app/core/constants/responsive_breakpoints.h"
 #include "app/core/localization/app_localizations.h"
 #include "app/core/localization/locale_provider.h"
@@ -33,6 +34,7 @@ Gtk::Widget* findByName(Gtk::Widget* root, const std::string& name) {
 
 ReglagesPage::ReglagesPage() : context_(std::make_shared<PageScreenContext>(alive_.token())) {
   set_name("reglages-page");
+  markFollowsLanguageItself(*this);  // build() watches the language: the focus stays on its tile
   auto& c = AccountsEnvironment::c();
   consumer_ = Gtk::manage(new container::gtk::Consumer(c, [this](container::Watcher& w) { return build(w); }));
   add(*consumer_);

@@ -14,6 +14,7 @@
 #include "app/features/speaking/presentation/speaking_screens.h"
 #include "app/features/speaking/presentation/speaking_style.h"
 #include "app/features/speaking/speaking_feature.h"
+#include "app/shared/widgets/zr_focus_order.h"
 #include "app/shared/widgets/zr_app_image.h"
 #include "app/shared/widgets/zr_buttons.h"
 #include "app/shared/widgets/zr_module_pages.h"
@@ -577,6 +578,7 @@ Gtk::Widget* SpeakingExercisePage::buildSpeaking(const SpeakingExerciseType& t) 
   fab->set_margin_end(pad + 12 + 192 + 12);
   fab->set_margin_bottom(96);
   overlay->add_overlay(*fab);
+  zrTabThroughOverlayInOrder(*overlay);  // the page's action right after its controls
   return overlay;
 }
 

@@ -71,7 +71,9 @@ class VocabSwipeCardArea : public Gtk::EventBox {
     canvas_.set_can_focus(true);
     canvas_.add_events(Gdk::KEY_PRESS_MASK | Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK |
                        Gdk::POINTER_MOTION_MASK);
-    canvas_.get_accessible()->set_name(vocabL10n().text("vocabFrontHint"));
+    // The card is drawn: a screen reader gets its word as the name, the hint as what it does.
+    canvas_.get_accessible()->set_role(Atk::ROLE_PUSH_BUTTON);
+    canvas_.get_accessible()->set_description(vocabL10n().text("vocabFrontHint"));
     canvas_.signal_draw().connect([this](const Cairo::RefPtr<Cairo::Context>& cr) {
       draw(cr);
       return true;
@@ -179,6 +181,7 @@ class VocabSwipeCardArea : public Gtk::EventBox {
     }
     syncBack();
     canvas_.queue_draw();
+    nameCard();
   }
 
   void redraw() {
@@ -200,6 +203,16 @@ class VocabSwipeCardArea : public Gtk::EventBox {
     const int pad = static_cast<int>(WindowResponsiveExt::responsiveHorizontalPadding(*this));
     return Gdk::Rectangle(pad, pad, std::max(1, get_allocated_width() - 2 * pad),
                           std::max(1, get_allocated_height() - 2 * pad));
+  }
+
+  void nameCard() {
+    const auto* e = entry(0);
+    std::string word = e ? e->lemma : std::string();
+    if (e && e->pos == VocabPos::noun && e->article && !e->article->empty()) word = *e->article + " " + word;
+    if (word != named_) {
+      named_ = word;
+      canvas_.get_accessible()->set_name(word);
+    }
   }
 
   // The real back face shows only at rest on the back.
@@ -464,6 +477,7 @@ class VocabSwipeCardArea : public Gtk::EventBox {
   Gtk::Overlay overlay_;
   Gtk::DrawingArea canvas_;
   Gtk::Widget* back_ = nullptr;
+  std::string named_;  // the word the card is named by
   Glib::RefPtr<Gtk::GestureDrag> drag_;
   Glib::RefPtr<Gtk::GestureMultiPress> tap_;
   std::deque<std::pair<gint64, double>> samples_;

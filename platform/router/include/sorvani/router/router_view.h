@@ -59,11 +59,18 @@ class RouterView : public Gtk::Overlay {
   // Fired after the widgets changed.
   [[nodiscard]] async::Subscription onSynced(std::function<void()> fn);
 
+  // Builds every built page again in its place on an idle turn (after a change of
+  // language, say), the stacks and what they show unchanged; a page for which keep()
+  // answers true stays as it is.
+  using KeepPage = std::function<bool(Gtk::Widget&)>;
+  void rebuildPagesSoon(KeepPage keep);
+
  private:
   friend class ShellHost;
   Gtk::Widget* buildPage(const PageEntry& e);
   void scheduleSync();
   bool onButton(GdkEventButton* ev);
+  void rebuildPages(const KeepPage& keep);
 
   Router& router_;
   Gtk::Stack stack_;
@@ -73,6 +80,7 @@ class RouterView : public Gtk::Overlay {
   async::Subscription routerSub_;
   async::StreamController<int> synced_;
   sigc::connection idle_;
+  sigc::connection rebuildIdle_;
 };
 
 class ShellHost {
@@ -82,6 +90,7 @@ class ShellHost {
   Gtk::Widget* widget() { return widget_; }
   Gtk::Widget& content() { return content_; }
   void sync(const ShellEntry& entry);
+  void rebuildPages(const ShellEntry& entry, const RouterView::KeepPage& keep);
   int current() const { return current_; }
   Gtk::Widget* visiblePage();
   Gtk::Widget* pageWidget(std::uint64_t id);
