@@ -401,7 +401,9 @@ TEST(SocketIoClient, AnswersWithoutEndEndInAProtocolErrorWithinBoundedMemory) {
     watch.peakKb = std::max(watch.peakKb, residentKb());
     ASSERT_TRUE(ended);
     EXPECT_EQ(errors[0].message, "protocol error");
-    EXPECT_GT(server.bytesSent(), 1000000u);  // the server did send past the limit
+    // The server sent up to the limit: the client refuses the frame that would pass it, so
+    // what it took may stop a frame short of the limit itself.
+    EXPECT_GT(server.bytesSent(), 900000u);
     EXPECT_LT(watch.peakKb - before, 64 * 1024);
     EXPECT_LT(watch.longestGap, G_USEC_PER_SEC);
     s->dispose();

@@ -4,6 +4,10 @@
 // welcome page). Nor a half-drawn page: the first frame that shows the page shows its texts
 // and buttons at full opacity (its entrance may move them, never fade them in).
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
 #include <signal.h>
 #include <sys/wait.h>
 
@@ -24,12 +28,14 @@ TEST(FirstFrame, AStartedAppNeverShowsOnlyTheViewBackground) {
   ASSERT_TRUE(x.ok()) << "could not start Xvfb";
   struct Case {
     const char* name;
-    const char* preferences;  // what a previous run left, or nothing
-    const char* route;        // of the first page
+    const char* preferences;          // what a previous run left, or nothing
+    std::vector<std::string> routes;  // of the first page
   };
+  // The keyring is the test session's, shared with tests running beside this one: a later
+  // start may find a learner signed in and open on the home page.
   const Case cases[] = {
-      {"first start", nullptr, "/app-intro"},
-      {"later start", "{\"start_seen\":true}", "/"},
+      {"first start", nullptr, {"/app-intro"}},
+      {"later start", "{\"start_seen\":true}", {"/", "/home"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -57,7 +63,7 @@ TEST(FirstFrame, AStartedAppNeverShowsOnlyTheViewBackground) {
     EXPECT_EQ(w.blankFrames, 0) << "first frame without a page (view background only) at " << w.blankAtMs
                                 << " ms, window mapped at " << w.mappedMs << " ms, page at " << w.contentMs << " ms";
     ASSERT_GE(whole.ms, 0) << "the page never showed all its texts and buttons at full opacity";
-    EXPECT_EQ(whole.route, c.route);
+    EXPECT_NE(std::find(c.routes.begin(), c.routes.end(), whole.route), c.routes.end()) << whole.route;
     EXPECT_EQ(whole.fadedFrames, 0) << "frames that showed " << whole.route
                                     << " with faded texts or buttons before it was whole at " << whole.ms << " ms";
   }
