@@ -4,14 +4,12 @@
 // welcome page). Nor a half-drawn page: the first frame that shows the page shows its texts
 // and buttons at full opacity (its entrance may move them, never fade them in).
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
-#include <signal.h>
-#include <sys/wait.h>
-
-#include <string>
 
 #include "support/screen_watch.h"
 
