@@ -643,6 +643,7 @@ AppState RealApp::state() {
     x.glyphs = rectOf(t.value("glyphs", Json()));
     x.color = t.value("color", "");
     x.alpha = t.value("alpha", 1.0);
+    x.cut = t.value("cut", false);
     s.texts.push_back(std::move(x));
   }
   return s;

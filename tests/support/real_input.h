@@ -70,6 +70,7 @@ struct Text {
   Rect rect, visible, glyphs;  // glyphs: where the laid-out text is
   std::string color;           // "#rrggbb", the label's foreground
   double alpha = 1;
+  bool cut = false;  // shown shortened with an ellipsis
 };
 
 // The app's memory as malloc and the kernel see it.

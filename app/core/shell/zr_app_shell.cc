@@ -129,9 +129,14 @@ void ZrAppShell::rebuildItems() {
     auto* glyph = Gtk::make_managed<ZrIconGlyph>(item.icon, 20);
     col->pack_start(*glyph, Gtk::PACK_SHRINK);
     auto* label = zrLabel(item.label, {"zr-nav-item-label"});
+    // Six items share the narrowest window: a label of two words takes two lines rather than
+    // losing its end.
+    label->set_line_wrap(true);
+    label->set_line_wrap_mode(Pango::WRAP_WORD);
+    label->set_justify(Gtk::JUSTIFY_CENTER);
     label->set_ellipsize(Pango::ELLIPSIZE_END);
     label->set_max_width_chars(12);
-    label->set_lines(1);
+    label->set_lines(2);
     col->pack_start(*label, Gtk::PACK_SHRINK);
     b->add(*col);
     b->set_tooltip_text(item.label);

@@ -384,18 +384,21 @@ void ExamsPage::layoutToolbar(int width) {
   if (!toolbar_) return;
   toolbarRow_ = width >= kToolbarRowWidth;
   auto* field = search_->get_parent();
+  // Only natural widths here: a minimum taken from a wide window would hold the window at that
+  // width when the learner narrows it, and the toolbar would never see the width to stack at.
   if (toolbarRow_) {
     toolbar_->set_orientation(Gtk::ORIENTATION_HORIZONTAL);
-    int sortWidth = std::clamp(width / 4, 200, 280);
-    sortBox_->set_size_request(sortWidth, -1);
-    // The field takes the free space up to 480; the drop-down follows it.
-    field->set_size_request(std::min(480, std::max(0, width - sortWidth - 12)), -1);
+    // The field wants the free space up to 480 and gives way below it; the drop-down follows.
+    const int charWidth = std::max(1, search_->get_pango_context()
+                                              ->get_metrics(search_->get_style_context()->get_font())
+                                              .get_approximate_char_width() /
+                                          PANGO_SCALE);
+    search_->set_max_width_chars(std::max(1, 480 / charWidth));
     gtk_box_set_child_packing(toolbar_->gobj(), GTK_WIDGET(field->gobj()), FALSE, TRUE, 0, GTK_PACK_START);
     sortBox_->set_halign(Gtk::ALIGN_START);
   } else {
     toolbar_->set_orientation(Gtk::ORIENTATION_VERTICAL);
-    sortBox_->set_size_request(-1, -1);
-    field->set_size_request(-1, -1);
+    search_->set_max_width_chars(-1);
     gtk_box_set_child_packing(toolbar_->gobj(), GTK_WIDGET(field->gobj()), FALSE, TRUE, 0, GTK_PACK_START);
     sortBox_->set_halign(Gtk::ALIGN_FILL);
   }
