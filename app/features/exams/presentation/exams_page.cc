@@ -388,17 +388,11 @@ void ExamsPage::layoutToolbar(int width) {
   // width when the learner narrows it, and the toolbar would never see the width to stack at.
   if (toolbarRow_) {
     toolbar_->set_orientation(Gtk::ORIENTATION_HORIZONTAL);
-    // The field wants the free space up to 480 and gives way below it; the drop-down follows.
-    const int charWidth = std::max(1, search_->get_pango_context()
-                                              ->get_metrics(search_->get_style_context()->get_font())
-                                              .get_approximate_char_width() /
-                                          PANGO_SCALE);
-    search_->set_max_width_chars(std::max(1, 480 / charWidth));
+    // The field and the drop-down share the row and give way together below it.
     gtk_box_set_child_packing(toolbar_->gobj(), GTK_WIDGET(field->gobj()), FALSE, TRUE, 0, GTK_PACK_START);
     sortBox_->set_halign(Gtk::ALIGN_START);
   } else {
     toolbar_->set_orientation(Gtk::ORIENTATION_VERTICAL);
-    search_->set_max_width_chars(-1);
     gtk_box_set_child_packing(toolbar_->gobj(), GTK_WIDGET(field->gobj()), FALSE, TRUE, 0, GTK_PACK_START);
     sortBox_->set_halign(Gtk::ALIGN_FILL);
   }
