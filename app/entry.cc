@@ -22,6 +22,7 @@
 #include "app/features/sprachbausteine/presentation/sprachbausteine_exam_views.h"
 #include "app/features/writing/presentation/writing_exam_views.h"
 #include "app/core/router/zr_router_guards.h"
+#include "app/core/shell/zr_accessible_values.h"
 #include "app/core/shell/zr_app_shell.h"
 #include "app/features/auth/accounts_feature.h"
 #include "app/shared/account/auth_providers.h"
@@ -164,6 +165,7 @@ void runApp(std::vector<std::string> args, GtkContainer* root, engine::PluginBus
             std::vector<container::Override> extra) {
   // The engine binding: gtkmm's wrappers over the runner's GTK, and the plugin channels.
   Gtk::Main::init_gtkmm_internals();
+  zrGuardDefunctValueAccessibles();
   if (messenger) channels::setDefaultPluginBus(messenger);
 
   // The first reachability check waits until the first frame is on screen. Like the

@@ -250,6 +250,8 @@ void walkTree(GtkWidget* w, Walk& walk) {
         t2["rect"] = rectJson(full);
         t2["visible"] = rectJson(visible);
         t2["glyphs"] = rectJson(glyphs);
+        // Shown shortened with an ellipsis.
+        t2["cut"] = static_cast<bool>(pango_layout_is_ellipsized(gtk_label_get_layout(GTK_LABEL(w))));
         t2["color"] = hex(fg);
         t2["area"] = walk.area ? walk.area : areaOf(w);
         t2["alpha"] = fg.alpha * gtk_widget_get_opacity(w);

@@ -122,9 +122,12 @@ std::vector<std::string> correctionLines(const AppState& s) {
 }
 
 std::unique_ptr<RealApp> startApp(DevBackend& backend, Start start, int width, int height,
-                                  std::vector<std::string> args, bool keepConsent) {
-  auto app = std::make_unique<RealApp>(
-      AppOptions{.apiBaseUrl = backend.baseUrl(), .args = std::move(args), .width = width, .height = height});
+                                  std::vector<std::string> args, bool keepConsent, bool screenReader) {
+  auto app = std::make_unique<RealApp>(AppOptions{.apiBaseUrl = backend.baseUrl(),
+                                                  .args = std::move(args),
+                                                  .width = width,
+                                                  .height = height,
+                                                  .screenReader = screenReader});
   app->waitStill();
   if (!keepConsent) declineConsent(*app);
   if (start == Start::firstStart) return app;

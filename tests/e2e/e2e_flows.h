@@ -71,9 +71,10 @@ ShownScore shownScore(const AppState& s);
 std::vector<std::string> correctionLines(const AppState& s);
 
 // A new app at `start`, at the given size, with `args` on its command line; the consent
-// banner declined unless `keepConsent`.
+// banner declined unless `keepConsent`; a screen reader attached with `screenReader`.
 std::unique_ptr<RealApp> startApp(DevBackend& backend, Start start, int width = 1280, int height = 720,
-                                  std::vector<std::string> args = {}, bool keepConsent = false);
+                                  std::vector<std::string> args = {}, bool keepConsent = false,
+                                  bool screenReader = false);
 
 // A walk at one window size (the parameter), against one dev back end per suite, starting
 // signed in on the dashboard.

@@ -106,9 +106,13 @@ class SweepTest : public ::testing::TestWithParam<std::tuple<SweepPage, Size>> {
       app->resize(size().width, size().height);
       app->waitStill();
     }
-    EXPECT_EQ(app->state().window.w, size().width)
+    expectFits(size());
+  }
+
+  void expectFits(const Size& want) {
+    EXPECT_EQ(app->state().window.w, want.width)
         << "the page needs a wider window; widest way down: " << widestWay(false);
-    EXPECT_EQ(app->state().window.h, size().height)
+    EXPECT_EQ(app->state().window.h, want.height)
         << "the page needs a taller window; tallest way down: " << widestWay(true);
   }
 
@@ -394,6 +398,62 @@ std::string nameOf(const ::testing::TestParamInfo<std::tuple<SweepPage, Size>>& 
 
 INSTANTIATE_TEST_SUITE_P(Pages, SweepTest,
                          ::testing::Combine(::testing::ValuesIn(sweepPages()), ::testing::ValuesIn(kSizes)), nameOf);
+
+// A learner who narrows the window on a page reached wide: the page follows down to the
+// narrowest width (a layout chosen for the wide window must not hold the window open).
+class NarrowedSweep : public SweepTest {};
+
+TEST_P(NarrowedSweep, APageReachedWideFitsOnceTheWindowIsNarrowed) {
+  open();
+  if (HasFatalFailure()) return;
+  const Size narrow = kSizes[1];
+  // A learner drags the edge on while the layout follows: the window may stop short at the
+  // wide layout's minimum once or twice before the narrow layout is in.
+  for (int tries = 0; tries < 4 && app->state().window.w != narrow.width; ++tries) {
+    app->resize(narrow.width, narrow.height);
+    app->waitStill(5s, 500ms);
+  }
+  app->shot(page().name + "_narrowed");
+  expectFits(narrow);
+  // A floating check button lies over the text as it scrolls by; at the end of the page there
+  // is room below the last text, so nothing stays under the button.
+  const AppState now = app->state();
+  for (const auto& fab : now.controls) {
+    if (fab.area != "page" || fab.id.size() < 4 || fab.id.compare(fab.id.size() - 4, 4, "-fab") != 0) continue;
+    app->wheel(40, std::make_pair(now.window.x + 8, now.window.cy()));
+    app->waitStill(3s, 300ms);
+    const AppState end = app->state();
+    app->shot(page().name + "_narrowed_end");
+    const Control* button = end.find(fab.id);
+    if (!button) continue;
+    for (const auto& t : end.texts) {
+      if (t.area != "page" || t.glyphs.empty()) continue;
+      const Rect& g = t.glyphs;
+      const bool inside = g.x >= button->rect.x && g.y >= button->rect.y &&
+                          g.x + g.w <= button->rect.x + button->rect.w && g.y + g.h <= button->rect.y + button->rect.h;
+      if (!inside && intersects(g, button->rect) && intersects(g, t.visible))
+        ADD_FAILURE() << "at the end of the page " << fab.id << " covers \"" << t.text << "\"";
+    }
+  }
+  // The shell's bar shares the narrow width among all its items: each names its branch whole.
+  for (const auto& t : app->state().texts)
+    if (t.area == "chrome") {
+      EXPECT_FALSE(t.cut) << "the shell shows \"" << t.text << "\" cut short";
+    }
+}
+
+std::vector<SweepPage> narrowedPages() {
+  std::vector<SweepPage> out;
+  for (const auto& p : sweepPages())
+    for (const char* name : {"exams", "exams_sorted_filtered", "sprachbausteine_exercise_checked",
+                             "reading_exercise_checked", "home", "practice"})
+      if (p.name == name) out.push_back(p);
+  return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Narrowed, NarrowedSweep,
+                         ::testing::Combine(::testing::ValuesIn(narrowedPages()), ::testing::Values(kSizes[0])),
+                         nameOf);
 
 // The shell's sidebar and bars, once per size: every item takes a click and leads to its
 // branch.

@@ -121,6 +121,39 @@ std::vector<std::string> tipSheetSteps(std::vector<std::string> more) {
   return steps;
 }
 
+// On the catalogue: sorted by name on the open drop-down by keyboard, then filtered to one
+// module (the narrow layout first opens its filter panel), as a learner narrows the list.
+void sortAndFilterTheCatalogue(RealApp& app) {
+  app.click("exams-sort");
+  app.waitStill();
+  app.key("Down");
+  app.waitStill();
+  app.enter();
+  EXPECT_TRUE(app.waitControl("Sortieren: Name").has_value());
+  if (app.state().find("exams-filter-toggle")) {
+    app.scrollIntoView("exams-filter-toggle");
+    app.click("exams-filter-toggle");
+  }
+  EXPECT_TRUE(app.waitControl("exams-chip-module-lesen").has_value());
+  app.scrollIntoView("exams-chip-module-lesen");
+  app.click("exams-chip-module-lesen");
+  EXPECT_TRUE(app.waitFor([](const AppState& st) { return !st.find("exams-open-horen-mt1-t1"); }));
+  app.waitStill(5s, 300ms);
+}
+
+// On an exercise with gaps: the first gap answered from its list by keyboard, then checked.
+void answerAGapAndCheck(RealApp& app) {
+  EXPECT_TRUE(app.waitControl("gap-1", 20s).has_value());
+  app.waitStill(5s, 300ms);
+  app.click("gap-1");
+  app.waitStill(3s, 200ms);
+  app.key("Down");
+  app.key("Return");
+  app.waitStill(3s, 200ms);
+  app.click("Antworten prüfen");
+  EXPECT_TRUE(app.waitControl("Speichern und beenden").has_value());
+}
+
 }  // namespace
 
 // One entry per page. Steps click controls by accessible name (or widget name); the shell's
@@ -320,6 +353,33 @@ const std::vector<SweepPage>& sweepPages() {
        .start = Start::signedIn,
        .steps = {"Sprechen Live", "speaking-peer-choice-vessa"},
        .route = "/vessa"},
+      // The states a learner reaches on a page, not only the page as it opens: they must fit
+      // the narrow window too.
+      {.name = "exams_sorted_filtered",
+       .start = Start::signedIn,
+       .steps = {"Exams", waitShown("exams-open-horen-mt1-t1")},
+       .route = "/exams",
+       .skip = {{"exams-sort", "a drop-down: its list opens in a popup window of its own; the way here picks from it"},
+                {"exams-sort-button", "the drop-down's own button: opens the same popup list"}},
+       .then =
+           [](RealApp& app, DevBackend&) {
+             sortAndFilterTheCatalogue(app);
+             return std::shared_ptr<void>();
+           }},
+      {.name = "sprachbausteine_exercise_checked",
+       .start = Start::signedIn,
+       .steps = {"Üben", "ueben-card-sprachbausteine", "Teil 1", "Übung starten"},
+       .route = "/sprachbausteine/exercise?timed=true&type=1",
+       .then =
+           [](RealApp& app, DevBackend&) {
+             answerAGapAndCheck(app);
+             return std::shared_ptr<void>();
+           }},
+      {.name = "reading_exercise_checked",
+       .start = Start::signedIn,
+       .steps = {"Üben", "ueben-card-lesen", "Teil 1", "Übung starten", "Antworten prüfen",
+                 waitShown("Speichern und beenden")},
+       .route = "/reading/exercise?timed=true&type=1"},
       {.name = "exams_module_config",
        .start = Start::signedIn,
        .steps = {"Exams", "exams-open-schreiben-mt1-t1"},

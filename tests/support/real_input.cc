@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <random>
 #include <regex>
 #include <sstream>
@@ -389,9 +390,14 @@ GSubprocessLauncher* RealApp::launcher(const fs::path& log) {
                                                         {"XDG_CONFIG_HOME", h + "/.config"},
                                                         {"XDG_CACHE_HOME", h + "/.cache"},
                                                         {"SORVANI_STATE_PROBE", socket_.string()},
-                                                        {"GSETTINGS_BACKEND", "memory"},
-                                                        {"NO_AT_BRIDGE", "1"}})
+                                                        {"GSETTINGS_BACKEND", "memory"}})
     g_subprocess_launcher_setenv(l, k.c_str(), v.c_str(), TRUE);
+  // Without a reader nobody listens on the accessibility bus: the bridge stays unloaded.
+  if (options_.screenReader) {
+    g_subprocess_launcher_unsetenv(l, "NO_AT_BRIDGE");
+  } else {
+    g_subprocess_launcher_setenv(l, "NO_AT_BRIDGE", "1", TRUE);
+  }
   if (!options_.apiBaseUrl.empty()) {
     g_subprocess_launcher_setenv(l, "SORVANI_API_BASE_URL", options_.apiBaseUrl.c_str(), TRUE);
     g_subprocess_launcher_setenv(l, "SORVANI_WEB_APP_URL", options_.apiBaseUrl.c_str(), TRUE);
@@ -443,6 +449,7 @@ void RealApp::launch(std::vector<std::string> argvS) {
   }
   if (!waitFor([](const AppState& s) { return s.xid != 0 && s.window.w > 1 && !s.page.empty(); }, 30s))
     throw std::runtime_error("the app window never showed a page; log:\n" + log());
+  if (options_.screenReader) startReader();
   // A new window gets the focus from the window manager; ask for it if it has not.
   if (!waitFor([](const AppState& s) { return s.active; }, 3s)) activate();
   if (state().window.w != options_.width || state().window.h != options_.height)
@@ -498,7 +505,74 @@ std::vector<std::string> toolkitComplaints(const std::string& log) {
   return out;
 }
 
+void RealApp::startReader() {
+  readerProgress_ = home_ / "reader.progress";
+  readerLog_ = home_ / "reader.log";
+  std::error_code ec;
+  fs::remove(readerProgress_, ec);
+  GSubprocessLauncher* l = g_subprocess_launcher_new(G_SUBPROCESS_FLAGS_STDERR_MERGE);
+  g_subprocess_launcher_set_stdout_file_path(l, readerLog_.c_str());
+  g_subprocess_launcher_set_child_setup(l, &dieWithParent, nullptr, nullptr);
+  if (session_)
+    for (const auto& [k, v] : session_->env()) g_subprocess_launcher_setenv(l, k.c_str(), v.c_str(), TRUE);
+  GError* error = nullptr;
+  reader_ = g_subprocess_launcher_spawn(l, &error, SORVANI_TEST_A11Y_READER, g_subprocess_get_identifier(process_),
+                                        readerProgress_.c_str(), nullptr);
+  g_object_unref(l);
+  if (!reader_) {
+    std::string m = error->message;
+    g_error_free(error);
+    throw std::runtime_error("cannot start the screen reader: " + m);
+  }
+  // The app is on the bus and read whole once before the test goes on.
+  if (!waitReaderWalks()) {
+    std::string readerOut;
+    std::ifstream in(readerLog_);
+    std::getline(in, readerOut, '\0');
+    throw std::runtime_error("the screen reader never read the app's tree; its output:\n" + readerOut);
+  }
+}
+
+long RealApp::readerWalks() const {
+  std::ifstream in(readerProgress_);
+  long walks = 0;
+  in >> walks;
+  return walks;
+}
+
+bool RealApp::waitReaderWalks(std::chrono::milliseconds limit) {
+  if (!reader_) return false;
+  const long from = readerWalks();
+  for (auto until = Clock::now() + limit; Clock::now() < until; pause(50ms)) {
+    if (readerWalks() >= from + 2) return true;
+    if (!g_subprocess_get_identifier(reader_)) return false;
+  }
+  return false;
+}
+
+void RealApp::stopReader() {
+  if (!reader_) return;
+  const bool died = !g_subprocess_get_identifier(reader_);
+  g_subprocess_send_signal(reader_, SIGTERM);
+  for (auto until = Clock::now() + 10s; Clock::now() < until && g_subprocess_get_identifier(reader_);) pause(20ms);
+  if (g_subprocess_get_identifier(reader_)) g_subprocess_force_exit(reader_);
+  g_subprocess_wait(reader_, nullptr, nullptr);
+  const bool clean = g_subprocess_get_if_exited(reader_) && g_subprocess_get_exit_status(reader_) == 0;
+  g_object_unref(reader_);
+  reader_ = nullptr;
+  std::string readerOut;
+  std::ifstream in(readerLog_);
+  std::getline(in, readerOut, '\0');
+  std::cout << "[ reader   ] " << readerOut << std::flush;
+  if (died || !clean) {
+    ADD_FAILURE() << "the screen reader " << (died ? "ended before the app" : "did not end cleanly")
+                  << "; its output:\n"
+                  << readerOut;
+  }
+}
+
 void RealApp::stop() {
+  stopReader();
   if (fd_ >= 0) {
     ::close(fd_);
     fd_ = -1;
@@ -569,6 +643,7 @@ AppState RealApp::state() {
     x.glyphs = rectOf(t.value("glyphs", Json()));
     x.color = t.value("color", "");
     x.alpha = t.value("alpha", 1.0);
+    x.cut = t.value("cut", false);
     s.texts.push_back(std::move(x));
   }
   return s;

@@ -70,6 +70,7 @@ struct Text {
   Rect rect, visible, glyphs;  // glyphs: where the laid-out text is
   std::string color;           // "#rrggbb", the label's foreground
   double alpha = 1;
+  bool cut = false;  // shown shortened with an ellipsis
 };
 
 // The app's memory as malloc and the kernel see it.
@@ -137,6 +138,10 @@ struct AppOptions {
   // Where the window goes on the screen (its client area's top left); two apps placed apart
   // each get the clicks at their controls, and an app takes the focus before its input.
   std::optional<std::pair<int, int>> position;
+  // The app with its accessibility bridge loaded and a screen reader attached that reads the
+  // whole accessible tree over and over (and the source of each event) while the test walks;
+  // a toolkit complaint those reads bring out fails the test like any other.
+  bool screenReader = false;
 };
 
 class PrivateSession;
@@ -162,6 +167,11 @@ class RealApp {
   const std::filesystem::path& home() const { return home_; }
   // What the app printed on stdout and stderr so far.
   std::string log() const;
+  // With `screenReader`: how many whole walks of the accessible tree the reader has finished.
+  long readerWalks() const;
+  // Waits until the reader has read the whole tree twice more from now (the page shown now
+  // is read whole at least once); false after `limit`.
+  bool waitReaderWalks(std::chrono::milliseconds limit = 60s);
 
   // ---- reading state (polls; never sleeps blindly) ----
   AppState state();
@@ -240,6 +250,8 @@ class RealApp {
   // A launcher with this app's environment, its output into `log`.
   GSubprocessLauncher* launcher(const std::filesystem::path& log);
   void stop();
+  void startReader();
+  void stopReader();
   void cleanUp();
   void takeFocus();  // before input, when the screen is shared with another app
   nlohmann::json ask(const std::string& request);
@@ -249,6 +261,8 @@ class RealApp {
   bool ownHome_ = false;
   std::unique_ptr<PrivateSession> session_;
   GSubprocess* process_ = nullptr;
+  GSubprocess* reader_ = nullptr;
+  std::filesystem::path readerProgress_, readerLog_;
   int fd_ = -1;
   unsigned long syncs_ = 0, xid_ = 0;
 };

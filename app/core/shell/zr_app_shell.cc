@@ -1,5 +1,8 @@
 #include "app/core/shell/zr_app_shell.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "app/core/analytics/analytics_providers.h"
 #include "app/core/logging/log.h"
 #include "app/core/session/app_container.h"
@@ -132,6 +135,28 @@ void ZrAppShell::rebuildItems() {
     label->set_ellipsize(Pango::ELLIPSIZE_END);
     label->set_max_width_chars(12);
     label->set_lines(1);
+    // One line, scaled down when the item's share of a narrow bar is too small for it, so
+    // that the label stays whole. The item lays out by its own allocated width: the scale is
+    // set on an idle turn (never inside an allocation) and only when it changes.
+    b->signal_size_allocate().connect([label](Gtk::Allocation& a) {
+      const int room = a.get_width();
+      Glib::signal_idle().connect_once(sigc::track_obj(
+          [label, room] {
+            int w = 0, h = 0;
+            label->create_pango_layout(label->get_text())->get_pixel_size(w, h);
+            const double scale = w > room - 4 && w > 0 ? std::max(0.5, double(room - 4) / w) : 1.0;
+            const double was =
+                label->get_data("zr-nav-scale") ? *static_cast<double*>(label->get_data("zr-nav-scale")) : 1.0;
+            if (std::abs(scale - was) < 0.01) return;
+            auto* kept = new double(scale);
+            label->set_data("zr-nav-scale", kept, [](void* p) { delete static_cast<double*>(p); });
+            Pango::AttrList attrs;
+            auto attr = Pango::Attribute::create_attr_scale(scale);
+            attrs.insert(attr);
+            label->set_attributes(attrs);
+          },
+          *label));
+    });
     col->pack_start(*label, Gtk::PACK_SHRINK);
     b->add(*col);
     b->set_tooltip_text(item.label);

@@ -384,18 +384,15 @@ void ExamsPage::layoutToolbar(int width) {
   if (!toolbar_) return;
   toolbarRow_ = width >= kToolbarRowWidth;
   auto* field = search_->get_parent();
+  // Only natural widths here: a minimum taken from a wide window would hold the window at that
+  // width when the learner narrows it, and the toolbar would never see the width to stack at.
   if (toolbarRow_) {
     toolbar_->set_orientation(Gtk::ORIENTATION_HORIZONTAL);
-    int sortWidth = std::clamp(width / 4, 200, 280);
-    sortBox_->set_size_request(sortWidth, -1);
-    // The field takes the free space up to 480; the drop-down follows it.
-    field->set_size_request(std::min(480, std::max(0, width - sortWidth - 12)), -1);
+    // The field and the drop-down share the row and give way together below it.
     gtk_box_set_child_packing(toolbar_->gobj(), GTK_WIDGET(field->gobj()), FALSE, TRUE, 0, GTK_PACK_START);
     sortBox_->set_halign(Gtk::ALIGN_START);
   } else {
     toolbar_->set_orientation(Gtk::ORIENTATION_VERTICAL);
-    sortBox_->set_size_request(-1, -1);
-    field->set_size_request(-1, -1);
     gtk_box_set_child_packing(toolbar_->gobj(), GTK_WIDGET(field->gobj()), FALSE, TRUE, 0, GTK_PACK_START);
     sortBox_->set_halign(Gtk::ALIGN_FILL);
   }

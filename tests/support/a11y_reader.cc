@@ -1,0 +1,227 @@
+// A small screen reader for the end-to-end walks: it finds the app of the given process on
+// the accessibility bus and reads its whole tree (names, descriptions, roles, states,
+// children) again and again, and reads the source of every event the app sends (states,
+// children, names, focus) as a screen reader does when it announces a change. Pages come
+// and go while it reads, so it asks about accessibles whose widgets are going away.
+//
+//   a11y_reader <pid> <progress file>
+//
+// After each whole walk it rewrites the progress file with "<walks> <objects> <events>"; the
+// test waits on that count so that every page it visits is read at least once. SIGTERM ends it.
+
+#include <atspi/atspi.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <string>
+
+namespace {
+
+volatile std::sig_atomic_t stopping = 0;
+void onTerm(int) { stopping = 1; }
+
+long objects = 0, events = 0;
+
+// Everything a reader announces of one accessible; errors (a defunct object) are answers too.
+void readOne(AtspiAccessible* a) {
+  ++objects;
+  GError* error = nullptr;
+  g_free(atspi_accessible_get_name(a, &error));
+  g_clear_error(&error);
+  g_free(atspi_accessible_get_description(a, &error));
+  g_clear_error(&error);
+  g_free(atspi_accessible_get_role_name(a, &error));
+  g_clear_error(&error);
+  atspi_accessible_get_index_in_parent(a, &error);
+  g_clear_error(&error);
+  if (AtspiStateSet* states = atspi_accessible_get_state_set(a)) {
+    atspi_state_set_contains(states, ATSPI_STATE_SHOWING);
+    g_object_unref(states);
+  }
+  if (GHashTable* attributes = atspi_accessible_get_attributes(a, &error)) g_hash_table_unref(attributes);
+  g_clear_error(&error);
+  if (GArray* relations = atspi_accessible_get_relation_set(a, &error)) {
+    for (guint i = 0; i < relations->len; ++i) g_object_unref(g_array_index(relations, AtspiRelation*, i));
+    g_array_free(relations, TRUE);
+  }
+  g_clear_error(&error);
+  // What a reader speaks of a control besides its name: its text, value, actions and place.
+  if (AtspiText* text = atspi_accessible_get_text_iface(a)) {
+    g_free(atspi_text_get_text(text, 0, 200, &error));
+    g_clear_error(&error);
+    atspi_text_get_caret_offset(text, &error);
+    g_clear_error(&error);
+    g_object_unref(text);
+  }
+  if (AtspiValue* value = atspi_accessible_get_value_iface(a)) {
+    atspi_value_get_current_value(value, &error);
+    g_clear_error(&error);
+    g_object_unref(value);
+  }
+  if (AtspiAction* action = atspi_accessible_get_action_iface(a)) {
+    const int n = atspi_action_get_n_actions(action, &error);
+    g_clear_error(&error);
+    for (int i = 0; i < n; ++i) {
+      g_free(atspi_action_get_action_name(action, i, &error));
+      g_clear_error(&error);
+    }
+    g_object_unref(action);
+  }
+  if (AtspiComponent* component = atspi_accessible_get_component_iface(a)) {
+    if (AtspiRect* r = atspi_component_get_extents(component, ATSPI_COORD_TYPE_SCREEN, &error)) g_free(r);
+    g_clear_error(&error);
+    g_object_unref(component);
+  }
+  if (AtspiImage* image = atspi_accessible_get_image_iface(a)) {
+    g_free(atspi_image_get_image_description(image, &error));
+    g_clear_error(&error);
+    g_object_unref(image);
+  }
+  if (AtspiSelection* selection = atspi_accessible_get_selection_iface(a)) {
+    atspi_selection_get_n_selected_children(selection, &error);
+    g_clear_error(&error);
+    g_object_unref(selection);
+  }
+}
+
+// The shown objects of the app in one question, as a reader finds what is on screen.
+void findShown(AtspiAccessible* app) {
+  AtspiCollection* collection = atspi_accessible_get_collection_iface(app);
+  if (!collection) return;
+  GArray* states = g_array_new(FALSE, FALSE, sizeof(AtspiStateType));
+  for (AtspiStateType s : {ATSPI_STATE_SHOWING, ATSPI_STATE_VISIBLE}) g_array_append_val(states, s);
+  AtspiStateSet* set = atspi_state_set_new(states);
+  AtspiMatchRule* rule =
+      atspi_match_rule_new(set, ATSPI_Collection_MATCH_ALL, nullptr, ATSPI_Collection_MATCH_NONE, nullptr,
+                           ATSPI_Collection_MATCH_NONE, nullptr, ATSPI_Collection_MATCH_NONE, FALSE);
+  GError* error = nullptr;
+  if (GArray* found =
+          atspi_collection_get_matches(collection, rule, ATSPI_Collection_SORT_ORDER_CANONICAL, 0, TRUE, &error)) {
+    for (guint i = 0; i < found->len; ++i) g_object_unref(g_array_index(found, AtspiAccessible*, i));
+    g_array_free(found, TRUE);
+  }
+  g_clear_error(&error);
+  g_object_unref(rule);
+  g_object_unref(set);
+  g_array_free(states, TRUE);
+  g_object_unref(collection);
+}
+
+void walk(AtspiAccessible* a, int depth) {
+  if (stopping || depth > 80) return;
+  readOne(a);
+  GError* error = nullptr;
+  const int n = atspi_accessible_get_child_count(a, &error);
+  g_clear_error(&error);
+  for (int i = 0; i < n && i < 5000 && !stopping; ++i) {
+    AtspiAccessible* child = atspi_accessible_get_child_at_index(a, i, &error);
+    g_clear_error(&error);
+    if (!child) continue;
+    walk(child, depth + 1);
+    g_object_unref(child);
+  }
+}
+
+// The sources of the latest events, read again after each walk as a reader reads its last
+// focus and what it announced: by then many of them belong to pages that have gone.
+std::deque<AtspiAccessible*> recent;
+
+void onEvent(AtspiEvent* event, void*) {
+  ++events;
+  if (!event->source) return;
+  readOne(event->source);
+  recent.push_back(static_cast<AtspiAccessible*>(g_object_ref(event->source)));
+  if (recent.size() > 64) {
+    g_object_unref(recent.front());
+    recent.pop_front();
+  }
+  GError* error = nullptr;
+  if (AtspiAccessible* parent = atspi_accessible_get_parent(event->source, &error)) {
+    readOne(parent);
+    g_object_unref(parent);
+  }
+  g_clear_error(&error);
+}
+
+AtspiAccessible* findApp(int pid) {
+  AtspiAccessible* desktop = atspi_get_desktop(0);
+  AtspiAccessible* found = nullptr;
+  GError* error = nullptr;
+  const int n = atspi_accessible_get_child_count(desktop, &error);
+  g_clear_error(&error);
+  for (int i = 0; i < n && !found; ++i) {
+    AtspiAccessible* app = atspi_accessible_get_child_at_index(desktop, i, &error);
+    g_clear_error(&error);
+    if (!app) continue;
+    if (static_cast<int>(atspi_accessible_get_process_id(app, &error)) == pid) {
+      found = app;
+    } else {
+      g_object_unref(app);
+    }
+    g_clear_error(&error);
+  }
+  g_object_unref(desktop);
+  return found;
+}
+
+void writeProgress(const char* path, long walks) {
+  const std::string tmp = std::string(path) + ".tmp";
+  if (FILE* f = std::fopen(tmp.c_str(), "w")) {
+    std::fprintf(f, "%ld %ld %ld\n", walks, objects, events);
+    std::fclose(f);
+    std::rename(tmp.c_str(), path);
+  }
+}
+
+void pump() {
+  while (g_main_context_iteration(nullptr, FALSE)) {
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: %s <pid> <progress file>\n", argv[0]);
+    return 2;
+  }
+  const int pid = std::atoi(argv[1]);
+  std::signal(SIGTERM, onTerm);
+  std::signal(SIGINT, onTerm);
+  if (atspi_init() < 0) {
+    std::fprintf(stderr, "a11y_reader: no accessibility bus\n");
+    return 1;
+  }
+  AtspiEventListener* listener = atspi_event_listener_new(onEvent, nullptr, nullptr);
+  for (const char* type : {"object:state-changed", "object:children-changed", "object:property-change:accessible-name",
+                           "object:property-change:accessible-description", "focus:", "window:"})
+    atspi_event_listener_register(listener, type, nullptr);
+
+  long walks = 0;
+  writeProgress(argv[2], walks);
+  AtspiAccessible* app = nullptr;
+  while (!stopping) {
+    pump();
+    if (!app) {
+      app = findApp(pid);
+      if (!app) {
+        g_usleep(100000);
+        continue;
+      }
+    }
+    // Every read asks the app again, as after a change a reader cannot trust what it kept.
+    atspi_accessible_clear_cache(app);
+    walk(app, 0);
+    findShown(app);
+    for (AtspiAccessible* a : recent) readOne(a);
+    pump();
+    writeProgress(argv[2], ++walks);
+  }
+  for (AtspiAccessible* a : recent) g_object_unref(a);
+  if (app) g_object_unref(app);
+  g_object_unref(listener);
+  std::printf("walks %ld, objects %ld, events %ld\n", walks, objects, events);
+  return 0;
+}
