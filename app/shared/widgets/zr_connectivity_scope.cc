@@ -6,6 +6,7 @@
 #include "app/core/analytics/analytics_providers.h"
 #include "app/shared/providers/connectivity_providers.h"
 #include "app/shared/widgets/zr_buttons.h"
+#include "app/shared/widgets/zr_focus_order.h"
 #include "app/shared/widgets/zr_icon.h"
 #include "app/shared/widgets/zr_l10n.h"
 #include "app/shared/widgets/zr_style.h"
@@ -194,18 +195,7 @@ class PageFrameOverlay : public Gtk::Overlay {
   bool on_focus(Gtk::DirectionType direction) override {
     if ((direction != Gtk::DIR_TAB_FORWARD && direction != Gtk::DIR_TAB_BACKWARD) || !page_ || !banner_)
       return Gtk::Overlay::on_focus(direction);
-    Gtk::Widget* order[] = {page_, banner_};
-    if (direction == Gtk::DIR_TAB_BACKWARD) std::swap(order[0], order[1]);
-    Gtk::Widget* current = get_focus_child();
-    bool passed = current == nullptr;
-    for (auto* w : order) {
-      if (!passed) {
-        if (w != current) continue;
-        passed = true;
-      }
-      if (w->get_visible() && w->is_sensitive() && w->child_focus(direction)) return true;
-    }
-    return false;
+    return zrMoveFocusInOrder(*this, {page_, banner_}, direction);
   }
 
  private:
