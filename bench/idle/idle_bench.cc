@@ -4,6 +4,7 @@
 // Starts the app on an X server of the bench's own, lets the page settle (3 s), then reads
 // the CPU time of the app and of the X server over S seconds (default 20) and reports it as
 // a share of one core: what an animated page costs while the learner just looks at it.
+// Beside it, how often the app's main loop was woken, per 10 s (its context switches).
 // Pages: the app-intro slides (first start), the welcome page (slides seen) and a static page
 // (signed in: the home route); then the slides and the welcome page again while another
 // window covers the app, and while it is minimised (unmapped as a window manager does).
@@ -21,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -55,7 +57,25 @@ void setSignedIn(bool signedIn) {
 
 struct Result {
   double app = -1, x = -1;  // share of one core
+  double wakeups = -1;      // the app's main thread put back to run, per 10 s
 };
+
+// Times the main thread of `pid` was put back to run (it slept or was preempted): each is a
+// wake-up of the app's main loop. Worker threads come and go (a lookup, a probe), so their
+// counts leave with them and are not summed.
+long contextSwitches(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/status");
+  long total = 0;
+  std::string key;
+  long value = 0;
+  while (in >> key) {
+    if (key == "voluntary_ctxt_switches:" || key == "nonvoluntary_ctxt_switches:") {
+      in >> value;
+      total += value;
+    }
+  }
+  return total;
+}
 
 struct Look {
   int width = 1280, height = 720;
@@ -110,11 +130,14 @@ Result measure(OwnXServer& x, const std::string& sorvani, const Scenario& sc, do
     XSync(dpy, False);
     if (sc.hidden != Hidden::no) std::this_thread::sleep_for(1s);
     double app0 = processCpuSeconds(pid), x0 = processCpuSeconds(x.pid());
+    const long switches0 = contextSwitches(pid);
     auto m0 = WatchClock::now();
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
     double app1 = processCpuSeconds(pid), x1 = processCpuSeconds(x.pid());
+    const long switches1 = contextSwitches(pid);
     double wall = std::chrono::duration<double>(WatchClock::now() - m0).count();
     r.app = (app1 - app0) / wall;
+    r.wakeups = static_cast<double>(switches1 - switches0) * 10 / wall;
     r.x = (x1 - x0) / wall;
     if (cover) {
       XDestroyWindow(dpy, cover);
@@ -166,16 +189,17 @@ int main(int argc, char** argv) {
   std::printf("CPU over %.0f s as %% of one core, median of %d (app + X server)\n", seconds, repeat);
   for (const auto& sc : scenarios) {
     if (!only.empty() && only != sc.name) continue;
-    std::vector<double> app, xs, sum;
+    std::vector<double> app, xs, sum, wakeups;
     for (int i = 0; i < repeat; ++i) {
       Result r = measure(x, sorvani, sc, seconds, i == 0 ? shots : "", look);
       if (r.app < 0) return 1;
       app.push_back(100 * r.app);
       xs.push_back(100 * r.x);
       sum.push_back(100 * (r.app + r.x));
+      wakeups.push_back(r.wakeups);
     }
-    std::printf("%-18s app %6.2f %%   X server %6.2f %%   together %6.2f %%\n", sc.name, median(app), median(xs),
-                median(sum));
+    std::printf("%-18s app %6.2f %%   X server %6.2f %%   together %6.2f %%   app wake-ups per 10 s %6.1f\n", sc.name,
+                median(app), median(xs), median(sum), median(wakeups));
     std::fflush(stdout);
   }
   setSignedIn(false);
