@@ -31,6 +31,9 @@ std::string keyOf(const Control& c) { return c.id.empty() || c.id.rfind("gtkmm__
 std::string label(const Control& c) { return "[" + c.id + " | " + c.name + " | " + c.type + "]"; }
 
 bool isButtonLike(const Control& c) {
+  // A drawn control (a flashcard) may say it is a button to a screen reader; it acts on the
+  // pointer's own press and release, not through a button's "clicked".
+  if (c.type.find("DrawingArea") != std::string::npos) return false;
   return c.role == "push button" || c.role == "toggle button" || c.role == "check box" || c.role == "radio button" ||
          c.role == "link";
 }
