@@ -29,10 +29,10 @@ TEST(FirstFrame, AStartedAppNeverShowsOnlyTheViewBackground) {
     const char* preferences;          // what a previous run left, or nothing
     std::vector<std::string> routes;  // of the first page
   };
-  // The keyring is the test session's, shared with tests running beside this one: a later
-  // start may find a learner signed in and open on the home page.
+  // The keyring is the test session's, shared with the tests beside this one and those before
+  // it: a start may find a learner signed in and open on the home page.
   const Case cases[] = {
-      {"first start", nullptr, {"/app-intro"}},
+      {"first start", nullptr, {"/app-intro", "/home"}},
       {"later start", "{\"start_seen\":true}", {"/", "/home"}},
   };
   for (const auto& c : cases) {
