@@ -17,6 +17,8 @@
 
 #include "app/core/localization/locale_provider.h"
 #include "app/core/network/api_client.h"
+#include "app/core/router/app_router.h"
+#include "app/core/router/page_registry.h"
 #include "app/core/storage/vx_secure_storage.h"
 #include "app/entry.h"
 #include "app/features/auth/accounts_feature.h"
@@ -479,6 +481,24 @@ TEST_F(AccountsUiTest, ScreensAtPhoneAndDesktopSizes) {
   shot("settings-1280x720");
   resize(390, 844);
   shot("settings-390x844");
+}
+
+// Every named route of the app's table has a page that a feature registered: the route
+// table's stand-in page never shows in the app.
+TEST_F(AccountsUiTest, EveryNamedRouteHasItsFeaturesPage) {
+  std::vector<std::string> missing;
+  std::function<void(const std::vector<router::GoRoute>&)> walk = [&](const std::vector<router::GoRoute>& routes) {
+    for (const auto& r : routes) {
+      if (r.name && r.builder && !PageRegistry::instance().find(*r.name)) missing.push_back(*r.name);
+      walk(r.routes);
+    }
+  };
+  for (const auto& base : container->read(appRouterProvider)->routes()) {
+    if (const auto* go = std::get_if<router::GoRoute>(&base)) walk({*go});
+    if (const auto* shell = std::get_if<router::StatefulShellRoute>(&base))
+      for (const auto& branch : shell->branches) walk(branch.routes);
+  }
+  EXPECT_TRUE(missing.empty()) << ::testing::PrintToString(missing);
 }
 
 }  // namespace

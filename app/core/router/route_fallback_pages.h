@@ -1,6 +1,7 @@
 #pragma once
-// The route table's own pages: the stand-in for a page whose feature is not built yet, and
-// the bare back page of a result route opened without its result.
+// The route table's own pages: the stand-in for a route no feature registered a page for (the
+// table's own tests run without the features; the app registers one for every named route),
+// and the bare back page of a result route opened without its result.
 
 #include <string>
 
