@@ -38,30 +38,10 @@ SpeakingPeerJoinPage::SpeakingPeerJoinPage(std::optional<std::string> roomId)
     : roomId_(roomId ? trimText(*roomId) : std::string()) {
   ensureSpeakingPeerStyles();
   set_name("speaking-peer-join");
-  auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 16);
-  column->get_style_context()->add_class("speaking-peer-column");
-  column->get_style_context()->add_class("zr-page");
-  auto* bar = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
-  auto* back = Gtk::make_managed<Gtk::Button>();
-  back->set_name("speaking-peer-join-back");
-  back->set_relief(Gtk::RELIEF_NONE);
-  back->add(*Gtk::make_managed<ZrIconGlyph>("zr-arrow-back-symbolic", 20));
-  back->set_tooltip_text(T("speakingPeerBack"));
-  zrAccessible(back, T("speakingPeerBack"));
-  back->signal_clicked().connect([this] { leave(); });
-  bar->pack_start(*back, Gtk::PACK_SHRINK);
-  bar->pack_start(*label(T("speakingPeerJoinTitle"), {"speaking-peer-subtitle"}), Gtk::PACK_EXPAND_WIDGET);
-  column->pack_start(*bar, Gtk::PACK_SHRINK);
+  auto* column = titledColumn("speaking-peer-join-back", T("speakingPeerJoinTitle"), [this] { leave(); });
   column->pack_start(*label(T("speakingPeerGotACode"), {"zr-muted"}), Gtk::PACK_SHRINK);
   auto* fieldBox = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
-  fieldBox->pack_start(*label(T("speakingPeerRoomIdLabel"), {"speaking-peer-field-label"}, false), Gtk::PACK_SHRINK);
-  entry_ = Gtk::make_managed<Gtk::Entry>();
-  entry_->set_name("speaking-peer-join-code");
-  entry_->set_placeholder_text(T("speakingPeerRoomIdHint"));
-  entry_->set_icon_from_icon_name("dialog-password-symbolic", Gtk::ENTRY_ICON_PRIMARY);
-  entry_->set_icon_tooltip_text(T("speakingPeerRoomIdLabel"), Gtk::ENTRY_ICON_PRIMARY);
-  entry_->set_input_hints(Gtk::INPUT_HINT_NO_SPELLCHECK | Gtk::INPUT_HINT_NO_EMOJI);
-  zrAccessible(entry_, T("speakingPeerRoomIdLabel"));
+  entry_ = roomIdField(*fieldBox, "speaking-peer-join-code");
   // A link fills the room in; the learner confirms with "Join session".
   if (!roomId_.empty()) entry_->set_text(SpeakingPeerJoinNotifier::normalizeJoinInput(roomId_));
   entry_->signal_changed().connect([this] {

@@ -74,32 +74,11 @@ std::string SpeakingPeerLobbyPage::errorText(const std::string& key) {
 SpeakingPeerLobbyPage::SpeakingPeerLobbyPage() {
   ensureSpeakingPeerStyles();
   set_name("speaking-peer-lobby");
-  auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 16);
-  column->get_style_context()->add_class("speaking-peer-column");
-  column->get_style_context()->add_class("zr-page");
-  // Title bar.
-  auto* bar = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
-  auto* back = Gtk::make_managed<Gtk::Button>();
-  back->set_name("speaking-peer-lobby-back");
-  back->set_relief(Gtk::RELIEF_NONE);
-  back->add(*Gtk::make_managed<ZrIconGlyph>("zr-arrow-back-symbolic", 20));
-  back->set_tooltip_text(T("speakingPeerBack"));
-  zrAccessible(back, T("speakingPeerBack"));
-  back->signal_clicked().connect([this] { leave(); });
-  bar->pack_start(*back, Gtk::PACK_SHRINK);
-  bar->pack_start(*label(T("speakingPeerLobbyTitle"), {"speaking-peer-subtitle"}), Gtk::PACK_EXPAND_WIDGET);
-  column->pack_start(*bar, Gtk::PACK_SHRINK);
+  auto* column = titledColumn("speaking-peer-lobby-back", T("speakingPeerLobbyTitle"), [this] { leave(); });
   column->pack_start(*label(T("speakingPeerGotACode"), {"zr-muted"}), Gtk::PACK_SHRINK);
   // The room id field.
   auto* fieldBox = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
-  fieldBox->pack_start(*label(T("speakingPeerRoomIdLabel"), {"speaking-peer-field-label"}, false), Gtk::PACK_SHRINK);
-  field_ = Gtk::make_managed<Gtk::Entry>();
-  field_->set_name("speaking-peer-lobby-room-id");
-  field_->set_placeholder_text(T("speakingPeerRoomIdHint"));
-  field_->set_icon_from_icon_name("dialog-password-symbolic", Gtk::ENTRY_ICON_PRIMARY);
-  field_->set_icon_tooltip_text(T("speakingPeerRoomIdLabel"), Gtk::ENTRY_ICON_PRIMARY);
-  field_->set_input_hints(Gtk::INPUT_HINT_NO_SPELLCHECK | Gtk::INPUT_HINT_NO_EMOJI);
-  zrAccessible(field_, T("speakingPeerRoomIdLabel"));
+  field_ = roomIdField(*fieldBox, "speaking-peer-lobby-room-id");
   field_->signal_activate().connect([this] { joinWithCode(); });
   fieldBox->pack_start(*field_, Gtk::PACK_SHRINK);
   error_ = label("", {"zr-error-text"});

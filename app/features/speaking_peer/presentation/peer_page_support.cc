@@ -5,6 +5,7 @@
 #include "app/features/speaking_peer/presentation/peer_modals.h"
 #include "app/features/speaking_peer/speaking_peer_feature.h"
 #include "app/shared/widgets/zr_buttons.h"
+#include "app/shared/widgets/zr_icon.h"
 #include "app/shared/widgets/zr_style.h"
 
 namespace sorvani::app::peer::pages {
@@ -85,6 +86,36 @@ Gtk::Widget* secondary(const std::string& name, const std::string& text, std::fu
 }
 
 // A page: scrolling column with a back link, an overline and a title.
+Gtk::Box* titledColumn(const std::string& backName, const std::string& title, std::function<void()> onBack) {
+  auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 16);
+  column->get_style_context()->add_class("speaking-peer-column");
+  column->get_style_context()->add_class("zr-page");
+  auto* bar = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
+  auto* back = Gtk::make_managed<Gtk::Button>();
+  back->set_name(backName);
+  back->set_relief(Gtk::RELIEF_NONE);
+  back->add(*Gtk::make_managed<ZrIconGlyph>("zr-arrow-back-symbolic", 20));
+  back->set_tooltip_text(T("speakingPeerBack"));
+  zrAccessible(back, T("speakingPeerBack"));
+  back->signal_clicked().connect(std::move(onBack));
+  bar->pack_start(*back, Gtk::PACK_SHRINK);
+  bar->pack_start(*label(title, {"speaking-peer-subtitle"}), Gtk::PACK_EXPAND_WIDGET);
+  column->pack_start(*bar, Gtk::PACK_SHRINK);
+  return column;
+}
+
+Gtk::Entry* roomIdField(Gtk::Box& box, const std::string& name) {
+  box.pack_start(*label(T("speakingPeerRoomIdLabel"), {"speaking-peer-field-label"}, false), Gtk::PACK_SHRINK);
+  auto* entry = Gtk::make_managed<Gtk::Entry>();
+  entry->set_name(name);
+  entry->set_placeholder_text(T("speakingPeerRoomIdHint"));
+  entry->set_icon_from_icon_name("dialog-password-symbolic", Gtk::ENTRY_ICON_PRIMARY);
+  entry->set_icon_tooltip_text(T("speakingPeerRoomIdLabel"), Gtk::ENTRY_ICON_PRIMARY);
+  entry->set_input_hints(Gtk::INPUT_HINT_NO_SPELLCHECK | Gtk::INPUT_HINT_NO_EMOJI);
+  zrAccessible(entry, T("speakingPeerRoomIdLabel"));
+  return entry;
+}
+
 Gtk::Box* pageColumn(Gtk::Bin& page, const std::string& name, const std::string& title, bool back) {
   ensureSpeakingPeerStyles();
   page.set_name(name);

@@ -36,6 +36,10 @@ void addCell(Gtk::FlowBox& flow, Gtk::Widget& widget);
 Gtk::Label* label(const std::string& text, std::initializer_list<const char*> classes = {}, bool wrap = true);
 Gtk::Widget* primary(const std::string& name, const std::string& text, std::function<void()> fn);
 Gtk::Widget* secondary(const std::string& name, const std::string& text, std::function<void()> fn);
+// The page's column with its title bar: a back arrow (`backName`, runs `onBack`) and the title.
+Gtk::Box* titledColumn(const std::string& backName, const std::string& title, std::function<void()> onBack);
+// The labelled room id field of the join and lobby pages, packed into `box`.
+Gtk::Entry* roomIdField(Gtk::Box& box, const std::string& name);
 // A page: scrolling column with a back link, an overline and a title.
 Gtk::Box* pageColumn(Gtk::Bin& page, const std::string& name, const std::string& title, bool back = true);
 
