@@ -197,18 +197,27 @@ void ListeningExerciseController::seedTourMockAnswers() {
   notify();
 }
 
-void ListeningExerciseController::stopPlayer() {
-  if (!playing_) return;
-  playing_ = false;
+namespace {
+
+// Stops the player on its own turn of the loop; a failure to stop only gets logged.
+void spawnStop(ListeningAudioPlayer* player, async::LivenessToken alive, const char* what) {
   async::spawn(
-      [](ListeningAudioPlayer* p, async::LivenessToken t) -> async::Task<void> {
+      [](ListeningAudioPlayer* p, async::LivenessToken t, const char* what) -> async::Task<void> {
         try {
           if (t) co_await p->stop();
         } catch (...) {
-          log::swallowed("listening", "stopping the recording");
+          log::swallowed("listening", what);
         }
-      }(player_.get(), playerAlive_.token()),
+      }(player, std::move(alive), what),
       "listening stop");
+}
+
+}  // namespace
+
+void ListeningExerciseController::stopPlayer() {
+  if (!playing_) return;
+  playing_ = false;
+  spawnStop(player_.get(), playerAlive_.token(), "stopping the recording");
 }
 
 void ListeningExerciseController::endSession() {
@@ -220,17 +229,7 @@ void ListeningExerciseController::endSession() {
   examTimer_.cancel();
   const bool wasPlaying = playing_;
   playing_ = requesting_ = busy_ = false;
-  if (wasPlaying) {
-    async::spawn(
-        [](ListeningAudioPlayer* p, async::LivenessToken t) -> async::Task<void> {
-          try {
-            if (t) co_await p->stop();
-          } catch (...) {
-            log::swallowed("listening", "stopping the recording at the end of the session");
-          }
-        }(player_.get(), alive_.token()),
-        "listening stop at session end");
-  }
+  if (wasPlaying) spawnStop(player_.get(), alive_.token(), "stopping the recording at the end of the session");
   notify();
 }
 
