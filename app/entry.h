@@ -40,7 +40,7 @@ container::Container* rootContainer();
 
 }  // namespace sorvani::app
 
-#include "app/shared/providers/practice_context_providers.h"
+#include "app/foundation/providers/practice_context_providers.h"
 
 namespace sorvani::app {
 template <class Store>

@@ -1,7 +1,7 @@
 #include "app/exams_module_loaders.h"
 
-#include "app/core/network/api_client.h"
-#include "app/core/storage/speaking_attempts_local_storage.h"
+#include "app/network/api_client.h"
+#include "app/storage/speaking_attempts_local_storage.h"
 #include "app/features/exams/domain/exams_service.h"
 #include "app/features/exams/domain/exams_speaking_parts.h"
 #include "app/features/listening/domain/listening_providers.h"
@@ -9,8 +9,8 @@
 #include "app/features/sprachbausteine/domain/sprachbausteine_exercise_payload.h"
 #include "app/features/sprachbausteine/domain/sprachbausteine_providers.h"
 #include "app/features/writing/writing_feature.h"
-#include "app/shared/providers/modelltests_providers.h"
-#include "app/shared/providers/practice_context_providers.h"
+#include "app/foundation/providers/modelltests_providers.h"
+#include "app/foundation/providers/practice_context_providers.h"
 
 namespace sorvani::app {
 

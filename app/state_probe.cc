@@ -14,8 +14,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/shared/widgets/zr_snack_bar.h"
-#include "app/shared/widgets/zr_snack_bar_card.h"
+#include "app/ui/widgets/zr_snack_bar.h"
+#include "app/ui/widgets/zr_snack_bar_card.h"
 #include "sorvani/router/router_view.h"
 
 // Last: Xlib's macros (None, Success, ...) would clash with names in the headers above.

@@ -11,8 +11,8 @@
 
 #include <gtkmm.h>
 
-#include "app/core/session/app_container.h"
-#include "app/core/theme/theme_mode.h"
+#include "app/storage/session/app_container.h"
+#include "app/foundation/theme/theme_mode.h"
 #include "sorvani/async/stream.h"
 #include "sorvani/container/container.h"
 

@@ -12,10 +12,10 @@
 
 #include <gtkmm.h>
 
-#include "app/core/extensions/context_ext.h"
-#include "app/core/session/app_container.h"
-#include "app/core/theme/app_theme.h"
-#include "app/core/theme/theme_controller.h"
+#include "app/foundation/extensions/context_ext.h"
+#include "app/storage/session/app_container.h"
+#include "app/foundation/theme/app_theme.h"
+#include "app/foundation/theme/theme_controller.h"
 #include "app/features/exam_day/data/exam_answers_local_storage.h"
 #include "app/features/exam_day/data/exam_day_repository.h"
 #include "app/features/exam_day/domain/exam_day_providers.h"
@@ -23,7 +23,7 @@
 #include "app/features/reading/presentation/reading_exam_views.h"
 #include "app/features/sprachbausteine/presentation/sprachbausteine_exam_views.h"
 #include "app/features/writing/presentation/writing_exam_views.h"
-#include "app/shared/widgets/zr_style.h"
+#include "app/ui/widgets/zr_style.h"
 #include "sorvani/async/run.h"
 
 using namespace sorvani;

@@ -13,8 +13,8 @@
 #include <map>
 #include <string>
 
-#include "app/core/network/api_client.h"
-#include "app/core/network/api_interceptor.h"
+#include "app/network/api_client.h"
+#include "app/network/api_interceptor.h"
 #include "app/entry.h"
 #include "app/exams_module_loaders.h"
 #include "app/features/exams/domain/exams_service.h"

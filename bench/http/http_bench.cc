@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/core/network/api_client.h"
+#include "app/network/api_client.h"
 #include "network/memory_token_store.h"
 #include "sorvani/async/run.h"
 #include "support/dev_backend.h"

@@ -17,8 +17,8 @@
 #include <fstream>
 #include <vector>
 
-#include "app/core/network/api_client.h"
-#include "app/core/network/api_interceptor.h"
+#include "app/network/api_client.h"
+#include "app/network/api_interceptor.h"
 #include "app/features/listening/data/listening_repository_impl.h"
 #include "app/features/listening/domain/listening_providers.h"
 #include "app/features/listening/presentation/listening_exercise_controller.h"

@@ -10,14 +10,14 @@
 #include <iostream>
 #include <numeric>
 
-#include "app/core/extensions/context_ext.h"
-#include "app/core/router/app_router.h"
-#include "app/core/router/page_registry.h"
-#include "app/core/router/zr_router_guards.h"
-#include "app/core/theme/app_theme.h"
-#include "app/core/theme/theme_controller.h"
-#include "app/shared/widgets/zr_module_pages.h"
-#include "app/shared/widgets/zr_style.h"
+#include "app/foundation/extensions/context_ext.h"
+#include "app/ui/router/app_router.h"
+#include "app/ui/router/page_registry.h"
+#include "app/ui/router/zr_router_guards.h"
+#include "app/foundation/theme/app_theme.h"
+#include "app/foundation/theme/theme_controller.h"
+#include "app/ui/widgets/zr_module_pages.h"
+#include "app/ui/widgets/zr_style.h"
 #include "sorvani/async/run.h"
 
 using namespace sorvani;

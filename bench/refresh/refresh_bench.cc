@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "app/core/network/api_client.h"
+#include "app/network/api_client.h"
 #include "network/memory_token_store.h"
 #include "sorvani/async/run.h"
 #include "support/loopback_server.h"

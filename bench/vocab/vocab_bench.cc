@@ -6,7 +6,7 @@
 
 #include <gtkmm.h>
 
-#include "app/core/session/app_container.h"
+#include "app/storage/session/app_container.h"
 #include "app/features/vocab/domain/vocab_json_mapper.h"
 #include "app/features/vocab/domain/vocab_quiz_generator.h"
 #include "app/features/vocab/domain/vocab_service.h"

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "app/core/localization/app_localizations.h"
-#include "app/core/network/network_exceptions.h"
-#include "app/shared/account/auth_repository.h"
-#include "app/shared/account/auth_service.h"
-#include "app/shared/account/auth_screen_context.h"
+#include "app/l10n/app_localizations.h"
+#include "app/network/network_exceptions.h"
+#include "app/ui/account/auth_repository.h"
+#include "app/ui/account/auth_service.h"
+#include "app/ui/account/auth_screen_context.h"
 #include "sorvani/async/completer.h"
 #include "sorvani/http/types.h"
 

@@ -7,9 +7,9 @@
 #include <fstream>
 #include <random>
 
-#include "app/core/localization/app_localizations.h"
-#include "app/shared/account/auth_session_navigation.h"
-#include "app/shared/account/account_text.h"
+#include "app/l10n/app_localizations.h"
+#include "app/ui/account/auth_session_navigation.h"
+#include "app/ui/account/account_text.h"
 #include "app/features/onboarding/domain/app_purpose_onboarding_providers.h"
 #include "app/features/settings/data/settings_preferences_repository.h"
 #include "app/features/settings/domain/settings_labels.h"

@@ -4,12 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "account_fakes.h"
-#include "app/core/network/api_client.h"
-#include "app/shared/account/auth_repository_impl.h"
-#include "app/shared/account/auth_providers.h"
+#include "app/network/api_client.h"
+#include "app/ui/account/auth_repository_impl.h"
+#include "app/ui/account/auth_providers.h"
 #include "app/features/auth/presentation/auth_state_providers.h"
-#include "app/core/session/session_wipe.h"
-#include "app/shared/account/auth_session_navigation.h"
+#include "app/storage/session/session_wipe.h"
+#include "app/ui/account/auth_session_navigation.h"
 #include "sorvani/async/run.h"
 #include "support/app_session.h"
 #include "support/dev_backend.h"

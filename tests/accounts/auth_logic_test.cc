@@ -8,10 +8,10 @@
 #include <system_error>
 
 #include "account_fakes.h"
-#include "app/core/network/network_exceptions.h"
-#include "app/shared/account/auth_providers.h"
-#include "app/shared/account/auth_token_response_mapper.h"
-#include "app/shared/account/auth_session_navigation.h"
+#include "app/network/network_exceptions.h"
+#include "app/ui/account/auth_providers.h"
+#include "app/ui/account/auth_token_response_mapper.h"
+#include "app/ui/account/auth_session_navigation.h"
 #include "app/features/auth/presentation/auth_state_providers.h"
 #include "app/features/settings/domain/settings_providers.h"
 #include "sorvani/async/run.h"

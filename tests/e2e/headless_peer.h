@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "app/core/network/api_client.h"
-#include "app/core/storage/vx_secure_storage.h"
+#include "app/network/api_client.h"
+#include "app/storage/vx_secure_storage.h"
 #include "app/features/speaking_peer/services/peer_services.h"
 #include "network/memory_token_store.h"
 #include "sorvani/engine/engine.h"

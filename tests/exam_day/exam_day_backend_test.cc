@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <random>
 
-#include "app/core/network/api_client.h"
-#include "app/core/network/resolve_exam_audio_play_url.h"
-#include "app/core/session/app_container.h"
+#include "app/network/api_client.h"
+#include "app/network/resolve_exam_audio_play_url.h"
+#include "app/storage/session/app_container.h"
 #include "app/features/exam_day/data/exam_day_repository.h"
 #include "app/features/exam_day/domain/exam_day_providers.h"
 #include "app/features/exam_day/presentation/exam_day_pages.h"

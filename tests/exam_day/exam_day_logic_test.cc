@@ -14,9 +14,9 @@
 #include <filesystem>
 #include <random>
 
-#include "app/core/localization/app_localizations.h"
-#include "app/core/localization/locale_provider.h"
-#include "app/core/session/session_events.h"
+#include "app/l10n/app_localizations.h"
+#include "app/l10n/locale_provider.h"
+#include "app/storage/session/session_events.h"
 #include "app/features/exam_day/data/exam_answers_local_storage.h"
 #include "app/features/exam_day/domain/exam_block_session.h"
 #include "app/features/exam_day/domain/exam_day_labels.h"

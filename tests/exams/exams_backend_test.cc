@@ -8,7 +8,7 @@
 #include <set>
 
 #include "reading/backend_fixture.h"
-#include "app/core/network/api_client.h"
+#include "app/network/api_client.h"
 #include "app/entry.h"
 #include "app/exams_module_loaders.h"
 #include "app/features/exams/domain/exams_service.h"

@@ -10,13 +10,13 @@
 #include <map>
 #include <set>
 
-#include "app/core/session/session_events.h"
-#include "app/core/time/iso8601.h"
+#include "app/storage/session/session_events.h"
+#include "app/models/time/iso8601.h"
 #include "app/features/exams/domain/exam_catalog.h"
 #include "app/features/exams/domain/exams_service.h"
 #include "app/features/exams/domain/exams_speaking_parts.h"
 #include "app/features/exams/presentation/exams_page.h"
-#include "app/shared/models/model_json.h"
+#include "app/models/model_json.h"
 #include "sorvani/async/completer.h"
 #include "sorvani/async/run.h"
 #include "support/app_session.h"

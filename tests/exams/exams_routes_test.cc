@@ -6,10 +6,10 @@
 
 #include <any>
 
-#include "app/core/router/app_router.h"
-#include "app/core/router/page_registry.h"
+#include "app/ui/router/app_router.h"
+#include "app/ui/router/page_registry.h"
 #include "app/features/exams/exams_feature.h"
-#include "app/shared/utils/exams_module_navigation.h"
+#include "app/ui/utils/exams_module_navigation.h"
 #include "sorvani/async/run.h"
 #include "sorvani/container/container.h"
 

@@ -8,7 +8,7 @@
 
 #include <set>
 
-#include "app/core/network/api_client.h"
+#include "app/network/api_client.h"
 #include "app/entry.h"
 #include "app/exams_module_loaders.h"
 #include "app/features/exams/domain/exams_service.h"
@@ -17,8 +17,8 @@
 #include "app/features/reading/domain/reading_providers.h"
 #include "app/features/sprachbausteine/domain/sprachbausteine_providers.h"
 #include "app/features/writing/writing_feature.h"
-#include "app/shared/providers/connectivity_providers.h"
-#include "app/shared/providers/modelltests_providers.h"
+#include "app/foundation/connectivity/connectivity_providers.h"
+#include "app/foundation/providers/modelltests_providers.h"
 #include "reading/backend_fixture.h"
 #include "support/app_session.h"
 

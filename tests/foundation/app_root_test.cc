@@ -7,15 +7,15 @@
 
 #include <gtkmm.h>
 
-#include "app/core/extensions/context_ext.h"
-#include "app/core/localization/locale_provider.h"
-#include "app/core/theme/theme_controller.h"
-#include "app/core/theme/theme_mode.h"
-#include "app/core/utils/first_paint_gate.h"
+#include "app/foundation/extensions/context_ext.h"
+#include "app/l10n/locale_provider.h"
+#include "app/foundation/theme/theme_controller.h"
+#include "app/foundation/theme/theme_mode.h"
+#include "app/foundation/utils/first_paint_gate.h"
 #include "app/entry.h"
-#include "app/shared/account/auth_providers.h"
-#include "app/shared/account/auth_session_navigation.h"
-#include "app/shared/providers/practice_context_providers.h"
+#include "app/ui/account/auth_providers.h"
+#include "app/ui/account/auth_session_navigation.h"
+#include "app/foundation/providers/practice_context_providers.h"
 #include "app/zarn_app.h"
 #include "sample_page.h"
 #include "support/process_globals.h"

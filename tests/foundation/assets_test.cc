@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <set>
 
-#include "app/core/constants/app_assets.h"
-#include "app/core/localization/bundle_paths.h"
+#include "app/foundation/constants/app_assets.h"
+#include "app/l10n/bundle_paths.h"
 
 using namespace sorvani::app;
 namespace fs = std::filesystem;

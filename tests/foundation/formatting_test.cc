@@ -8,13 +8,13 @@
 #include <cmath>
 #include <limits>
 
-#include "app/core/constants/grammar_daily_constants.h"
-#include "app/core/constants/responsive_breakpoints.h"
-#include "app/core/localization/locale_format.h"
-#include "app/core/storage/progress_utils.h"
-#include "app/core/time/iso8601.h"
-#include "app/core/utils/shown_text.h"
-#include "app/core/utils/time_format.h"
+#include "app/foundation/constants/grammar_daily_constants.h"
+#include "app/foundation/constants/responsive_breakpoints.h"
+#include "app/l10n/locale_format.h"
+#include "app/storage/progress_utils.h"
+#include "app/models/time/iso8601.h"
+#include "app/foundation/utils/shown_text.h"
+#include "app/foundation/utils/time_format.h"
 #include "sorvani/async/run.h"
 #include "sorvani/async/timer.h"
 

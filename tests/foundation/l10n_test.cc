@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <set>
 
-#include "app/core/localization/app_localizations.h"
+#include "app/l10n/app_localizations.h"
 
 using namespace sorvani::app;
 namespace fs = std::filesystem;

@@ -5,13 +5,13 @@
 
 #include <filesystem>
 
-#include "app/core/analytics/analytics_providers.h"
-#include "app/core/localization/locale_provider.h"
-#include "app/core/providers/feedback_sound_providers.h"
-#include "app/core/storage/listening_attempts_local_storage.h"
-#include "app/core/theme/theme_mode.h"
+#include "app/foundation/analytics/analytics_providers.h"
+#include "app/l10n/locale_provider.h"
+#include "app/foundation/feedback_sound/feedback_sound_providers.h"
+#include "app/storage/listening_attempts_local_storage.h"
+#include "app/foundation/theme/theme_mode.h"
 #include "app/entry.h"
-#include "app/shared/providers/practice_context_providers.h"
+#include "app/foundation/providers/practice_context_providers.h"
 #include "sorvani/async/run.h"
 #include "sorvani/async/timer.h"
 #include "sorvani/channels/channels.h"

@@ -5,8 +5,8 @@
 
 #include <memory>
 
-#include "app/core/utils/connectivity_checker.h"
-#include "app/shared/providers/connectivity_providers.h"
+#include "app/foundation/connectivity/connectivity_checker.h"
+#include "app/foundation/connectivity/connectivity_providers.h"
 #include "sorvani/async/run.h"
 #include "sorvani/async/timer.h"
 #include "support/loopback_server.h"

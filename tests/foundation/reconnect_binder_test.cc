@@ -5,10 +5,10 @@
 
 #include <memory>
 
-#include "app/core/sync/offline_submit_providers.h"
-#include "app/core/utils/connectivity_checker.h"
-#include "app/shared/providers/connectivity_providers.h"
-#include "app/shared/providers/offline_submit_queue_reconnect_binder.h"
+#include "app/sync/offline_submit_providers.h"
+#include "app/foundation/connectivity/connectivity_checker.h"
+#include "app/foundation/connectivity/connectivity_providers.h"
+#include "app/foundation/providers/offline_submit_queue_reconnect_binder.h"
 #include "sorvani/async/run.h"
 #include "support/loopback_server.h"
 

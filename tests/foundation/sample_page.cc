@@ -1,9 +1,9 @@
 #include "sample_page.h"
 
-#include "app/core/constants/app_assets.h"
-#include "app/core/extensions/context_ext.h"
-#include "app/core/localization/bundle_paths.h"
-#include "app/core/theme/zr_app_gradients.h"
+#include "app/foundation/constants/app_assets.h"
+#include "app/foundation/extensions/context_ext.h"
+#include "app/l10n/bundle_paths.h"
+#include "app/foundation/theme/zr_app_gradients.h"
 
 namespace sorvani::app::preview {
 

@@ -3,10 +3,10 @@
 
 #include <gtkmm.h>
 
-#include "app/core/extensions/context_ext.h"
-#include "app/core/localization/locale_provider.h"
-#include "app/core/session/app_container.h"
-#include "app/core/theme/theme_controller.h"
+#include "app/foundation/extensions/context_ext.h"
+#include "app/l10n/locale_provider.h"
+#include "app/storage/session/app_container.h"
+#include "app/foundation/theme/theme_controller.h"
 #include "sample_page.h"
 
 using namespace sorvani::app;

@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "app/core/theme/app_theme.h"
-#include "app/core/theme/color_scheme.h"
-#include "app/core/theme/zr_app_gradients.h"
+#include "app/foundation/theme/app_theme.h"
+#include "app/foundation/theme/color_scheme.h"
+#include "app/foundation/theme/zr_app_gradients.h"
 
 using namespace sorvani::app;
 

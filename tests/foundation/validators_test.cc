@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/core/localization/app_localizations.h"
-#include "app/core/validation/form_validators.h"
+#include "app/l10n/app_localizations.h"
+#include "app/foundation/validation/form_validators.h"
 
 using namespace sorvani::app;
 

@@ -8,10 +8,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/shared/models/home_data.h"
-#include "app/shared/models/model_json.h"
-#include "app/shared/models/modelltest_of_the_week.h"
-#include "app/shared/models/prep_tip.h"
+#include "app/models/home_data.h"
+#include "app/models/model_json.h"
+#include "app/models/modelltest_of_the_week.h"
+#include "app/models/prep_tip.h"
 #include "sorvani/json/bounded.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

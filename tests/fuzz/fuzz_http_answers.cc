@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <string>
 
-#include "app/core/network/api_interceptor.h"
-#include "app/core/network/map_api_exception.h"
-#include "app/core/network/nest_api_error.h"
-#include "app/core/network/network_error_l10n.h"
+#include "app/network/api_interceptor.h"
+#include "app/network/map_api_exception.h"
+#include "app/network/nest_api_error.h"
+#include "app/network/network_error_l10n.h"
 #include "sorvani/json/bounded.h"
 
 using namespace sorvani;

@@ -5,11 +5,11 @@
 #include <exception>
 #include <string_view>
 
-#include "app/core/storage/exam_day_records.h"
-#include "app/core/storage/grammar_daily_records.h"
-#include "app/shared/models/exercise_attempt.h"
-#include "app/shared/models/exercise_type.h"
-#include "app/shared/models/user_model.h"
+#include "app/storage/exam_day_records.h"
+#include "app/storage/grammar_daily_records.h"
+#include "app/models/exercise_attempt.h"
+#include "app/models/exercise_type.h"
+#include "app/models/user_model.h"
 #include "sorvani/json/bounded.h"
 
 using namespace sorvani;

@@ -9,11 +9,11 @@
 #include <filesystem>
 #include <string>
 
-#include "app/core/storage/exam_day_local_storage.h"
-#include "app/core/storage/grammar_local_storage.h"
-#include "app/core/storage/offline_submit_queue.h"
-#include "app/core/storage/reading_attempts_local_storage.h"
-#include "app/core/storage/vocab_local_storage.h"
+#include "app/storage/exam_day_local_storage.h"
+#include "app/storage/grammar_local_storage.h"
+#include "app/storage/offline_submit_queue.h"
+#include "app/storage/reading_attempts_local_storage.h"
+#include "app/storage/vocab_local_storage.h"
 #include "sorvani/async/run.h"
 #include "sorvani/prefs/preference_store.h"
 

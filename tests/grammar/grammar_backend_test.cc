@@ -8,10 +8,10 @@
 #include <filesystem>
 #include <random>
 
-#include "app/core/network/api_client.h"
-#include "app/core/session/session_events.h"
-#include "app/core/storage/grammar_local_storage.h"
-#include "app/core/sync/offline_submit_queue_replay.h"
+#include "app/network/api_client.h"
+#include "app/storage/session/session_events.h"
+#include "app/storage/grammar_local_storage.h"
+#include "app/sync/offline_submit_queue_replay.h"
 #include "app/features/grammar_daily/data/grammar_daily_repository.h"
 #include "app/features/grammar_daily/domain/grammar_daily_service.h"
 #include "app/features/grammar_daily/grammar_daily_feature.h"

@@ -9,12 +9,12 @@
 #include <map>
 #include <random>
 
-#include "app/core/network/api_client.h"
-#include "app/core/storage/app_session_local_storage.h"
-#include "app/shared/providers/prep_tips_providers.h"
-#include "app/shared/models/model_json.h"
-#include "app/shared/providers/home_providers.h"
-#include "app/shared/providers/modelltests_providers.h"
+#include "app/network/api_client.h"
+#include "app/storage/app_session_local_storage.h"
+#include "app/foundation/providers/prep_tips_providers.h"
+#include "app/models/model_json.h"
+#include "app/foundation/providers/home_providers.h"
+#include "app/foundation/providers/modelltests_providers.h"
 #include "network/memory_token_store.h"
 #include "sorvani/async/run.h"
 #include "sorvani/prefs/preference_store.h"

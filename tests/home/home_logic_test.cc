@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "app/features/home/domain/home_dashboard_labels.h"
-#include "app/shared/models/home_data.h"
-#include "app/shared/models/model_json.h"
-#include "app/shared/models/modelltest_of_the_week.h"
+#include "app/models/home_data.h"
+#include "app/models/model_json.h"
+#include "app/models/modelltest_of_the_week.h"
 
 namespace sorvani::app {
 namespace {

@@ -9,11 +9,11 @@
 #include <functional>
 #include <sstream>
 
-#include "app/core/network/api_client.h"
-#include "app/core/theme/app_theme.h"
-#include "app/core/theme/theme_controller.h"
+#include "app/network/api_client.h"
+#include "app/foundation/theme/app_theme.h"
+#include "app/foundation/theme/theme_controller.h"
 #include "app/features/home/presentation/prep_tips_pages.h"
-#include "app/shared/providers/prep_tips_providers.h"
+#include "app/foundation/providers/prep_tips_providers.h"
 #include "network/memory_token_store.h"
 #include "support/dev_backend.h"
 #include "app/features/home/presentation/home_dashboard_view.h"

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/core/localization/app_localizations.h"
-#include "app/core/network/resolve_exam_audio_play_url.h"
+#include "app/l10n/app_localizations.h"
+#include "app/network/resolve_exam_audio_play_url.h"
 #include "app/features/listening/data/listening_exercise_payload.h"
 #include "app/features/listening/data/listening_mock_data.h"
 #include "app/features/listening/domain/listening_scoring.h"

@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "app/core/localization/app_localizations.h"
+#include "app/l10n/app_localizations.h"
 #include "app/features/listening/presentation/listening_exercise_controller.h"
 #include "app/features/listening/presentation/listening_exercise_controls.h"
-#include "app/shared/widgets/zr_answer_review_chip.h"
-#include "app/shared/widgets/zr_practice_result_view.h"
+#include "app/ui/widgets/zr_answer_review_chip.h"
+#include "app/ui/widgets/zr_practice_result_view.h"
 
 namespace sorvani::app::testing {
 namespace {

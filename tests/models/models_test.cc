@@ -5,9 +5,9 @@
 #include <unordered_set>
 #include <variant>
 
-#include "app/shared/models/exercise_attempt.h"
-#include "app/shared/models/exercise_type.h"
-#include "app/shared/models/user_model.h"
+#include "app/models/exercise_attempt.h"
+#include "app/models/exercise_type.h"
+#include "app/models/user_model.h"
 
 using namespace sorvani::app;
 using nlohmann::json;

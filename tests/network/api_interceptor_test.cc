@@ -8,11 +8,11 @@
 #include <set>
 #include <unistd.h>
 
-#include "app/core/network/api_client.h"
-#include "app/core/network/network_error_l10n.h"
-#include "app/core/network/network_exceptions.h"
+#include "app/network/api_client.h"
+#include "app/network/network_error_l10n.h"
+#include "app/network/network_exceptions.h"
 #include "memory_token_store.h"
-#include "app/core/session/session_wipe.h"
+#include "app/storage/session/session_wipe.h"
 #include "sorvani/async/run.h"
 #include "support/app_session.h"
 #include "support/loopback_server.h"

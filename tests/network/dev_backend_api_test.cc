@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include "app/core/network/api_client.h"
-#include "app/core/network/network_error_l10n.h"
+#include "app/network/api_client.h"
+#include "app/network/network_error_l10n.h"
 #include "memory_token_store.h"
-#include "app/core/session/session_wipe.h"
+#include "app/storage/session/session_wipe.h"
 #include "sorvani/async/run.h"
 #include "support/app_session.h"
 #include "support/dev_backend.h"

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "app/core/network/auth_token_store.h"
+#include "app/network/auth_token_store.h"
 
 namespace sorvani::testing {
 

@@ -6,9 +6,9 @@
 #include <fstream>
 #include <set>
 
-#include "app/core/localization/app_localizations.h"
-#include "app/core/localization/bundle_paths.h"
-#include "app/core/network/network_error_l10n.h"
+#include "app/l10n/app_localizations.h"
+#include "app/l10n/bundle_paths.h"
+#include "app/network/network_error_l10n.h"
 #include "sorvani/http/types.h"
 
 using namespace sorvani;

@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include "app/config/environment.h"
-#include "app/core/network/api_endpoints.h"
-#include "app/core/network/map_api_exception.h"
-#include "app/core/network/nest_api_error.h"
+#include "app/network/config/environment.h"
+#include "app/network/api_endpoints.h"
+#include "app/network/map_api_exception.h"
+#include "app/network/nest_api_error.h"
 
 using namespace sorvani;
 using namespace sorvani::app;

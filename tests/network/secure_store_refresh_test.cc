@@ -6,9 +6,9 @@
 
 #include <map>
 
-#include "app/core/network/api_client.h"
-#include "app/core/session/session_wipe.h"
-#include "app/core/storage/vx_secure_storage.h"
+#include "app/network/api_client.h"
+#include "app/storage/session/session_wipe.h"
+#include "app/storage/vx_secure_storage.h"
 #include "sorvani/async/run.h"
 #include "sorvani/engine/plugin_bus.h"
 #include "support/app_session.h"

@@ -9,10 +9,10 @@
 #include <memory>
 #include <string>
 
-#include "app/core/network/api_client.h"
-#include "app/core/network/api_interceptor.h"
-#include "app/core/session/session_events.h"
-#include "app/core/storage/offline_submit_queue.h"
+#include "app/network/api_client.h"
+#include "app/network/api_interceptor.h"
+#include "app/storage/session/session_events.h"
+#include "app/storage/offline_submit_queue.h"
 #include "storage/store_fixture.h"
 #include "support/dev_backend.h"
 

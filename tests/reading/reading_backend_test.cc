@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/core/sync/attempt_id.h"
-#include "app/core/sync/offline_submit_queue_replay.h"
+#include "app/sync/attempt_id.h"
+#include "app/sync/offline_submit_queue_replay.h"
 #include "app/features/reading/data/reading_repository.h"
 #include "app/features/reading/domain/reading_providers.h"
 #include "reading/backend_fixture.h"

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/core/localization/app_localizations.h"
+#include "app/l10n/app_localizations.h"
 #include "app/features/reading/domain/reading_corrections.h"
 #include "app/features/reading/domain/reading_exercise_payload.h"
 

@@ -12,18 +12,18 @@
 
 #include <gtkmm.h>
 
-#include "app/core/extensions/context_ext.h"
-#include "app/core/network/api_client.h"
-#include "app/core/network/api_interceptor.h"
-#include "app/core/theme/theme_controller.h"
+#include "app/foundation/extensions/context_ext.h"
+#include "app/network/api_client.h"
+#include "app/network/api_interceptor.h"
+#include "app/foundation/theme/theme_controller.h"
 #include "app/features/reading/domain/reading_providers.h"
 #include "app/features/reading/presentation/reading_exercise_page.h"
 #include "app/features/reading/presentation/reading_pages.h"
 #include "app/features/sprachbausteine/domain/sprachbausteine_providers.h"
 #include "app/features/sprachbausteine/presentation/sprachbausteine_exercise_page.h"
 #include "app/features/sprachbausteine/presentation/sprachbausteine_pages.h"
-#include "app/shared/widgets/reading_result_view.h"
-#include "app/shared/widgets/zr_style.h"
+#include "app/ui/widgets/reading_result_view.h"
+#include "app/ui/widgets/zr_style.h"
 #include "sorvani/prefs/preference_store.h"
 
 using namespace sorvani;

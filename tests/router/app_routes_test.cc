@@ -6,8 +6,8 @@
 #include <any>
 #include <map>
 
-#include "app/core/router/app_router.h"
-#include "app/core/router/page_registry.h"
+#include "app/ui/router/app_router.h"
+#include "app/ui/router/page_registry.h"
 #include "sorvani/async/run.h"
 
 using namespace sorvani;

@@ -3,8 +3,8 @@
 
 #include <stdexcept>
 
-#include "app/core/router/app_router.h"
-#include "app/core/router/zr_router_guards.h"
+#include "app/ui/router/app_router.h"
+#include "app/ui/router/zr_router_guards.h"
 #include "sorvani/async/run.h"
 
 using namespace sorvani;

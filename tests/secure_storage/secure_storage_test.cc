@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "app/core/storage/device_id_storage.h"
-#include "app/core/storage/vx_secure_storage.h"
+#include "app/storage/device_id_storage.h"
+#include "app/storage/vx_secure_storage.h"
 #include "sorvani/async/run.h"
 #include "sorvani/channels/channels.h"
 #include "sorvani/engine/plugin_registrar.h"

@@ -27,11 +27,11 @@ int runCheck(const fs::path& root) {
 TEST(IncludeCheck, FindsUpwardAndCrossFeatureIncludes) {
   const Case cases[] = {
       {"feature includes another feature", "app/features/settings/a.cc", "app/features/auth/b.h", true},
-      {"core includes a feature", "app/core/network/a.cc", "app/features/auth/b.h", true},
-      {"storage includes the foundation", "app/core/storage/a.cc", "app/core/utils/b.h", true},
-      {"shared widget includes the root", "app/shared/widgets/a.cc", "app/zarn_app.h", true},
+      {"core includes a feature", "app/network/a.cc", "app/features/auth/b.h", true},
+      {"storage includes the foundation", "app/storage/a.cc", "app/foundation/utils/b.h", true},
+      {"shared widget includes the root", "app/ui/widgets/a.cc", "app/zarn_app.h", true},
       {"feature includes itself and lower layers", "app/features/auth/a.cc", "app/features/auth/b.h", false},
-      {"feature includes shared", "app/features/auth/a.cc", "app/shared/widgets/c.h", false},
+      {"feature includes shared", "app/features/auth/a.cc", "app/ui/widgets/c.h", false},
       {"root includes a feature", "app/entry.cc", "app/features/auth/b.h", false},
   };
   for (const auto& c : cases) {

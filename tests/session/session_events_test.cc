@@ -3,8 +3,8 @@
 
 #include <stdexcept>
 
-#include "app/core/session/app_container.h"
-#include "app/core/session/session_events.h"
+#include "app/storage/session/app_container.h"
+#include "app/storage/session/session_events.h"
 
 using namespace sorvani;
 using namespace sorvani::app;

@@ -2,8 +2,8 @@
 // the learner's lines in the sidebar.
 #include <gtest/gtest.h>
 
-#include "app/core/localization/app_localizations.h"
-#include "app/core/shell/shell_nav_items.h"
+#include "app/l10n/app_localizations.h"
+#include "app/ui/shell/shell_nav_items.h"
 
 using namespace sorvani::app;
 

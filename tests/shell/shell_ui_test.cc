@@ -6,12 +6,12 @@
 #include "support/key_events.h"
 #include <gtkmm.h>
 
-#include "app/core/router/app_router.h"
-#include "app/core/router/zr_router_guards.h"
-#include "app/core/session/session_events.h"
-#include "app/core/shell/zr_app_shell.h"
-#include "app/shared/models/user_model.h"
-#include "app/shared/widgets/zr_connectivity_scope.h"
+#include "app/ui/router/app_router.h"
+#include "app/ui/router/zr_router_guards.h"
+#include "app/storage/session/session_events.h"
+#include "app/ui/shell/zr_app_shell.h"
+#include "app/models/user_model.h"
+#include "app/ui/widgets/zr_connectivity_scope.h"
 #include "support/widget_finders.h"
 #include "sorvani/async/run.h"
 

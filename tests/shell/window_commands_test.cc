@@ -4,7 +4,7 @@
 
 #include <gtkmm.h>
 
-#include "app/core/shell/zr_window_commands.h"
+#include "app/ui/shell/zr_window_commands.h"
 #include "support/widget_finders.h"
 #include "sorvani/async/run.h"
 

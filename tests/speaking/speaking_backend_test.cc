@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/core/session/session_events.h"
+#include "app/storage/session/session_events.h"
 #include "app/features/speaking/data/speaking_repository.h"
 #include "app/features/speaking/domain/speaking_live.h"
 #include "app/features/speaking/speaking_feature.h"

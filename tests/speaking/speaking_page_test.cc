@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "app/core/router/page_registry.h"
-#include "app/core/session/session_events.h"
+#include "app/ui/router/page_registry.h"
+#include "app/storage/session/session_events.h"
 #include "app/features/speaking/presentation/speaking_pages.h"
 #include "app/features/speaking/presentation/speaking_screens.h"
 #include "app/features/speaking/speaking_feature.h"

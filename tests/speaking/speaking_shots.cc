@@ -10,17 +10,17 @@
 #include <functional>
 #include <iostream>
 
-#include "app/core/extensions/context_ext.h"
-#include "app/core/localization/locale_provider.h"
-#include "app/core/router/page_registry.h"
-#include "app/core/session/app_container.h"
-#include "app/core/theme/app_theme.h"
-#include "app/core/theme/theme_controller.h"
+#include "app/foundation/extensions/context_ext.h"
+#include "app/l10n/locale_provider.h"
+#include "app/ui/router/page_registry.h"
+#include "app/storage/session/app_container.h"
+#include "app/foundation/theme/app_theme.h"
+#include "app/foundation/theme/theme_controller.h"
 #include "app/features/speaking/presentation/speaking_pages.h"
 #include "app/features/speaking/presentation/speaking_screens.h"
 #include "app/features/speaking/speaking_feature.h"
-#include "app/shared/widgets/zr_buttons.h"
-#include "app/shared/widgets/zr_style.h"
+#include "app/ui/widgets/zr_buttons.h"
+#include "app/ui/widgets/zr_style.h"
 #include "sorvani/async/run.h"
 
 using namespace sorvani;

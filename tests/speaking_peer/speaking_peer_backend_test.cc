@@ -10,8 +10,8 @@
 #include <functional>
 #include <random>
 
-#include "app/core/network/api_client.h"
-#include "app/core/storage/vx_secure_storage.h"
+#include "app/network/api_client.h"
+#include "app/storage/vx_secure_storage.h"
 #include "app/features/speaking_peer/services/peer_services.h"
 #include "network/memory_token_store.h"
 #include "sorvani/async/run.h"

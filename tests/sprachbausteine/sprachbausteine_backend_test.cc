@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/core/sync/attempt_id.h"
-#include "app/core/sync/offline_submit_queue_replay.h"
+#include "app/sync/attempt_id.h"
+#include "app/sync/offline_submit_queue_replay.h"
 #include "app/features/sprachbausteine/data/sprachbausteine_repository.h"
 #include "app/features/sprachbausteine/domain/sprachbausteine_providers.h"
 #include "reading/backend_fixture.h"

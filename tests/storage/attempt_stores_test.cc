@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "app/core/storage/attempt_store_helpers.h"
-#include "app/core/storage/listening_attempts_local_storage.h"
-#include "app/core/storage/offline_submit_queue.h"
-#include "app/core/storage/reading_attempts_local_storage.h"
-#include "app/core/storage/speaking_attempts_local_storage.h"
-#include "app/core/storage/sprachbausteine_attempts_local_storage.h"
-#include "app/core/storage/writing_attempts_local_storage.h"
+#include "app/storage/attempt_store_helpers.h"
+#include "app/storage/listening_attempts_local_storage.h"
+#include "app/storage/offline_submit_queue.h"
+#include "app/storage/reading_attempts_local_storage.h"
+#include "app/storage/speaking_attempts_local_storage.h"
+#include "app/storage/sprachbausteine_attempts_local_storage.h"
+#include "app/storage/writing_attempts_local_storage.h"
 #include "store_fixture.h"
 
 namespace sorvani::app::testing {

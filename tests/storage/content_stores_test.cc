@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "app/core/storage/catalogue_local_storage.h"
-#include "app/core/storage/exercise_content_caches.h"
-#include "app/core/storage/writing_correction_local_storage.h"
+#include "app/storage/catalogue_local_storage.h"
+#include "app/storage/exercise_content_caches.h"
+#include "app/storage/writing_correction_local_storage.h"
 #include "store_fixture.h"
 
 namespace sorvani::app::testing {

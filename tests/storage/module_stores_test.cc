@@ -4,9 +4,9 @@
 #include <variant>
 #include <vector>
 
-#include "app/core/storage/exam_day_local_storage.h"
-#include "app/core/storage/grammar_local_storage.h"
-#include "app/core/storage/vocab_local_storage.h"
+#include "app/storage/exam_day_local_storage.h"
+#include "app/storage/grammar_local_storage.h"
+#include "app/storage/vocab_local_storage.h"
 #include "sorvani/async/completer.h"
 #include "sorvani/async/timer.h"
 #include "store_fixture.h"

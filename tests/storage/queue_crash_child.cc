@@ -9,9 +9,9 @@
 #include <cstdio>
 #include <string>
 
-#include "app/core/storage/offline_submit_queue.h"
-#include "app/core/storage/speaking_attempts_local_storage.h"
-#include "app/core/storage/writing_attempts_local_storage.h"
+#include "app/storage/offline_submit_queue.h"
+#include "app/storage/speaking_attempts_local_storage.h"
+#include "app/storage/writing_attempts_local_storage.h"
 #include "sorvani/async/run.h"
 #include "sorvani/prefs/preference_store.h"
 

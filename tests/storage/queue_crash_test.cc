@@ -20,10 +20,10 @@
 #include <string>
 #include <vector>
 
-#include "app/core/storage/offline_submit_queue.h"
+#include "app/storage/offline_submit_queue.h"
 #include "support/time_scale.h"
-#include "app/core/storage/speaking_attempts_local_storage.h"
-#include "app/core/storage/writing_attempts_local_storage.h"
+#include "app/storage/speaking_attempts_local_storage.h"
+#include "app/storage/writing_attempts_local_storage.h"
 #include "sorvani/prefs/preference_store.h"
 
 namespace sorvani::app::testing {

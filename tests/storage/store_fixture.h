@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
-#include "app/core/storage/store_support.h"
-#include "app/shared/models/exercise_attempt.h"
+#include "app/storage/store_support.h"
+#include "app/models/exercise_attempt.h"
 #include "sorvani/async/run.h"
 #include "sorvani/prefs/preference_store.h"
 

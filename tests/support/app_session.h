@@ -9,8 +9,8 @@
 #include <memory>
 #include <vector>
 
-#include "app/core/session/app_container.h"
-#include "app/core/session/session_events.h"
+#include "app/storage/session/app_container.h"
+#include "app/storage/session/session_events.h"
 #include "sorvani/container/container.h"
 
 namespace sorvani::testing {

@@ -13,9 +13,9 @@
 #include <memory>
 #include <optional>
 
-#include "app/core/extensions/context_ext.h"
-#include "app/core/network/api_client.h"
-#include "app/core/router/page_registry.h"
+#include "app/foundation/extensions/context_ext.h"
+#include "app/network/api_client.h"
+#include "app/ui/router/page_registry.h"
 #include "sorvani/async/run.h"
 #include "sorvani/prefs/preference_store.h"
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "app/core/network/api_client.h"
-#include "app/core/network/api_interceptor.h"
-#include "app/core/sync/attempt_id.h"
-#include "app/core/sync/offline_submit_queue_replay.h"
+#include "app/network/api_client.h"
+#include "app/network/api_interceptor.h"
+#include "app/sync/attempt_id.h"
+#include "app/sync/offline_submit_queue_replay.h"
 #include "storage/store_fixture.h"
 #include "support/dev_backend.h"
 

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "app/core/network/api_client.h"
-#include "app/core/network/api_interceptor.h"
-#include "app/core/network/network_exceptions.h"
-#include "app/core/storage/app_session_local_storage.h"
-#include "app/core/sync/attempt_id.h"
-#include "app/core/sync/offline_submit_queue_replay.h"
-#include "app/core/sync/post_submit_with_attempt_id.h"
+#include "app/network/api_client.h"
+#include "app/network/api_interceptor.h"
+#include "app/network/network_exceptions.h"
+#include "app/storage/app_session_local_storage.h"
+#include "app/sync/attempt_id.h"
+#include "app/sync/offline_submit_queue_replay.h"
+#include "app/sync/post_submit_with_attempt_id.h"
 #include "storage/store_fixture.h"
 #include "support/loopback_server.h"
 

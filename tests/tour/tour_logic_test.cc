@@ -8,15 +8,15 @@
 
 #include <gtest/gtest.h>
 
-#include "app/core/analytics/analytics_providers.h"
+#include "app/foundation/analytics/analytics_providers.h"
 #include "app/features/listening/data/listening_mock_data.h"
 #include "app/features/listening/domain/listening_providers.h"
 #include "app/features/reading/domain/reading_providers.h"
 #include "app/features/writing/domain/writing_tour_samples.h"
 #include "app/features/writing/writing_feature.h"
-#include "app/shared/providers/account_actions.h"
-#include "app/shared/providers/product_tour.h"
-#include "app/shared/widgets/product_tour_overlay.h"
+#include "app/foundation/providers/account_actions.h"
+#include "app/foundation/providers/product_tour.h"
+#include "app/ui/widgets/product_tour_overlay.h"
 #include "sorvani/async/run.h"
 #include "sorvani/prefs/preference_store.h"
 #include "support/app_session.h"

@@ -7,12 +7,12 @@
 #include <filesystem>
 #include <random>
 
-#include "app/core/network/api_client.h"
-#include "app/core/session/session_events.h"
-#include "app/core/storage/vocab_local_storage.h"
+#include "app/network/api_client.h"
+#include "app/storage/session/session_events.h"
+#include "app/storage/vocab_local_storage.h"
 #include "app/features/vocab/data/vocab_repository_impl.h"
 #include "app/features/vocab/domain/vocab_service.h"
-#include "app/shared/providers/connectivity_providers.h"
+#include "app/foundation/connectivity/connectivity_providers.h"
 #include "network/memory_token_store.h"
 #include "sorvani/async/run.h"
 #include "sorvani/prefs/preference_store.h"

@@ -7,7 +7,7 @@
 #include <map>
 #include <set>
 
-#include "app/core/localization/app_localizations.h"
+#include "app/l10n/app_localizations.h"
 #include "app/features/vocab/data/vocab_repository_impl.h"
 #include "app/features/vocab/domain/vocab_json_mapper.h"
 #include "app/features/vocab/domain/vocab_quiz_generator.h"

@@ -5,18 +5,18 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "app/core/constants/app_assets.h"
-#include "app/shared/models/exercise_attempt.h"
-#include "app/shared/utils/exercise_progress_stats.h"
-#include "app/shared/widgets/module_image_paths.h"
-#include "app/shared/widgets/speaking_topic_reveal.h"
-#include "app/shared/widgets/zr_brand_math.h"
-#include "app/shared/widgets/zr_buttons.h"
-#include "app/shared/widgets/zr_module_card.h"
-#include "app/shared/widgets/zr_colors.h"
-#include "app/shared/widgets/zr_snack_bar_card.h"
-#include "app/shared/widgets/zr_state_bodies.h"
-#include "app/core/theme/app_theme.h"
+#include "app/foundation/constants/app_assets.h"
+#include "app/models/exercise_attempt.h"
+#include "app/ui/utils/exercise_progress_stats.h"
+#include "app/ui/widgets/module_image_paths.h"
+#include "app/ui/widgets/speaking_topic_reveal.h"
+#include "app/ui/widgets/zr_brand_math.h"
+#include "app/ui/widgets/zr_buttons.h"
+#include "app/ui/widgets/zr_module_card.h"
+#include "app/ui/widgets/zr_colors.h"
+#include "app/ui/widgets/zr_snack_bar_card.h"
+#include "app/ui/widgets/zr_state_bodies.h"
+#include "app/foundation/theme/app_theme.h"
 
 using namespace sorvani::app;
 

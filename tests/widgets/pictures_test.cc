@@ -11,13 +11,13 @@
 #include <functional>
 #include <string>
 
-#include "app/core/constants/app_assets.h"
-#include "app/core/localization/bundle_paths.h"
-#include "app/shared/utils/byte_lru_cache.h"
-#include "app/shared/utils/pixels_file.h"
-#include "app/shared/widgets/zr_glyph_paths.h"
-#include "app/shared/widgets/zr_icon.h"
-#include "app/shared/widgets/zr_paint.h"
+#include "app/foundation/constants/app_assets.h"
+#include "app/l10n/bundle_paths.h"
+#include "app/ui/utils/byte_lru_cache.h"
+#include "app/ui/utils/pixels_file.h"
+#include "app/ui/widgets/zr_glyph_paths.h"
+#include "app/ui/widgets/zr_icon.h"
+#include "app/ui/widgets/zr_paint.h"
 #include "support/widget_finders.h"
 
 using namespace sorvani::app;

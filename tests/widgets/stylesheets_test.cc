@@ -9,9 +9,9 @@
 
 #include <gtkmm.h>
 
-#include "app/core/theme/app_theme.h"
-#include "app/shared/widgets/zr_colors.h"
-#include "app/shared/widgets/zr_stylesheets.h"
+#include "app/foundation/theme/app_theme.h"
+#include "app/ui/widgets/zr_colors.h"
+#include "app/ui/widgets/zr_stylesheets.h"
 
 using namespace sorvani::app;
 

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
-#include "app/core/localization/app_localizations.h"
-#include "app/shared/widgets/auth_form_kit.h"
+#include "app/l10n/app_localizations.h"
+#include "app/ui/widgets/auth_form_kit.h"
 #include "app/features/onboarding/presentation/app_purpose_visuals.h"
 #include "support/widget_finders.h"
 #include "sorvani/async/run.h"

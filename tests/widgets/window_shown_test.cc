@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "app/features/onboarding/presentation/frame_anim.h"
-#include "app/shared/widgets/zr_style.h"
-#include "app/shared/widgets/zr_window_shown.h"
+#include "app/ui/widgets/zr_style.h"
+#include "app/ui/widgets/zr_window_shown.h"
 #include "sorvani/async/run.h"
 
 // Last: Xlib's macros (None, ...) clash with names in the headers above.

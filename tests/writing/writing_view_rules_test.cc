@@ -4,12 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include "app/core/localization/locale_provider.h"
-#include "app/core/session/app_container.h"
-#include "app/core/localization/app_localizations.h"
-#include "app/core/extensions/context_ext.h"
-#include "app/core/localization/locale_provider.h"
-#include "app/core/session/app_container.h"
+#include "app/l10n/locale_provider.h"
+#include "app/storage/session/app_container.h"
+#include "app/l10n/app_localizations.h"
+#include "app/foundation/extensions/context_ext.h"
+#include "app/l10n/locale_provider.h"
+#include "app/storage/session/app_container.h"
 #include "app/features/writing/presentation/writing_pages.h"
 #include "app/features/writing/presentation/writing_panels.h"
 #include "app/features/writing/presentation/writing_result_view.h"

@@ -1,10 +1,10 @@
 // asset_pixels IN.png OUT: writes the picture in Cairo's own pixel format (see
-// app/shared/utils/pixels_file.h), for the bundle.
+// app/ui/utils/pixels_file.h), for the bundle.
 #include <cairo.h>
 
 #include <cstdio>
 
-#include "app/shared/utils/pixels_file.h"
+#include "app/ui/utils/pixels_file.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {

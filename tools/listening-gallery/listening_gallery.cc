@@ -8,16 +8,16 @@
 
 #include <gtkmm.h>
 
-#include "app/core/localization/locale_provider.h"
-#include "app/core/extensions/context_ext.h"
-#include "app/core/session/app_container.h"
-#include "app/core/theme/theme_controller.h"
+#include "app/l10n/locale_provider.h"
+#include "app/foundation/extensions/context_ext.h"
+#include "app/storage/session/app_container.h"
+#include "app/foundation/theme/theme_controller.h"
 #include "app/features/listening/data/listening_mock_data.h"
 #include "app/features/listening/domain/listening_providers.h"
 #include "app/features/listening/domain/listening_scoring.h"
 #include "app/features/listening/presentation/listening_pages.h"
-#include "app/shared/widgets/zr_l10n.h"
-#include "app/shared/widgets/zr_style.h"
+#include "app/ui/widgets/zr_l10n.h"
+#include "app/ui/widgets/zr_style.h"
 #include "sorvani/async/run.h"
 #include "sorvani/router/router_view.h"
 

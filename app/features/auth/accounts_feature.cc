@@ -1,13 +1,13 @@
 #include "app/features/auth/accounts_feature.h"
 
-#include "app/core/router/page_registry.h"
-#include "app/shared/account/account_pages.h"
+#include "app/ui/router/page_registry.h"
+#include "app/ui/account/account_pages.h"
 #include "app/features/auth/presentation/auth_state_providers.h"
 #include "app/features/auth/presentation/pages/forgot_password_page.h"
 #include "app/features/auth/presentation/pages/login_page.h"
 #include "app/features/auth/presentation/pages/register_page.h"
 #include "app/features/auth/presentation/pages/verify_email_page.h"
-#include "app/shared/widgets/accounts_styles.h"
+#include "app/ui/widgets/accounts_styles.h"
 
 namespace sorvani::app {
 

@@ -1,8 +1,8 @@
 #include "app/features/exam_day/exam_day_feature.h"
 
-#include "app/core/logging/log.h"
-#include "app/core/router/page_registry.h"
-#include "app/core/session/session_events.h"
+#include "app/models/logging/log.h"
+#include "app/ui/router/page_registry.h"
+#include "app/storage/session/session_events.h"
 #include "app/features/exam_day/domain/exam_day_providers.h"
 #include "app/features/exam_day/presentation/exam_day_block_page.h"
 #include "app/features/exam_day/presentation/exam_day_pages.h"

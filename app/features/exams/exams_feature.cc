@@ -2,7 +2,7 @@
 
 #include <gtkmm.h>
 
-#include "app/core/router/route_fallback_pages.h"
+#include "app/ui/router/route_fallback_pages.h"
 #include "app/features/exams/presentation/exams_page.h"
 
 namespace sorvani::app {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/core/router/page_registry.h"
+#include "app/ui/router/page_registry.h"
 #include "sorvani/container/container.h"
 
 namespace Gtk {

@@ -1,6 +1,6 @@
 #include "app/features/grammar_daily/grammar_daily_feature.h"
 
-#include "app/core/session/session_events.h"
+#include "app/storage/session/session_events.h"
 #include "app/features/grammar_daily/domain/grammar_daily_service.h"
 #include "app/features/grammar_daily/presentation/grammar_pages.h"
 

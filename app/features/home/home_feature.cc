@@ -2,7 +2,7 @@
 
 #include <gtkmm.h>
 
-#include "app/core/router/page_registry.h"
+#include "app/ui/router/page_registry.h"
 #include "app/features/home/presentation/home_page.h"
 #include "app/features/home/presentation/prep_tips_pages.h"
 #include "app/features/home/presentation/ueben_hub_page.h"

@@ -2,7 +2,7 @@
 
 #include <any>
 
-#include "app/core/router/page_registry.h"
+#include "app/ui/router/page_registry.h"
 #include "app/features/listening/domain/listening_providers.h"
 #include "app/features/listening/presentation/listening_pages.h"
 #include "sorvani/router/router_view.h"

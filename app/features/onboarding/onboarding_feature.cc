@@ -2,7 +2,7 @@
 
 #include "app/features/onboarding/presentation/app_purpose_onboarding_page.h"
 #include "app/features/onboarding/presentation/onboarding_page.h"
-#include "app/shared/account/account_pages.h"
+#include "app/ui/account/account_pages.h"
 
 namespace sorvani::app {
 

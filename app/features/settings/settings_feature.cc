@@ -2,7 +2,7 @@
 
 #include "app/features/settings/presentation/account_subpages.h"
 #include "app/features/settings/presentation/reglages_page.h"
-#include "app/shared/account/account_pages.h"
+#include "app/ui/account/account_pages.h"
 
 namespace sorvani::app {
 

@@ -1,12 +1,12 @@
 #include "app/features/speaking/speaking_feature.h"
 
-#include "app/core/logging/log.h"
-#include "app/core/network/api_client.h"
-#include "app/core/session/session_events.h"
-#include "app/core/sync/offline_submit_providers.h"
+#include "app/models/logging/log.h"
+#include "app/network/api_client.h"
+#include "app/storage/session/session_events.h"
+#include "app/sync/offline_submit_providers.h"
 #include "app/features/speaking/domain/speaking_speech.h"
 #include "app/features/speaking/presentation/speaking_pages.h"
-#include "app/shared/providers/practice_context_providers.h"
+#include "app/foundation/providers/practice_context_providers.h"
 
 namespace sorvani::app {
 

@@ -2,13 +2,13 @@
 
 #include <gtkmm.h>
 
-#include "app/core/network/api_client.h"
-#include "app/core/router/page_registry.h"
-#include "app/core/sync/offline_submit_providers.h"
+#include "app/network/api_client.h"
+#include "app/ui/router/page_registry.h"
+#include "app/sync/offline_submit_providers.h"
 #include "app/features/sprachbausteine/domain/sprachbausteine_providers.h"
 #include "app/features/sprachbausteine/presentation/sprachbausteine_exercise_page.h"
 #include "app/features/sprachbausteine/presentation/sprachbausteine_pages.h"
-#include "app/shared/providers/practice_context_providers.h"
+#include "app/foundation/providers/practice_context_providers.h"
 
 namespace sorvani::app {
 

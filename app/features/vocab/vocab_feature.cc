@@ -1,7 +1,7 @@
 #include "app/features/vocab/vocab_feature.h"
 
-#include "app/core/router/app_router.h"
-#include "app/core/router/page_registry.h"
+#include "app/ui/router/app_router.h"
+#include "app/ui/router/page_registry.h"
 #include "app/features/vocab/domain/vocab_service.h"
 #include "app/features/vocab/presentation/pages/vocab_entry_page.h"
 #include "app/features/vocab/presentation/pages/vocab_flashcards_page.h"

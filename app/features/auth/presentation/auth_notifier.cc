@@ -1,10 +1,10 @@
 #include "app/features/auth/presentation/auth_notifier.h"
 
-#include "app/core/localization/app_localizations.h"
-#include "app/core/logging/log.h"
-#include "app/shared/account/auth_providers.h"
-#include "app/shared/account/auth_session_navigation.h"
-#include "app/shared/account/account_text.h"
+#include "app/l10n/app_localizations.h"
+#include "app/models/logging/log.h"
+#include "app/ui/account/auth_providers.h"
+#include "app/ui/account/auth_session_navigation.h"
+#include "app/ui/account/account_text.h"
 
 namespace sorvani::app {
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <variant>
 
-#include "app/shared/account/auth_failure.h"
-#include "app/shared/account/auth_service.h"
-#include "app/shared/account/auth_screen_context.h"
+#include "app/ui/account/auth_failure.h"
+#include "app/ui/account/auth_service.h"
+#include "app/ui/account/auth_screen_context.h"
 #include "app/features/auth/presentation/auth_states.h"
 #include "sorvani/container/container.h"
 

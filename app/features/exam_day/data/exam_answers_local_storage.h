@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "app/core/storage/store_support.h"
+#include "app/storage/store_support.h"
 #include "app/features/exam_day/data/exam_day_models.h"
 
 namespace sorvani::app {

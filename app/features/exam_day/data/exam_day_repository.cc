@@ -1,10 +1,10 @@
 #include "app/features/exam_day/data/exam_day_repository.h"
 
-#include "app/core/logging/log.h"
-#include "app/core/network/api_endpoints.h"
-#include "app/core/network/nest_api_error.h"
-#include "app/core/network/resolve_exam_audio_play_url.h"
-#include "app/core/utils/shown_text.h"
+#include "app/models/logging/log.h"
+#include "app/network/api_endpoints.h"
+#include "app/network/nest_api_error.h"
+#include "app/network/resolve_exam_audio_play_url.h"
+#include "app/foundation/utils/shown_text.h"
 
 namespace sorvani::app {
 

@@ -6,8 +6,8 @@
 #include <cctype>
 #include <sstream>
 
-#include "app/core/logging/log.h"
-#include "app/core/session/session_events.h"
+#include "app/models/logging/log.h"
+#include "app/storage/session/session_events.h"
 
 namespace sorvani::app {
 

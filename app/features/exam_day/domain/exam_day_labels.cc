@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/core/localization/locale_format.h"
+#include "app/l10n/locale_format.h"
 
 namespace sorvani::app {
 

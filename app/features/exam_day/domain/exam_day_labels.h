@@ -6,7 +6,7 @@
 #include <exception>
 #include <string>
 
-#include "app/core/localization/app_localizations.h"
+#include "app/l10n/app_localizations.h"
 #include "app/features/exam_day/data/exam_day_models.h"
 
 namespace sorvani::app {

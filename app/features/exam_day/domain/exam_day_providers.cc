@@ -1,6 +1,6 @@
 #include "app/features/exam_day/domain/exam_day_providers.h"
 
-#include "app/core/network/api_client.h"
+#include "app/network/api_client.h"
 
 namespace sorvani::app {
 

@@ -1,7 +1,7 @@
 #include "app/features/exam_day/domain/exam_hoeren_playback.h"
 
-#include "app/core/logging/log.h"
-#include "app/core/session/session_events.h"
+#include "app/models/logging/log.h"
+#include "app/storage/session/session_events.h"
 #include "sorvani/channels/channels.h"
 
 namespace sorvani::app {

@@ -1,13 +1,13 @@
 #include "app/features/exam_day/presentation/exam_day_block_page.h"
 
-#include "app/core/extensions/context_ext.h"
-#include "app/core/session/app_container.h"
-#include "app/core/session/session_events.h"
+#include "app/foundation/extensions/context_ext.h"
+#include "app/storage/session/app_container.h"
+#include "app/storage/session/session_events.h"
 #include "app/features/exam_day/domain/exam_day_labels.h"
 #include "app/features/exam_day/domain/exam_day_providers.h"
-#include "app/shared/providers/exam_paper_views.h"
-#include "app/shared/widgets/zr_snack_bar.h"
-#include "app/shared/widgets/zr_style.h"
+#include "app/foundation/providers/exam_paper_views.h"
+#include "app/ui/widgets/zr_snack_bar.h"
+#include "app/ui/widgets/zr_style.h"
 
 namespace sorvani::app {
 

@@ -10,7 +10,7 @@
 #include <gtkmm.h>
 
 #include "app/features/exam_day/presentation/exam_day_ui.h"
-#include "app/shared/providers/speech_to_text.h"
+#include "app/foundation/providers/speech_to_text.h"
 #include "sorvani/async/liveness.h"
 #include "sorvani/async/stream.h"
 #include "sorvani/async/timer.h"

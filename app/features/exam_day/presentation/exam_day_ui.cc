@@ -1,10 +1,10 @@
 #include "app/features/exam_day/presentation/exam_day_ui.h"
 
-#include "app/core/extensions/context_ext.h"
-#include "app/core/router/app_router.h"
+#include "app/foundation/extensions/context_ext.h"
+#include "app/ui/router/app_router.h"
 #include "app/features/exam_day/domain/exam_day_labels.h"
-#include "app/shared/widgets/zr_buttons.h"
-#include "app/shared/widgets/zr_style.h"
+#include "app/ui/widgets/zr_buttons.h"
+#include "app/ui/widgets/zr_style.h"
 
 namespace sorvani::app {
 

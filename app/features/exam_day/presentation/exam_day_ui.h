@@ -12,9 +12,9 @@
 
 #include <gtkmm.h>
 
-#include "app/core/localization/app_localizations.h"
+#include "app/l10n/app_localizations.h"
 #include "app/features/exam_day/domain/exam_block_session.h"
-#include "app/shared/widgets/zr_buttons.h"
+#include "app/ui/widgets/zr_buttons.h"
 #include "sorvani/async/completer.h"
 #include "sorvani/async/liveness.h"
 #include "sorvani/async/task.h"

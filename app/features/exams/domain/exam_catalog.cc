@@ -6,8 +6,8 @@
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
-#include "app/core/constants/app_assets.h"
-#include "app/core/time/iso8601.h"
+#include "app/foundation/constants/app_assets.h"
+#include "app/models/time/iso8601.h"
 
 namespace sorvani::app {
 

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/shared/models/exercise_attempt.h"
-#include "app/shared/models/exercise_type.h"
+#include "app/models/exercise_attempt.h"
+#include "app/models/exercise_type.h"
 
 namespace sorvani::app {
 

@@ -1,7 +1,7 @@
 #include "app/features/exams/domain/exams_service.h"
 
-#include "app/core/logging/log.h"
-#include "app/core/session/session_events.h"
+#include "app/models/logging/log.h"
+#include "app/storage/session/session_events.h"
 #include "sorvani/async/completer.h"
 
 namespace sorvani::app {

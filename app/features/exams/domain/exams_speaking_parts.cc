@@ -6,7 +6,7 @@
 #include <limits>
 #include <cctype>
 
-#include "app/shared/models/model_json.h"
+#include "app/models/model_json.h"
 
 namespace sorvani::app {
 

@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/shared/models/exercise_type.h"
+#include "app/models/exercise_type.h"
 
 namespace sorvani::app {
 

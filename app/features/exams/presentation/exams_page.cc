@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <ctime>
 
-#include "app/core/router/app_router.h"
+#include "app/ui/router/app_router.h"
 #include "app/features/exams/domain/exams_service.h"
-#include "app/shared/widgets/zr_app_image.h"
-#include "app/shared/widgets/zr_icon.h"
-#include "app/shared/widgets/zr_l10n.h"
-#include "app/shared/widgets/zr_layout.h"
-#include "app/shared/widgets/zr_style.h"
+#include "app/ui/widgets/zr_app_image.h"
+#include "app/ui/widgets/zr_icon.h"
+#include "app/ui/widgets/zr_l10n.h"
+#include "app/ui/widgets/zr_layout.h"
+#include "app/ui/widgets/zr_style.h"
 
 namespace sorvani::app {
 

@@ -2,9 +2,9 @@
 
 #include <map>
 
-#include "app/core/logging/log.h"
-#include "app/core/sync/attempt_id.h"
-#include "app/core/sync/post_submit_with_attempt_id.h"
+#include "app/models/logging/log.h"
+#include "app/sync/attempt_id.h"
+#include "app/sync/post_submit_with_attempt_id.h"
 #include "app/features/grammar_daily/data/grammar_bounded.h"
 #include "app/features/grammar_daily/data/grammar_wire.h"
 #include "app/features/grammar_daily/domain/grammar_rules.h"

@@ -13,10 +13,10 @@
 #include <utility>
 #include <vector>
 
-#include "app/core/storage/grammar_local_storage.h"
-#include "app/core/storage/offline_submit_queue.h"
+#include "app/storage/grammar_local_storage.h"
+#include "app/storage/offline_submit_queue.h"
 #include "app/features/grammar_daily/domain/grammar_models.h"
-#include "app/shared/models/exercise_attempt.h"
+#include "app/models/exercise_attempt.h"
 #include "sorvani/async/task.h"
 #include "sorvani/http/client.h"
 

@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-#include "app/core/storage/store_support.h"
+#include "app/storage/store_support.h"
 
 namespace sorvani::app::grammar_wire {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/features/grammar_daily/domain/grammar_models.h"
-#include "app/shared/models/exercise_attempt.h"
+#include "app/models/exercise_attempt.h"
 #include "sorvani/http/types.h"
 
 namespace sorvani::app::grammar_wire {

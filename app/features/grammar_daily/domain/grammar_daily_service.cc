@@ -1,11 +1,11 @@
 #include "app/features/grammar_daily/domain/grammar_daily_service.h"
 
-#include "app/core/constants/grammar_daily_constants.h"
-#include "app/core/localization/locale_provider.h"
-#include "app/core/logging/log.h"
-#include "app/core/network/api_client.h"
-#include "app/core/sync/offline_submit_providers.h"
-#include "app/core/sync/post_submit_with_attempt_id.h"
+#include "app/foundation/constants/grammar_daily_constants.h"
+#include "app/l10n/locale_provider.h"
+#include "app/models/logging/log.h"
+#include "app/network/api_client.h"
+#include "app/sync/offline_submit_providers.h"
+#include "app/sync/post_submit_with_attempt_id.h"
 #include "app/features/grammar_daily/data/grammar_bounded.h"
 
 namespace sorvani::app {

@@ -12,7 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/core/storage/grammar_daily_records.h"
+#include "app/storage/grammar_daily_records.h"
 
 namespace sorvani::app {
 

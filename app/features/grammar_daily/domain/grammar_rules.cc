@@ -10,7 +10,7 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
-#include "app/core/storage/store_support.h"
+#include "app/storage/store_support.h"
 
 namespace sorvani::app {
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "app/features/grammar_daily/domain/grammar_models.h"
-#include "app/shared/models/exercise_attempt.h"
+#include "app/models/exercise_attempt.h"
 
 namespace sorvani::app {
 

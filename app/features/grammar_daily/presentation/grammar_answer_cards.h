@@ -12,8 +12,8 @@
 
 #include <gtkmm.h>
 
-#include "app/core/theme/color.h"
-#include "app/shared/widgets/zr_style.h"
+#include "app/foundation/theme/color.h"
+#include "app/ui/widgets/zr_style.h"
 
 namespace sorvani::app {
 

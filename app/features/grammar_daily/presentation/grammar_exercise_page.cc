@@ -1,17 +1,17 @@
 #include <algorithm>
 
-#include "app/core/logging/log.h"
-#include "app/core/providers/feedback_sound_providers.h"
-#include "app/core/sync/attempt_id.h"
-#include "app/core/utils/feedback_sound_service.h"
-#include "app/core/utils/time_format.h"
+#include "app/models/logging/log.h"
+#include "app/foundation/feedback_sound/feedback_sound_providers.h"
+#include "app/sync/attempt_id.h"
+#include "app/foundation/feedback_sound/feedback_sound_service.h"
+#include "app/foundation/utils/time_format.h"
 #include "app/features/grammar_daily/presentation/grammar_answer_cards.h"
 #include "app/features/grammar_daily/presentation/grammar_pages.h"
 #include "app/features/grammar_daily/presentation/grammar_ui.h"
-#include "app/shared/widgets/zr_buttons.h"
-#include "app/shared/widgets/zr_snack_bar.h"
-#include "app/shared/widgets/zr_state_bodies.h"
-#include "app/shared/widgets/zr_style.h"
+#include "app/ui/widgets/zr_buttons.h"
+#include "app/ui/widgets/zr_snack_bar.h"
+#include "app/ui/widgets/zr_state_bodies.h"
+#include "app/ui/widgets/zr_style.h"
 
 namespace sorvani::app {
 

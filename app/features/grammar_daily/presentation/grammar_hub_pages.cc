@@ -1,12 +1,12 @@
 #include <any>
 
-#include "app/core/constants/app_assets.h"
-#include "app/core/router/page_registry.h"
+#include "app/foundation/constants/app_assets.h"
+#include "app/ui/router/page_registry.h"
 #include "app/features/grammar_daily/presentation/grammar_pages.h"
 #include "app/features/grammar_daily/presentation/grammar_ui.h"
-#include "app/shared/widgets/zr_buttons.h"
-#include "app/shared/widgets/zr_icon.h"
-#include "app/shared/widgets/zr_style.h"
+#include "app/ui/widgets/zr_buttons.h"
+#include "app/ui/widgets/zr_icon.h"
+#include "app/ui/widgets/zr_style.h"
 
 namespace sorvani::app {
 

@@ -1,17 +1,17 @@
 #include <algorithm>
 
-#include "app/core/constants/app_assets.h"
+#include "app/foundation/constants/app_assets.h"
 #include "app/features/grammar_daily/presentation/grammar_markdown.h"
 #include "app/features/grammar_daily/presentation/grammar_pages.h"
 #include "app/features/grammar_daily/presentation/grammar_ui.h"
-#include "app/shared/widgets/reading_result_view.h"
-#include "app/shared/widgets/zr_app_image.h"
-#include "app/shared/widgets/zr_buttons.h"
-#include "app/shared/widgets/zr_icon.h"
-#include "app/shared/widgets/zr_l10n.h"
-#include "app/shared/widgets/zr_snack_bar.h"
-#include "app/shared/widgets/zr_state_bodies.h"
-#include "app/shared/widgets/zr_style.h"
+#include "app/ui/widgets/reading_result_view.h"
+#include "app/ui/widgets/zr_app_image.h"
+#include "app/ui/widgets/zr_buttons.h"
+#include "app/ui/widgets/zr_icon.h"
+#include "app/ui/widgets/zr_l10n.h"
+#include "app/ui/widgets/zr_snack_bar.h"
+#include "app/ui/widgets/zr_state_bodies.h"
+#include "app/ui/widgets/zr_style.h"
 #include "sorvani/container/gtk.h"
 
 namespace sorvani::app {

@@ -5,7 +5,7 @@
 #include <glib.h>
 #include <md4c.h>
 
-#include "app/shared/widgets/zr_style.h"
+#include "app/ui/widgets/zr_style.h"
 
 namespace sorvani::app {
 

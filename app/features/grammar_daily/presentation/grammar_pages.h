@@ -12,9 +12,9 @@
 #include <gtkmm.h>
 
 #include "app/features/grammar_daily/domain/grammar_daily_service.h"
-#include "app/shared/models/correction_item.h"
-#include "app/shared/models/exercise_type.h"
-#include "app/shared/widgets/zr_module_pages.h"
+#include "app/models/correction_item.h"
+#include "app/models/exercise_type.h"
+#include "app/ui/widgets/zr_module_pages.h"
 #include "sorvani/async/liveness.h"
 #include "sorvani/async/timer.h"
 #include "sorvani/container/container.h"

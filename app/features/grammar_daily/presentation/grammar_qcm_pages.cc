@@ -1,16 +1,16 @@
 #include <algorithm>
 #include <string>
 
-#include "app/core/constants/app_assets.h"
-#include "app/core/constants/grammar_daily_constants.h"
+#include "app/foundation/constants/app_assets.h"
+#include "app/foundation/constants/grammar_daily_constants.h"
 #include "app/features/grammar_daily/data/grammar_bounded.h"
 #include "app/features/grammar_daily/presentation/grammar_pages.h"
 #include "app/features/grammar_daily/presentation/grammar_ui.h"
-#include "app/shared/widgets/zr_icon.h"
-#include "app/shared/widgets/zr_module_card.h"
-#include "app/shared/widgets/zr_snack_bar.h"
-#include "app/shared/widgets/zr_state_bodies.h"
-#include "app/shared/widgets/zr_style.h"
+#include "app/ui/widgets/zr_icon.h"
+#include "app/ui/widgets/zr_module_card.h"
+#include "app/ui/widgets/zr_snack_bar.h"
+#include "app/ui/widgets/zr_state_bodies.h"
+#include "app/ui/widgets/zr_style.h"
 #include "sorvani/container/gtk.h"
 
 namespace sorvani::app {

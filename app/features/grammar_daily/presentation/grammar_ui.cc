@@ -1,10 +1,10 @@
 #include "app/features/grammar_daily/presentation/grammar_ui.h"
 
-#include "app/core/router/app_router.h"
+#include "app/ui/router/app_router.h"
 #include "app/features/grammar_daily/domain/grammar_rules.h"
-#include "app/shared/widgets/zr_icon.h"
-#include "app/shared/widgets/zr_l10n.h"
-#include "app/shared/widgets/zr_style.h"
+#include "app/ui/widgets/zr_icon.h"
+#include "app/ui/widgets/zr_l10n.h"
+#include "app/ui/widgets/zr_style.h"
 #include "sorvani/async/task.h"
 #include "sorvani/router/router.h"
 

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <map>
 
-#include "app/core/localization/app_localizations.h"
-#include "app/core/utils/shown_text.h"
+#include "app/l10n/app_localizations.h"
+#include "app/foundation/utils/shown_text.h"
 
 namespace sorvani::app {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/shared/models/home_data.h"
+#include "app/models/home_data.h"
 
 namespace sorvani::app {
 

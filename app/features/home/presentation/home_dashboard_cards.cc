@@ -6,11 +6,11 @@
 
 #include <glib.h>
 
-#include "app/core/localization/app_localizations.h"
+#include "app/l10n/app_localizations.h"
 #include "app/features/home/domain/home_dashboard_labels.h"
-#include "app/shared/widgets/zr_buttons.h"
-#include "app/shared/widgets/zr_paint.h"
-#include "app/shared/widgets/zr_style.h"
+#include "app/ui/widgets/zr_buttons.h"
+#include "app/ui/widgets/zr_paint.h"
+#include "app/ui/widgets/zr_style.h"
 
 namespace sorvani::app {
 

@@ -7,7 +7,7 @@
 
 #include <gtkmm.h>
 
-#include "app/shared/models/home_data.h"
+#include "app/models/home_data.h"
 
 namespace sorvani::app {
 

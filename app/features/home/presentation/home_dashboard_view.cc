@@ -2,16 +2,16 @@
 
 #include <algorithm>
 
-#include "app/core/constants/responsive_breakpoints.h"
-#include "app/core/localization/app_localizations.h"
-#include "app/core/utils/shown_text.h"
+#include "app/foundation/constants/responsive_breakpoints.h"
+#include "app/l10n/app_localizations.h"
+#include "app/foundation/utils/shown_text.h"
 #include "app/features/home/presentation/home_dashboard_cards.h"
-#include "app/shared/providers/product_tour.h"
-#include "app/shared/widgets/product_tour_overlay.h"
-#include "app/shared/widgets/zr_buttons.h"
-#include "app/shared/widgets/zr_icon.h"
-#include "app/shared/widgets/zr_layout.h"
-#include "app/shared/widgets/zr_style.h"
+#include "app/foundation/providers/product_tour.h"
+#include "app/ui/widgets/product_tour_overlay.h"
+#include "app/ui/widgets/zr_buttons.h"
+#include "app/ui/widgets/zr_icon.h"
+#include "app/ui/widgets/zr_layout.h"
+#include "app/ui/widgets/zr_style.h"
 
 namespace sorvani::app {
 

@@ -11,9 +11,9 @@
 
 #include <gtkmm.h>
 
-#include "app/core/theme/color.h"
-#include "app/shared/models/home_data.h"
-#include "app/shared/widgets/auth_form_parts.h"
+#include "app/foundation/theme/color.h"
+#include "app/models/home_data.h"
+#include "app/ui/widgets/auth_form_parts.h"
 
 namespace sorvani::app {
 

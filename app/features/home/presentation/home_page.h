@@ -8,7 +8,7 @@
 
 #include <gtkmm.h>
 
-#include "app/shared/models/home_data.h"
+#include "app/models/home_data.h"
 #include "sorvani/async/liveness.h"
 #include "sorvani/async/stream.h"
 #include "sorvani/container/container.h"

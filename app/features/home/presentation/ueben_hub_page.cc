@@ -1,15 +1,15 @@
 #include "app/features/home/presentation/ueben_hub_page.h"
 
-#include "app/core/analytics/analytics_providers.h"
-#include "app/core/analytics/analytics_service.h"
-#include "app/core/constants/app_assets.h"
-#include "app/core/constants/responsive_breakpoints.h"
-#include "app/core/logging/log.h"
-#include "app/core/router/app_router.h"
-#include "app/shared/widgets/zr_l10n.h"
-#include "app/shared/widgets/zr_layout.h"
-#include "app/shared/widgets/zr_module_card.h"
-#include "app/shared/widgets/zr_style.h"
+#include "app/foundation/analytics/analytics_providers.h"
+#include "app/foundation/analytics/analytics_service.h"
+#include "app/foundation/constants/app_assets.h"
+#include "app/foundation/constants/responsive_breakpoints.h"
+#include "app/models/logging/log.h"
+#include "app/ui/router/app_router.h"
+#include "app/ui/widgets/zr_l10n.h"
+#include "app/ui/widgets/zr_layout.h"
+#include "app/ui/widgets/zr_module_card.h"
+#include "app/ui/widgets/zr_style.h"
 
 namespace sorvani::app {
 

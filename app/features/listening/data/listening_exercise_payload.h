@@ -14,9 +14,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/core/storage/listening_attempts_local_storage.h"
-#include "app/shared/models/exercise_type.h"
-#include "app/shared/models/model_json.h"
+#include "app/storage/listening_attempts_local_storage.h"
+#include "app/models/exercise_type.h"
+#include "app/models/model_json.h"
 
 namespace sorvani::app {
 

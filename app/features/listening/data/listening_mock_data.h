@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "app/features/listening/data/listening_exercise_payload.h"
-#include "app/shared/models/exercise_attempt.h"
+#include "app/models/exercise_attempt.h"
 
 namespace sorvani::app {
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <optional>
 
-#include "app/core/storage/offline_submit_queue.h"
+#include "app/storage/offline_submit_queue.h"
 #include "app/features/listening/domain/listening_repository.h"
 #include "sorvani/http/client.h"
 #include "sorvani/prefs/preference_store.h"

@@ -1,14 +1,14 @@
 #include "app/features/listening/domain/listening_providers.h"
 
-#include "app/core/network/api_client.h"
-#include "app/core/session/session_end.h"
-#include "app/core/sync/offline_submit_providers.h"
+#include "app/network/api_client.h"
+#include "app/storage/session/session_end.h"
+#include "app/sync/offline_submit_providers.h"
 #include "app/features/listening/data/listening_mock_data.h"
 #include "app/features/listening/data/listening_repository_impl.h"
-#include "app/shared/providers/product_tour.h"
-#include "app/shared/providers/connectivity_providers.h"
-#include "app/shared/providers/modelltests_providers.h"
-#include "app/shared/providers/practice_context_providers.h"
+#include "app/foundation/providers/product_tour.h"
+#include "app/foundation/connectivity/connectivity_providers.h"
+#include "app/foundation/providers/modelltests_providers.h"
+#include "app/foundation/providers/practice_context_providers.h"
 
 namespace sorvani::app {
 

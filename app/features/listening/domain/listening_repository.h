@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "app/core/storage/listening_attempts_local_storage.h"
+#include "app/storage/listening_attempts_local_storage.h"
 #include "app/features/listening/data/listening_exercise_payload.h"
-#include "app/shared/models/exercise_attempt.h"
+#include "app/models/exercise_attempt.h"
 #include "sorvani/async/task.h"
 
 namespace sorvani::app {

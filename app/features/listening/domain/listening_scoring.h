@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/core/localization/app_localizations.h"
+#include "app/l10n/app_localizations.h"
 #include "app/features/listening/data/listening_exercise_payload.h"
 #include "app/features/listening/services/listening_playable_source.h"
 

@@ -3,20 +3,20 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/core/analytics/analytics_providers.h"
-#include "app/core/analytics/analytics_service.h"
-#include "app/core/network/nest_api_error.h"
-#include "app/core/network/network_error_l10n.h"
-#include "app/core/network/network_exceptions.h"
-#include "app/core/network/resolve_exam_audio_play_url.h"
-#include "app/core/logging/log.h"
-#include "app/core/session/session_end.h"
-#include "app/core/sync/attempt_id.h"
-#include "app/core/sync/post_submit_with_attempt_id.h"
+#include "app/foundation/analytics/analytics_providers.h"
+#include "app/foundation/analytics/analytics_service.h"
+#include "app/network/nest_api_error.h"
+#include "app/network/network_error_l10n.h"
+#include "app/network/network_exceptions.h"
+#include "app/network/resolve_exam_audio_play_url.h"
+#include "app/models/logging/log.h"
+#include "app/storage/session/session_end.h"
+#include "app/sync/attempt_id.h"
+#include "app/sync/post_submit_with_attempt_id.h"
 #include "app/features/listening/domain/listening_scoring.h"
-#include "app/shared/providers/modelltests_providers.h"
-#include "app/shared/providers/product_tour.h"
-#include "app/shared/providers/home_providers.h"
+#include "app/foundation/providers/modelltests_providers.h"
+#include "app/foundation/providers/product_tour.h"
+#include "app/foundation/providers/home_providers.h"
 
 namespace sorvani::app {
 

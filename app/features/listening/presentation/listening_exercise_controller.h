@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/core/localization/app_localizations.h"
+#include "app/l10n/app_localizations.h"
 #include "app/features/listening/domain/listening_providers.h"
 #include "app/features/listening/services/listening_audio_player.h"
 #include "sorvani/async/liveness.h"

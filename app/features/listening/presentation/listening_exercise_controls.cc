@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "app/features/listening/domain/listening_scoring.h"
-#include "app/shared/widgets/zr_l10n.h"
-#include "app/shared/widgets/zr_paint.h"
-#include "app/shared/widgets/zr_stylesheets.h"
+#include "app/ui/widgets/zr_l10n.h"
+#include "app/ui/widgets/zr_paint.h"
+#include "app/ui/widgets/zr_stylesheets.h"
 
 namespace sorvani::app {
 

@@ -12,8 +12,8 @@
 #include <gtkmm.h>
 
 #include "app/features/listening/data/listening_exercise_payload.h"
-#include "app/shared/widgets/zr_answer_review_chip.h"
-#include "app/shared/widgets/zr_style.h"
+#include "app/ui/widgets/zr_answer_review_chip.h"
+#include "app/ui/widgets/zr_style.h"
 
 namespace sorvani::app {
 

@@ -9,8 +9,8 @@
 #include <gtkmm.h>
 
 #include "app/features/listening/presentation/listening_exercise_controller.h"
-#include "app/shared/utils/exams_module_navigation.h"
-#include "app/shared/widgets/zr_practice_result_view.h"
+#include "app/ui/utils/exams_module_navigation.h"
+#include "app/ui/widgets/zr_practice_result_view.h"
 #include "sorvani/container/container.h"
 
 namespace sorvani::router {

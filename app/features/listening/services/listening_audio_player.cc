@@ -1,6 +1,6 @@
 #include "app/features/listening/services/listening_audio_player.h"
 
-#include "app/core/logging/log.h"
+#include "app/models/logging/log.h"
 
 namespace sorvani::app {
 

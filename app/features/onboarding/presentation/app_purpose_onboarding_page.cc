@@ -1,12 +1,12 @@
 #include "app/features/onboarding/presentation/app_purpose_onboarding_page.h"
 
-#include "app/core/constants/responsive_breakpoints.h"
-#include "app/core/localization/app_localizations.h"
-#include "app/core/theme/app_theme.h"
-#include "app/shared/account/accounts_environment.h"
-#include "app/shared/widgets/zr_brand.h"
-#include "app/shared/widgets/zr_layout.h"
-#include "app/shared/widgets/max_width_bin.h"
+#include "app/foundation/constants/responsive_breakpoints.h"
+#include "app/l10n/app_localizations.h"
+#include "app/foundation/theme/app_theme.h"
+#include "app/ui/account/accounts_environment.h"
+#include "app/ui/widgets/zr_brand.h"
+#include "app/ui/widgets/zr_layout.h"
+#include "app/ui/widgets/max_width_bin.h"
 #include "app/features/onboarding/domain/app_purpose_onboarding_providers.h"
 
 namespace sorvani::app {

@@ -5,7 +5,7 @@
 
 #include <gtkmm.h>
 
-#include "app/shared/widgets/auth_form_parts.h"
+#include "app/ui/widgets/auth_form_parts.h"
 #include "app/features/onboarding/presentation/app_purpose_visuals.h"
 #include "sorvani/async/liveness.h"
 #include "sorvani/async/stream.h"

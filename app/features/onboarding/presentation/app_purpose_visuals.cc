@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <random>
 
-#include "app/core/localization/app_localizations.h"
-#include "app/shared/widgets/auth_form_parts.h"
-#include "app/shared/widgets/zr_icon.h"
+#include "app/l10n/app_localizations.h"
+#include "app/ui/widgets/auth_form_parts.h"
+#include "app/ui/widgets/zr_icon.h"
 
 namespace sorvani::app {
 

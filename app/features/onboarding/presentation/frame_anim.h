@@ -9,8 +9,8 @@
 
 #include <gtkmm.h>
 
-#include "app/shared/widgets/gtk_resource_guard.h"
-#include "app/shared/widgets/zr_window_shown.h"
+#include "app/ui/widgets/gtk_resource_guard.h"
+#include "app/ui/widgets/zr_window_shown.h"
 
 namespace sorvani::app {
 

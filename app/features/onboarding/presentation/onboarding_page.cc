@@ -1,9 +1,9 @@
 #include "app/features/onboarding/presentation/onboarding_page.h"
 
-#include "app/core/constants/responsive_breakpoints.h"
-#include "app/core/localization/app_localizations.h"
-#include "app/shared/account/accounts_environment.h"
-#include "app/shared/account/auth_form_page.h"
+#include "app/foundation/constants/responsive_breakpoints.h"
+#include "app/l10n/app_localizations.h"
+#include "app/ui/account/accounts_environment.h"
+#include "app/ui/account/auth_form_page.h"
 
 namespace sorvani::app {
 

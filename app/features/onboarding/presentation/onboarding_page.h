@@ -4,7 +4,7 @@
 
 #include <gtkmm.h>
 
-#include "app/shared/widgets/auth_form_parts.h"
+#include "app/ui/widgets/auth_form_parts.h"
 #include "sorvani/async/liveness.h"
 
 namespace sorvani::app {

@@ -10,8 +10,8 @@
 #include <variant>
 #include <vector>
 
-#include "app/shared/models/exercise_type.h"
-#include "app/shared/models/model_json.h"
+#include "app/models/exercise_type.h"
+#include "app/models/model_json.h"
 
 namespace sorvani::app {
 

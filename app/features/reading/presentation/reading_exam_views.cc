@@ -3,7 +3,7 @@
 #include <memory>
 #include <optional>
 
-#include "app/core/logging/log.h"
+#include "app/models/logging/log.h"
 #include "app/features/reading/presentation/reading_teil_layout.h"
 
 namespace sorvani::app {

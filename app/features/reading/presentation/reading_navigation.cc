@@ -1,8 +1,8 @@
 #include "app/features/reading/presentation/reading_navigation.h"
 
-#include "app/core/router/app_router.h"
-#include "app/shared/providers/practice_context_providers.h"
-#include "app/shared/utils/prep_tips_navigation.h"
+#include "app/ui/router/app_router.h"
+#include "app/foundation/providers/practice_context_providers.h"
+#include "app/ui/utils/prep_tips_navigation.h"
 
 namespace sorvani::app {
 

@@ -7,7 +7,7 @@
 #include <gtkmm.h>
 
 #include "app/features/reading/data/reading_repository.h"
-#include "app/shared/widgets/zr_module_pages.h"
+#include "app/ui/widgets/zr_module_pages.h"
 #include "sorvani/async/liveness.h"
 #include "sorvani/container/container.h"
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <iostream>
 
-#include "app/core/extensions/context_ext.h"
-#include "app/shared/widgets/zr_icon.h"
-#include "app/shared/widgets/zr_style.h"
+#include "app/foundation/extensions/context_ext.h"
+#include "app/ui/widgets/zr_icon.h"
+#include "app/ui/widgets/zr_style.h"
 
 namespace sorvani::app {
 

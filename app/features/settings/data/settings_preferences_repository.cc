@@ -1,6 +1,6 @@
 #include "app/features/settings/data/settings_preferences_repository.h"
 
-#include "app/core/storage/process_stores.h"
+#include "app/storage/process_stores.h"
 #include "sorvani/prefs/preference_store.h"
 
 namespace sorvani::app {

@@ -1,7 +1,7 @@
 #include "app/features/settings/domain/settings_labels.h"
 
-#include "app/core/localization/app_localizations.h"
-#include "app/shared/account/account_text.h"
+#include "app/l10n/app_localizations.h"
+#include "app/ui/account/account_text.h"
 
 namespace sorvani::app {
 

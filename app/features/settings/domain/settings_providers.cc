@@ -1,9 +1,9 @@
 #include "app/features/settings/domain/settings_providers.h"
 
-#include "app/core/localization/app_localizations.h"
-#include "app/shared/account/auth_failure.h"
-#include "app/shared/account/auth_providers.h"
-#include "app/shared/account/account_text.h"
+#include "app/l10n/app_localizations.h"
+#include "app/ui/account/auth_failure.h"
+#include "app/ui/account/auth_providers.h"
+#include "app/ui/account/account_text.h"
 
 namespace sorvani::app {
 

@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "app/shared/account/auth_service.h"
-#include "app/shared/account/auth_screen_context.h"
+#include "app/ui/account/auth_service.h"
+#include "app/ui/account/auth_screen_context.h"
 #include "app/features/settings/data/settings_preferences_repository.h"
 #include "sorvani/container/container.h"
 

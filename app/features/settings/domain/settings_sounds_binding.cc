@@ -1,6 +1,6 @@
 // The sounds switch of the settings over the foundation's feedback-sounds preference.
 
-#include "app/core/providers/feedback_sound_providers.h"
+#include "app/foundation/feedback_sound/feedback_sound_providers.h"
 #include "app/features/settings/domain/settings_providers.h"
 
 namespace sorvani::app {

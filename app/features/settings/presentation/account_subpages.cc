@@ -1,8 +1,8 @@
 #include "app/features/settings/presentation/account_subpages.h"
 
-#include "app/core/localization/app_localizations.h"
-#include "app/core/logging/log.h"
-#include "app/shared/account/auth_providers.h"
+#include "app/l10n/app_localizations.h"
+#include "app/models/logging/log.h"
+#include "app/ui/account/auth_providers.h"
 #include "app/features/settings/domain/settings_providers.h"
 #include "sorvani/container/gtk.h"
 

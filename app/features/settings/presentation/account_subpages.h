@@ -3,8 +3,8 @@
 
 #include <gtkmm.h>
 
-#include "app/shared/account/accounts_environment.h"
-#include "app/shared/widgets/auth_form_kit.h"
+#include "app/ui/account/accounts_environment.h"
+#include "app/ui/widgets/auth_form_kit.h"
 #include "app/features/settings/presentation/settings_controls.h"
 
 namespace sorvani::app {

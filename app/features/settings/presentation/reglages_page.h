@@ -4,7 +4,7 @@
 
 #include <gtkmm.h>
 
-#include "app/shared/account/auth_screen_context.h"
+#include "app/ui/account/auth_screen_context.h"
 #include "sorvani/async/liveness.h"
 #include "sorvani/container/container.h"
 

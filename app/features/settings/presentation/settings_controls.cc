@@ -2,10 +2,10 @@
 
 #include <atkmm.h>
 
-#include "app/core/constants/responsive_breakpoints.h"
-#include "app/core/shell/zr_window_commands.h"
-#include "app/shared/account/accounts_environment.h"
-#include "app/shared/account/account_text.h"
+#include "app/foundation/constants/responsive_breakpoints.h"
+#include "app/ui/shell/zr_window_commands.h"
+#include "app/ui/account/accounts_environment.h"
+#include "app/ui/account/account_text.h"
 #include "sorvani/router/router.h"
 #include "sorvani/router/router_view.h"
 

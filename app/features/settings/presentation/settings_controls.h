@@ -8,7 +8,7 @@
 
 #include <gtkmm.h>
 
-#include "app/shared/widgets/max_width_bin.h"
+#include "app/ui/widgets/max_width_bin.h"
 #include "sorvani/async/liveness.h"
 
 namespace sorvani::app {

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "app/core/logging/log.h"
-#include "app/core/storage/attempt_store_helpers.h"
-#include "app/core/sync/offline_submit_queue_replay.h"
-#include "app/core/sync/post_submit_with_attempt_id.h"
+#include "app/models/logging/log.h"
+#include "app/storage/attempt_store_helpers.h"
+#include "app/sync/offline_submit_queue_replay.h"
+#include "app/sync/post_submit_with_attempt_id.h"
 
 namespace sorvani::app {
 

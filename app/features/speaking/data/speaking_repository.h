@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "app/core/storage/exercise_content_caches.h"
-#include "app/core/storage/offline_submit_queue.h"
-#include "app/core/storage/speaking_attempts_local_storage.h"
+#include "app/storage/exercise_content_caches.h"
+#include "app/storage/offline_submit_queue.h"
+#include "app/storage/speaking_attempts_local_storage.h"
 #include "app/features/speaking/domain/speaking_models.h"
-#include "app/shared/models/exercise_attempt.h"
+#include "app/models/exercise_attempt.h"
 #include "sorvani/async/task.h"
 #include "sorvani/http/client.h"
 

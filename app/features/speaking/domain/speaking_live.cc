@@ -3,9 +3,9 @@
 #include <atomic>
 #include <cmath>
 
-#include "app/core/logging/log.h"
-#include "app/core/network/map_api_exception.h"
-#include "app/core/network/network_exceptions.h"
+#include "app/models/logging/log.h"
+#include "app/network/map_api_exception.h"
+#include "app/network/network_exceptions.h"
 #include "app/features/speaking/domain/speaking_models.h"
 
 namespace sorvani::app {

@@ -13,7 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/core/localization/app_localizations.h"
+#include "app/l10n/app_localizations.h"
 #include "sorvani/async/task.h"
 #include "sorvani/http/client.h"
 

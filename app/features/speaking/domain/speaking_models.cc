@@ -6,7 +6,7 @@
 #include <regex>
 #include <set>
 
-#include "app/core/time/iso8601.h"
+#include "app/models/time/iso8601.h"
 
 namespace sorvani::app {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "app/core/logging/log.h"
+#include "app/models/logging/log.h"
 #include "app/features/speaking/domain/speaking_models.h"
 
 namespace sorvani::app {

@@ -17,7 +17,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/shared/providers/speech_to_text.h"
+#include "app/foundation/providers/speech_to_text.h"
 #include "sorvani/async/completer.h"
 #include "sorvani/async/task.h"
 #include "sorvani/async/timer.h"

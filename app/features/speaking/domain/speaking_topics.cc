@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/core/constants/app_assets.h"
-#include "app/shared/widgets/speaking_topic_reveal.h"
+#include "app/foundation/constants/app_assets.h"
+#include "app/ui/widgets/speaking_topic_reveal.h"
 
 namespace sorvani::app {
 

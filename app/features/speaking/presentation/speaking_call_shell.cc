@@ -1,9 +1,9 @@
-#include "app/core/extensions/context_ext.h"
-#include "app/core/theme/theme_controller.h"
+#include "app/foundation/extensions/context_ext.h"
+#include "app/foundation/theme/theme_controller.h"
 #include "app/features/speaking/presentation/speaking_pages.h"
 #include "app/features/speaking/presentation/speaking_style.h"
-#include "app/shared/widgets/zr_icon.h"
-#include "app/shared/widgets/zr_style.h"
+#include "app/ui/widgets/zr_icon.h"
+#include "app/ui/widgets/zr_style.h"
 
 namespace sorvani::app {
 

@@ -1,13 +1,13 @@
-#include "app/core/extensions/context_ext.h"
-#include "app/core/logging/log.h"
-#include "app/core/router/app_router.h"
+#include "app/foundation/extensions/context_ext.h"
+#include "app/models/logging/log.h"
+#include "app/ui/router/app_router.h"
 #include "app/features/speaking/domain/speaking_speech.h"
 #include "app/features/speaking/presentation/speaking_pages.h"
 #include "app/features/speaking/presentation/speaking_screens.h"
 #include "app/features/speaking/presentation/speaking_style.h"
-#include "app/shared/widgets/zr_buttons.h"
-#include "app/shared/widgets/zr_snack_bar.h"
-#include "app/shared/widgets/zr_style.h"
+#include "app/ui/widgets/zr_buttons.h"
+#include "app/ui/widgets/zr_snack_bar.h"
+#include "app/ui/widgets/zr_style.h"
 
 namespace sorvani::app {
 

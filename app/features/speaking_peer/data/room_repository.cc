@@ -4,11 +4,11 @@
 
 #include <cmath>
 
-#include "app/core/logging/log.h"
-#include "app/core/network/api_endpoints.h"
-#include "app/core/storage/session_record_wipes.h"
-#include "app/core/storage/vx_secure_storage.h"
-#include "app/core/time/iso8601.h"
+#include "app/models/logging/log.h"
+#include "app/network/api_endpoints.h"
+#include "app/storage/session_record_wipes.h"
+#include "app/storage/vx_secure_storage.h"
+#include "app/models/time/iso8601.h"
 #include "app/features/speaking_peer/domain/peer_protocol.h"
 #include "sorvani/json/bounded.h"
 #include "sorvani/prefs/preference_store.h"

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/core/theme/zr_app_gradients.h"
-#include "app/shared/widgets/zr_colors.h"
-#include "app/shared/widgets/zr_icon.h"
-#include "app/shared/widgets/zr_style.h"
+#include "app/foundation/theme/zr_app_gradients.h"
+#include "app/ui/widgets/zr_colors.h"
+#include "app/ui/widgets/zr_icon.h"
+#include "app/ui/widgets/zr_style.h"
 
 namespace sorvani::app::peer {
 

@@ -5,16 +5,16 @@
 #include <map>
 #include <vector>
 
-#include "app/core/router/app_router.h"
-#include "app/core/session/app_container.h"
+#include "app/ui/router/app_router.h"
+#include "app/storage/session/app_container.h"
 #include "app/features/speaking_peer/presentation/peer_modals.h"
 #include "app/features/speaking_peer/presentation/peer_page_support.h"
 #include "app/features/speaking_peer/speaking_peer_feature.h"
-#include "app/shared/widgets/zr_buttons.h"
-#include "app/shared/widgets/zr_icon.h"
-#include "app/shared/widgets/zr_snack_bar.h"
-#include "app/shared/widgets/zr_style.h"
-#include "app/core/shell/zr_window_commands.h"
+#include "app/ui/widgets/zr_buttons.h"
+#include "app/ui/widgets/zr_icon.h"
+#include "app/ui/widgets/zr_snack_bar.h"
+#include "app/ui/widgets/zr_style.h"
+#include "app/ui/shell/zr_window_commands.h"
 
 namespace sorvani::app::peer {
 

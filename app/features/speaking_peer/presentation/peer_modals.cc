@@ -1,9 +1,9 @@
 #include "app/features/speaking_peer/presentation/peer_modals.h"
 
 #include "app/features/speaking_peer/presentation/peer_page_support.h"
-#include "app/shared/widgets/max_width_bin.h"
-#include "app/shared/widgets/zr_buttons.h"
-#include "app/shared/widgets/zr_style.h"
+#include "app/ui/widgets/max_width_bin.h"
+#include "app/ui/widgets/zr_buttons.h"
+#include "app/ui/widgets/zr_style.h"
 #include "sorvani/router/router_view.h"
 
 namespace sorvani::app::peer {

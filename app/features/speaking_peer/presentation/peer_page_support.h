@@ -9,7 +9,7 @@
 
 #include <gtkmm.h>
 
-#include "app/core/extensions/context_ext.h"
+#include "app/foundation/extensions/context_ext.h"
 #include "app/features/speaking_peer/services/peer_services.h"
 #include "sorvani/async/task.h"
 #include "sorvani/router/router.h"

@@ -1,6 +1,6 @@
 #include "app/features/speaking_peer/services/call_state.h"
 
-#include "app/core/logging/log.h"
+#include "app/models/logging/log.h"
 #include "app/features/speaking_peer/services/peer_services.h"
 #include "sorvani/async/timer.h"
 

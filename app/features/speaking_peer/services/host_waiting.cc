@@ -1,7 +1,7 @@
 #include "app/features/speaking_peer/services/host_waiting.h"
 
-#include "app/config/environment.h"
-#include "app/core/logging/log.h"
+#include "app/network/config/environment.h"
+#include "app/models/logging/log.h"
 #include "app/features/speaking_peer/services/peer_services.h"
 
 namespace sorvani::app::peer {

@@ -1,6 +1,6 @@
 #include "app/features/speaking_peer/services/lobby_search.h"
 
-#include "app/core/logging/log.h"
+#include "app/models/logging/log.h"
 #include "app/features/speaking_peer/services/peer_services.h"
 
 namespace sorvani::app::peer {

@@ -1,8 +1,8 @@
 #include "app/features/speaking_peer/services/peer_services.h"
 
-#include "app/core/logging/log.h"
-#include "app/core/session/session_events.h"
-#include "app/core/storage/vx_secure_storage.h"
+#include "app/models/logging/log.h"
+#include "app/storage/session/session_events.h"
+#include "app/storage/vx_secure_storage.h"
 #include "sorvani/json/bounded.h"
 
 namespace sorvani::app::peer {

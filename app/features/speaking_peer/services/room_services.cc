@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "app/core/logging/log.h"
+#include "app/models/logging/log.h"
 #include "sorvani/channels/channels.h"
 #include "sorvani/http/types.h"
 

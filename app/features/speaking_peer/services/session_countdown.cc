@@ -1,6 +1,6 @@
 #include "app/features/speaking_peer/services/session_countdown.h"
 
-#include "app/core/utils/time_format.h"
+#include "app/foundation/utils/time_format.h"
 #include "app/features/speaking_peer/domain/peer_protocol.h"
 
 namespace sorvani::app::peer {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/core/logging/log.h"
+#include "app/models/logging/log.h"
 
 namespace sorvani::app::peer {
 

@@ -2,9 +2,9 @@
 
 #include <stdexcept>
 
-#include "app/core/storage/attempt_store_helpers.h"
-#include "app/core/sync/offline_submit_queue_replay.h"
-#include "app/core/sync/practice_attempt_sync.h"
+#include "app/storage/attempt_store_helpers.h"
+#include "app/sync/offline_submit_queue_replay.h"
+#include "app/sync/practice_attempt_sync.h"
 
 namespace sorvani::app {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "app/core/localization/app_localizations.h"
+#include "app/l10n/app_localizations.h"
 #include "app/features/sprachbausteine/domain/sprachbausteine_exercise_payload.h"
-#include "app/shared/models/correction_item.h"
+#include "app/models/correction_item.h"
 
 namespace sorvani::app {
 

@@ -1,9 +1,9 @@
 #include "app/features/sprachbausteine/domain/sprachbausteine_providers.h"
 
-#include "app/core/analytics/analytics_providers.h"
-#include "app/core/session/session_end.h"
-#include "app/shared/providers/connectivity_providers.h"
-#include "app/shared/providers/modelltests_providers.h"
+#include "app/foundation/analytics/analytics_providers.h"
+#include "app/storage/session/session_end.h"
+#include "app/foundation/connectivity/connectivity_providers.h"
+#include "app/foundation/providers/modelltests_providers.h"
 
 namespace sorvani::app {
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <iostream>
 
-#include "app/core/extensions/context_ext.h"
-#include "app/shared/widgets/zr_answer_review_chip.h"
-#include "app/shared/widgets/zr_exam_letter_document.h"
-#include "app/shared/widgets/zr_style.h"
+#include "app/foundation/extensions/context_ext.h"
+#include "app/ui/widgets/zr_answer_review_chip.h"
+#include "app/ui/widgets/zr_exam_letter_document.h"
+#include "app/ui/widgets/zr_style.h"
 
 namespace sorvani::app {
 

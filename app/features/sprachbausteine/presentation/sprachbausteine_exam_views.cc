@@ -1,6 +1,6 @@
 #include "app/features/sprachbausteine/presentation/sprachbausteine_exam_views.h"
 
-#include "app/core/logging/log.h"
+#include "app/models/logging/log.h"
 #include "app/features/sprachbausteine/presentation/luckentext_body.h"
 
 namespace sorvani::app {

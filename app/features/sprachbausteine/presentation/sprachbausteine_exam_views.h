@@ -1,7 +1,7 @@
 #pragma once
 // The two gap-fill parts as exam day shows them (review off), handed over through the container.
 
-#include "app/shared/providers/exam_paper_views.h"
+#include "app/foundation/providers/exam_paper_views.h"
 
 namespace sorvani::app {
 

@@ -2,17 +2,17 @@
 
 #include <algorithm>
 
-#include "app/config/environment.h"
-#include "app/core/extensions/context_ext.h"
-#include "app/core/logging/log.h"
-#include "app/core/network/network_error_l10n.h"
-#include "app/core/router/app_router.h"
+#include "app/network/config/environment.h"
+#include "app/foundation/extensions/context_ext.h"
+#include "app/models/logging/log.h"
+#include "app/network/network_error_l10n.h"
+#include "app/ui/router/app_router.h"
 #include "app/features/sprachbausteine/domain/sprachbausteine_providers.h"
 #include "app/features/sprachbausteine/presentation/sprachbausteine_navigation.h"
-#include "app/shared/widgets/reading_result_view.h"
-#include "app/shared/widgets/zr_snack_bar.h"
-#include "app/shared/widgets/zr_style.h"
-#include "app/shared/providers/modelltests_providers.h"
+#include "app/ui/widgets/reading_result_view.h"
+#include "app/ui/widgets/zr_snack_bar.h"
+#include "app/ui/widgets/zr_style.h"
+#include "app/foundation/providers/modelltests_providers.h"
 #include "sorvani/container/gtk.h"
 
 namespace sorvani::app {

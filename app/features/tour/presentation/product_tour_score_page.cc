@@ -2,13 +2,13 @@
 
 #include <utility>
 
-#include "app/core/extensions/context_ext.h"
-#include "app/core/router/app_router.h"
-#include "app/core/router/page_registry.h"
-#include "app/shared/providers/product_tour.h"
-#include "app/shared/widgets/product_tour_overlay.h"
-#include "app/shared/widgets/zr_module_pages.h"
-#include "app/shared/widgets/zr_style.h"
+#include "app/foundation/extensions/context_ext.h"
+#include "app/ui/router/app_router.h"
+#include "app/ui/router/page_registry.h"
+#include "app/foundation/providers/product_tour.h"
+#include "app/ui/widgets/product_tour_overlay.h"
+#include "app/ui/widgets/zr_module_pages.h"
+#include "app/ui/widgets/zr_style.h"
 
 namespace sorvani::app {
 

@@ -3,8 +3,8 @@
 #include <iostream>
 #include <map>
 
-#include "app/core/network/api_endpoints.h"
-#include "app/core/sync/attempt_id.h"
+#include "app/network/api_endpoints.h"
+#include "app/sync/attempt_id.h"
 #include "app/features/vocab/domain/vocab_json_mapper.h"
 #include "app/features/vocab/utils/vocab_text.h"
 #include "sorvani/async/mutex.h"

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/core/storage/store_support.h"
+#include "app/storage/store_support.h"
 
 namespace sorvani::app {
 

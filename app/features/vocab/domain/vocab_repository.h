@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "app/features/vocab/domain/vocab_entities.h"
-#include "app/shared/models/exercise_attempt.h"
+#include "app/models/exercise_attempt.h"
 #include "sorvani/async/task.h"
 
 namespace sorvani::app {

@@ -1,11 +1,11 @@
 #include "app/features/vocab/domain/vocab_service.h"
 
-#include "app/core/localization/locale_provider.h"
-#include "app/core/network/api_client.h"
-#include "app/core/session/session_end.h"
+#include "app/l10n/locale_provider.h"
+#include "app/network/api_client.h"
+#include "app/storage/session/session_end.h"
 #include "app/features/vocab/data/vocab_repository_impl.h"
 #include "app/features/vocab/utils/vocab_text.h"
-#include "app/shared/providers/connectivity_providers.h"
+#include "app/foundation/connectivity/connectivity_providers.h"
 
 namespace sorvani::app {
 

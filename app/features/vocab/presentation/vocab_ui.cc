@@ -2,10 +2,10 @@
 
 #include <map>
 
-#include "app/core/extensions/context_ext.h"
-#include "app/core/router/app_router.h"
-#include "app/shared/widgets/zr_icon.h"
-#include "app/shared/widgets/zr_style.h"
+#include "app/foundation/extensions/context_ext.h"
+#include "app/ui/router/app_router.h"
+#include "app/ui/widgets/zr_icon.h"
+#include "app/ui/widgets/zr_style.h"
 
 namespace sorvani::app {
 

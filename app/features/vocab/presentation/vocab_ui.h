@@ -9,9 +9,9 @@
 
 #include <gtkmm.h>
 
-#include "app/core/localization/app_localizations.h"
-#include "app/core/theme/color.h"
-#include "app/core/theme/color_scheme.h"
+#include "app/l10n/app_localizations.h"
+#include "app/foundation/theme/color.h"
+#include "app/foundation/theme/color_scheme.h"
 #include "sorvani/container/container.h"
 
 namespace sorvani::router {

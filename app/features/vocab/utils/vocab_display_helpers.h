@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/core/localization/app_localizations.h"
-#include "app/core/theme/color.h"
+#include "app/l10n/app_localizations.h"
+#include "app/foundation/theme/color.h"
 #include "app/features/vocab/domain/vocab_entities.h"
 
 namespace sorvani::app {

@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "app/core/storage/exercise_content_caches.h"
-#include "app/core/storage/offline_submit_queue.h"
-#include "app/core/storage/writing_attempts_local_storage.h"
-#include "app/core/storage/writing_correction_local_storage.h"
+#include "app/storage/exercise_content_caches.h"
+#include "app/storage/offline_submit_queue.h"
+#include "app/storage/writing_attempts_local_storage.h"
+#include "app/storage/writing_correction_local_storage.h"
 #include "app/features/writing/domain/writing_correction.h"
 #include "app/features/writing/domain/writing_exercise_payload.h"
-#include "app/shared/models/exercise_attempt.h"
-#include "app/shared/models/exercise_type.h"
+#include "app/models/exercise_attempt.h"
+#include "app/models/exercise_type.h"
 #include "sorvani/async/task.h"
 #include "sorvani/http/client.h"
 

@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/core/storage/store_support.h"
+#include "app/storage/store_support.h"
 
 namespace sorvani::app {
 

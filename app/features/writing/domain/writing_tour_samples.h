@@ -8,8 +8,8 @@
 
 #include "app/features/writing/domain/writing_correction.h"
 #include "app/features/writing/domain/writing_exercise_payload.h"
-#include "app/shared/models/exercise_attempt.h"
-#include "app/shared/models/exercise_type.h"
+#include "app/models/exercise_attempt.h"
+#include "app/models/exercise_type.h"
 
 namespace sorvani::app {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The writing task and text field as exam day shows them, handed over through the container.
 
-#include "app/shared/providers/exam_paper_views.h"
+#include "app/foundation/providers/exam_paper_views.h"
 
 namespace sorvani::app {
 

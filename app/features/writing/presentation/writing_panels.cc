@@ -2,8 +2,8 @@
 
 #include "app/features/writing/domain/writing_correction.h"
 #include "app/features/writing/presentation/writing_style.h"
-#include "app/shared/widgets/zr_exam_letter_document.h"
-#include "app/shared/widgets/zr_style.h"
+#include "app/ui/widgets/zr_exam_letter_document.h"
+#include "app/ui/widgets/zr_style.h"
 
 namespace sorvani::app {
 

@@ -4,13 +4,13 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/core/extensions/context_ext.h"
-#include "app/core/utils/time_format.h"
+#include "app/foundation/extensions/context_ext.h"
+#include "app/foundation/utils/time_format.h"
 #include "app/features/writing/presentation/writing_style.h"
-#include "app/shared/utils/exercise_progress_stats.h"
-#include "app/shared/widgets/zr_buttons.h"
-#include "app/shared/widgets/zr_snack_bar.h"
-#include "app/shared/widgets/zr_style.h"
+#include "app/ui/utils/exercise_progress_stats.h"
+#include "app/ui/widgets/zr_buttons.h"
+#include "app/ui/widgets/zr_snack_bar.h"
+#include "app/ui/widgets/zr_style.h"
 
 namespace sorvani::app {
 

@@ -12,10 +12,10 @@
 
 #include <gtkmm.h>
 
-#include "app/core/localization/app_localizations.h"
+#include "app/l10n/app_localizations.h"
 #include "app/features/writing/domain/writing_correction.h"
-#include "app/shared/models/exercise_attempt.h"
-#include "app/shared/widgets/zr_practice_result_view.h"
+#include "app/models/exercise_attempt.h"
+#include "app/ui/widgets/zr_practice_result_view.h"
 #include "sorvani/async/liveness.h"
 
 namespace sorvani::app {

@@ -2,7 +2,7 @@
 
 #include <gtkmm.h>
 
-#include "app/shared/widgets/zr_style.h"
+#include "app/ui/widgets/zr_style.h"
 
 namespace sorvani::app {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/core/storage/store_support.h"
+#include "app/storage/store_support.h"
 #include "sorvani/async/task.h"
 
 namespace sorvani::app {

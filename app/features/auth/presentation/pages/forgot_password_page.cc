@@ -1,7 +1,7 @@
 #include "app/features/auth/presentation/pages/forgot_password_page.h"
 
-#include "app/core/localization/app_localizations.h"
-#include "app/core/logging/log.h"
+#include "app/l10n/app_localizations.h"
+#include "app/models/logging/log.h"
 #include "sorvani/router/router.h"
 #include "app/features/auth/presentation/auth_state_providers.h"
 

@@ -2,7 +2,7 @@
 // "/forgot-password" asks the back end to mail a reset code; "/reset-password" takes the
 // code and the new password twice, and signs the learner in.
 
-#include "app/shared/account/auth_form_page.h"
+#include "app/ui/account/auth_form_page.h"
 
 namespace sorvani::app {
 

@@ -1,8 +1,8 @@
 #include "app/features/auth/presentation/pages/login_page.h"
 
-#include "app/core/localization/app_localizations.h"
-#include "app/core/logging/log.h"
-#include "app/shared/providers/account_actions.h"
+#include "app/l10n/app_localizations.h"
+#include "app/models/logging/log.h"
+#include "app/foundation/providers/account_actions.h"
 #include "app/features/auth/presentation/auth_state_providers.h"
 
 namespace sorvani::app {

@@ -1,7 +1,7 @@
 #pragma once
 // The sign-in screen at "/login".
 
-#include "app/shared/account/auth_form_page.h"
+#include "app/ui/account/auth_form_page.h"
 
 namespace sorvani::app {
 

@@ -1,10 +1,10 @@
 #include "app/features/auth/presentation/pages/register_page.h"
 
-#include "app/core/localization/app_localizations.h"
-#include "app/core/logging/log.h"
+#include "app/l10n/app_localizations.h"
+#include "app/models/logging/log.h"
 #include "app/features/auth/presentation/auth_state_providers.h"
-#include "app/shared/account/account_text.h"
-#include "app/shared/widgets/zr_tab_order_box.h"
+#include "app/ui/account/account_text.h"
+#include "app/ui/widgets/zr_tab_order_box.h"
 
 namespace sorvani::app {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The registration screen at "/register": the form, then the inbox panel.
 
-#include "app/shared/account/auth_form_page.h"
+#include "app/ui/account/auth_form_page.h"
 
 namespace sorvani::app {
 

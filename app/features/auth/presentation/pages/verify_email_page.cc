@@ -1,11 +1,11 @@
 #include "app/features/auth/presentation/pages/verify_email_page.h"
 
-#include "app/core/localization/app_localizations.h"
-#include "app/core/logging/log.h"
+#include "app/l10n/app_localizations.h"
+#include "app/models/logging/log.h"
 #include "sorvani/router/router.h"
-#include "app/shared/account/auth_providers.h"
-#include "app/shared/providers/account_actions.h"
-#include "app/shared/account/auth_session_navigation.h"
+#include "app/ui/account/auth_providers.h"
+#include "app/foundation/providers/account_actions.h"
+#include "app/ui/account/auth_session_navigation.h"
 
 namespace sorvani::app {
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "app/shared/account/auth_form_page.h"
+#include "app/ui/account/auth_form_page.h"
 
 namespace sorvani::app {
 

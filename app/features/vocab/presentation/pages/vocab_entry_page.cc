@@ -1,12 +1,12 @@
 #include "app/features/vocab/presentation/pages/vocab_entry_page.h"
 
-#include "app/core/extensions/context_ext.h"
-#include "app/core/session/app_container.h"
+#include "app/foundation/extensions/context_ext.h"
+#include "app/storage/session/app_container.h"
 #include "app/features/vocab/presentation/vocab_ui.h"
 #include "app/features/vocab/presentation/widgets/vocab_display_controls.h"
-#include "app/shared/widgets/zr_buttons.h"
-#include "app/shared/widgets/zr_layout.h"
-#include "app/shared/widgets/zr_state_bodies.h"
+#include "app/ui/widgets/zr_buttons.h"
+#include "app/ui/widgets/zr_layout.h"
+#include "app/ui/widgets/zr_state_bodies.h"
 
 namespace sorvani::app {
 

@@ -13,7 +13,7 @@
 #include <gtkmm.h>
 
 #include "app/features/vocab/domain/vocab_service.h"
-#include "app/shared/widgets/zr_style.h"
+#include "app/ui/widgets/zr_style.h"
 #include "sorvani/async/liveness.h"
 
 namespace sorvani::app {

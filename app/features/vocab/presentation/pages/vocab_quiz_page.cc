@@ -3,19 +3,19 @@
 #include <cmath>
 #include <iostream>
 
-#include "app/core/constants/responsive_breakpoints.h"
-#include "app/core/logging/log.h"
-#include "app/core/providers/feedback_sound_providers.h"
-#include "app/core/router/app_router.h"
-#include "app/core/session/app_container.h"
+#include "app/foundation/constants/responsive_breakpoints.h"
+#include "app/models/logging/log.h"
+#include "app/foundation/feedback_sound/feedback_sound_providers.h"
+#include "app/ui/router/app_router.h"
+#include "app/storage/session/app_container.h"
 #include "app/features/vocab/presentation/vocab_ui.h"
 #include "app/features/vocab/presentation/widgets/vocab_display_controls.h"
 #include "app/features/vocab/utils/vocab_text.h"
-#include "app/shared/widgets/zr_buttons.h"
-#include "app/shared/widgets/zr_layout.h"
-#include "app/shared/widgets/zr_snack_bar.h"
-#include "app/shared/widgets/zr_state_bodies.h"
-#include "app/shared/widgets/zr_style.h"
+#include "app/ui/widgets/zr_buttons.h"
+#include "app/ui/widgets/zr_layout.h"
+#include "app/ui/widgets/zr_snack_bar.h"
+#include "app/ui/widgets/zr_state_bodies.h"
+#include "app/ui/widgets/zr_style.h"
 #include "sorvani/router/router.h"
 
 namespace sorvani::app {

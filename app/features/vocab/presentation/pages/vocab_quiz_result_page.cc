@@ -1,10 +1,10 @@
 #include "app/features/vocab/presentation/pages/vocab_quiz_result_page.h"
 
-#include "app/core/router/app_router.h"
-#include "app/core/session/app_container.h"
+#include "app/ui/router/app_router.h"
+#include "app/storage/session/app_container.h"
 #include "app/features/vocab/domain/vocab_service.h"
 #include "app/features/vocab/presentation/vocab_ui.h"
-#include "app/shared/widgets/zr_layout.h"
+#include "app/ui/widgets/zr_layout.h"
 #include "sorvani/router/router.h"
 
 namespace sorvani::app {

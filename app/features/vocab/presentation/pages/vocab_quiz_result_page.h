@@ -8,9 +8,9 @@
 
 #include <gtkmm.h>
 
-#include "app/shared/models/correction_item.h"
-#include "app/shared/models/exercise_attempt.h"
-#include "app/shared/widgets/reading_result_view.h"
+#include "app/models/correction_item.h"
+#include "app/models/exercise_attempt.h"
+#include "app/ui/widgets/reading_result_view.h"
 #include "sorvani/async/stream.h"
 
 namespace sorvani::app {

@@ -9,10 +9,10 @@
 
 #include <gtkmm.h>
 
-#include "app/core/theme/color.h"
+#include "app/foundation/theme/color.h"
 #include "app/features/vocab/domain/vocab_entities.h"
 #include "app/features/vocab/utils/vocab_display_helpers.h"
-#include "app/shared/widgets/zr_style.h"
+#include "app/ui/widgets/zr_style.h"
 
 namespace sorvani::app {
 

@@ -1,0 +1,225 @@
+#pragma once
+// Exercise content fetched once and kept for offline use: four payload caches and three
+// part lists. Nothing expires; the session wipe removes them. The payload and speaking
+// part types belong to their modules and pass through JsonCodec<T>.
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/storage/store_support.h"
+#include "app/models/exercise_type.h"
+
+namespace sorvani::app {
+
+namespace content_cache_detail {
+
+// One object under `key` read with T's reader; none for anything missing or unreadable.
+template <class T>
+std::optional<T> readOne(const prefs::PreferenceStore& store, const std::string& key) {
+  try {
+    auto v = decodeStoredText(store, key);
+    if (!v || !v->is_object()) return std::nullopt;
+    return JsonCodec<T>::read(nlohmann::json(*v));
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+// An array under `key`, each element read with T's reader; none for anything unreadable.
+template <class T>
+std::optional<std::vector<T>> readList(const prefs::PreferenceStore& store, const std::string& key) {
+  try {
+    auto v = decodeStoredText(store, key);
+    if (!v || !v->is_array()) return std::nullopt;
+    std::vector<T> out;
+    out.reserve(v->size());
+    for (const auto& e : *v) out.push_back(JsonCodec<T>::read(nlohmann::json(e)));
+    return out;
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+template <class T>
+StoreJson listJson(const std::vector<T>& items) {
+  StoreJson a = StoreJson::array();
+  for (const auto& i : items) a.push_back(StoreJson(JsonCodec<T>::write(i)));
+  return a;
+}
+
+}  // namespace content_cache_detail
+
+// --- payload caches ---
+
+// All listening payloads in one map keyed "<model test>:<teil id>".
+template <class Payload>
+class ListeningExerciseLocalStorage {
+ public:
+  static constexpr const char* kKey = "zarn_listening_exercises_v1";
+  explicit ListeningExerciseLocalStorage(prefs::PreferenceStore* store = nullptr) : handle_(store) {}
+
+  static std::string cacheKey(const std::string& teilId, int modelltest) {
+    return std::to_string(modelltest) + ":" + teilId;
+  }
+
+  async::Task<void> savePayload(std::string teilId, Payload payload, int modelltest) {
+    auto& p = handle_.get();
+    auto map = readMap(p);
+    StoreJson out = StoreJson::object();
+    for (auto& [k, v] : map) out[k] = StoreJson(JsonCodec<Payload>::write(v));
+    out[cacheKey(teilId, modelltest)] = StoreJson(JsonCodec<Payload>::write(payload));
+    co_await writeStoredJson(p, kKey, std::move(out));
+  }
+
+  async::Task<std::optional<Payload>> readPayload(std::string teilId, int modelltest) {
+    auto map = readMap(handle_.get());
+    auto want = cacheKey(teilId, modelltest);
+    for (auto& [k, v] : map) {
+      if (k == want) co_return std::move(v);
+    }
+    co_return std::nullopt;
+  }
+
+  async::Task<void> clearAll() { co_await removeStoredKeys(handle_.get(), kKey); }
+
+  // Entries whose value is not an object are skipped; any reader error empties the map.
+  static std::vector<std::pair<std::string, Payload>> readMap(const prefs::PreferenceStore& store) {
+    std::vector<std::pair<std::string, Payload>> out;
+    try {
+      auto v = decodeStoredText(store, kKey);
+      if (!v || !v->is_object()) return {};
+      for (const auto& [k, e] : v->items()) {
+        if (!e.is_object()) continue;
+        out.emplace_back(k, JsonCodec<Payload>::read(nlohmann::json(e)));
+      }
+    } catch (const std::exception&) {
+      return {};
+    }
+    return out;
+  }
+
+ private:
+  PreferenceHandle handle_;
+};
+
+// One payload per key; the key builders of the reading, Sprachbausteine and writing caches.
+struct ReadingExerciseConstants {
+  static constexpr const char* kPayloadPrefix = "zarn_reading_exercise_payload_v1_";
+  static std::string prefsKeyExercisePayload(int modelltest) { return kPayloadPrefix + std::to_string(modelltest); }
+};
+struct SprachbausteineExerciseConstants {
+  static constexpr const char* kPayloadPrefix = "zarn_sprachbausteine_exercise_payload_v1_";
+  static std::string prefsKeyExercisePayload(int modelltest) { return kPayloadPrefix + std::to_string(modelltest); }
+};
+struct WritingExerciseConstants {
+  static constexpr const char* kPayloadPrefix = "zarn_writing_exercise_payload_v1_";
+  static std::string prefsKeyForTeil(const std::string& teilId, int modelltest) {
+    return kPayloadPrefix + std::to_string(modelltest) + "_" + teilId;
+  }
+};
+
+template <class Payload>
+class ReadingExerciseLocalStorage {
+ public:
+  explicit ReadingExerciseLocalStorage(prefs::PreferenceStore* store = nullptr) : handle_(store) {}
+  async::Task<void> savePayload(Payload payload, int modelltest) {
+    co_await writeStoredJson(handle_.get(), ReadingExerciseConstants::prefsKeyExercisePayload(modelltest),
+                             StoreJson(JsonCodec<Payload>::write(payload)));
+  }
+  async::Task<std::optional<Payload>> readPayload(int modelltest = 1) {
+    co_return content_cache_detail::readOne<Payload>(handle_.get(),
+                                                     ReadingExerciseConstants::prefsKeyExercisePayload(modelltest));
+  }
+  // Every model test's payload.
+  async::Task<void> clearPayload() {
+    co_await removeStoredKeysWithPrefix(handle_.get(), ReadingExerciseConstants::kPayloadPrefix);
+  }
+
+ private:
+  PreferenceHandle handle_;
+};
+
+template <class Payload>
+class SprachbausteineExerciseLocalStorage {
+ public:
+  explicit SprachbausteineExerciseLocalStorage(prefs::PreferenceStore* store = nullptr) : handle_(store) {}
+  async::Task<void> savePayload(Payload payload, int modelltest) {
+    co_await writeStoredJson(handle_.get(), SprachbausteineExerciseConstants::prefsKeyExercisePayload(modelltest),
+                             StoreJson(JsonCodec<Payload>::write(payload)));
+  }
+  async::Task<std::optional<Payload>> readPayload(int modelltest) {
+    co_return content_cache_detail::readOne<Payload>(
+        handle_.get(), SprachbausteineExerciseConstants::prefsKeyExercisePayload(modelltest));
+  }
+  async::Task<void> clearPayload() {
+    co_await removeStoredKeysWithPrefix(handle_.get(), SprachbausteineExerciseConstants::kPayloadPrefix);
+  }
+
+ private:
+  PreferenceHandle handle_;
+};
+
+template <class Payload>
+class WritingExerciseLocalStorage {
+ public:
+  explicit WritingExerciseLocalStorage(prefs::PreferenceStore* store = nullptr) : handle_(store) {}
+  async::Task<void> savePayload(std::string teilId, Payload payload, int modelltest) {
+    co_await writeStoredJson(handle_.get(), WritingExerciseConstants::prefsKeyForTeil(teilId, modelltest),
+                             StoreJson(JsonCodec<Payload>::write(payload)));
+  }
+  async::Task<std::optional<Payload>> readPayload(std::string teilId, int modelltest) {
+    co_return content_cache_detail::readOne<Payload>(handle_.get(),
+                                                     WritingExerciseConstants::prefsKeyForTeil(teilId, modelltest));
+  }
+  // Every model test's and part's payload; the writing part list stays.
+  async::Task<void> clearAll() {
+    co_await removeStoredKeysWithPrefix(handle_.get(), WritingExerciseConstants::kPayloadPrefix);
+  }
+
+ private:
+  PreferenceHandle handle_;
+};
+
+// --- part lists (one list for every model test) ---
+
+template <class T>
+class TeilsListLocalStorage {
+ public:
+  TeilsListLocalStorage(std::string key, prefs::PreferenceStore* store) : key_(std::move(key)), handle_(store) {}
+  async::Task<void> saveTypes(std::vector<T> types) {
+    co_await writeStoredJson(handle_.get(), key_, content_cache_detail::listJson(types));
+  }
+  // The list (possibly empty), or none when nothing readable is stored.
+  async::Task<std::optional<std::vector<T>>> readTypes() {
+    co_return content_cache_detail::readList<T>(handle_.get(), key_);
+  }
+  async::Task<void> clearTypes() { co_await removeStoredKeys(handle_.get(), key_); }
+
+ private:
+  std::string key_;
+  PreferenceHandle handle_;
+};
+
+class ListeningTeilsLocalStorage : public TeilsListLocalStorage<ExerciseType> {
+ public:
+  static constexpr const char* kKey = "zarn_listening_teils_v1";
+  explicit ListeningTeilsLocalStorage(prefs::PreferenceStore* store = nullptr) : TeilsListLocalStorage(kKey, store) {}
+};
+
+class WritingTeilsLocalStorage : public TeilsListLocalStorage<ExerciseType> {
+ public:
+  static constexpr const char* kKey = "zarn_writing_teils_v4";
+  explicit WritingTeilsLocalStorage(prefs::PreferenceStore* store = nullptr) : TeilsListLocalStorage(kKey, store) {}
+};
+
+template <class SpeakingExerciseType>
+class SpeakingTeilsLocalStorage : public TeilsListLocalStorage<SpeakingExerciseType> {
+ public:
+  static constexpr const char* kKey = "zarn_speaking_teils_v1";
+  explicit SpeakingTeilsLocalStorage(prefs::PreferenceStore* store = nullptr)
+      : TeilsListLocalStorage<SpeakingExerciseType>(kKey, store) {}
+};
+
+}  // namespace sorvani::app

@@ -1,0 +1,106 @@
+#pragma once
+// Attempt histories with review data (reading, and Sprachbausteine in its own header): each
+// record keeps the learner's answers and the corrections so that the review opens offline.
+// The correction item types belong to the modules; they pass through JsonCodec<Item>.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/storage/attempt_store_helpers.h"
+
+namespace sorvani::app {
+
+template <class Item>
+struct CorrectedAttemptAppend {
+  std::string teilId;
+  ExerciseAttempt attempt;
+  TextMap answers = {};
+  std::vector<Item> corrections = {};
+  std::int64_t correctCount = 0;
+  std::int64_t total = 0;  // questions (reading) or gaps (Sprachbausteine)
+  bool timed = false;
+};
+
+template <class Item>
+struct CorrectedAttemptDetail {
+  ExerciseAttempt attempt;
+  TextMap answers;
+  std::vector<Item> corrections;
+  std::optional<std::int64_t> correctCount;
+  std::optional<std::int64_t> total;
+  bool timed = false;
+  bool hasCorrige() const { return !corrections.empty() || !answers.empty(); }
+};
+
+// The JSON-level record of a stored attempt and what the detail reads from it.
+struct CorrectedAttemptRecord {
+  ExerciseAttempt attempt;
+  TextMap answers;
+  std::vector<StoreJson> corrections;  // the object elements of "corrections"
+  std::optional<std::int64_t> correctCount;
+  std::optional<std::int64_t> total;
+  bool timed = false;
+};
+
+class CorrectedAttemptsLocalStorage : public AttemptsLocalStorageBase {
+ public:
+  async::Task<void> replaceAttempts(std::string teilId, std::vector<ExerciseAttempt> attempts) {
+    return replacePlain(std::move(teilId), std::move(attempts));
+  }
+  async::Task<void> clearAll();
+  // The server's list replaces the part's list, but a record of the same id keeps its
+  // stored answers, corrections, counts and timed flag, and stored records the server does
+  // not list yet stay when they hold answers or corrections (a save still on its way).
+  async::Task<void> replaceAttemptsKeepingDetails(std::string teilId, std::vector<ExerciseAttempt> attempts);
+
+  // Appends a record without looking for an attempt of the same id.
+  template <class Item>
+  async::Task<void> appendAttempt(CorrectedAttemptAppend<Item> args) {
+    std::vector<StoreJson> corrections;
+    corrections.reserve(args.corrections.size());
+    for (const auto& c : args.corrections) corrections.emplace_back(JsonCodec<Item>::write(c));
+    co_await appendRecord(std::move(args.teilId), std::move(args.attempt), std::move(args.answers),
+                          std::move(corrections), args.correctCount, args.total, args.timed);
+  }
+
+  // The first stored record of the part with that id; a correction the item reader
+  // rejects fails the call.
+  template <class Item>
+  async::Task<std::optional<CorrectedAttemptDetail<Item>>> getAttemptDetail(std::string teilId, std::string attemptId) {
+    auto raw = findRecord(teilId, attemptId);
+    if (!raw) co_return std::nullopt;
+    CorrectedAttemptDetail<Item> d;
+    d.attempt = std::move(raw->attempt);
+    d.answers = std::move(raw->answers);
+    for (const auto& c : raw->corrections) d.corrections.push_back(JsonCodec<Item>::read(nlohmann::json(c)));
+    d.correctCount = raw->correctCount;
+    d.total = raw->total;
+    d.timed = raw->timed;
+    co_return d;
+  }
+
+  async::Task<void> appendRecord(std::string teilId, ExerciseAttempt attempt, TextMap answers,
+                                 std::vector<StoreJson> corrections, std::int64_t correctCount, std::int64_t total,
+                                 bool timed);
+  std::optional<CorrectedAttemptRecord> findRecord(const std::string& teilId, const std::string& attemptId);
+
+ protected:
+  CorrectedAttemptsLocalStorage(std::string baseKey, std::string totalKey, PracticeStorageBucket bucket,
+                                prefs::PreferenceStore* store);
+  std::string totalKey_;
+};
+
+class ReadingAttemptsLocalStorage : public CorrectedAttemptsLocalStorage {
+ public:
+  static constexpr const char* kBaseKey = "zarn_reading_attempts_v1";
+  explicit ReadingAttemptsLocalStorage(PracticeStorageBucket bucket = {}, prefs::PreferenceStore* store = nullptr)
+      : CorrectedAttemptsLocalStorage(kBaseKey, "totalQuestions", bucket, store) {}
+
+  async::Task<int> getModuleProgressPercent(std::vector<std::string> teilIds) {
+    return moduleProgressOf(std::move(teilIds));
+  }
+  static async::Task<void> clearAllBuckets(prefs::PreferenceStore* store);
+};
+
+}  // namespace sorvani::app

@@ -1,0 +1,123 @@
+#include "app/storage/vx_secure_storage.h"
+
+#include <stdexcept>
+
+#include "sorvani/channels/channels.h"
+
+namespace sorvani::app {
+
+VXSecureStorage& VXSecureStorage::instance() {
+  static VXSecureStorage storage;
+  return storage;
+}
+
+engine::PluginBus& VXSecureStorage::messenger() const {
+  return messenger_ ? *messenger_ : channels::defaultPluginBus();
+}
+
+namespace {
+async::Task<void> answerWith(async::Task<std::optional<std::string>> read,
+                             std::shared_ptr<async::Completer<std::optional<std::string>>> answer) {
+  try {
+    answer->complete(co_await std::move(read));
+  } catch (...) {
+    answer->fail(std::current_exception());
+  }
+}
+}  // namespace
+
+void VXSecureStorage::readAhead(std::string key) {
+  auto answer = std::make_shared<async::Completer<std::optional<std::string>>>();
+  ahead_[key] = Ahead{answer, g_get_monotonic_time()};
+  async::spawn(answerWith(readNow(key), answer), "secure storage read-ahead");
+}
+
+// Each call touches `this` only before its first suspension.
+async::Task<std::optional<std::string>> VXSecureStorage::read(std::string key) {
+  if (auto it = ahead_.find(key); it != ahead_.end()) {
+    auto ahead = std::move(it->second);
+    ahead_.erase(it);
+    if (g_get_monotonic_time() - ahead.startedUs < kReadAheadMs * 1000) co_return co_await ahead.answer->wait();
+  }
+  co_return co_await readNow(std::move(key));
+}
+
+async::Task<std::optional<std::string>> VXSecureStorage::readNow(std::string key) {
+  channels::PluginChannel channel(messenger(), kChannel);
+  // Arguments are built outside co_await (GCC 12 mishandles literals inside it).
+  auto call = channel.invoke(std::string("read"), channels::Json{{"key", key}});
+  auto result = co_await std::move(call);
+  if (result.is_null()) co_return std::nullopt;
+  if (!result.is_string())
+    throw std::runtime_error("secure storage: the value of " + key + " is not a text (" + result.type_name() + ")");
+  co_return result.get<std::string>();
+}
+
+async::Task<void> VXSecureStorage::write(std::string key, std::string value) {
+  ahead_.erase(key);
+  channels::PluginChannel channel(messenger(), kChannel);
+  auto call = channel.invoke(std::string("write"), channels::Json{{"key", key}, {"value", value}});
+  co_await std::move(call);
+}
+
+async::Task<void> VXSecureStorage::remove(std::string key) {
+  ahead_.erase(key);
+  channels::PluginChannel channel(messenger(), kChannel);
+  auto call = channel.invoke(std::string("delete"), channels::Json{{"key", key}});
+  co_await std::move(call);
+}
+
+async::Task<std::optional<std::string>> VXSecureStorage::getAuthToken() { return read(kAuthToken); }
+async::Task<std::optional<std::string>> VXSecureStorage::getRefreshToken() { return read(kRefreshToken); }
+async::Task<std::optional<std::string>> VXSecureStorage::getUserData() { return read(kUserData); }
+
+async::Task<void> VXSecureStorage::saveLoginData(std::string accessToken, std::string refreshToken,
+                                                 std::string userDataJson, std::string userId, std::string role) {
+  auto guard = co_await session_.lock();
+  co_await write(kAuthToken, accessToken);
+  co_await write(kRefreshToken, refreshToken);
+  co_await write(kUserToken, accessToken);
+  co_await write(kUserId, userId);
+  co_await write(kUserRole, role);
+  co_await write(kUserData, userDataJson);
+}
+
+async::Task<void> VXSecureStorage::updateAuthTokens(std::string accessToken, std::string refreshToken) {
+  auto guard = co_await session_.lock();
+  co_await write(kAuthToken, accessToken);
+  co_await write(kRefreshToken, refreshToken);
+  co_await write(kUserToken, accessToken);
+}
+
+async::Task<void> VXSecureStorage::clearUserData() {
+  auto guard = co_await session_.lock();
+  for (const char* key :
+       {kUserToken, kUserId, kUserRole, kUserData, kUserActions, kAuthToken, kRefreshToken, kUserAvatar}) {
+    co_await remove(key);
+  }
+}
+
+async::Task<bool> VXSecureStorage::updateAuthTokensIfCurrent(std::string expectedRefreshToken, std::string accessToken,
+                                                             std::string refreshToken) {
+  auto guard = co_await session_.lock();
+  auto current = co_await read(kRefreshToken);
+  if (current.value_or("") != expectedRefreshToken) co_return false;
+  co_await write(kAuthToken, accessToken);
+  co_await write(kRefreshToken, refreshToken);
+  co_await write(kUserToken, accessToken);
+  co_return true;
+}
+
+async::Task<std::optional<std::string>> VXSecureStorage::getSpeakingPeerHostToken(std::string roomId) {
+  return read(kHostTokenPrefix + roomId);
+}
+
+async::Task<void> VXSecureStorage::setSpeakingPeerHostToken(std::string token, std::string roomId) {
+  return write(kHostTokenPrefix + roomId, std::move(token));
+}
+
+async::Task<void> VXSecureStorage::clearSpeakingPeerHostToken(std::string roomId) {
+  return remove(kHostTokenPrefix + roomId);
+}
+
+}  // namespace sorvani::app

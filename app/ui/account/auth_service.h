@@ -1,0 +1,59 @@
+#pragma once
+// Runs the account calls with the device identifier, stores the session that an auth answer
+// carries, turns failures into the typed errors the screens understand, and clears the local
+// session at sign-out.
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/ui/account/auth_repository.h"
+#include "app/models/user_model.h"
+#include "sorvani/async/task.h"
+
+namespace sorvani::app {
+
+// What the service needs of the device: its identifier, the secure store of the session and
+// the wipe of the per-user local stores.
+class AuthDeviceSession {
+ public:
+  virtual ~AuthDeviceSession() = default;
+  virtual async::Task<std::string> deviceId() = 0;
+  virtual async::Task<std::optional<std::string>> getAuthToken() = 0;
+  virtual async::Task<std::optional<std::string>> getRefreshToken() = 0;
+  virtual async::Task<std::optional<std::string>> getUserData() = 0;
+  virtual async::Task<void> saveLoginData(std::string accessToken, std::string refreshToken, std::string userDataJson,
+                                          std::string userId, std::string role) = 0;
+  virtual async::Task<void> clearUserData() = 0;
+  virtual async::Task<void> clearLocalStores() = 0;
+};
+
+// The real device: VXSecureStorage, DeviceIdStorage and AppSessionLocalStorage.
+std::shared_ptr<AuthDeviceSession> makeDefaultAuthDeviceSession();
+
+class AuthService {
+ public:
+  AuthService(std::shared_ptr<AuthRepository> repository, std::shared_ptr<AuthDeviceSession> device);
+
+  async::Task<bool> isLoggedIn();
+  async::Task<UserModel> login(std::string identifier, std::string password);
+  async::Task<UserModel> verifyEmailWithToken(std::string token);
+  async::Task<void> requestPasswordReset(std::string email);
+  async::Task<UserModel> resetPassword(std::string token, std::string newPassword);
+  // The phone number is checked by the form but not sent.
+  async::Task<void> registerAccount(std::string email, std::string firstName, std::string lastName,
+                                    std::string password, std::string phone);
+  async::Task<UserModel> changePassword(std::string currentPassword, std::string newPassword);
+  async::Task<UserModel> updateProfile(std::string firstName, std::string lastName);
+  // Never fails: the server call and both clearing steps swallow their errors.
+  async::Task<void> logout();
+  async::Task<void> clearLocalSession();
+
+ private:
+  async::Task<UserModel> persistAuthPayload(nlohmann::json payload);
+
+  std::shared_ptr<AuthRepository> repository_;
+  std::shared_ptr<AuthDeviceSession> device_;
+};
+
+}  // namespace sorvani::app

@@ -1,0 +1,637 @@
+#include "app/ui/widgets/product_tour_overlay.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "app/foundation/extensions/context_ext.h"
+#include "app/models/logging/log.h"
+#include "app/ui/widgets/zr_snack_bar.h"
+#include "app/ui/widgets/zr_style.h"
+
+namespace sorvani::app {
+
+namespace {
+
+constexpr int kMargin = 16;
+constexpr int kGap = 12;
+constexpr int kMaxTooltipWidth = 320;
+constexpr double kCutoutPad = 6;
+
+std::string markOf(const std::string& key) { return "sorvani-tour-target:" + key; }
+const char* kFabMark = "sorvani-tour-fab";
+
+void ensureTourStyles() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  ensureZrStyles();
+  zrInstallStylesheet("product-tour.css", GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 2);
+}
+
+struct FindState {
+  const char* mark;
+  GtkWidget* found;
+};
+
+void findIn(GtkWidget* w, gpointer data) {
+  auto* s = static_cast<FindState*>(data);
+  if (s->found || !gtk_widget_get_mapped(w)) return;
+  if (g_object_get_data(G_OBJECT(w), s->mark)) {
+    s->found = w;
+    return;
+  }
+  if (GTK_IS_CONTAINER(w)) gtk_container_forall(GTK_CONTAINER(w), findIn, data);
+}
+
+Gtk::ScrolledWindow* scrollerOf(Gtk::Widget& w) {
+  for (auto* p = w.get_parent(); p; p = p->get_parent()) {
+    if (auto* sw = dynamic_cast<Gtk::ScrolledWindow*>(p)) return sw;
+  }
+  return nullptr;
+}
+
+int stepIndexOfKey(const std::string& key) {
+  for (int i = 0; i < kProductTourStepCount; ++i) {
+    if (productTourKeyOf(i) == key) return i;
+  }
+  return -1;
+}
+
+}  // namespace
+
+Gtk::Widget& productTourShowcaseTarget(Gtk::Widget& widget, const std::string& key) {
+  g_object_set_data(G_OBJECT(widget.gobj()), markOf(key).c_str(), GINT_TO_POINTER(1));
+  return widget;
+}
+
+Gtk::Widget& productTourFabShowcaseTarget(Gtk::Widget& widget, const std::string& key) {
+  g_object_set_data(G_OBJECT(widget.gobj()), kFabMark, GINT_TO_POINTER(1));
+  return productTourShowcaseTarget(widget, key);
+}
+
+namespace {
+// Intro, type and config keys of a toured module.
+std::optional<std::array<const char*, 3>> moduleTourKeys(const std::optional<std::string>& moduleKey) {
+  namespace k = product_tour_keys;
+  if (!moduleKey) return std::nullopt;
+  if (*moduleKey == "horen") return std::array{k::horenIntro, k::horenType, k::horenConfig};
+  if (*moduleKey == "lesen") return std::array{k::lesenIntro, k::lesenType, k::lesenConfig};
+  if (*moduleKey == "schreiben") return std::array{k::schreibenIntro, k::schreibenType, k::schreibenConfig};
+  if (*moduleKey == "sprachbausteine") {
+    return std::array{k::sprachbausteineIntro, k::sprachbausteineType, k::sprachbausteineConfig};
+  }
+  return std::nullopt;
+}
+}  // namespace
+
+void markModuleHubTourTargets(Gtk::Widget& list, const std::optional<std::string>& moduleKey) {
+  if (auto keys = moduleTourKeys(moduleKey)) {
+    productTourShowcaseTarget(list, (*keys)[0]);
+    productTourShowcaseTarget(list, (*keys)[1]);
+  }
+}
+
+void markModuleConfigTourTarget(Gtk::Widget& content, const std::optional<std::string>& moduleKey) {
+  if (auto keys = moduleTourKeys(moduleKey)) productTourShowcaseTarget(content, (*keys)[2]);
+}
+
+bool isProductTourTarget(Gtk::Widget& widget, const std::string& key) {
+  return g_object_get_data(G_OBJECT(widget.gobj()), markOf(key).c_str()) != nullptr;
+}
+
+Gtk::Widget* findProductTourTarget(Gtk::Widget& root, const std::string& key) {
+  const std::string mark = markOf(key);
+  FindState s{mark.c_str(), nullptr};
+  findIn(root.gobj(), &s);
+  return s.found ? Glib::wrap(s.found) : nullptr;
+}
+
+bool productTourAcceptsPress(std::optional<std::uint32_t> lastAccepted, std::uint32_t now,
+                             std::uint32_t doubleClickMs) {
+  if (!lastAccepted) return true;
+  // Event times are X server milliseconds and wrap; a difference in unsigned arithmetic
+  // stays right across the wrap.
+  return static_cast<std::uint32_t>(now - *lastAccepted) > doubleClickMs;
+}
+
+ProductTourRect productTourTooltipRect(int W, int H, std::optional<ProductTourRect> target, int tooltipHeight,
+                                       bool preferAbove) {
+  ProductTourRect r;
+  r.width = std::max(0, std::min(kMaxTooltipWidth, W - 2 * kMargin));
+  r.height = std::max(0, std::min(tooltipHeight, H / 2));
+  if (!target) {
+    r.x = (W - r.width) / 2;
+    r.y = (H - r.height) / 2;
+    return r;
+  }
+  const auto& t = *target;
+  const int cx = t.x + t.width / 2;
+  r.x = std::clamp(cx - r.width / 2, kMargin, std::max(kMargin, W - r.width - kMargin));
+  const int below = t.y + t.height + kGap;
+  const int above = t.y - kGap - r.height;
+  const bool fitsBelow = below + r.height <= H - kMargin;
+  const bool fitsAbove = above >= kMargin;
+  if (preferAbove && fitsAbove) {
+    r.y = above;
+  } else if (fitsBelow) {
+    r.y = below;
+  } else if (fitsAbove) {
+    r.y = above;
+  } else {
+    // The target fills the window: the tooltip sits over its lower part.
+    r.y = std::max(kMargin, H - r.height - kMargin);
+  }
+  return r;
+}
+
+// ---- Tooltip ----
+
+ProductTourTooltip::ProductTourTooltip(ProductTourTooltipProps props)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8), props_(std::move(props)) {
+  ensureTourStyles();
+  const auto& t = AppScope::instance().l10n();
+  zrAddClasses(*this, {"zr-tour-tooltip"});
+  set_name("tour-tooltip");
+  auto* step = zrLabel(t.format("productTourStepLabel", {{"n", props_.stepNumber}, {"total", props_.totalSteps}}),
+                       {"zr-tour-step"});
+  step->set_name("tour-step-label");
+  step->set_xalign(0);
+  auto* title = zrLabel(props_.title, {"zr-tour-title"});
+  title->set_name("tour-title");
+  title->set_xalign(0);
+  title->set_line_wrap(true);
+  auto* description = zrLabel(props_.description, {"zr-tour-description"});
+  description->set_xalign(0);
+  description->set_line_wrap(true);
+  description->set_max_width_chars(40);
+  skip_ = Gtk::make_managed<Gtk::Button>(t.text("productTourSkip"));
+  skip_->set_name("tour-skip");
+  zrAddClasses(*skip_, {"zr-tour-skip"});
+  skip_->set_halign(Gtk::ALIGN_START);
+  skip_->signal_clicked().connect([this] {
+    if (props_.onSkip) props_.onSkip();
+  });
+  next_ = Gtk::make_managed<Gtk::Button>(t.text(props_.isLast ? "productTourGotIt" : "productTourNext"));
+  next_->set_name("tour-next");
+  zrAddClasses(*next_, {"zr-tour-next"});
+  next_->set_halign(Gtk::ALIGN_END);
+  next_->signal_clicked().connect([this] {
+    if (props_.onNext) props_.onNext();
+  });
+  auto* bar = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
+  bar->pack_start(*skip_, Gtk::PACK_SHRINK);
+  bar->pack_end(*next_, Gtk::PACK_SHRINK);
+  bar->set_margin_top(8);
+  pack_start(*step, Gtk::PACK_SHRINK);
+  pack_start(*title, Gtk::PACK_SHRINK);
+  pack_start(*description, Gtk::PACK_SHRINK);
+  pack_start(*bar, Gtk::PACK_SHRINK);
+  show_all();
+}
+
+std::unique_ptr<ProductTourTooltip> buildProductTourStepTooltip(int stepIndex, std::function<void()> onNext,
+                                                                std::function<void()> onSkip) {
+  const auto& t = AppScope::instance().l10n();
+  ProductTourTooltipProps p;
+  const std::string base = "productTourStep" + std::to_string(stepIndex);
+  p.title = t.text(base + "Title");
+  p.description = t.text(base + "Description");
+  p.stepNumber = stepIndex + 1;
+  p.totalSteps = kProductTourStepCount;
+  p.isLast = stepIndex > 17;
+  p.onNext = std::move(onNext);
+  p.onSkip = std::move(onSkip);
+  return std::make_unique<ProductTourTooltip>(std::move(p));
+}
+
+// ---- Overlay ----
+
+GuidedOverlay::GuidedOverlay(Gtk::Overlay& host) : host_(host) {
+  ensureTourStyles();
+  dim_.set_name("tour-dim");
+  dim_.add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::SCROLL_MASK | Gdk::SMOOTH_SCROLL_MASK);
+  dim_.signal_draw().connect([this](const Cairo::RefPtr<Cairo::Context>& cr) { return draw(cr); });
+  // The page under the dim takes no clicks while a step is shown, but for a check button
+  // that is the step's target: its tooltip asks the learner to press it. The wheel scrolls
+  // the target's own scroller so the learner can still read it.
+  dim_.signal_button_press_event().connect([this](GdkEventButton* ev) {
+    pressOnButton_ = ev->button == 1 && ev->type == GDK_BUTTON_PRESS && onPressableTarget(ev->x, ev->y);
+    return true;
+  });
+  dim_.signal_button_release_event().connect([this](GdkEventButton* ev) {
+    const bool click = pressOnButton_ && ev->button == 1 && onPressableTarget(ev->x, ev->y);
+    pressOnButton_ = false;
+    if (click) {
+      if (auto* button = dynamic_cast<Gtk::Button*>(target_)) button->activate();
+    }
+    return true;
+  });
+  dim_.signal_scroll_event().connect([this](GdkEventScroll* ev) { return onScroll(ev); });
+  dim_.set_no_show_all(true);
+  host_.add_overlay(dim_);
+  tooltipHolder_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
+  tooltipHolder_->set_name("tour-tooltip-holder");
+  tooltipHolder_->set_no_show_all(true);
+  host_.add_overlay(*tooltipHolder_);
+  place_ = host_.signal_get_child_position().connect(
+      [this](Gtk::Widget* child, Gdk::Rectangle& r) { return place(child, r); }, false);
+}
+
+GuidedOverlay::~GuidedOverlay() {
+  place_.disconnect();
+  reap_.disconnect();
+  if (tickId_) gtk_widget_remove_tick_callback(GTK_WIDGET(host_.gobj()), tickId_);
+  if (target_) g_object_remove_weak_pointer(G_OBJECT(target_->gobj()), reinterpret_cast<gpointer*>(&target_));
+}
+
+void GuidedOverlay::start(std::vector<std::string> keys) {
+  stop();
+  if (keys.empty()) return;
+  keys_ = std::move(keys);
+  index_ = 0;
+  showCurrent();
+  if (!tickId_) {
+    tickId_ = gtk_widget_add_tick_callback(
+        GTK_WIDGET(host_.gobj()),
+        [](GtkWidget*, GdkFrameClock*, gpointer self) -> gboolean {
+          return static_cast<GuidedOverlay*>(self)->tick() ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
+        },
+        this, nullptr);
+  }
+}
+
+std::optional<std::string> GuidedOverlay::activeKey() const {
+  if (index_ < 0 || index_ >= static_cast<int>(keys_.size())) return std::nullopt;
+  return keys_[static_cast<std::size_t>(index_)];
+}
+
+bool GuidedOverlay::acceptPress() {
+  const std::uint32_t now = gtk_get_current_event_time();
+  int doubleClick = 400;
+  if (auto settings = Gtk::Settings::get_default()) {
+    doubleClick = settings->property_gtk_double_click_time().get_value();
+  }
+  if (!productTourAcceptsPress(lastPress_, now, static_cast<std::uint32_t>(std::max(0, doubleClick)))) return false;
+  lastPress_ = now;
+  return true;
+}
+
+void GuidedOverlay::completeCurrent() {
+  auto key = activeKey();
+  if (!key) return;
+  const int completed = index_;
+  const auto sequence = keys_;
+  ++index_;
+  clearTooltip();
+  if (callbacks_.onComplete) callbacks_.onComplete(completed, *key);
+  // The callback may have ended or restarted the sequence.
+  if (keys_ != sequence || index_ != completed + 1) return;
+  if (index_ >= static_cast<int>(keys_.size())) {
+    stop();
+    return;
+  }
+  showCurrent();
+}
+
+void GuidedOverlay::dismiss() {
+  if (!activeKey()) return;
+  stop();
+  if (callbacks_.onDismiss) callbacks_.onDismiss();
+}
+
+void GuidedOverlay::stop() {
+  keys_.clear();
+  index_ = -1;
+  clearTooltip();
+  if (target_) g_object_remove_weak_pointer(G_OBJECT(target_->gobj()), reinterpret_cast<gpointer*>(&target_));
+  target_ = nullptr;
+  rect_.reset();
+  dim_.hide();
+}
+
+void GuidedOverlay::clearTooltip() {
+  if (tooltip_) {
+    tooltipHolder_->remove(*tooltip_);
+    retired_.push_back(std::move(tooltip_));
+    if (!reap_.connected()) {
+      reap_ = Glib::signal_idle().connect([this] {
+        retired_.clear();
+        return false;
+      });
+    }
+  }
+  tooltipHolder_->hide();
+}
+
+void GuidedOverlay::showCurrent() {
+  auto key = activeKey();
+  if (!key) return;
+  if (target_) g_object_remove_weak_pointer(G_OBJECT(target_->gobj()), reinterpret_cast<gpointer*>(&target_));
+  target_ = nullptr;
+  rect_.reset();
+  scrolled_ = false;
+  const int step = stepIndexOfKey(*key);
+  tooltip_ = buildProductTourStepTooltip(
+      std::max(0, step),
+      [this] {
+        if (acceptPress()) completeCurrent();
+      },
+      [this] { dismiss(); });
+  tooltipHolder_->pack_start(*tooltip_, Gtk::PACK_SHRINK);
+  tooltipHolder_->show();
+  dim_.show();
+  track();
+  host_.queue_resize();
+  dim_.queue_draw();
+}
+
+void GuidedOverlay::track() {
+  auto key = activeKey();
+  if (!key) return;
+  if (!target_ || !target_->get_mapped()) {
+    if (target_) g_object_remove_weak_pointer(G_OBJECT(target_->gobj()), reinterpret_cast<gpointer*>(&target_));
+    target_ = nullptr;
+    // Search the shell only: the dim and the tooltip are the host's other children.
+    if (auto* shell = host_.get_child()) target_ = findProductTourTarget(*shell, *key);
+    if (target_) g_object_add_weak_pointer(G_OBJECT(target_->gobj()), reinterpret_cast<gpointer*>(&target_));
+  }
+  std::optional<ProductTourRect> next;
+  if (target_) {
+    const bool fab = g_object_get_data(G_OBJECT(target_->gobj()), kFabMark) != nullptr;
+    if (!scrolled_) {
+      scrolled_ = true;
+      auto* sw = scrollerOf(*target_);
+      int x = 0, y = 0;
+      bool outside = false;
+      if (sw && sw->get_child() && target_->translate_coordinates(*sw->get_child(), 0, 0, x, y)) {
+        const double page = sw->get_vadjustment()->get_page_size();
+        outside = y + target_->get_allocated_height() < 0 || y > page;
+      }
+      if (fab || outside) scrollIntoView(*target_);
+    }
+    int x = 0, y = 0;
+    if (target_->translate_coordinates(host_, 0, 0, x, y)) {
+      next = ProductTourRect{x, y, target_->get_allocated_width(), target_->get_allocated_height()};
+    }
+  }
+  if (next != rect_) {
+    rect_ = next;
+    dim_.queue_draw();
+    host_.queue_resize();
+  }
+}
+
+bool GuidedOverlay::tick() {
+  if (!activeKey()) {
+    tickId_ = 0;
+    return false;
+  }
+  track();
+  return true;
+}
+
+void GuidedOverlay::scrollIntoView(Gtk::Widget& target) {
+  auto* sw = scrollerOf(target);
+  if (!sw || !sw->get_child()) return;
+  int x = 0, y = 0;
+  if (!target.translate_coordinates(*sw->get_child(), 0, 0, x, y)) return;
+  auto adj = sw->get_vadjustment();
+  const double page = adj->get_page_size();
+  const int h = target.get_allocated_height();
+  double value = adj->get_value();
+  if (y < 0 || h > page) {
+    value += y - kMargin;
+  } else if (y + h > page) {
+    value += y + h - page + kMargin;
+  } else {
+    return;
+  }
+  adj->set_value(std::clamp(value, adj->get_lower(), std::max(adj->get_lower(), adj->get_upper() - page)));
+}
+
+bool GuidedOverlay::onPressableTarget(double x, double y) const {
+  if (!target_ || !rect_ || !g_object_get_data(G_OBJECT(target_->gobj()), kFabMark)) return false;
+  auto* button = dynamic_cast<Gtk::Button*>(target_);
+  if (!button || !button->is_sensitive() || !button->get_mapped()) return false;
+  int hx = 0, hy = 0;
+  if (!const_cast<Gtk::DrawingArea&>(dim_).translate_coordinates(host_, static_cast<int>(x), static_cast<int>(y), hx,
+                                                                 hy))
+    return false;
+  return hx >= rect_->x && hx < rect_->x + rect_->width && hy >= rect_->y && hy < rect_->y + rect_->height;
+}
+
+bool GuidedOverlay::onScroll(GdkEventScroll* ev) {
+  if (!target_) return true;
+  auto* sw = scrollerOf(*target_);
+  if (!sw) return true;
+  auto adj = sw->get_vadjustment();
+  double dy = 0;
+  if (ev->direction == GDK_SCROLL_SMOOTH) {
+    dy = ev->delta_y * 60;
+  } else if (ev->direction == GDK_SCROLL_UP) {
+    dy = -60;
+  } else if (ev->direction == GDK_SCROLL_DOWN) {
+    dy = 60;
+  }
+  const double page = adj->get_page_size();
+  adj->set_value(
+      std::clamp(adj->get_value() + dy, adj->get_lower(), std::max(adj->get_lower(), adj->get_upper() - page)));
+  return true;
+}
+
+bool GuidedOverlay::draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+  const double W = dim_.get_allocated_width(), H = dim_.get_allocated_height();
+  const auto scheme = zrColorsOf(dim_);
+  cairo_set_fill_rule(cr->cobj(), CAIRO_FILL_RULE_EVEN_ODD);
+  cr->rectangle(0, 0, W, H);
+  auto rounded = [&](double x, double y, double w, double h, double r) {
+    r = std::min({r, w / 2, h / 2});
+    cr->begin_new_sub_path();
+    cr->arc(x + w - r, y + r, r, -M_PI / 2, 0);
+    cr->arc(x + w - r, y + h - r, r, 0, M_PI / 2);
+    cr->arc(x + r, y + h - r, r, M_PI / 2, M_PI);
+    cr->arc(x + r, y + r, r, M_PI, 3 * M_PI / 2);
+    cr->close_path();
+  };
+  if (rect_) {
+    rounded(rect_->x - kCutoutPad, rect_->y - kCutoutPad, rect_->width + 2 * kCutoutPad, rect_->height + 2 * kCutoutPad,
+            14);
+  }
+  zrSetSource(cr, Color::black(), 0.62);
+  cr->fill();
+  if (rect_) {
+    cr->set_line_width(2);
+    rounded(rect_->x - kCutoutPad, rect_->y - kCutoutPad, rect_->width + 2 * kCutoutPad, rect_->height + 2 * kCutoutPad,
+            14);
+    zrSetSource(cr, scheme.primary);
+    cr->stroke();
+  }
+  return true;
+}
+
+bool GuidedOverlay::place(Gtk::Widget* child, Gdk::Rectangle& r) {
+  if (child != tooltipHolder_) return false;
+  const int W = host_.get_allocated_width(), H = host_.get_allocated_height();
+  const int width = std::max(0, std::min(kMaxTooltipWidth, W - 2 * kMargin));
+  int minH = 0, natH = 0;
+  tooltipHolder_->get_preferred_height_for_width(width, minH, natH);
+  const bool fab = target_ && g_object_get_data(G_OBJECT(target_->gobj()), kFabMark) != nullptr;
+  auto rect = productTourTooltipRect(W, H, rect_, natH, fab);
+  // Never smaller than the panel needs: a very low window lets it reach past half.
+  rect.height = std::max(rect.height, minH);
+  r = Gdk::Rectangle(rect.x, rect.y, rect.width, rect.height);
+  return true;
+}
+
+// ---- Host ----
+
+ProductTourShowcaseHost::ProductTourShowcaseHost(router::StatefulNavigationShell& nav, Gtk::Widget& shell,
+                                                 container::Container& c)
+    : nav_(nav), c_(c), overlay_(*this) {
+  set_name("tour-host");
+  add(shell);
+  // The view shows the widget the shell's builder returned; the shell inside is ours to show.
+  shell.show();
+  overlay_.registerCallbacks({[this](int, const std::string& key) {
+                                auto& coordinator = c_.read(productTourCoordinatorProvider.notifier());
+                                const auto step = stepIndexOfKey(key);
+                                // Only the step on screen advances: a stale completion changes nothing.
+                                if (!coordinator.state().active || coordinator.state().stepIndex != step) return;
+                                completedThrough_ = step;
+                                async::spawn(coordinator.next(), "tour next");
+                              },
+                              [this] {
+                                auto* c = &c_;
+                                async::spawn(
+                                    [](container::Container* c) -> async::Task<void> {
+                                      try {
+                                        co_await c->read(productTourCoordinatorProvider.notifier()).skip();
+                                      } catch (...) {
+                                        log::swallowed("tour", "writing the tour flag on skip");
+                                        ZrSnackBar::showError(
+                                            nullptr, AppScope::instance().l10n().text("productTourFlagWriteFailed"));
+                                      }
+                                    }(c),
+                                    "tour skip");
+                              }});
+  state_ = c_.listen(productTourCoordinatorProvider, [this](const ProductTourState* previous,
+                                                            const ProductTourState& next) { onState(previous, next); });
+  const auto& now = c_.read(productTourCoordinatorProvider);
+  if (now.active) onState(nullptr, now);
+}
+
+ProductTourShowcaseHost::~ProductTourShowcaseHost() {
+  state_.cancel();
+  navigate_.disconnect();
+  overlay_.unregister();
+  if (tickId_) gtk_widget_remove_tick_callback(GTK_WIDGET(gobj()), tickId_);
+}
+
+void ProductTourShowcaseHost::onState(const ProductTourState* previous, const ProductTourState& next) {
+  const bool wasActive = previous && previous->active;
+  const bool restart = next.active && previous && (!previous->active || previous->stepIndex > next.stepIndex);
+  if (next.active && next.stepIndex >= 0 && next.stepIndex < kProductTourStepCount) {
+    if (restart || !previous) {
+      overlay_.stop();
+      completedThrough_.reset();
+      forceNext_ = true;
+    }
+    if (restart || !lastNavigated_ || next.stepIndex != *lastNavigated_) {
+      lastNavigated_ = next.stepIndex;
+      navigateTo(next.stepIndex);
+    }
+    if (!tickId_) {
+      tickId_ = gtk_widget_add_tick_callback(
+          GTK_WIDGET(gobj()),
+          [](GtkWidget*, GdkFrameClock*, gpointer self) -> gboolean {
+            return static_cast<ProductTourShowcaseHost*>(self)->tick() ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
+          },
+          this, nullptr);
+    }
+    return;
+  }
+  if (wasActive) {
+    lastNavigated_.reset();
+    completedThrough_.reset();
+    overlay_.stop();
+    if (c_.read(productTourCoordinatorProvider.notifier()).resetShellOnEnd()) resetShell();
+  }
+}
+
+void ProductTourShowcaseHost::navigateTo(int stepIndex) {
+  navigate_.disconnect();
+  // After the current frame: the tooltip's own click finishes before the page changes.
+  navigate_ = Glib::signal_idle().connect([this, stepIndex] {
+    const auto& step = productTourSteps()[static_cast<std::size_t>(stepIndex)];
+    router::Params query(step.queryParameters.begin(), step.queryParameters.end());
+    nav_.router().goNamed(step.routeName, {}, query);
+    return false;
+  });
+}
+
+void ProductTourShowcaseHost::resetShell() {
+  navigate_.disconnect();
+  const router::ShellEntry* shell = nullptr;
+  for (const auto& e : nav_.router().rootStack()) {
+    if (const auto* s = e.shell()) shell = s;
+  }
+  for (int branch : productTourShellBranchesToReset()) {
+    // A branch never visited is at its initial location already.
+    if (shell && (branch >= static_cast<int>(shell->branches.size()) ||
+                  shell->branches[static_cast<std::size_t>(branch)].empty())) {
+      continue;
+    }
+    nav_.goBranch(branch, true);
+  }
+  nav_.goBranch(0, true);
+}
+
+void ProductTourShowcaseHost::maybeStart(bool forceRestart) {
+  auto& coordinator = c_.read(productTourCoordinatorProvider.notifier());
+  const auto step = coordinator.currentStep();
+  if (!step) return;
+  const int index = coordinator.state().stepIndex;
+  // The completed step's successor is not published yet (the flag is being written).
+  if (completedThrough_ && index <= *completedThrough_) return;
+  const auto& shown = nav_.state().name;
+  if (!shown || *shown != step->routeName || nav_.router().navigating()) return;
+  if (overlay_.activeKey() && !forceRestart) return;
+  overlay_.start(productTourKeysOnRouteFrom(index));
+}
+
+bool ProductTourShowcaseHost::tick() {
+  if (!c_.read(productTourCoordinatorProvider).active) {
+    tickId_ = 0;
+    return false;
+  }
+  const bool force = forceNext_;
+  if (overlay_.activeKey() && !force) return true;
+  const auto before = overlay_.activeKey();
+  maybeStart(force);
+  if (overlay_.activeKey() != before || (force && overlay_.activeKey())) forceNext_ = false;
+  return true;
+}
+
+// ---- Starter ----
+
+ProductTourShowcaseStarter::ProductTourShowcaseStarter(container::Container& c, std::string routeName,
+                                                       std::vector<std::string> keys, Gtk::Widget& page)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL), c_(c), routeName_(std::move(routeName)), keys_(std::move(keys)) {
+  pack_start(page, true, true);
+  signal_map().connect([this] { maybeStart(); }, true);
+}
+
+void ProductTourShowcaseStarter::maybeStart() {
+  if (keys_.empty()) return;
+  const auto step = c_.read(productTourCoordinatorProvider.notifier()).currentStep();
+  if (!step || step->routeName != routeName_) return;
+  for (auto* p = get_parent(); p; p = p->get_parent()) {
+    if (auto* host = dynamic_cast<ProductTourShowcaseHost*>(p)) {
+      host->maybeStart();
+      return;
+    }
+  }
+}
+
+}  // namespace sorvani::app
