@@ -1,5 +1,6 @@
 #include "app/core/sync/post_submit_with_attempt_id.h"
 
+#include "app/core/logging/log.h"
 #include "app/core/network/nest_api_error.h"
 #include "app/core/network/network_exceptions.h"
 #include "app/core/storage/store_support.h"
@@ -19,6 +20,7 @@ bool isNetworkFailure(const http::HttpError& error) {
       return false;
     } catch (...) {
       // Any other failure may be retried.
+      log::ignored("sync", "sending an attempt (it stays to be sent again)");
     }
   }
   switch (error.kind) {

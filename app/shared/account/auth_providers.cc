@@ -2,12 +2,14 @@
 #include "sorvani/json/bounded.h"
 
 #include "app/core/network/api_client.h"
+#include "app/core/storage/storage_notices.h"
 #include "app/shared/account/auth_repository_impl.h"
 
 namespace sorvani::app {
 
 const container::Provider<std::shared_ptr<AuthDeviceSession>> authDeviceSessionProvider(
-    [](container::Ref&) { return makeDefaultAuthDeviceSession(); }, container::Options{"authDeviceSessionProvider"});
+    [](container::Ref& ref) { return makeDefaultAuthDeviceSession(ref.read(storageNoticesProvider)); },
+    container::Options{"authDeviceSessionProvider"});
 
 const container::Provider<std::shared_ptr<AuthRepository>> authRepositoryProvider(
     [](container::Ref& ref) -> std::shared_ptr<AuthRepository> {
