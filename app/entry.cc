@@ -91,9 +91,9 @@ void followLaterLinks() {
 }  // namespace
 
 std::vector<container::Override> repositoryOverrides() {
-  // In this order: speakingRepositoryProvider, writingRepositoryProvider,
-  // listeningRepositoryProvider, readingRepositoryProvider and
-  // sprachbausteineRepositoryProvider, each as
+  // In this order: speakingRepositoryProvider, listeningRepositoryProvider,
+  // readingRepositoryProvider and sprachbausteineRepositoryProvider (the writing module's
+  // repository is a provider of its own, not a slot), each as
   //   xRepositoryProvider.overrideWith([](container::Ref& ref) {
   //     auto* c = &ref.container();
   //     return std::make_shared<XRepositoryImpl>(
@@ -101,7 +101,7 @@ std::vector<container::Override> repositoryOverrides() {
   //         attemptsStoreFactory<XAttemptsLocalStorage>(c),
   //         [c] { return c->read(accountRemoteSyncEnabledProvider); });
   //   })
-  // The slots are added with their modules; until then reading one fails loudly.
+  // A slot read without its override fails loudly.
   return {speakingRepositoryOverride(), listeningRepositoryOverride(), readingRepositoryOverride(),
           sprachbausteineRepositoryOverride()};
 }
@@ -196,7 +196,7 @@ void runApp(std::vector<std::string> args, GtkContainer* root, engine::PluginBus
   appSecureStorage(gRoot->read(secureStorageProvider)).readAhead(VXSecureStorage::kAuthToken);
   registerAppFeatures(*gRoot);
 
-  auto* app = Gtk::manage(new ZarNApp(*gRoot));
+  auto* app = Gtk::make_managed<ZarNApp>(*gRoot);
   gtk_container_add(root, GTK_WIDGET(app->gobj()));
   app->show_all();
   // A verification or reset link the app was launched with opens its page (after the

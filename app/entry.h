@@ -12,7 +12,7 @@
 
 namespace sorvani::app {
 
-// The root container's overrides: the five practice-module repositories, each built with
+// The root container's overrides: four practice-module repositories, each built with
 // the shared HTTP client, the offline submit queue, an attempts-store factory that reads the
 // active practice bucket on every call, and the account remote-sync check.
 std::vector<container::Override> repositoryOverrides();

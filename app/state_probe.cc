@@ -14,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/models/logging/log.h"
 #include "app/ui/widgets/zr_snack_bar.h"
 #include "app/ui/widgets/zr_snack_bar_card.h"
 #include "sorvani/router/router_view.h"
@@ -575,7 +576,7 @@ void startStateProbeIfAsked() {
   GError* error = nullptr;
   if (!g_socket_listener_add_address(G_SOCKET_LISTENER(service), addr, G_SOCKET_TYPE_STREAM, G_SOCKET_PROTOCOL_DEFAULT,
                                      nullptr, nullptr, &error)) {
-    g_warning("state probe: cannot listen on %s: %s", path, error->message);
+    log::warning("state probe", std::string("cannot listen on ") + path + ": " + error->message);
     g_error_free(error);
     g_object_unref(addr);
     g_object_unref(service);

@@ -82,7 +82,7 @@ namespace {
 
 Gtk::Widget* defaultNavigator(container::Container& c, container::Watcher& w, std::vector<async::Subscription>& subs) {
   auto router = w.watch(appRouterProvider);
-  auto* view = Gtk::manage(new router::RouterView(*router));
+  auto* view = Gtk::make_managed<router::RouterView>(*router);
   // Alt+Left and the Back key go back wherever the focus is.
   zrOnCommand(*view, ZrCommand::back, [view] { view->router().handleBack(); });
   subs.push_back(router->addObserver(c.read(analyticsRouteObserverProvider)->observer()));
@@ -115,7 +115,7 @@ ZarNApp::ZarNApp(container::Container& container, NavigatorBuilder navigator)
   set_name("zarn-app");
   signal_hierarchy_changed().connect([this](Gtk::Widget*) { applyTitle(); });
   AppScope::instance().setRootWidget(this);
-  presentStorageNotices();
+  presentStorageNotices(container_);
   // The session hooks of the root, subscribed once: the navigation first, so that every
   // later subscriber runs with the welcome page already shown.
   sessionSubs_.push_back(AuthSessionNavigation::followSessionEnds(container_, rootNavigator(container_)));
@@ -189,10 +189,9 @@ void ZarNApp::scheduleRebuild() {
 }
 
 void ZarNApp::watchBinders(container::Watcher& w) {
-  // In this order. Pending until their modules land: writingCorrectionWsBinderProvider,
-  // speakingPeerDeepLinkBinderProvider (before the practice context binder),
-  // listeningTourModeSyncProvider (before the offline queue binder) and
-  // vocabReconnectBinderProvider (after it).
+  // The root's own binders, in this order. A module starts its own binders from its register
+  // function (the vocabulary's reconnection upload, the listening tour's mode sync, the peer
+  // room's links); the writing module starts the correction socket when its pages need it.
   if (!buildNavigator_) w.watch(practiceContextRouteBinderProvider);
   w.watch(analyticsBackendInitializedProvider);
   w.watch(analyticsAttributionBootstrapProvider);

@@ -8,10 +8,10 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <unordered_map>
 
 #include "app/l10n/bundle_paths.h"
+#include "app/models/logging/log.h"
 
 namespace sorvani::app {
 namespace fs = std::filesystem;
@@ -53,7 +53,7 @@ std::string AppLocalizations::text(std::string_view key) const {
 std::string AppLocalizations::format(std::string_view key, const nlohmann::json& args) const {
   auto it = texts_.find(key);
   if (it == texts_.end()) {
-    std::cerr << "l10n: no text for key " << key << " in " << localeName_ << "\n";
+    log::warning("l10n", "no text for key " + std::string(key) + " in " + localeName_);
     return std::string(key);
   }
   // Without braces or apostrophes a pattern formats to itself: most texts never need ICU's
@@ -65,7 +65,7 @@ std::string AppLocalizations::format(std::string_view key, const nlohmann::json&
     auto mf = std::make_unique<icu::MessageFormat>(icu::UnicodeString::fromUTF8(it->second),
                                                    icu::Locale(localeName_.c_str()), status);
     if (U_FAILURE(status)) {
-      std::cerr << "l10n: bad pattern for " << key << " in " << localeName_ << ": " << u_errorName(status) << "\n";
+      log::warning("l10n", "bad pattern for " + std::string(key) + " in " + localeName_ + ": " + u_errorName(status));
       return it->second;
     }
     slot = std::move(mf);
@@ -82,7 +82,7 @@ std::string AppLocalizations::format(std::string_view key, const nlohmann::json&
   UErrorCode status = U_ZERO_ERROR;
   slot->format(names.data(), values.data(), static_cast<int32_t>(names.size()), result, status);
   if (U_FAILURE(status)) {
-    std::cerr << "l10n: cannot format " << key << " in " << localeName_ << ": " << u_errorName(status) << "\n";
+    log::warning("l10n", "cannot format " + std::string(key) + " in " + localeName_ + ": " + u_errorName(status));
     return it->second;
   }
   std::string out;
@@ -142,7 +142,7 @@ namespace {
 std::unique_ptr<AppLocalizations> load(const std::string& code) {
   auto dir = (bundleDataDir() / "assets" / "l10n").string();
   auto table = loadL10nTable(dir, code);
-  for (const auto& p : table.problems) std::cerr << "l10n: " << p << "\n";
+  for (const auto& p : table.problems) log::warning("l10n", p);
   std::map<std::string, std::string, std::less<>> texts;
   for (auto& [k, e] : table.entries) texts.emplace(k, std::move(e.text));
   if (code == "en") return std::make_unique<AppLocalizationsEn>(std::move(texts));

@@ -1,8 +1,7 @@
 #include "app/l10n/locale_provider.h"
 
-#include <iostream>
-
 #include "app/l10n/app_localizations.h"
+#include "app/models/logging/log.h"
 #include "sorvani/async/timer.h"
 #include "sorvani/prefs/preference_store.h"
 
@@ -33,7 +32,7 @@ async::Task<void> LocaleNotifier::loadSaved(LocaleNotifier* self, async::Livenes
   try {
     saved = co_await L10nService().getSavedLocale();
   } catch (const std::exception& e) {
-    std::cerr << "Reading the saved language failed: " << e.what() << "\n";  // German stays
+    log::warning("l10n", std::string("reading the saved language failed: ") + e.what());  // German stays
   }
   // A choice made meanwhile is newer than what was saved before.
   if (!alive || !saved || self->chosen_) co_return;

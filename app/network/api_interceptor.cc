@@ -88,6 +88,7 @@ async::Task<void> ApiInterceptor::onRequest(Request request, http::RequestHandle
       token = co_await store_->getAuthToken();
     } catch (...) {
       // Unreadable store: the request goes without a token and the server decides.
+      log::ignored("api", "reading the auth token");
     }
     if (token && !token->empty()) request.headers.set("Authorization", "Bearer " + *token);
   }

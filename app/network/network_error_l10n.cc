@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/l10n/app_localizations.h"
+#include "app/models/logging/log.h"
 #include "sorvani/http/types.h"
 
 namespace sorvani::app {
@@ -70,6 +71,7 @@ auto withUnwrapped(const std::exception& error, F f) {
       return f(inner);
     } catch (...) {
       // Not an exception type: the outer error is described.
+      log::debug("network", "an inner error that is no exception: the outer one is described");
     }
   }
   return f(error);
@@ -111,6 +113,7 @@ ErrorText networkErrorText(const std::exception_ptr& error, const std::optional<
       return networkErrorText(e, fallback);
     } catch (...) {
       // Not an exception type: the fallback text.
+      log::debug("network", "an error that is no exception: the fallback text is shown");
     }
   }
   return fallbackOrGeneric(fallback);

@@ -1,12 +1,12 @@
 #include "app/storage/app_session_local_storage.h"
 #include "app/storage/storage_notices.h"
 
-#include <cstdio>
 #include <functional>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "app/models/logging/log.h"
 #include "app/storage/catalogue_local_storage.h"
 #include "app/storage/exam_day_local_storage.h"
 #include "app/storage/exercise_content_caches.h"
@@ -86,11 +86,6 @@ const std::vector<std::string>& keyPrefixes() {
 
 }  // namespace
 
-AppSessionLocalStorage& AppSessionLocalStorage::instance() {
-  static AppSessionLocalStorage wipe;
-  return wipe;
-}
-
 bool AppSessionLocalStorage::isSessionKey(const std::string& key) {
   for (const auto& k : plainKeys()) {
     if (key == k) return true;
@@ -166,10 +161,10 @@ async::Task<void> AppSessionLocalStorage::clearAll() {
       co_await step();
     } catch (const std::exception& e) {
       failed = true;
-      std::fprintf(stderr, "Session wipe: %s failed: %s\n", what, e.what());
+      log::warning("session wipe", std::string(what) + " failed: " + e.what());
     } catch (...) {
       failed = true;
-      std::fprintf(stderr, "Session wipe: %s failed\n", what);
+      log::warning("session wipe", std::string(what) + " failed");
     }
   }
 
@@ -182,10 +177,10 @@ async::Task<void> AppSessionLocalStorage::clearAll() {
     co_await p->flush();
   } catch (const std::exception& e) {
     failed = true;
-    std::fprintf(stderr, "Session wipe: final write failed: %s\n", e.what());
+    log::warning("session wipe", std::string("final write failed: ") + e.what());
   }
   // The previous learner's data may still be on disk: the learner must know.
-  if (failed) reportStorageNotice(StorageNotice::sessionWipeFailed);
+  if (failed && notices_) notices_->report(StorageNotice::sessionWipeFailed);
 }
 
 }  // namespace sorvani::app

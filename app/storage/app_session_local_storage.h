@@ -9,17 +9,18 @@
 
 namespace sorvani::app {
 
+class StorageNotices;
 class VXSecureStorage;
 
 class AppSessionLocalStorage {
  public:
-  static AppSessionLocalStorage& instance();
+  // Null store and secure storage: the process's own. A wipe that fails tells `notices`.
+  explicit AppSessionLocalStorage(prefs::PreferenceStore* store = nullptr, VXSecureStorage* secure = nullptr,
+                                  StorageNotices* notices = nullptr)
+      : handle_(store), secure_(secure), notices_(notices) {}
 
-  explicit AppSessionLocalStorage(prefs::PreferenceStore* store = nullptr, VXSecureStorage* secure = nullptr)
-      : handle_(store), secure_(secure) {}
-
-  // Every step runs and is awaited in turn; a failing step is ignored. A write that lands
-  // while the wipe runs is swept away at its end.
+  // Every step runs and is awaited in turn; a failing step is logged and the next one runs.
+  // A write that lands while the wipe runs is swept away at its end.
   async::Task<void> clearAll();
 
   // Whether a preference key holds per-user data that the wipe removes.
@@ -28,6 +29,7 @@ class AppSessionLocalStorage {
  private:
   PreferenceHandle handle_;
   VXSecureStorage* secure_;
+  StorageNotices* notices_;
 };
 
 }  // namespace sorvani::app

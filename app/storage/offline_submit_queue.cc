@@ -1,7 +1,8 @@
 #include "app/storage/offline_submit_queue.h"
 
 #include <algorithm>
-#include <cstdio>
+
+#include "app/models/logging/log.h"
 
 namespace sorvani::app {
 
@@ -60,7 +61,7 @@ std::vector<OfflineSubmitQueueItem> OfflineSubmitQueue::loadNow() {
       if (item.attemptId.empty() || item.endpoint.empty()) continue;
       items.push_back(std::move(item));
     } catch (const std::exception& ex) {
-      std::fprintf(stderr, "Offline submit queue: skipping unreadable item: %s\n", ex.what());
+      log::warning("offline submit queue", std::string("skipping unreadable item: ") + ex.what());
     }
   }
   return items;

@@ -1,5 +1,6 @@
 #include "app/storage/serial_write_chain.h"
 
+#include "app/models/logging/log.h"
 #include "app/storage/store_support.h"
 #include "sorvani/async/timer.h"
 
@@ -14,6 +15,7 @@ async::Task<void> signalWhenDone(std::shared_ptr<async::Completer<void>> c, Outc
     co_await c->wait();
   } catch (...) {
     // The write's own caller gets its failure; here only its end counts.
+    log::ignored("storage", "waiting for a write to end");
   }
   outcome->complete(true);
 }

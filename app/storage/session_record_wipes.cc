@@ -1,8 +1,8 @@
 #include "app/storage/session_record_wipes.h"
 
-#include <cstdio>
 #include <filesystem>
 
+#include "app/models/logging/log.h"
 #include "app/storage/app_support_directory.h"
 #include "app/storage/process_stores.h"
 #include "app/storage/vx_secure_storage.h"
@@ -38,7 +38,7 @@ async::Task<void> clearActivePeerHostSession(prefs::PreferenceStore* store, VXSe
     try {
       co_await appSecureStorage(secure).clearSpeakingPeerHostToken(*room);
     } catch (const std::exception& e) {
-      std::fprintf(stderr, "Clearing the peer-room host token failed: %s\n", e.what());
+      log::warning("session wipe", std::string("clearing the peer-room host token failed: ") + e.what());
     }
   }
   co_await removeStoredKeys(p, SpeakingPeerSessionKeys::kActiveHost);

@@ -6,17 +6,6 @@
 
 namespace sorvani::app {
 
-namespace {
-struct Slot {
-  std::function<void(StorageNotice)> presenter;
-  std::vector<StorageNotice> pending;
-};
-Slot& slot() {
-  static Slot s;
-  return s;
-}
-}  // namespace
-
 std::string_view storageNoticeKey(StorageNotice notice) {
   switch (notice) {
     case StorageNotice::prefsUnreadable: return "prefsUnreadableNotice";
@@ -26,28 +15,27 @@ std::string_view storageNoticeKey(StorageNotice notice) {
   return "prefsCorruptNotice";
 }
 
-void reportStorageNotice(StorageNotice notice) {
-  auto& s = slot();
-  if (s.presenter) s.presenter(notice);
-  else s.pending.push_back(notice);
+void StorageNotices::report(StorageNotice notice) {
+  if (presenter_) presenter_(notice);
+  else pending_.push_back(notice);
 }
 
-void reportPreferenceLoadProblem(const prefs::PreferenceStore& store) {
+void StorageNotices::reportPreferenceLoadProblem(const prefs::PreferenceStore& store) {
   switch (store.loadProblem()) {
     case prefs::PreferenceStore::LoadProblem::none: break;
-    case prefs::PreferenceStore::LoadProblem::unreadable: reportStorageNotice(StorageNotice::prefsUnreadable); break;
-    case prefs::PreferenceStore::LoadProblem::undecodable: reportStorageNotice(StorageNotice::prefsUndecodable); break;
+    case prefs::PreferenceStore::LoadProblem::unreadable: report(StorageNotice::prefsUnreadable); break;
+    case prefs::PreferenceStore::LoadProblem::undecodable: report(StorageNotice::prefsUndecodable); break;
   }
 }
 
-void installStorageNoticePresenter(std::function<void(StorageNotice)> presenter) {
-  auto& s = slot();
-  s.presenter = std::move(presenter);
-  if (!s.presenter) return;
-  auto kept = std::exchange(s.pending, {});
-  for (auto n : kept) s.presenter(n);
+void StorageNotices::setPresenter(Presenter presenter) {
+  presenter_ = std::move(presenter);
+  if (!presenter_) return;
+  auto kept = std::exchange(pending_, {});
+  for (auto n : kept) presenter_(n);
 }
 
-std::vector<StorageNotice> pendingStorageNotices() { return slot().pending; }
+const container::Provider<std::shared_ptr<StorageNotices>> storageNoticesProvider(
+    [](container::Ref&) { return std::make_shared<StorageNotices>(); }, container::Options{"storageNoticesProvider"});
 
 }  // namespace sorvani::app

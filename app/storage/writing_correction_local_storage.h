@@ -2,10 +2,10 @@
 // Finished writing corrections, filed by part and attempt. A stored correction means the
 // attempt has been handled. `Correction` is the writing module's result type.
 
-#include <cstdio>
 #include <optional>
 #include <string>
 
+#include "app/models/logging/log.h"
 #include "app/storage/store_support.h"
 
 namespace sorvani::app {
@@ -52,8 +52,8 @@ class WritingCorrectionLocalStorage {
         try {
           teil[attemptId] = StoreJson(JsonCodec<Correction>::write(JsonCodec<Correction>::read(nlohmann::json(raw))));
         } catch (const std::exception& e) {
-          std::fprintf(stderr, "Writing corrections: skipping unreadable entry %s/%s: %s\n", teilId.c_str(),
-                       attemptId.c_str(), e.what());
+          log::warning("writing corrections",
+                       "skipping unreadable entry " + teilId + "/" + attemptId + ": " + e.what());
         }
       }
       out[teilId] = std::move(teil);

@@ -4,9 +4,10 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <cstdio>
 #include <exception>
 #include <fstream>
+
+#include "app/models/logging/log.h"
 
 namespace sorvani::app {
 
@@ -26,7 +27,7 @@ void secureRandomBytes(std::uint8_t* out, std::size_t n) {
   // Kernels without getrandom(2): the same source through the device file.
   std::ifstream urandom("/dev/urandom", std::ios::binary);
   if (urandom.read(reinterpret_cast<char*>(out + got), static_cast<std::streamsize>(n - got))) return;
-  std::fputs("No secure random source is available\n", stderr);
+  log::warning("attempt id", "no secure random source is available");
   std::terminate();
 }
 

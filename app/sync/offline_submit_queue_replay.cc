@@ -1,9 +1,9 @@
 #include "app/sync/offline_submit_queue_replay.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <set>
 
+#include "app/models/logging/log.h"
 #include "app/storage/attempt_store_helpers.h"
 #include "app/storage/store_support.h"
 #include "app/sync/post_submit_with_attempt_id.h"
@@ -37,7 +37,7 @@ async::Task<void> flushOfflineSubmitQueue(std::shared_ptr<http::HttpClient> clie
   try {
     items = queue.loadNow();
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "Offline queue replay: cannot read the queue: %s\n", e.what());
+    log::warning("offline queue replay", std::string("cannot read the queue: ") + e.what());
     co_return;
   }
   for (auto& item : items) {
@@ -50,11 +50,11 @@ async::Task<void> flushOfflineSubmitQueue(std::shared_ptr<http::HttpClient> clie
     } catch (const http::HttpError& e) {
       verdict = replayVerdictFor(e);
       if (verdict == ReplayVerdict::remove && !isAttemptIdTaken(e)) {
-        std::fprintf(stderr, "Offline queue replay: %s refused with %d, dropped\n", item.attemptId.c_str(),
-                     e.response ? e.response->status : 0);
+        log::warning("offline queue replay", item.attemptId + " refused with " +
+                                                 std::to_string(e.response ? e.response->status : 0) + ", dropped");
       }
     } catch (const std::exception& e) {
-      std::fprintf(stderr, "Offline queue replay stopped: %s\n", e.what());
+      log::warning("offline queue replay", std::string("stopped: ") + e.what());
       co_return;
     }
     if (verdict == ReplayVerdict::keep) co_return;
@@ -63,7 +63,7 @@ async::Task<void> flushOfflineSubmitQueue(std::shared_ptr<http::HttpClient> clie
       auto remove = queue.removeByAttemptId(item.attemptId);
       co_await std::move(remove);
     } catch (const std::exception& e) {
-      std::fprintf(stderr, "Offline queue replay stopped: %s\n", e.what());
+      log::warning("offline queue replay", std::string("stopped: ") + e.what());
       co_return;
     }
   }
@@ -114,7 +114,7 @@ async::Task<void> OfflineSubmitQueueReplayer::drive(std::shared_ptr<State> state
     try {
       co_await state->replay();
     } catch (const std::exception& e) {
-      std::fprintf(stderr, "Offline queue replay failed: %s\n", e.what());
+      log::warning("offline queue replay", std::string("failed: ") + e.what());
     }
     state->active = nullptr;
     run->complete();  // may ask for the next replay at once; this loop serves it

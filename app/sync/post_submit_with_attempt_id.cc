@@ -1,5 +1,6 @@
 #include "app/sync/post_submit_with_attempt_id.h"
 
+#include "app/models/logging/log.h"
 #include "app/network/nest_api_error.h"
 #include "app/network/network_exceptions.h"
 #include "app/storage/store_support.h"
@@ -19,6 +20,7 @@ bool isNetworkFailure(const http::HttpError& error) {
       return false;
     } catch (...) {
       // Any other failure may be retried.
+      log::ignored("sync", "sending an attempt (it stays to be sent again)");
     }
   }
   switch (error.kind) {

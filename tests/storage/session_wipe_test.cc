@@ -223,7 +223,8 @@ TEST_F(SessionWipeTest, AFailingSecureStoreDoesNotStopTheWipe) {
 
 TEST_F(SessionWipeTest, AWipeThatCannotReachTheDiskIsReportedToTheLearner) {
   std::vector<StorageNotice> seen;
-  installStorageNoticePresenter([&seen](StorageNotice n) { seen.push_back(n); });
+  StorageNotices notices;
+  notices.setPresenter([&seen](StorageNotice n) { seen.push_back(n); });
   fillEverything();
   run(prefs().flush());
   // A data folder that takes no writes (modes do not stop root): a folder stands where the
@@ -231,15 +232,34 @@ TEST_F(SessionWipeTest, AWipeThatCannotReachTheDiskIsReportedToTheLearner) {
   const fs::path blocker = prefs().path();
   fs::remove(blocker);
   fs::create_directories(blocker / "x");
-  run(AppSessionLocalStorage(&prefs(), secure_.get()).clearAll());
+  run(AppSessionLocalStorage(&prefs(), secure_.get(), &notices).clearAll());
   EXPECT_EQ(seen, std::vector<StorageNotice>{StorageNotice::sessionWipeFailed});
 
   // A wipe that reaches the disk says nothing.
   fs::remove_all(blocker);
   seen.clear();
-  run(AppSessionLocalStorage(&prefs(), secure_.get()).clearAll());
+  run(AppSessionLocalStorage(&prefs(), secure_.get(), &notices).clearAll());
   EXPECT_TRUE(seen.empty());
-  installStorageNoticePresenter({});
+}
+
+// The stores report through the container's notices; the root sets the presenter later.
+TEST(StorageNoticesTest, NoticesWaitForThePresenterAndReachItOnce) {
+  container::Container c;
+  auto notices = c.read(storageNoticesProvider);
+  EXPECT_EQ(notices, c.read(storageNoticesProvider));
+  notices->report(StorageNotice::prefsUndecodable);
+  notices->report(StorageNotice::sessionWipeFailed);
+  std::vector<StorageNotice> seen;
+  notices->setPresenter([&seen](StorageNotice n) { seen.push_back(n); });
+  EXPECT_EQ(seen, (std::vector<StorageNotice>{StorageNotice::prefsUndecodable, StorageNotice::sessionWipeFailed}));
+  EXPECT_TRUE(notices->pending().empty());
+  notices->report(StorageNotice::prefsUnreadable);
+  EXPECT_EQ(seen.back(), StorageNotice::prefsUnreadable);
+  // Without a presenter they wait again.
+  notices->setPresenter({});
+  notices->report(StorageNotice::prefsUnreadable);
+  EXPECT_EQ(seen.size(), 3u);
+  EXPECT_EQ(notices->pending(), std::vector<StorageNotice>{StorageNotice::prefsUnreadable});
 }
 
 TEST_F(SessionWipeTest, WritesMadeWhileTheWipeRunsAreSweptAway) {

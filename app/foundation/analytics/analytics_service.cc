@@ -1,7 +1,5 @@
 #include "app/foundation/analytics/analytics_service.h"
 
-#include <iostream>
-
 #include "app/models/logging/log.h"
 #include "app/storage/process_stores.h"
 #include "sorvani/prefs/preference_store.h"
@@ -75,7 +73,7 @@ async::Task<bool> AnalyticsBackendBootstrap::initialize(HostedAnalyticsClient* c
     co_await client->initialize(options);
     co_return true;
   } catch (const std::exception& e) {
-    std::cerr << "Analytics backend not initialised: " << e.what() << "\n";
+    log::warning("analytics", std::string("back end not initialised: ") + e.what());
   } catch (...) {
     log::swallowed("analytics", "initialising the analytics back end");
   }

@@ -2,8 +2,6 @@
 
 #include "app/models/logging/log.h"
 
-#include <iostream>
-
 namespace sorvani::app {
 
 namespace {
@@ -68,7 +66,8 @@ async::Task<void> DeviceFeedbackPlayer::dispose() {
     try {
       co_await channel.invoke("dispose", playerArgs(p.id));
     } catch (...) {
-      // clean-up swallows its own errors
+      // Clean-up swallows its own errors.
+      log::ignored("feedback sound", "disposing of a player");
     }
   }
 }
@@ -78,7 +77,7 @@ async::Task<void> playQuietly(std::shared_ptr<DeviceFeedbackPlayer> player, std:
   try {
     co_await player->play(asset);
   } catch (const std::exception& e) {
-    std::cerr << "Feedback sound " << asset << " not played: " << e.what() << "\n";
+    log::warning("feedback sound", asset + " not played: " + e.what());
   }
 }
 async::Task<void> disposeQuietly(std::shared_ptr<DeviceFeedbackPlayer> player) {

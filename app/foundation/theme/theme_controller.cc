@@ -1,6 +1,6 @@
 #include "app/foundation/theme/theme_controller.h"
 
-#include <iostream>
+#include "app/models/logging/log.h"
 
 namespace sorvani::app {
 
@@ -23,7 +23,7 @@ void AppThemeController::show(const AppThemeData& theme) {
     provider_->load_from_data(css_);
     demarrage_->load_from_data(buildThemeCss(AppTheme::demarrage(theme), std::string(".") + kDemarrageClass));
   } catch (const Glib::Error& e) {
-    std::cerr << "Theme stylesheet rejected: " << e.what() << "\n";
+    log::warning("theme", "stylesheet rejected: " + e.what().raw());
   }
   if (!installed_) {
     if (auto screen = Gdk::Screen::get_default()) {

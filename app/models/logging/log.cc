@@ -20,7 +20,9 @@ void debug(std::string_view area, std::string_view message) { emit(G_LOG_LEVEL_D
 void info(std::string_view area, std::string_view message) { emit(G_LOG_LEVEL_INFO, area, message); }
 void warning(std::string_view area, std::string_view message) { emit(G_LOG_LEVEL_WARNING, area, message); }
 
-void swallowed(std::string_view area, std::string_view doing) {
+namespace {
+
+std::string currentError() {
   std::string what = "unknown error";
   if (auto e = std::current_exception()) {
     try {
@@ -28,12 +30,21 @@ void swallowed(std::string_view area, std::string_view doing) {
     } catch (const std::exception& ex) {
       what = ex.what();
     } catch (...) {
-      // Not an exception type: "unknown error".
+      what = "unknown error";  // not an exception type
     }
   }
-  std::string text = "while ";
-  text.append(doing).append(": ").append(what);
-  emit(G_LOG_LEVEL_WARNING, area, text);
+  return what;
 }
+
+std::string whileDoing(std::string_view doing) {
+  std::string text = "while ";
+  text.append(doing).append(": ").append(currentError());
+  return text;
+}
+
+}  // namespace
+
+void swallowed(std::string_view area, std::string_view doing) { emit(G_LOG_LEVEL_WARNING, area, whileDoing(doing)); }
+void ignored(std::string_view area, std::string_view doing) { emit(G_LOG_LEVEL_DEBUG, area, whileDoing(doing)); }
 
 }  // namespace sorvani::app::log

@@ -3,6 +3,7 @@
 // store. The HTTP layer runs it before it publishes the end; a test overrides it.
 
 #include <functional>
+#include <memory>
 
 #include "sorvani/async/task.h"
 #include "sorvani/container/container.h"
@@ -11,7 +12,12 @@ namespace sorvani::app {
 
 using SessionLocalWipe = std::function<async::Task<void>()>;
 
-// Default: AppSessionLocalStorage's clearAll. An empty function wipes nothing.
+class StorageNotices;
+
+// Default: wipeSessionLocalStores with the container's notices. An empty function wipes nothing.
 extern const container::Provider<SessionLocalWipe> sessionLocalWipeProvider;
+
+// AppSessionLocalStorage's clearAll on the process's stores; a failure is told to `notices`.
+async::Task<void> wipeSessionLocalStores(std::shared_ptr<StorageNotices> notices);
 
 }  // namespace sorvani::app

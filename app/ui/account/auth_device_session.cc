@@ -1,6 +1,6 @@
 // The device side of a session over the app's stores.
 
-#include "app/storage/app_session_local_storage.h"
+#include "app/storage/session/session_wipe.h"
 #include "app/storage/device_id_storage.h"
 #include "app/storage/process_stores.h"
 #include "app/storage/vx_secure_storage.h"
@@ -12,6 +12,8 @@ namespace {
 
 class DefaultAuthDeviceSession : public AuthDeviceSession {
  public:
+  explicit DefaultAuthDeviceSession(std::shared_ptr<StorageNotices> notices) : notices_(std::move(notices)) {}
+
   async::Task<std::string> deviceId() override { co_return co_await DeviceIdStorage().getOrCreate(); }
   async::Task<std::optional<std::string>> getAuthToken() override {
     co_return co_await appSecureStorage().getAuthToken();
@@ -28,13 +30,16 @@ class DefaultAuthDeviceSession : public AuthDeviceSession {
                                               std::move(userId), std::move(role));
   }
   async::Task<void> clearUserData() override { co_await appSecureStorage().clearUserData(); }
-  async::Task<void> clearLocalStores() override { co_await AppSessionLocalStorage::instance().clearAll(); }
+  async::Task<void> clearLocalStores() override { co_await wipeSessionLocalStores(notices_); }
+
+ private:
+  std::shared_ptr<StorageNotices> notices_;
 };
 
 }  // namespace
 
-std::shared_ptr<AuthDeviceSession> makeDefaultAuthDeviceSession() {
-  return std::make_shared<DefaultAuthDeviceSession>();
+std::shared_ptr<AuthDeviceSession> makeDefaultAuthDeviceSession(std::shared_ptr<StorageNotices> notices) {
+  return std::make_shared<DefaultAuthDeviceSession>(std::move(notices));
 }
 
 }  // namespace sorvani::app

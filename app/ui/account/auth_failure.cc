@@ -1,5 +1,6 @@
 #include "app/ui/account/auth_failure.h"
 
+#include "app/models/logging/log.h"
 #include "app/network/network_error_l10n.h"
 #include "app/network/network_exceptions.h"
 #include "sorvani/http/types.h"
@@ -66,7 +67,8 @@ AuthFailure classifyAuthFailure(std::exception_ptr error) {
     }
     return f;
   } catch (...) {
-    // Not a failure we can describe: the plain description above stands.
+    // Not a failure we can describe: the plain description below stands.
+    log::debug("sign-in", "a failure of no known kind: described plainly");
   }
   describe(error, f);
   return f;

@@ -21,7 +21,7 @@ AuthFormPage::~AuthFormPage() { alive_.kill(); }
 
 void AuthFormPage::assemble(AuthFormHeader* header, Gtk::Widget* body, Gtk::Widget* actions,
                             AuthFormAccountPrompt* prompt) {
-  auto* entrance = Gtk::manage(new AuthFormEntrance(*header, *body, *actions));
+  auto* entrance = Gtk::make_managed<AuthFormEntrance>(*header, *body, *actions);
   assembleContent(entrance, [header, prompt](bool wide) {
     header->setWide(wide);
     if (prompt) prompt->setWide(wide);
@@ -33,7 +33,7 @@ void AuthFormPage::assembleContent(Gtk::Widget* entrance, std::function<void(boo
   entrance->set_valign(Gtk::ALIGN_CENTER);
   Gtk::Widget* framed = AccountsEnvironment::authLayout(entrance);
   if (!framed) {
-    auto* scroll = Gtk::manage(new Gtk::ScrolledWindow());
+    auto* scroll = Gtk::make_managed<Gtk::ScrolledWindow>();
     scroll->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
     entrance->set_margin_top(24);
     entrance->set_margin_bottom(24);

@@ -2,12 +2,14 @@
 #include "sorvani/json/bounded.h"
 
 #include "app/network/api_client.h"
+#include "app/storage/storage_notices.h"
 #include "app/ui/account/auth_repository_impl.h"
 
 namespace sorvani::app {
 
 const container::Provider<std::shared_ptr<AuthDeviceSession>> authDeviceSessionProvider(
-    [](container::Ref&) { return makeDefaultAuthDeviceSession(); }, container::Options{"authDeviceSessionProvider"});
+    [](container::Ref& ref) { return makeDefaultAuthDeviceSession(ref.read(storageNoticesProvider)); },
+    container::Options{"authDeviceSessionProvider"});
 
 const container::Provider<std::shared_ptr<AuthRepository>> authRepositoryProvider(
     [](container::Ref& ref) -> std::shared_ptr<AuthRepository> {

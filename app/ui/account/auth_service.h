@@ -28,8 +28,11 @@ class AuthDeviceSession {
   virtual async::Task<void> clearLocalStores() = 0;
 };
 
-// The real device: VXSecureStorage, DeviceIdStorage and AppSessionLocalStorage.
-std::shared_ptr<AuthDeviceSession> makeDefaultAuthDeviceSession();
+class StorageNotices;
+
+// The real device: VXSecureStorage, DeviceIdStorage and AppSessionLocalStorage, whose wipe
+// tells `notices` when it fails.
+std::shared_ptr<AuthDeviceSession> makeDefaultAuthDeviceSession(std::shared_ptr<StorageNotices> notices);
 
 class AuthService {
  public:

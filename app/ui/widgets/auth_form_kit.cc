@@ -16,7 +16,7 @@ AuthTextField::AuthTextField(AuthFieldProps props)
     p.prefixIcon = props_.iconName;
     p.autofillHints = props_.autofillHints;
     p.validator = props_.validator;
-    field_ = Gtk::manage(new ZrPasswordField(std::move(p)));
+    field_ = Gtk::make_managed<ZrPasswordField>(std::move(p));
   } else {
     ZrTextFieldProps t;
     t.label = props_.label;
@@ -25,7 +25,7 @@ AuthTextField::AuthTextField(AuthFieldProps props)
     t.keyboardType = props_.purpose;
     t.autofillHints = props_.autofillHints;
     t.validator = props_.validator;
-    field_ = Gtk::manage(new ZrTextField(std::move(t)));
+    field_ = Gtk::make_managed<ZrTextField>(std::move(t));
   }
   auto& e = field_->entry();
   e.set_name(props_.name);
@@ -62,13 +62,13 @@ AuthButton::AuthButton(std::string name, std::string label, AuthButtonKind kind,
     s.onPressed = press;
     s.width = width;
     s.leadingIcon = leadingIcon;
-    primary_ = Gtk::manage(new ZrPrimaryButton(std::move(s)));
+    primary_ = Gtk::make_managed<ZrPrimaryButton>(std::move(s));
     base_ = primary_;
   } else {
     ZrTertiaryButtonProps s;
     s.label = label;
     s.onPressed = press;
-    base_ = Gtk::manage(new ZrTertiaryButton(std::move(s)));
+    base_ = Gtk::make_managed<ZrTertiaryButton>(std::move(s));
   }
   base_->button().set_name(name);
   if (auto a = base_->button().get_accessible()) a->set_name(label);

@@ -43,7 +43,7 @@ CorrectionRowsTab::CorrectionRowsTab(std::vector<CorrectionRowFields> rows, cons
   int i = 0;
   for (const auto& r : rows) {
     ++i;
-    auto* box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4));
+    auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
     zrAddClasses(*box, {"correction-row"});
     if (!r.isCorrect) zrAddClasses(*box, {"wrong"});
     box->pack_start(*wrapped(std::to_string(i) + ". " + r.prompt, {"correction-row-prompt"}), false, false);
@@ -73,7 +73,7 @@ ReadingResultView::ReadingResultView(ReadingResultViewProps p)
           .onOpenTips = p.onOpenTips,
           .initialTab = tabOf(static_cast<int>(p.initialTab)),
           .buildCorrection = [rows = fieldsOf(p.corrections)]() -> Gtk::Widget* {
-            return Gtk::manage(new CorrectionRowsTab(rows, AppScope::instance().l10n().text("resultViewNoProgress")));
+            return Gtk::make_managed<CorrectionRowsTab>(rows, AppScope::instance().l10n().text("resultViewNoProgress"));
           },
           .retryLabel = p.retryLabel,
       }) {
@@ -95,8 +95,8 @@ SprachbausteineResultView::SprachbausteineResultView(SprachbausteineResultViewPr
           .onOpenTips = p.onOpenTips ? p.onOpenTips : [] {},
           .initialTab = tabOf(static_cast<int>(p.initialTab)),
           .buildCorrection = [rows = fieldsOf(p.corrections)]() -> Gtk::Widget* {
-            return Gtk::manage(
-                new CorrectionRowsTab(rows, AppScope::instance().l10n().text("resultViewDetailUnavailable")));
+            return Gtk::make_managed<CorrectionRowsTab>(
+                rows, AppScope::instance().l10n().text("resultViewDetailUnavailable"));
           },
           .retryLabel = std::nullopt,
       }) {

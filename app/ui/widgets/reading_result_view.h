@@ -8,7 +8,7 @@
 //   p.remark = "..."; p.corrections = rows; p.attempts = attemptsOfThePart;
 //   p.onRetry = ...; p.onLeave = ...; p.onOpenTips = ...;   // tips optional
 //   p.retryLabel = "10 neue Fragen";                          // optional
-//   auto* view = Gtk::manage(new ReadingResultView(std::move(p)));
+//   auto* view = Gtk::make_managed<ReadingResultView>(std::move(p));
 //   view->setAttempts(loaded);                                // once the list has loaded
 
 #include <functional>

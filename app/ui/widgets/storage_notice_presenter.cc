@@ -28,10 +28,11 @@ void show(StorageNotice notice, int triesLeft) {
 
 }  // namespace
 
-void presentStorageNotices() {
-  static bool loadReported = false;  // once per process, however often the root is built
-  if (!std::exchange(loadReported, true)) reportPreferenceLoadProblem(appPreferences());
-  installStorageNoticePresenter([](StorageNotice n) { show(n, 40); });
+void presentStorageNotices(container::Container& container) {
+  auto notices = container.read(storageNoticesProvider);
+  static bool loadReported = false;  // the preferences are the process's: once, however often a root is built
+  if (!std::exchange(loadReported, true)) notices->reportPreferenceLoadProblem(appPreferences());
+  notices->setPresenter([](StorageNotice n) { show(n, 40); });
 }
 
 }  // namespace sorvani::app

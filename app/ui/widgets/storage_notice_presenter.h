@@ -5,8 +5,9 @@
 
 namespace sorvani::app {
 
-// Reports the preference store's load problem and installs the snack-bar presenter. A
-// notice raised before the root navigator is on screen waits for it.
-void presentStorageNotices();
+// Reports the preference store's load problem and sets the snack-bar presenter on the
+// container's StorageNotices. A notice raised before the root navigator is on screen waits
+// for it.
+void presentStorageNotices(container::Container& container);
 
 }  // namespace sorvani::app

@@ -3,6 +3,7 @@
 #include <map>
 #include <set>
 
+#include "app/models/logging/log.h"
 #include "app/foundation/theme/app_theme.h"
 #include "app/ui/widgets/zr_colors.h"
 
@@ -53,7 +54,7 @@ std::string bundled(const std::string& name) {
     auto* data = static_cast<const char*>(bytes->get_data(size));
     return std::string(data, size);
   } catch (const Glib::Error& e) {
-    g_critical("stylesheet %s is not in the bundle: %s", name.c_str(), e.what().c_str());
+    log::warning("theme", "stylesheet " + name + " is not in the bundle: " + e.what().raw());
     return {};
   }
 }
@@ -63,7 +64,7 @@ Glib::RefPtr<Gtk::CssProvider> providerFor(const std::string& name, const std::s
   try {
     provider->load_from_data(css);
   } catch (const Glib::Error& e) {
-    g_warning("stylesheet %s: %s", name.c_str(), e.what().c_str());
+    log::warning("theme", "stylesheet " + name + ": " + e.what().raw());
   }
   return provider;
 }
