@@ -25,8 +25,11 @@ void setTextIfChanged(Gtk::Label& label, const std::string& text) {
 
 }  // namespace
 
-ListeningExercisePage::ListeningExercisePage(container::Container& container, std::string teilId, bool timed)
+ListeningExercisePage::ListeningExercisePage(container::Container& container,
+                                             std::shared_ptr<const PracticeModuleDescriptor> module, std::string teilId,
+                                             bool timed)
     : container_(container),
+      module_(std::move(module)),
       teilId_(std::move(teilId)),
       timed_(timed),
       watcher_(container, [this] { scheduleRender(); }) {
@@ -122,12 +125,8 @@ void ListeningExercisePage::onAction() {
         auto args = co_await self->controller_->onActionPressed();
         if (!token || !args) co_return;
         // The result replaces the exercise.
-        if (ExamsModuleNavigation::isUnderExams(self->nav_)) {
-          ExamsModuleNavigation::openResult(self->nav_, {{"attemptId", args->attemptId}},
-                                            ExamsOpenResultOptions{*args});
-        } else if (auto* r = rootRouter()) {
-          r->replaceNamed("listeningResult", {}, {{"type", args->type}, {"attemptId", args->attemptId}}, *args);
-        }
+        std::string part = args->type, attemptId = args->attemptId;
+        openPracticeResultAfterSave(*self->module_, {std::move(part), std::move(attemptId), std::move(*args)});
       }(this, token),
       "listening action");
 }

@@ -10,7 +10,7 @@
 #include <gtkmm.h>
 
 #include "app/features/listening/presentation/listening_exercise_controller.h"
-#include "app/shared/utils/exams_module_navigation.h"
+#include "app/shared/practice_module/practice_module.h"
 #include "sorvani/async/liveness.h"
 #include "sorvani/container/container.h"
 
@@ -21,7 +21,8 @@ class ZrNumericCountdownDisplay;
 
 class ListeningExercisePage : public Gtk::Overlay {
  public:
-  ListeningExercisePage(container::Container& container, std::string teilId, bool timed);
+  ListeningExercisePage(container::Container& container, std::shared_ptr<const PracticeModuleDescriptor> module,
+                        std::string teilId, bool timed);
   ~ListeningExercisePage() override;
   ListeningExerciseController& controller() { return *controller_; }
 
@@ -40,6 +41,7 @@ class ListeningExercisePage : public Gtk::Overlay {
   void onAction();
 
   container::Container& container_;
+  std::shared_ptr<const PracticeModuleDescriptor> module_;
   std::string teilId_;
   bool timed_;
   container::Watcher watcher_;
@@ -54,8 +56,6 @@ class ListeningExercisePage : public Gtk::Overlay {
   Gtk::Button* fab_ = nullptr;
   std::optional<bool> fabBusy_;  // what the action button shows
   sigc::connection idle_;
-  // The route the page was built for (under the exams catalogue or not).
-  ExamsNavContext nav_ = ExamsNavContext::current();
   async::Liveness alive_;
 };
 

@@ -1,18 +1,15 @@
 #include "app/features/listening/presentation/pages/listening_result_page.h"
 
-#include "app/core/router/app_router.h"
 #include "app/features/listening/data/listening_repository_impl.h"
 #include "app/features/listening/domain/listening_providers.h"
-#include "app/features/listening/presentation/listening_page_support.h"
 #include "app/features/listening/presentation/widgets/listening_result_view.h"
-#include "app/shared/utils/exams_module_navigation.h"
-#include "app/shared/utils/prep_tips_navigation.h"
 #include "app/shared/widgets/zr_style.h"
-#include "sorvani/router/router.h"
 
 namespace sorvani::app {
 
-ListeningResultPage::ListeningResultPage(container::Container& container, ListeningResultArgs args)
+ListeningResultPage::ListeningResultPage(container::Container& container,
+                                         std::shared_ptr<const PracticeModuleDescriptor> module,
+                                         ListeningResultArgs args)
     : container_(container), args_(std::move(args)), watcher_(container, [this] {
         Glib::signal_idle().connect_once([this, t = alive_.token()] {
           if (!t) return;
@@ -37,21 +34,10 @@ ListeningResultPage::ListeningResultPage(container::Container& container, Listen
   p.attempts = v.valueOrNull() ? *v.valueOrNull() : std::vector<ExerciseAttempt>{};
   const std::string type = args_.type;
   const bool timed = args_.timed;
-  // Under the exams catalogue the page stays in the catalogue's branch.
-  const auto nav = ExamsNavContext::current();
-  p.onRetry = [type, timed, nav] {
-    if (ExamsModuleNavigation::isUnderExams(nav)) return ExamsModuleNavigation::pushExercise(nav, timed, type);
-    listeningPushNamed("listeningExercise", {{"type", type}, {"timed", timed ? "true" : "false"}});
-  };
+  p.onRetry = [module, type, timed] { startPracticeExercise(*module, type, timed); };
   p.onCorrectionOpened = [] {};
-  p.onLeave = [nav] {
-    if (ExamsModuleNavigation::isUnderExams(nav)) return ExamsModuleNavigation::goToCatalog(nav);
-    if (auto* r = rootRouter()) {
-      if (r->canPop()) r->pop();
-      else r->goNamed("listening");
-    }
-  };
-  p.onOpenTips = [type] { PrepTipsNavigation::openForModule(nullptr, "hoeren", listeningTeilQueryValue(type)); };
+  p.onLeave = [module] { leavePracticeResult(*module); };
+  p.onOpenTips = [module, type] { openPracticeTips(*module, listeningTeilQueryValue(type)); };
   // The view keeps its own page margins.
   auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
   view_ = Gtk::make_managed<ListeningResultView>(std::move(p));

@@ -1,10 +1,13 @@
 #pragma once
 // The result of a listening exercise just saved (or of a stored attempt): the result view over
-// the part's attempts, which it follows.
+// the part's attempts, which it follows. It moves on as every practice module does.
+
+#include <memory>
 
 #include <gtkmm.h>
 
 #include "app/features/listening/presentation/listening_exercise_controller.h"
+#include "app/shared/practice_module/practice_module.h"
 #include "sorvani/async/liveness.h"
 #include "sorvani/container/container.h"
 
@@ -14,7 +17,8 @@ class ListeningResultView;
 
 class ListeningResultPage : public Gtk::ScrolledWindow {
  public:
-  ListeningResultPage(container::Container& container, ListeningResultArgs args);
+  ListeningResultPage(container::Container& container, std::shared_ptr<const PracticeModuleDescriptor> module,
+                      ListeningResultArgs args);
   ~ListeningResultPage() override;
   ListeningResultView* view() const { return view_; }
 
