@@ -95,7 +95,7 @@ PracticeModuleDescriptor listeningModuleDescriptor() {
   t.start = "listeningStart";
   t.duration = "listeningDuration";
   t.noCorrectionStored = "listeningNoCorrectionStored";
-  t.leave = "listeningLeave";
+  t.leave = "listeningBack";
   d.partLabel = [](const AppLocalizations& l, int n) { return l.hoerenPart(n); };
   auto& p = d.providers;
   p.listenExerciseTypes = listenListeningExerciseTypes;
