@@ -45,8 +45,9 @@ class ListeningE2eTest : public SignedInWalk {
  protected:
   std::string tag(const std::string& what) const { return "listening_" + what + "_" + GetParam().name; }
 
-  // One answer chip clicked; waits until the page shows it chosen: the body is drawn anew
-  // with the chip filled in the accent colour, unlike the other chip of its question.
+  // One answer chip clicked; waits until the page shows it chosen: the chip fills in the
+  // accent colour, unlike the other chip of its question. The page marks the answer on the
+  // chip it has (the focus stays on it), never on a body drawn anew.
   void choose(const std::string& question, const std::string& option, const std::string& other) {
     const std::string id = "listening-answer-" + question + "-" + option;
     const std::string otherId = "listening-answer-" + question + "-" + other;
@@ -56,7 +57,10 @@ class ListeningE2eTest : public SignedInWalk {
     ASSERT_TRUE(app->waitFor(
         [&](const AppState& s) {
           const Control* c = s.find(id);
-          return c && c->ref != before->ref;
+          const Control* o = s.find(otherId);
+          if (!c || !o || !c->onScreen() || !o->onScreen()) return false;
+          const Screenshot shot = app->screenshot();
+          return distance(shot.dominant(c->visible), shot.dominant(o->visible)) > 60;
         },
         10s))
         << id << " was never drawn as chosen";
@@ -64,6 +68,10 @@ class ListeningE2eTest : public SignedInWalk {
     auto chip = app->waitControl(id);
     auto otherChip = app->waitControl(otherId);
     ASSERT_TRUE(chip && otherChip);
+    EXPECT_EQ(chip->ref, before->ref) << id << " was drawn anew instead of marked in place";
+    const AppState now = app->state();
+    EXPECT_TRUE(now.focus && now.focus->id == id)
+        << "the focus left " << id << " for " << (now.focus ? now.focus->id : std::string("nothing"));
     // Scrolled into view by the click; the other chip sits on the same row.
     const Screenshot shot = app->screenshot();
     EXPECT_GT(distance(shot.dominant(chip->visible), shot.dominant(otherChip->visible)), 60)

@@ -449,7 +449,7 @@ std::vector<SweepPage> narrowedPages() {
   std::vector<SweepPage> out;
   for (const auto& p : sweepPages())
     for (const char* name : {"exams", "exams_sorted_filtered", "sprachbausteine_exercise_checked",
-                             "reading_exercise_checked", "home", "practice"})
+                             "reading_exercise_checked", "listening_exercise", "home", "practice"})
       if (p.name == name) out.push_back(p);
   return out;
 }

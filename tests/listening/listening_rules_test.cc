@@ -81,6 +81,7 @@ TEST(ListeningAudioPlayReader, ExpiryWithAnInjectedClock) {
       {"2025-03-01T12:00:00Z", true},       // equal to now counts as expired
       {"2025-03-01T13:00:00+01:00", true},  // the same instant in another zone
       {"2025-03-01T12:00:01Z", false},
+      {"2025-03-01", true},  // a bare date is local midnight: noon UTC or earlier in every zone
   };
   for (const auto& c : cases) {
     Json j = {{"audioId", "a"}, {"url", "/x"}, {"playsRemaining", 1.9}};

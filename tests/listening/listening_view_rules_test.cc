@@ -4,7 +4,9 @@
 
 #include "app/l10n/app_localizations.h"
 #include "app/features/listening/presentation/listening_exercise_controller.h"
-#include "app/features/listening/presentation/listening_exercise_controls.h"
+#include "app/features/listening/presentation/widgets/listening_answer_review_chip.h"
+#include "app/features/listening/presentation/widgets/listening_audio_wave_indicator.h"
+#include "app/features/listening/presentation/widgets/listening_plus_minus_selector.h"
 #include "app/ui/widgets/zr_answer_review_chip.h"
 #include "app/ui/widgets/zr_practice_result_view.h"
 

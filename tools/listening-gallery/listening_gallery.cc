@@ -15,7 +15,12 @@
 #include "app/features/listening/data/listening_mock_data.h"
 #include "app/features/listening/domain/listening_providers.h"
 #include "app/features/listening/domain/listening_scoring.h"
-#include "app/features/listening/presentation/listening_pages.h"
+#include "app/features/listening/listening_module.h"
+#include "app/features/listening/presentation/pages/listening_exercise_page.h"
+#include "app/features/listening/presentation/pages/listening_result_page.h"
+#include "app/features/listening/presentation/widgets/listening_result_view.h"
+#include "app/ui/practice_module/practice_config_page.h"
+#include "app/ui/practice_module/practice_hub_page.h"
 #include "app/ui/widgets/zr_l10n.h"
 #include "app/ui/widgets/zr_style.h"
 #include "sorvani/async/run.h"
@@ -89,7 +94,7 @@ int main(int argc, char** argv) {
 
   container::Container c({listeningRepositoryProvider.overrideWithValue(std::make_shared<SampleRepository>())});
   c.read(localeProvider.notifier()).changeLocale({lang});
-  AppContainerBinding bindContainer(c);  // the pages reach it as the app container
+  AppContainerBinding bindContainer(c);  // the shared widgets (the texts, the router) reach it as the app container
 
   ListeningResultArgs args;
   args.type = "1";
@@ -102,18 +107,19 @@ int main(int argc, char** argv) {
   args.answers = {{"q11", "b"}, {"q12", "c"}};
   args.answerKey = {{"q11", "b"}, {"q12", "a"}, {"q13", "+"}};
 
+  const auto module = std::make_shared<const PracticeModuleDescriptor>(listeningModuleDescriptor());
   router::RouterConfig rc;
   router::GoRoute r;
   r.path = "/";
   ListeningExercisePage* exercise = nullptr;
   r.builder = router::plainPage([&](const router::RouteState&) -> Gtk::Widget* {
-    if (page == "hub") return Gtk::manage(new ListeningExerciseTypePage());
-    if (page == "config") return Gtk::manage(new ListeningConfigPage("1"));
+    if (page == "hub") return Gtk::make_managed<PracticeHubPage>(c, module);
+    if (page == "config") return Gtk::make_managed<PracticeConfigPage>(c, module, "1");
     if (page == "training" || page == "exam" || page == "review") {
-      exercise = Gtk::manage(new ListeningExercisePage("1", page == "exam"));
+      exercise = Gtk::make_managed<ListeningExercisePage>(c, module, "1", page == "exam");
       return exercise;
     }
-    auto* p = Gtk::manage(new ListeningResultPage(args));
+    auto* p = Gtk::make_managed<ListeningResultPage>(c, module, args);
     if (page == "progress") p->view()->select(PracticeResultTab::progress);
     if (page == "correction") p->view()->select(PracticeResultTab::correction);
     return p;

@@ -1,49 +1,34 @@
 #include "app/features/listening/listening_feature.h"
 
 #include <any>
+#include <memory>
 
-#include "app/ui/router/page_registry.h"
+#include "app/ui/shell/zr_window_commands.h"
 #include "app/features/listening/domain/listening_providers.h"
-#include "app/features/listening/presentation/listening_pages.h"
-#include "sorvani/router/router_view.h"
+#include "app/features/listening/listening_module.h"
+#include "app/features/listening/presentation/pages/listening_exercise_page.h"
+#include "app/features/listening/presentation/pages/listening_result_page.h"
+#include "app/ui/practice_module/practice_hub_page.h"
 
 namespace sorvani::app {
 
 void registerListeningFeature(container::Container& container) {
-  container.read(listeningSessionEndBinderProvider);
-  container.read(listeningTourModeSyncProvider);
-  auto& reg = PageRegistry::instance();
-  reg.add("listening",
-          PageRegistration{
-              [](const PageArgs&) -> Gtk::Widget* { return Gtk::manage(new ListeningExerciseTypePage()); }, {}, {}});
-  reg.add("listeningConfig", PageRegistration{[](const PageArgs& a) -> Gtk::Widget* {
-                                                return Gtk::manage(new ListeningConfigPage(a.text("partId")));
-                                              },
-                                              {},
-                                              {}});
-  reg.add("listeningExercise",
-          PageRegistration{[](const PageArgs& a) -> Gtk::Widget* {
-                             return Gtk::manage(new ListeningExercisePage(a.text("partId"), a.flag("timed")));
-                           },
-                           {},
-                           {}});
-  reg.add("listeningResult",
-          PageRegistration{[](const PageArgs& a) -> Gtk::Widget* {
-                             return Gtk::manage(new ListeningResultPage(std::any_cast<ListeningResultArgs>(a.extra())));
-                           },
-                           [](const std::any& extra) -> std::optional<std::string> {
-                             if (const auto* args = std::any_cast<ListeningResultArgs>(&extra)) return args->type;
-                             return std::nullopt;
-                           },
-                           {}});
-  // The result of a stored attempt, opened from the history or by link.
-  reg.add(page_keys::examsListeningResultLoader,
-          PageRegistration{[](const PageArgs& a) -> Gtk::Widget* {
-                             return Gtk::manage(new ListeningStoredResultPage(a.text("partId"), a.text("attemptId"),
-                                                                              a.text("fallbackRouteName")));
-                           },
-                           {},
-                           {}});
+  // What the pages are given (their own factories are added to the registered copy only).
+  auto module = std::make_shared<const PracticeModuleDescriptor>(listeningModuleDescriptor());
+  PracticeModuleDescriptor d = *module;
+  d.pages.hub = [module](container::Container& c, const PageArgs&) -> Gtk::Widget* {
+    auto* hub = Gtk::make_managed<PracticeHubPage>(c, module);
+    // Refresh (F5) asks for the week again as the retry does: a new week's parts show.
+    zrOnCommand(*hub, ZrCommand::refresh, [c = &c] { refreshListeningWeekAndParts(*c); });
+    return hub;
+  };
+  d.pages.exercise = [module](container::Container& c, const PageArgs& a) -> Gtk::Widget* {
+    return Gtk::make_managed<ListeningExercisePage>(c, module, a.text("partId"), a.flag("timed"));
+  };
+  d.resultPage = [module](container::Container& c, const std::any& args) -> Gtk::Widget* {
+    return Gtk::make_managed<ListeningResultPage>(c, module, std::any_cast<ListeningResultArgs>(args));
+  };
+  registerPracticeModule(container, std::move(d));
 }
 
 }  // namespace sorvani::app

@@ -1,11 +1,13 @@
 #include "app/features/listening/data/listening_exercise_payload.h"
 
-#include <glib.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <chrono>
+#include <cstdint>
 #include <limits>
+
+#include "app/models/time/iso8601.h"
 
 namespace sorvani::app {
 
@@ -221,35 +223,21 @@ bool listeningHasCorrige(const ListeningAttemptDetail& detail) {
 }
 
 std::optional<ListeningClock::time_point> parseListeningIsoInstant(const std::string& text) {
-  if (text.empty()) return std::nullopt;
-  GTimeZone* local = g_time_zone_new_local();
-  GDateTime* dt = g_date_time_new_from_iso8601(text.c_str(), local);
-  g_time_zone_unref(local);
-  if (!dt) return std::nullopt;
-  gint64 us = g_date_time_to_unix(dt) * 1000000 + g_date_time_get_microsecond(dt);
-  g_date_time_unref(dt);
+  auto parsed = iso8601::parseMicros(text);
+  if (!parsed) return std::nullopt;
   // The clock counts in nanoseconds (years 1678 to 2262): an instant outside it is clamped
   // rather than overflowing the conversion.
   using Us = std::chrono::microseconds;
   const auto lo = std::chrono::duration_cast<Us>(ListeningClock::duration::min()).count() + 1;
   const auto hi = std::chrono::duration_cast<Us>(ListeningClock::duration::max()).count() - 1;
-  us = std::clamp<gint64>(us, lo, hi);
+  const std::int64_t us = std::clamp<std::int64_t>(*parsed, lo, hi);
   return ListeningClock::time_point(std::chrono::duration_cast<ListeningClock::duration>(Us(us)));
 }
 
 std::string listeningIsoUtc(ListeningClock::time_point t) {
-  auto us = std::chrono::duration_cast<std::chrono::microseconds>(t.time_since_epoch()).count();
-  GDateTime* dt = g_date_time_new_from_unix_utc(us / 1000000);
-  if (!dt) return {};
-  GDateTime* withUs = g_date_time_add(dt, us % 1000000);
-  g_date_time_unref(dt);
-  gchar* s = g_date_time_format(withUs, "%Y-%m-%dT%H:%M:%S");
-  char ms[8];
-  g_snprintf(ms, sizeof ms, ".%03d", static_cast<int>((us % 1000000) / 1000));
-  std::string out = std::string(s) + ms + "Z";
-  g_free(s);
-  g_date_time_unref(withUs);
-  return out;
+  // Whole milliseconds: the back end and the stored attempts carry no finer time.
+  auto ms = std::chrono::floor<std::chrono::milliseconds>(t.time_since_epoch()).count();
+  return iso8601::formatUtc(ms * 1000);
 }
 
 }  // namespace sorvani::app

@@ -90,7 +90,8 @@ struct ListeningExerciseTypesResult {
 // Only an attempt stored with both the answers and the answer key can show its correction.
 bool listeningHasCorrige(const ListeningAttemptDetail& detail);
 
-// An ISO-8601 date-time, or none when the text does not parse as one.
+// An ISO-8601 date-time or bare date (local midnight), read by the app's shared reader;
+// none when the text does not parse as one.
 std::optional<ListeningClock::time_point> parseListeningIsoInstant(const std::string& text);
 // `t` in UTC as ISO-8601 text with milliseconds ("2025-03-01T14:30:00.000Z").
 std::string listeningIsoUtc(ListeningClock::time_point t);

@@ -1,7 +1,7 @@
 #include "app/features/listening/data/listening_repository_impl.h"
 
 #include <cctype>
-#include <iostream>
+#include "app/models/logging/log.h"
 
 #include "app/network/api_endpoints.h"
 #include "app/network/resolve_exam_audio_play_url.h"
@@ -52,8 +52,9 @@ async::Task<void> syncNow(std::shared_ptr<http::HttpClient> client,
     // A sync that outlived its session must not write into the next one.
     if (epoch != currentSessionEpoch() || cancel.isCancelled()) co_return;
     co_await attempts()->replaceAttempts(teilId, sortAttemptsNewestFirst(std::move(list)));
-  } catch (const std::exception& e) {
-    std::cerr << "Listening history sync failed: " << e.what() << "\n";
+  } catch (const std::exception&) {
+    // The stored history stays as it was; the next sync tries again.
+    log::swallowed("listening", "syncing the history of attempts");
   }
 }
 

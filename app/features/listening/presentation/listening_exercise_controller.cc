@@ -264,8 +264,9 @@ std::string ListeningExerciseController::headerTitle() const {
     std::size_t used = 0;
     int n = std::stoi(teilId_, &used);
     if (used == teilId_.size()) part = n;
-  } catch (...) {
-    // Not a whole number: part 1.
+  } catch (const std::exception&) {
+    // The route gives the part as a number; anything else is shown as part 1.
+    log::debug("listening", "part \"" + teilId_ + "\" is not a whole number, shown as part 1");
   }
   return "Hören · Teil " + std::to_string(part) + " · " +
          l10n().text(timed_ ? "listeningModeExam" : "listeningModeTraining");
