@@ -2,6 +2,7 @@
 
 #include "app/core/constants/responsive_breakpoints.h"
 #include "app/core/localization/app_localizations.h"
+#include "app/core/logging/log.h"
 #include "app/core/theme/app_theme.h"
 #include "app/shared/account/accounts_environment.h"
 #include "app/shared/widgets/zr_brand.h"
@@ -29,15 +30,15 @@ AppPurposeSlideLayout::AppPurposeSlideLayout(const std::string& kicker, const st
     l->set_xalign(0.5f);
   }
   const double fractions[] = {-0.08, 0.1, 0.12, 0.1};
-  auto* titleBox = Gtk::manage(new MaxWidthBin(460));
+  auto* titleBox = Gtk::make_managed<MaxWidthBin>(460);
   titleBox->add(title_);
-  auto* bodyBox = Gtk::manage(new MaxWidthBin(368));
+  auto* bodyBox = Gtk::make_managed<MaxWidthBin>(368);
   bodyBox->add(body_);
   Gtk::Widget* children[] = {visual_, &kicker_, titleBox, bodyBox};
   const int spaceAbove[] = {32, 32, 8, 16};
   for (int i = 0; i < 4; ++i) {
     // The picture fades in as it moves; kicker, title and body only move.
-    parts_[i] = Gtk::manage(new EntranceBin(fractions[i], i == 0 ? EntranceBin::Fade::yes : EntranceBin::Fade::no));
+    parts_[i] = Gtk::make_managed<EntranceBin>(fractions[i], i == 0 ? EntranceBin::Fade::yes : EntranceBin::Fade::no);
     parts_[i]->add(*children[i]);
     parts_[i]->set_margin_top(spaceAbove[i]);
     column_.pack_start(*parts_[i], Gtk::PACK_SHRINK);
@@ -106,6 +107,8 @@ void applyStartTheme() {
     provider->load_from_data(buildThemeCss(AppTheme::demarrage(AppTheme::light()), "#app-purpose-onboarding-page"));
     Gtk::StyleContext::add_provider_for_screen(screen, provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 2);
   } catch (const Glib::Error&) {
+    // The slides keep the app's own colours.
+    log::swallowed("onboarding", "loading the slides' colours");
   }
 }
 }  // namespace
@@ -118,12 +121,12 @@ AppPurposeOnboardingPage::AppPurposeOnboardingPage() {
   add(background_);
 
   // Top row: the product logo.
-  auto* top = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
+  auto* top = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
   top->set_margin_start(16);
   top->set_margin_end(16);
   top->set_margin_top(8);
   top->set_margin_bottom(8);
-  auto* logo = Gtk::manage(new ZrAppLogo());
+  auto* logo = Gtk::make_managed<ZrAppLogo>();
   logo->get_style_context()->add_class("app-intro-logo");
   top->pack_start(*logo, Gtk::PACK_SHRINK);
   content_.pack_start(*top, Gtk::PACK_SHRINK);
@@ -131,15 +134,15 @@ AppPurposeOnboardingPage::AppPurposeOnboardingPage() {
   // The pager.
   const int index = c.read(appPurposeOnboardingNotifierProvider).pageIndex;
   shown_ = 0;
-  visuals_[0] = Gtk::manage(new AppPurposeModulesVisual(t, true));
-  visuals_[1] = Gtk::manage(new AppPurposeTimerVisual(t, false));
-  visuals_[2] = Gtk::manage(new AppPurposeCorrectionVisual(t, false));
-  visuals_[3] = Gtk::manage(new AppPurposeLiveSessionVisual(t, false));
+  visuals_[0] = Gtk::make_managed<AppPurposeModulesVisual>(t, true);
+  visuals_[1] = Gtk::make_managed<AppPurposeTimerVisual>(t, false);
+  visuals_[2] = Gtk::make_managed<AppPurposeCorrectionVisual>(t, false);
+  visuals_[3] = Gtk::make_managed<AppPurposeLiveSessionVisual>(t, false);
   for (int i = 0; i < kSlides; ++i) {
     auto n = std::to_string(i + 1);
-    slides_[i] = Gtk::manage(new AppPurposeSlideLayout(t.text("appIntroSlide" + n + "Kicker"),
-                                                       t.text("appIntroSlide" + n + "Title"),
-                                                       t.text("appIntroSlide" + n + "Body"), visuals_[i], i == 0));
+    slides_[i] = Gtk::make_managed<AppPurposeSlideLayout>(t.text("appIntroSlide" + n + "Kicker"),
+                                                          t.text("appIntroSlide" + n + "Title"),
+                                                          t.text("appIntroSlide" + n + "Body"), visuals_[i], i == 0);
     slides_[i]->set_name("app-intro-slide-" + std::to_string(i));
     pager_.add(*slides_[i], "slide" + std::to_string(i));
   }
@@ -153,14 +156,14 @@ AppPurposeOnboardingPage::AppPurposeOnboardingPage() {
   });
 
   // Bottom block: dots, then skip and forward.
-  auto* bottom = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 16));
+  auto* bottom = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 16);
   bottom->set_margin_start(16);
   bottom->set_margin_end(16);
   bottom->set_margin_top(4);
   bottom->set_margin_bottom(16);
   dots_.set_halign(Gtk::ALIGN_CENTER);
   for (int i = 0; i < kSlides; ++i) {
-    auto* d = Gtk::manage(new Gtk::Button());
+    auto* d = Gtk::make_managed<Gtk::Button>();
     d->set_name("app-intro-dot-" + std::to_string(i));
     d->get_style_context()->add_class("app-intro-dot");
     d->set_margin_start(4);
@@ -172,13 +175,13 @@ AppPurposeOnboardingPage::AppPurposeOnboardingPage() {
     dots_.pack_start(*d, Gtk::PACK_SHRINK);
   }
   bottom->pack_start(dots_, Gtk::PACK_SHRINK);
-  auto* row = Gtk::manage(new ZrFlexRow());
-  skip_ = Gtk::manage(new Gtk::Button(t.text("appIntroSkip")));
+  auto* row = Gtk::make_managed<ZrFlexRow>();
+  skip_ = Gtk::make_managed<Gtk::Button>(t.text("appIntroSkip"));
   skip_->set_name("app-intro-skip");
   skip_->get_style_context()->add_class("app-intro-skip");
   skip_->set_size_request(-1, 44);
   skip_->signal_clicked().connect([this] { skip(); });
-  forward_ = Gtk::manage(new Gtk::Button(t.text("appIntroNext")));
+  forward_ = Gtk::make_managed<Gtk::Button>(t.text("appIntroNext"));
   forward_->set_name("app-intro-forward");
   forward_->get_style_context()->add_class("app-intro-forward");
   forward_->set_size_request(-1, 48);
@@ -187,7 +190,7 @@ AppPurposeOnboardingPage::AppPurposeOnboardingPage() {
   skip_->set_margin_end(8);
   row->append(*skip_, 2);
   row->append(*forward_, 3);
-  auto* rowBin = Gtk::manage(new MaxWidthBin(400));
+  auto* rowBin = Gtk::make_managed<MaxWidthBin>(400);
   rowBin->add(*row);
   bottom->pack_start(*rowBin, Gtk::PACK_SHRINK);
   content_.pack_start(*bottom, Gtk::PACK_SHRINK);
@@ -291,6 +294,7 @@ void AppPurposeOnboardingPage::skip() {
           co_await AccountsEnvironment::c().read(appPurposeOnboardingNotifierProvider.notifier()).complete();
         } catch (...) {
           // The flag was not written: stay on the slides; pressing again retries.
+          log::swallowed("onboarding", "saving that the slides were seen");
         }
         if (alive) self->completing_ = false;
       }(this, alive_.token()),

@@ -42,9 +42,9 @@ void OnboardingCopySection::makeButton(bool fill) {
   bool focused = signIn_ && signIn_->button().has_focus();
   if (signIn_) buttonBin_.remove();
   const auto& t = AccountsEnvironment::l10n();
-  signIn_ =
-      Gtk::manage(new AuthButton("onboarding-sign-in", t.text("welcomeSignIn"), AuthButtonKind::primary, {},
-                                 fill ? std::optional<double>(std::numeric_limits<double>::infinity()) : std::nullopt));
+  signIn_ = Gtk::make_managed<AuthButton>(
+      "onboarding-sign-in", t.text("welcomeSignIn"), AuthButtonKind::primary, std::string(),
+      fill ? std::optional<double>(std::numeric_limits<double>::infinity()) : std::nullopt);
   signIn_->set_halign(fill ? Gtk::ALIGN_FILL : Gtk::ALIGN_CENTER);
   signIn_->signal_clicked().connect([] { AccountsEnvironment::goNamed("login"); });
   buttonBin_.add(*signIn_);
@@ -76,10 +76,10 @@ void OnboardingCopySection::on_size_allocate(Gtk::Allocation& a) {
 
 OnboardingPage::OnboardingPage() {
   set_name("onboarding-page");
-  section_ = Gtk::manage(new OnboardingCopySection());
+  section_ = Gtk::make_managed<OnboardingCopySection>();
   Gtk::Widget* framed = AccountsEnvironment::authLayout(section_);
   if (!framed) {
-    auto* scroll = Gtk::manage(new Gtk::ScrolledWindow());
+    auto* scroll = Gtk::make_managed<Gtk::ScrolledWindow>();
     scroll->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
     section_->set_margin_start(16);
     section_->set_margin_end(16);

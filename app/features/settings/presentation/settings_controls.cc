@@ -12,7 +12,7 @@
 namespace sorvani::app {
 
 Gtk::Widget* settingsSectionHeader(const std::string& title) {
-  auto* l = Gtk::manage(new Gtk::Label(toUpperText(title)));
+  auto* l = Gtk::make_managed<Gtk::Label>(toUpperText(title));
   l->set_xalign(0);
   l->get_style_context()->add_class("settings-section-header");
   l->set_margin_start(16);
@@ -89,13 +89,13 @@ SettingsSwitchTile::SettingsSwitchTile(const std::string& name, const std::strin
 }
 
 Gtk::Widget* settingsGroup(const std::vector<Gtk::Widget*>& entries) {
-  auto* box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
+  auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
   box->get_style_context()->add_class("settings-group");
   box->set_margin_start(16);
   box->set_margin_end(16);
   bool first = true;
   for (auto* e : entries) {
-    if (!first) box->pack_start(*Gtk::manage(new Gtk::Separator()), Gtk::PACK_SHRINK);
+    if (!first) box->pack_start(*Gtk::make_managed<Gtk::Separator>(), Gtk::PACK_SHRINK);
     first = false;
     box->pack_start(*e, Gtk::PACK_SHRINK);
   }
@@ -110,14 +110,14 @@ void showSettingsChoiceSheet(Gtk::Widget& from, const std::string& name, const s
   Gtk::Overlay* overlay = root;
   if (!overlay) overlay = dynamic_cast<Gtk::Overlay*>(from.get_toplevel());
   if (!overlay) return;
-  auto* scrim = Gtk::manage(new Gtk::EventBox());
+  auto* scrim = Gtk::make_managed<Gtk::EventBox>();
   scrim->set_name(name);
   scrim->get_style_context()->add_class("settings-sheet-scrim");
   scrim->set_halign(Gtk::ALIGN_FILL);
   scrim->set_valign(Gtk::ALIGN_FILL);
-  auto* panel = Gtk::manage(new MaxWidthBin(600));
+  auto* panel = Gtk::make_managed<MaxWidthBin>(600);
   panel->set_valign(Gtk::ALIGN_END);
-  auto* list = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
+  auto* list = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
   list->get_style_context()->add_class("settings-sheet");
   panel->add(*list);
   scrim->add(*panel);
@@ -137,16 +137,16 @@ void showSettingsChoiceSheet(Gtk::Widget& from, const std::string& name, const s
   };
   std::vector<Gtk::Button*> buttons;
   for (int i = 0; i < static_cast<int>(labels.size()); ++i) {
-    auto* b = Gtk::manage(new Gtk::Button());
+    auto* b = Gtk::make_managed<Gtk::Button>();
     b->set_name(name + "-" + std::to_string(i));
     b->set_relief(Gtk::RELIEF_NONE);
     b->get_style_context()->add_class("settings-tile");
-    auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
-    auto* l = Gtk::manage(new Gtk::Label(labels[i]));
+    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
+    auto* l = Gtk::make_managed<Gtk::Label>(labels[i]);
     l->set_xalign(0);
     row->pack_start(*l, Gtk::PACK_EXPAND_WIDGET);
     if (i == current) {
-      auto* check = Gtk::manage(new Gtk::Image());
+      auto* check = Gtk::make_managed<Gtk::Image>();
       check->set_from_icon_name("object-select-symbolic", Gtk::ICON_SIZE_BUTTON);
       row->pack_start(*check, Gtk::PACK_SHRINK);
     }
@@ -171,7 +171,7 @@ void showSettingsChoiceSheet(Gtk::Widget& from, const std::string& name, const s
 }
 
 Gtk::Button* settingsBackArrow(const std::string& name) {
-  auto* b = Gtk::manage(new Gtk::Button());
+  auto* b = Gtk::make_managed<Gtk::Button>();
   b->set_name(name);
   b->set_relief(Gtk::RELIEF_NONE);
   b->set_image_from_icon_name("go-previous-symbolic", Gtk::ICON_SIZE_BUTTON);
@@ -193,11 +193,11 @@ SettingsSubpageScaffold::SettingsSubpageScaffold(const std::string& name, const 
   appBar_.set_margin_top(8);
   appBar_.set_margin_bottom(8);
   appBar_.pack_start(*settingsBackArrow(name + "-back"), Gtk::PACK_SHRINK);
-  auto* t1 = Gtk::manage(new Gtk::Label(title));
+  auto* t1 = Gtk::make_managed<Gtk::Label>(title);
   t1->get_style_context()->add_class("settings-tile-title");
   appBar_.pack_start(*t1, Gtk::PACK_SHRINK);
   backRow_.pack_start(*settingsBackArrow(name + "-back-wide"), Gtk::PACK_SHRINK);
-  auto* t2 = Gtk::manage(new Gtk::Label(title));
+  auto* t2 = Gtk::make_managed<Gtk::Label>(title);
   t2->get_style_context()->add_class("settings-subpage-title");
   backRow_.pack_start(*t2, Gtk::PACK_SHRINK);
   backRow_.set_margin_bottom(16);

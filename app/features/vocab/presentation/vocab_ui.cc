@@ -3,6 +3,7 @@
 #include <map>
 
 #include "app/core/extensions/context_ext.h"
+#include "app/core/logging/log.h"
 #include "app/core/router/app_router.h"
 #include "app/shared/widgets/zr_icon.h"
 #include "app/shared/widgets/zr_style.h"
@@ -102,6 +103,8 @@ Glib::RefPtr<Gdk::Pixbuf> render(const std::string& name, int size, Color color)
       loader->close();
       pix = loader->get_pixbuf();
     } catch (const Glib::Error&) {
+      // Drawn without the icon; the page stays usable.
+      log::swallowed("vocab", "drawing an icon");
     }
   }
   cache[key] = pix;

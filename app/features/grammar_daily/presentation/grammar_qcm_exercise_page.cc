@@ -1,3 +1,5 @@
+#include "app/features/grammar_daily/presentation/grammar_qcm_exercise_page.h"
+
 #include <algorithm>
 
 #include "app/core/logging/log.h"
@@ -5,8 +7,9 @@
 #include "app/core/sync/attempt_id.h"
 #include "app/core/utils/feedback_sound_service.h"
 #include "app/core/utils/time_format.h"
-#include "app/features/grammar_daily/presentation/grammar_answer_cards.h"
-#include "app/features/grammar_daily/presentation/grammar_pages.h"
+#include "app/features/grammar_daily/presentation/grammar_answer_fx_card.h"
+#include "app/features/grammar_daily/presentation/grammar_cloze_card.h"
+#include "app/features/grammar_daily/presentation/grammar_mcq_card.h"
 #include "app/features/grammar_daily/presentation/grammar_ui.h"
 #include "app/shared/widgets/zr_buttons.h"
 #include "app/shared/widgets/zr_snack_bar.h"

@@ -1,5 +1,5 @@
 #pragma once
-// The account sub-pages of the settings: profile edit and password change.
+// The settings' password page: the current password and the new one twice.
 
 #include <gtkmm.h>
 
@@ -8,27 +8,6 @@
 #include "app/features/settings/presentation/settings_controls.h"
 
 namespace sorvani::app {
-
-class ProfileEditPage : public Gtk::Bin {
- public:
-  ProfileEditPage();
-  ~ProfileEditPage() override;
-  void save();
-
- private:
-  void render(const struct ProfileEditState& s);
-  async::Task<void> runSave(async::LivenessToken alive);
-  async::Liveness alive_;
-  AuthScreenContextPtr context_;
-  SettingsSubpageScaffold* frame_ = nullptr;
-  Gtk::Stack* stack_ = nullptr;
-  Gtk::Label* email_ = nullptr;
-  AuthTextField* first_ = nullptr;
-  AuthTextField* last_ = nullptr;
-  AuthButton* saveButton_ = nullptr;
-  bool filled_ = false;
-  async::Subscription state_;
-};
 
 class ChangePasswordPage : public Gtk::Bin {
  public:

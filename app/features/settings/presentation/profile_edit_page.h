@@ -1,0 +1,33 @@
+#pragma once
+// The settings' profile page: the learner's e-mail, and first and last name to edit.
+
+#include <gtkmm.h>
+
+#include "app/shared/account/accounts_environment.h"
+#include "app/shared/widgets/auth_form_kit.h"
+#include "app/features/settings/presentation/settings_controls.h"
+
+namespace sorvani::app {
+
+class ProfileEditPage : public Gtk::Bin {
+ public:
+  ProfileEditPage();
+  ~ProfileEditPage() override;
+  void save();
+
+ private:
+  void render(const struct ProfileEditState& s);
+  async::Task<void> runSave(async::LivenessToken alive);
+  async::Liveness alive_;
+  AuthScreenContextPtr context_;
+  SettingsSubpageScaffold* frame_ = nullptr;
+  Gtk::Stack* stack_ = nullptr;
+  Gtk::Label* email_ = nullptr;
+  AuthTextField* first_ = nullptr;
+  AuthTextField* last_ = nullptr;
+  AuthButton* saveButton_ = nullptr;
+  bool filled_ = false;
+  async::Subscription state_;
+};
+
+}  // namespace sorvani::app
