@@ -31,15 +31,23 @@ std::string grammarPromptMarkup(const std::string& prompt, Color chipBackground,
   return out;
 }
 
+namespace {
+
+void setPromptText(Gtk::Label& l, const std::string& prompt, Gtk::Widget& styleSource) {
+  if (prompt.find("___") == std::string::npos) {
+    l.set_text(prompt);
+  } else {
+    auto s = zrColorsOf(styleSource);
+    l.set_markup(grammarPromptMarkup(prompt, zrBlend(s.primary.withOpacity(0.16), s.surface), s.primary));
+  }
+}
+
+}  // namespace
+
 Gtk::Label* buildGrammarPromptWithBlank(const std::string& prompt, Gtk::Widget& styleSource) {
   auto* l = Gtk::make_managed<Gtk::Label>();
   l->set_name("grammar-prompt");
-  if (prompt.find("___") == std::string::npos) {
-    l->set_text(prompt);
-  } else {
-    auto s = zrColorsOf(styleSource);
-    l->set_markup(grammarPromptMarkup(prompt, zrBlend(s.primary.withOpacity(0.16), s.surface), s.primary));
-  }
+  setPromptText(*l, prompt, styleSource);
   l->set_line_wrap(true);
   l->set_xalign(0);
   l->get_style_context()->add_class("zr-title-medium");
@@ -61,7 +69,8 @@ GrammarClozeCard::GrammarClozeCard(GrammarClozeCardProps props) : Gtk::Box(Gtk::
   col->pack_start(*title, false, false);
   auto* promptBox = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
   promptBox->get_style_context()->add_class("grammar-prompt-box");
-  promptBox->pack_start(*buildGrammarPromptWithBlank(props.prompt, *this), false, false);
+  prompt_ = buildGrammarPromptWithBlank(props.prompt, *this);
+  promptBox->pack_start(*prompt_, false, false);
   col->pack_start(*promptBox, false, false);
   entry_ = Gtk::make_managed<Gtk::Entry>();
   entry_->set_name("grammar-answer");
@@ -76,6 +85,13 @@ GrammarClozeCard::GrammarClozeCard(GrammarClozeCardProps props) : Gtk::Box(Gtk::
   fx_ = Gtk::make_managed<GrammarAnswerFxCard>(col);
   pack_start(*fx_, true, true);
   show_all();
+}
+
+void GrammarClozeCard::setPrompt(const std::string& prompt) {
+  setPromptText(*prompt_, prompt, *this);
+  entry_->set_text("");
+  entry_->set_sensitive(true);
+  fx_->setChecked(std::nullopt, std::nullopt, std::nullopt);
 }
 
 void GrammarClozeCard::update(bool enabled, std::optional<bool> checked,

@@ -23,12 +23,15 @@ struct GrammarClozeCardProps {
 class GrammarClozeCard : public Gtk::Box {
  public:
   explicit GrammarClozeCard(GrammarClozeCardProps props);
+  // The next gap fill on the same card: its prompt, an empty field, the front face.
+  void setPrompt(const std::string& prompt);
   void update(bool enabled, std::optional<bool> checked, const std::optional<std::string>& correctAnswer,
               const std::optional<std::string>& explanation);
   Gtk::Entry& entry() { return *entry_; }
   GrammarAnswerFxCard& fx() { return *fx_; }
 
  private:
+  Gtk::Label* prompt_ = nullptr;
   Gtk::Entry* entry_ = nullptr;
   GrammarAnswerFxCard* fx_ = nullptr;
 };

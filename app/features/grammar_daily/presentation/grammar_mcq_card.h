@@ -40,13 +40,21 @@ class GrammarMcqCard : public Gtk::Box {
   // The page's state after a tap or a check.
   void update(const std::optional<std::string>& selected, std::optional<bool> checked, const std::string& correctAnswer,
               const std::optional<std::string>& explanation);
+  // The next question on the same card: its prompt and options, unselected, on the front face.
+  void setQuestion(const std::string& prompt, const std::vector<std::string>& options);
   const std::vector<Gtk::Button*>& tiles() const { return tiles_; }
   GrammarAnswerFxCard& fx() { return *fx_; }
 
  private:
   void restyle();
+  void addTile();
+  // One tile per option (the ones already there are kept), each arriving anew.
+  void fitTiles();
   GrammarMcqCardProps props_;
+  Gtk::Box* col_ = nullptr;
+  Gtk::Label* prompt_ = nullptr;
   std::vector<Gtk::Button*> tiles_;
+  std::vector<Gtk::Label*> texts_;
   std::vector<Gtk::Label*> marks_;
   GrammarAnswerFxCard* fx_ = nullptr;
   std::vector<std::unique_ptr<ZrTween>> arrivals_;

@@ -18,7 +18,8 @@
 namespace sorvani::app {
 
 class ZrPrimaryButton;
-class GrammarAnswerFxCard;
+class GrammarClozeCard;
+class GrammarMcqCard;
 
 class GrammarQcmExercisePage : public Gtk::Box {
  public:
@@ -62,12 +63,13 @@ class GrammarQcmExercisePage : public Gtk::Box {
   Gtk::Label* timerLabel_ = nullptr;
   Gtk::Entry* entry_ = nullptr;
   ZrPrimaryButton* button_ = nullptr;
+  Gtk::Box* session_ = nullptr;  // the column of a session under way, built once
   Gtk::Box* cardHolder_ = nullptr;
-  GrammarAnswerFxCard* card_ = nullptr;
+  GrammarMcqCard* mcq_ = nullptr;
+  GrammarClozeCard* cloze_ = nullptr;
   Gtk::Label* headerLine_ = nullptr;
   Gtk::Label* scoreLabel_ = nullptr;
   Gtk::ProgressBar* progress_ = nullptr;
-  std::vector<Gtk::Button*> optionButtons_;
   std::string savedAttemptId_;
   async::Liveness liveness_;
 };

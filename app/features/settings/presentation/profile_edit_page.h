@@ -5,7 +5,7 @@
 
 #include "app/shared/account/accounts_environment.h"
 #include "app/shared/widgets/auth_form_kit.h"
-#include "app/features/settings/presentation/settings_controls.h"
+#include "app/features/settings/presentation/settings_subpage_scaffold.h"
 
 namespace sorvani::app {
 

@@ -14,6 +14,8 @@
 #include "app/features/settings/domain/settings_labels.h"
 #include "app/features/settings/domain/settings_providers.h"
 #include "app/features/settings/presentation/settings_controls.h"
+#include "app/features/settings/presentation/settings_navigation_tile.h"
+#include "app/features/settings/presentation/settings_switch_tile.h"
 #include "sorvani/container/gtk.h"
 
 namespace sorvani::app {

@@ -1,6 +1,8 @@
 #include "app/features/vocab/presentation/pages/vocab_entry_page.h"
 
 #include "app/core/extensions/context_ext.h"
+#include "app/features/vocab/presentation/vocab_icon.h"
+#include "app/features/vocab/presentation/vocab_scaffold.h"
 #include "app/features/vocab/presentation/vocab_ui.h"
 #include "app/features/vocab/presentation/widgets/vocab_display_controls.h"
 #include "app/shared/widgets/zr_buttons.h"

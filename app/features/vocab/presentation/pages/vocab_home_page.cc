@@ -2,6 +2,7 @@
 
 #include "app/core/extensions/context_ext.h"
 #include "app/core/session/session_end.h"
+#include "app/features/vocab/presentation/vocab_scaffold.h"
 #include "app/features/vocab/presentation/vocab_ui.h"
 #include "app/features/vocab/presentation/widgets/vocab_display_controls.h"
 #include "app/features/vocab/utils/vocab_text.h"

@@ -6,6 +6,8 @@
 #include "app/core/logging/log.h"
 #include "app/core/providers/feedback_sound_providers.h"
 #include "app/core/router/app_router.h"
+#include "app/features/vocab/presentation/vocab_icon.h"
+#include "app/features/vocab/presentation/vocab_scaffold.h"
 #include "app/features/vocab/presentation/vocab_ui.h"
 #include "app/features/vocab/presentation/widgets/vocab_display_controls.h"
 #include "app/features/vocab/utils/vocab_text.h"

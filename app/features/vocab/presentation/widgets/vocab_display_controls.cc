@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "app/features/vocab/presentation/vocab_icon.h"
 #include "app/features/vocab/presentation/vocab_ui.h"
 #include "app/features/vocab/utils/vocab_text.h"
 
