@@ -4,11 +4,15 @@
 #include "app/core/localization/app_localizations.h"
 #include "app/core/logging/log.h"
 #include "app/core/theme/app_theme.h"
+#include "app/features/onboarding/domain/app_purpose_onboarding_providers.h"
+#include "app/features/onboarding/presentation/app_purpose_correction_visual.h"
+#include "app/features/onboarding/presentation/app_purpose_live_session_visual.h"
+#include "app/features/onboarding/presentation/app_purpose_modules_visual.h"
+#include "app/features/onboarding/presentation/app_purpose_timer_visual.h"
 #include "app/shared/account/accounts_environment.h"
+#include "app/shared/widgets/max_width_bin.h"
 #include "app/shared/widgets/zr_brand.h"
 #include "app/shared/widgets/zr_layout.h"
-#include "app/shared/widgets/max_width_bin.h"
-#include "app/features/onboarding/domain/app_purpose_onboarding_providers.h"
 
 namespace sorvani::app {
 

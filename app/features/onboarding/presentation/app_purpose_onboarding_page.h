@@ -5,7 +5,8 @@
 #include <gtkmm.h>
 
 #include "app/features/onboarding/presentation/app_purpose_slide_layout.h"
-#include "app/features/onboarding/presentation/app_purpose_visuals.h"
+#include "app/features/onboarding/presentation/app_purpose_grid_background.h"
+#include "app/features/onboarding/presentation/app_purpose_visual.h"
 #include "app/shared/widgets/auth_form_parts.h"
 #include "sorvani/async/liveness.h"
 #include "sorvani/async/stream.h"

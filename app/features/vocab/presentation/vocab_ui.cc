@@ -47,6 +47,20 @@ void vocabWidgetCss(Gtk::Widget& w, const std::string& css, const std::string& s
 
 ColorScheme vocabColors(Gtk::Widget& w) { return zrColorsOf(w); }
 
+std::string vocabEscape(const std::string& s) { return Glib::Markup::escape_text(s); }
+
+std::string vocabHex(Color c) {
+  char b[8];
+  std::snprintf(b, sizeof b, "#%02X%02X%02X", c.red(), c.green(), c.blue());
+  return b;
+}
+
+std::string vocabRgba(Color c, double opacity) {
+  char b[64];
+  std::snprintf(b, sizeof b, "rgba(%d,%d,%d,%.3f)", c.red(), c.green(), c.blue(), opacity * c.opacity());
+  return b;
+}
+
 Gtk::Widget* vocabSpinner() {
   auto* s = Gtk::make_managed<Gtk::Spinner>();
   s->set_name("vocab-loading");

@@ -28,6 +28,10 @@ void ensureVocabStyles();
 // A CSS rule for this widget alone: `css` is the body of a rule ("background-color: red;").
 void vocabWidgetCss(Gtk::Widget& w, const std::string& css, const std::string& selectorSuffix = "");
 ColorScheme vocabColors(Gtk::Widget& w);
+// Pieces of markup and CSS: escaped text, "#RRGGBB", "rgba(r,g,b,a)" (`opacity` times the colour's own).
+std::string vocabEscape(const std::string& s);
+std::string vocabHex(Color c);
+std::string vocabRgba(Color c, double opacity);
 
 Gtk::Widget* vocabSpinner();
 // A centred text.

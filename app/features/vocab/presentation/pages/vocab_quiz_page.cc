@@ -9,7 +9,7 @@
 #include "app/features/vocab/presentation/vocab_icon.h"
 #include "app/features/vocab/presentation/vocab_scaffold.h"
 #include "app/features/vocab/presentation/vocab_ui.h"
-#include "app/features/vocab/presentation/widgets/vocab_display_controls.h"
+#include "app/features/vocab/presentation/widgets/vocab_article_chip.h"
 #include "app/features/vocab/utils/vocab_text.h"
 #include "app/shared/widgets/zr_buttons.h"
 #include "app/shared/widgets/zr_layout.h"
