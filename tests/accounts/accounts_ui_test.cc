@@ -442,9 +442,9 @@ TEST(AppPurposeVisuals, WithoutMotionEverythingShowsAtOnceAndStill) {
   const auto& de = lookupAppLocalizations("de");
   Gtk::Window w;
   Gtk::Box box(Gtk::ORIENTATION_VERTICAL, 0);
-  auto* modules = Gtk::manage(new AppPurposeModulesVisual(de, true));
-  auto* timer = Gtk::manage(new AppPurposeTimerVisual(de, true));
-  auto* correction = Gtk::manage(new AppPurposeCorrectionVisual(de, true));
+  auto* modules = Gtk::make_managed<AppPurposeModulesVisual>(de, true);
+  auto* timer = Gtk::make_managed<AppPurposeTimerVisual>(de, true);
+  auto* correction = Gtk::make_managed<AppPurposeCorrectionVisual>(de, true);
   box.pack_start(*modules);
   box.pack_start(*timer);
   box.pack_start(*correction);

@@ -39,8 +39,8 @@ ChangePasswordPage::ChangePasswordPage() : context_(std::make_shared<PageScreenC
   confirm_ = field("change-password-confirm", "changePasswordConfirmLabel",
                    FormValidators::confirmPassword(t, [this] { return next_->text(); }));
   for (auto* f : {current_, next_, confirm_}) form->pack_start(*f, Gtk::PACK_SHRINK);
-  saveButton_ = Gtk::manage(
-      new AuthButton("change-password-save", t.text("changePasswordSave"), AuthButtonKind::primary, {}, std::nullopt));
+  saveButton_ = Gtk::make_managed<AuthButton>("change-password-save", t.text("changePasswordSave"),
+                                              AuthButtonKind::primary, std::string(), std::nullopt);
   saveButton_->set_margin_top(32 - 8);
   saveButton_->set_halign(Gtk::ALIGN_START);
   saveButton_->signal_clicked().connect([this] { save(); });

@@ -111,10 +111,10 @@ Gtk::Widget* ReglagesPage::build(container::Watcher& w) {
     auto* profile = Gtk::make_managed<SettingsNavigationTile>(
         "reglages-profile", "avatar-default-symbolic", t.text("settingsProfileTileTitle"), name,
         t.text("settingsProfileTileTrailing"), [] { AccountsEnvironment::pushNamed("settingsProfile"); });
-    auto* password = Gtk::manage(
-        new SettingsNavigationTile("reglages-password", "dialog-password-symbolic", t.text("settingsPasswordTileTitle"),
-                                   t.text("settingsPasswordTileSubtitle"), t.text("settingsPasswordTileTrailing"),
-                                   [] { AccountsEnvironment::pushNamed("settingsChangePassword"); }));
+    auto* password = Gtk::make_managed<SettingsNavigationTile>(
+        "reglages-password", "dialog-password-symbolic", t.text("settingsPasswordTileTitle"),
+        t.text("settingsPasswordTileSubtitle"), t.text("settingsPasswordTileTrailing"),
+        [] { AccountsEnvironment::pushNamed("settingsChangePassword"); });
     column->pack_start(*settingsGroup({profile, password}), Gtk::PACK_SHRINK);
   }
 
