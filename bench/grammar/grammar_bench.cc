@@ -10,7 +10,7 @@
 
 #include <gtkmm.h>
 
-#include "app/features/grammar_daily/presentation/grammar_answer_cards.h"
+#include "app/features/grammar_daily/presentation/grammar_mcq_card.h"
 #include "app/features/grammar_daily/presentation/grammar_markdown.h"
 
 using namespace sorvani::app;

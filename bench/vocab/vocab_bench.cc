@@ -70,7 +70,7 @@ void deckFrames(benchmark::State& state, bool flip) {
   AppContainerBinding bindContainer(c);  // the page reaches it as the app container
   Gtk::OffscreenWindow win;
   win.set_default_size(1280, 720);
-  auto* page = Gtk::manage(new VocabFlashcardsPage(std::string("noun")));
+  auto* page = Gtk::make_managed<VocabFlashcardsPage>(appContainer(), std::string("noun"));
   win.add(*page);
   win.show_all();
   async::runUntil([&] { return page->deck().has_value(); }, std::chrono::seconds(5));

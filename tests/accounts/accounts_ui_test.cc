@@ -24,7 +24,10 @@
 #include "app/features/auth/accounts_feature.h"
 #include "app/features/auth/presentation/auth_state_providers.h"
 #include "app/features/onboarding/domain/app_purpose_onboarding_providers.h"
-#include "app/features/onboarding/presentation/app_purpose_visuals.h"
+#include "app/features/onboarding/presentation/app_purpose_correction_visual.h"
+#include "app/features/onboarding/presentation/app_purpose_grid_background.h"
+#include "app/features/onboarding/presentation/app_purpose_modules_visual.h"
+#include "app/features/onboarding/presentation/app_purpose_timer_visual.h"
 #include "app/l10n/app_localizations.h"
 #include "app/ui/widgets/zr_snack_bar.h"
 #include "app/ui/widgets/zr_snack_bar_card.h"
@@ -439,9 +442,9 @@ TEST(AppPurposeVisuals, WithoutMotionEverythingShowsAtOnceAndStill) {
   const auto& de = lookupAppLocalizations("de");
   Gtk::Window w;
   Gtk::Box box(Gtk::ORIENTATION_VERTICAL, 0);
-  auto* modules = Gtk::manage(new AppPurposeModulesVisual(de, true));
-  auto* timer = Gtk::manage(new AppPurposeTimerVisual(de, true));
-  auto* correction = Gtk::manage(new AppPurposeCorrectionVisual(de, true));
+  auto* modules = Gtk::make_managed<AppPurposeModulesVisual>(de, true);
+  auto* timer = Gtk::make_managed<AppPurposeTimerVisual>(de, true);
+  auto* correction = Gtk::make_managed<AppPurposeCorrectionVisual>(de, true);
   box.pack_start(*modules);
   box.pack_start(*timer);
   box.pack_start(*correction);

@@ -10,7 +10,9 @@
 
 #include "app/features/grammar_daily/data/grammar_wire.h"
 #include "app/features/grammar_daily/domain/grammar_rules.h"
-#include "app/features/grammar_daily/presentation/grammar_answer_cards.h"
+#include "app/features/grammar_daily/presentation/grammar_answer_fx_card.h"
+#include "app/features/grammar_daily/presentation/grammar_cloze_card.h"
+#include "app/features/grammar_daily/presentation/grammar_mcq_card.h"
 #include "app/features/grammar_daily/presentation/grammar_markdown.h"
 
 namespace sorvani::app {

@@ -7,7 +7,7 @@
 
 #include "app/l10n/app_localizations.h"
 #include "app/ui/widgets/auth_form_kit.h"
-#include "app/features/onboarding/presentation/app_purpose_visuals.h"
+#include "app/features/onboarding/presentation/app_purpose_modules_visual.h"
 #include "support/widget_finders.h"
 #include "sorvani/async/run.h"
 #include "sorvani/async/timer.h"

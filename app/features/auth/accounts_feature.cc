@@ -4,6 +4,7 @@
 #include "app/ui/account/account_pages.h"
 #include "app/features/auth/presentation/auth_state_providers.h"
 #include "app/features/auth/presentation/pages/forgot_password_page.h"
+#include "app/features/auth/presentation/pages/reset_password_page.h"
 #include "app/features/auth/presentation/pages/login_page.h"
 #include "app/features/auth/presentation/pages/register_page.h"
 #include "app/features/auth/presentation/pages/verify_email_page.h"

@@ -15,23 +15,29 @@ namespace sorvani::app {
 void registerVocabFeature(container::Container& container) {
   container.read(vocabSessionEndBinderProvider);
 
+  auto* c = &container;
   auto& registry = PageRegistry::instance();
-  registry.add("vocabHome", {[](const PageArgs&) -> Gtk::Widget* { return Gtk::manage(new VocabHomePage()); }, {}, {}});
-  registry.add(
-      "vocabEntry",
-      {[](const PageArgs& a) -> Gtk::Widget* { return Gtk::manage(new VocabEntryPage(a.text("entryId"))); }, {}, {}});
-  registry.add(
-      "vocabQuiz",
-      {[](const PageArgs& a) -> Gtk::Widget* { return Gtk::manage(new VocabQuizPage(a.optional("pos"))); }, {}, {}});
-  registry.add("vocabFlashcards", {[](const PageArgs& a) -> Gtk::Widget* {
-                                     return Gtk::manage(new VocabFlashcardsPage(a.optional("pos")));
+  registry.add("vocabHome",
+               {[c](const PageArgs&) -> Gtk::Widget* { return Gtk::make_managed<VocabHomePage>(*c); }, {}, {}});
+  registry.add("vocabEntry", {[c](const PageArgs& a) -> Gtk::Widget* {
+                                return Gtk::make_managed<VocabEntryPage>(*c, a.text("entryId"));
+                              },
+                              {},
+                              {}});
+  registry.add("vocabQuiz", {[c](const PageArgs& a) -> Gtk::Widget* {
+                               return Gtk::make_managed<VocabQuizPage>(*c, a.optional("pos"));
+                             },
+                             {},
+                             {}});
+  registry.add("vocabFlashcards", {[c](const PageArgs& a) -> Gtk::Widget* {
+                                     return Gtk::make_managed<VocabFlashcardsPage>(*c, a.optional("pos"));
                                    },
                                    {},
                                    {}});
-  registry.add("vocabQuizResult", {[](const PageArgs& a) -> Gtk::Widget* {
+  registry.add("vocabQuizResult", {[c](const PageArgs& a) -> Gtk::Widget* {
                                      const auto* args = std::any_cast<VocabQuizResultArgs>(&a.extra());
                                      if (!args) return nullptr;
-                                     return Gtk::manage(new VocabQuizResultPage(*args));
+                                     return Gtk::make_managed<VocabQuizResultPage>(*c, *args);
                                    },
                                    [](const std::any& extra) -> std::optional<std::string> {
                                      if (std::any_cast<VocabQuizResultArgs>(&extra)) return std::string();

@@ -4,6 +4,7 @@
 #include "app/features/grammar_daily/domain/grammar_rules.h"
 #include "app/ui/widgets/zr_icon.h"
 #include "app/ui/widgets/zr_l10n.h"
+#include "app/ui/widgets/zr_snack_bar.h"
 #include "app/ui/widgets/zr_style.h"
 #include "sorvani/async/task.h"
 #include "sorvani/router/router.h"
@@ -104,6 +105,11 @@ void grammarPagePadding(Gtk::Widget& w, int top, int bottom) {
   };
   apply(zrWindowWidth(w));
   zrOnWindowWidthChanged(w, apply);
+}
+
+void showGrammarLockedNotice(Gtk::Widget* context) {
+  ZrSnackBar::dismissCurrent();
+  ZrSnackBar::showInfo(context, grammarText("grammarLockedNotice"));
 }
 
 }  // namespace sorvani::app

@@ -31,6 +31,9 @@ Gtk::Widget* grammarTopBar(std::function<void()> onBack, const std::string& titl
                            Gtk::Widget* trailing = nullptr);
 Gtk::Widget* grammarSpinner();
 
+// Tells that a level is still closed, in place of any notice already shown.
+void showGrammarLockedNotice(Gtk::Widget* context);
+
 // Applies horizontal page padding by window width (16 below 600, 24 otherwise).
 void grammarPagePadding(Gtk::Widget& w, int top = 16, int bottom = 16);
 

@@ -2,97 +2,19 @@
 
 #include "app/foundation/constants/responsive_breakpoints.h"
 #include "app/l10n/app_localizations.h"
+#include "app/models/logging/log.h"
 #include "app/foundation/theme/app_theme.h"
+#include "app/features/onboarding/domain/app_purpose_onboarding_providers.h"
+#include "app/features/onboarding/presentation/app_purpose_correction_visual.h"
+#include "app/features/onboarding/presentation/app_purpose_live_session_visual.h"
+#include "app/features/onboarding/presentation/app_purpose_modules_visual.h"
+#include "app/features/onboarding/presentation/app_purpose_timer_visual.h"
 #include "app/ui/account/accounts_environment.h"
+#include "app/ui/widgets/max_width_bin.h"
 #include "app/ui/widgets/zr_brand.h"
 #include "app/ui/widgets/zr_layout.h"
-#include "app/ui/widgets/max_width_bin.h"
-#include "app/features/onboarding/domain/app_purpose_onboarding_providers.h"
 
 namespace sorvani::app {
-
-AppPurposeSlideLayout::AppPurposeSlideLayout(const std::string& kicker, const std::string& title,
-                                             const std::string& body, AppPurposeVisual* visual, bool active)
-    : visual_(visual),
-      entrance_(*this, 640, FrameAnim::Mode::once, [this] { apply(entrance_.value()); }),
-      active_(active) {
-  set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-  kicker_.set_text(kicker);
-  title_.set_text(title);
-  body_.set_text(body);
-  kicker_.get_style_context()->add_class("app-intro-kicker");
-  title_.get_style_context()->add_class("app-intro-title");
-  body_.get_style_context()->add_class("app-intro-body");
-  for (auto* l : {&kicker_, &title_, &body_}) {
-    l->set_line_wrap(true);
-    l->set_justify(Gtk::JUSTIFY_CENTER);
-    l->set_xalign(0.5f);
-  }
-  const double fractions[] = {-0.08, 0.1, 0.12, 0.1};
-  auto* titleBox = Gtk::manage(new MaxWidthBin(460));
-  titleBox->add(title_);
-  auto* bodyBox = Gtk::manage(new MaxWidthBin(368));
-  bodyBox->add(body_);
-  Gtk::Widget* children[] = {visual_, &kicker_, titleBox, bodyBox};
-  const int spaceAbove[] = {32, 32, 8, 16};
-  for (int i = 0; i < 4; ++i) {
-    // The picture fades in as it moves; kicker, title and body only move.
-    parts_[i] = Gtk::manage(new EntranceBin(fractions[i], i == 0 ? EntranceBin::Fade::yes : EntranceBin::Fade::no));
-    parts_[i]->add(*children[i]);
-    parts_[i]->set_margin_top(spaceAbove[i]);
-    column_.pack_start(*parts_[i], Gtk::PACK_SHRINK);
-  }
-  parts_[3]->set_margin_bottom(16);
-  column_.set_margin_start(24);
-  column_.set_margin_end(24);
-  column_.set_valign(Gtk::ALIGN_CENTER);
-  add(column_);
-  show_all_children();
-  if (active_) {
-    apply(0);
-    // Plays from 0 after its first frame.
-    signal_map().connect_notify([this] {
-      if (!animationsEnabled()) {
-        entrance_.complete();
-        apply(1);
-      } else if (!entrance_.completed()) {
-        entrance_.start();
-      }
-    });
-  } else {
-    entrance_.complete();
-    apply(1);
-  }
-}
-
-void AppPurposeSlideLayout::apply(double t) {
-  parts_[0]->setProgress(onbInterval(t, 0, 0.45));
-  parts_[1]->setProgress(onbInterval(t, 0.28, 0.58));
-  parts_[2]->setProgress(onbInterval(t, 0.36, 0.72));
-  parts_[3]->setProgress(onbInterval(t, 0.48, 1));
-}
-
-void AppPurposeSlideLayout::setActive(bool active) {
-  bool was = active_;
-  active_ = active;
-  visual_->setActive(active);
-  if (active && !was && !entrance_.completed()) {
-    if (!animationsEnabled()) {
-      entrance_.complete();
-      apply(1);
-    } else {
-      entrance_.reset();
-      apply(0);
-      entrance_.start();
-    }
-  }
-}
-
-void AppPurposeSlideLayout::setWide(bool wide) {
-  auto ctx = title_.get_style_context();
-  if (wide) ctx->add_class("wide");
-  else ctx->remove_class("wide");
-}
 
 namespace {
 // The start theme for this page only: its stylesheet scoped to the page's name.
@@ -106,6 +28,8 @@ void applyStartTheme() {
     provider->load_from_data(buildThemeCss(AppTheme::demarrage(AppTheme::light()), "#app-purpose-onboarding-page"));
     Gtk::StyleContext::add_provider_for_screen(screen, provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 2);
   } catch (const Glib::Error&) {
+    // The slides keep the app's own colours.
+    log::swallowed("onboarding", "loading the slides' colours");
   }
 }
 }  // namespace
@@ -118,12 +42,12 @@ AppPurposeOnboardingPage::AppPurposeOnboardingPage() {
   add(background_);
 
   // Top row: the product logo.
-  auto* top = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
+  auto* top = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
   top->set_margin_start(16);
   top->set_margin_end(16);
   top->set_margin_top(8);
   top->set_margin_bottom(8);
-  auto* logo = Gtk::manage(new ZrAppLogo());
+  auto* logo = Gtk::make_managed<ZrAppLogo>();
   logo->get_style_context()->add_class("app-intro-logo");
   top->pack_start(*logo, Gtk::PACK_SHRINK);
   content_.pack_start(*top, Gtk::PACK_SHRINK);
@@ -131,15 +55,15 @@ AppPurposeOnboardingPage::AppPurposeOnboardingPage() {
   // The pager.
   const int index = c.read(appPurposeOnboardingNotifierProvider).pageIndex;
   shown_ = 0;
-  visuals_[0] = Gtk::manage(new AppPurposeModulesVisual(t, true));
-  visuals_[1] = Gtk::manage(new AppPurposeTimerVisual(t, false));
-  visuals_[2] = Gtk::manage(new AppPurposeCorrectionVisual(t, false));
-  visuals_[3] = Gtk::manage(new AppPurposeLiveSessionVisual(t, false));
+  visuals_[0] = Gtk::make_managed<AppPurposeModulesVisual>(t, true);
+  visuals_[1] = Gtk::make_managed<AppPurposeTimerVisual>(t, false);
+  visuals_[2] = Gtk::make_managed<AppPurposeCorrectionVisual>(t, false);
+  visuals_[3] = Gtk::make_managed<AppPurposeLiveSessionVisual>(t, false);
   for (int i = 0; i < kSlides; ++i) {
     auto n = std::to_string(i + 1);
-    slides_[i] = Gtk::manage(new AppPurposeSlideLayout(t.text("appIntroSlide" + n + "Kicker"),
-                                                       t.text("appIntroSlide" + n + "Title"),
-                                                       t.text("appIntroSlide" + n + "Body"), visuals_[i], i == 0));
+    slides_[i] = Gtk::make_managed<AppPurposeSlideLayout>(t.text("appIntroSlide" + n + "Kicker"),
+                                                          t.text("appIntroSlide" + n + "Title"),
+                                                          t.text("appIntroSlide" + n + "Body"), visuals_[i], i == 0);
     slides_[i]->set_name("app-intro-slide-" + std::to_string(i));
     pager_.add(*slides_[i], "slide" + std::to_string(i));
   }
@@ -153,14 +77,14 @@ AppPurposeOnboardingPage::AppPurposeOnboardingPage() {
   });
 
   // Bottom block: dots, then skip and forward.
-  auto* bottom = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 16));
+  auto* bottom = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 16);
   bottom->set_margin_start(16);
   bottom->set_margin_end(16);
   bottom->set_margin_top(4);
   bottom->set_margin_bottom(16);
   dots_.set_halign(Gtk::ALIGN_CENTER);
   for (int i = 0; i < kSlides; ++i) {
-    auto* d = Gtk::manage(new Gtk::Button());
+    auto* d = Gtk::make_managed<Gtk::Button>();
     d->set_name("app-intro-dot-" + std::to_string(i));
     d->get_style_context()->add_class("app-intro-dot");
     d->set_margin_start(4);
@@ -172,13 +96,13 @@ AppPurposeOnboardingPage::AppPurposeOnboardingPage() {
     dots_.pack_start(*d, Gtk::PACK_SHRINK);
   }
   bottom->pack_start(dots_, Gtk::PACK_SHRINK);
-  auto* row = Gtk::manage(new ZrFlexRow());
-  skip_ = Gtk::manage(new Gtk::Button(t.text("appIntroSkip")));
+  auto* row = Gtk::make_managed<ZrFlexRow>();
+  skip_ = Gtk::make_managed<Gtk::Button>(t.text("appIntroSkip"));
   skip_->set_name("app-intro-skip");
   skip_->get_style_context()->add_class("app-intro-skip");
   skip_->set_size_request(-1, 44);
   skip_->signal_clicked().connect([this] { skip(); });
-  forward_ = Gtk::manage(new Gtk::Button(t.text("appIntroNext")));
+  forward_ = Gtk::make_managed<Gtk::Button>(t.text("appIntroNext"));
   forward_->set_name("app-intro-forward");
   forward_->get_style_context()->add_class("app-intro-forward");
   forward_->set_size_request(-1, 48);
@@ -187,7 +111,7 @@ AppPurposeOnboardingPage::AppPurposeOnboardingPage() {
   skip_->set_margin_end(8);
   row->append(*skip_, 2);
   row->append(*forward_, 3);
-  auto* rowBin = Gtk::manage(new MaxWidthBin(400));
+  auto* rowBin = Gtk::make_managed<MaxWidthBin>(400);
   rowBin->add(*row);
   bottom->pack_start(*rowBin, Gtk::PACK_SHRINK);
   content_.pack_start(*bottom, Gtk::PACK_SHRINK);
@@ -291,6 +215,7 @@ void AppPurposeOnboardingPage::skip() {
           co_await AccountsEnvironment::c().read(appPurposeOnboardingNotifierProvider.notifier()).complete();
         } catch (...) {
           // The flag was not written: stay on the slides; pressing again retries.
+          log::swallowed("onboarding", "saving that the slides were seen");
         }
         if (alive) self->completing_ = false;
       }(this, alive_.token()),

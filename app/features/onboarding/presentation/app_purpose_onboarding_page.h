@@ -2,33 +2,16 @@
 // "/app-intro": four slides on what the app is for, shown once before the welcome page.
 
 #include <array>
-
 #include <gtkmm.h>
 
+#include "app/features/onboarding/presentation/app_purpose_slide_layout.h"
+#include "app/features/onboarding/presentation/app_purpose_grid_background.h"
+#include "app/features/onboarding/presentation/app_purpose_visual.h"
 #include "app/ui/widgets/auth_form_parts.h"
-#include "app/features/onboarding/presentation/app_purpose_visuals.h"
 #include "sorvani/async/liveness.h"
 #include "sorvani/async/stream.h"
 
 namespace sorvani::app {
-
-// One slide: visual, kicker, title and body, entering over 640 ms when it becomes current.
-class AppPurposeSlideLayout : public Gtk::ScrolledWindow {
- public:
-  AppPurposeSlideLayout(const std::string& kicker, const std::string& title, const std::string& body,
-                        AppPurposeVisual* visual, bool active);
-  void setActive(bool active);
-  void setWide(bool wide);
-
- private:
-  void apply(double t);
-  AppPurposeVisual* visual_;
-  Gtk::Box column_{Gtk::ORIENTATION_VERTICAL, 0};
-  Gtk::Label kicker_, title_, body_;
-  std::array<EntranceBin*, 4> parts_{};
-  FrameAnim entrance_;
-  bool active_;
-};
 
 class AppPurposeOnboardingPage : public Gtk::Overlay {
  public:

@@ -1,35 +1,14 @@
 #pragma once
-// The welcome page at "/": slogan, subtitle, description and the sign-in button, in the
-// sign-in layout (brand panel beside it on wide windows, brand block above it otherwise).
+// The welcome page at "/": the copy in the sign-in layout (brand panel beside it on wide
+// windows, brand block above it otherwise).
 
 #include <gtkmm.h>
 
+#include "app/features/onboarding/presentation/onboarding_copy_section.h"
 #include "app/ui/widgets/auth_form_parts.h"
 #include "sorvani/async/liveness.h"
 
 namespace sorvani::app {
-
-class OnboardingCopySection : public Gtk::Box {
- public:
-  OnboardingCopySection();
-  void setWide(bool wide);
-  Gtk::Button& signInButton() { return signIn_->button(); }
-  void makeButton(bool fill);
-
- protected:
-  void on_size_allocate(Gtk::Allocation& a) override;
-
- private:
-  Gtk::Label slogan_, subtitle_, description_;
-  Gtk::Box copy_{Gtk::ORIENTATION_VERTICAL, 0};
-  EntranceBin copyBin_{0.06};
-  EntranceBin buttonBin_{0.05};
-  AuthButton* signIn_ = nullptr;
-  EntranceAnimation animation_;
-  bool fill_ = false;
-  bool fillKnown_ = false;
-  async::Liveness alive_;
-};
 
 class OnboardingPage : public Gtk::Bin {
  public:

@@ -14,6 +14,8 @@
 #include "app/features/settings/domain/settings_labels.h"
 #include "app/features/settings/domain/settings_providers.h"
 #include "app/features/settings/presentation/settings_controls.h"
+#include "app/features/settings/presentation/settings_navigation_tile.h"
+#include "app/features/settings/presentation/settings_switch_tile.h"
 #include "sorvani/container/gtk.h"
 
 namespace sorvani::app {
@@ -36,7 +38,7 @@ ReglagesPage::ReglagesPage() : context_(std::make_shared<PageScreenContext>(aliv
   set_name("reglages-page");
   markFollowsLanguageItself(*this);  // build() watches the language: the focus stays on its tile
   auto& c = AccountsEnvironment::c();
-  consumer_ = Gtk::manage(new container::gtk::Consumer(c, [this](container::Watcher& w) { return build(w); }));
+  consumer_ = Gtk::make_managed<container::gtk::Consumer>(c, [this](container::Watcher& w) { return build(w); });
   add(*consumer_);
   show_all_children();
 }
@@ -70,11 +72,11 @@ Gtk::Widget* ReglagesPage::build(container::Watcher& w) {
   const bool sounds = settingsWatchSoundsEnabled(w);
   const bool notifications = w.watch(notificationsEnabledProvider);
 
-  auto* page = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
+  auto* page = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
   page->get_style_context()->add_class("settings-page");
 
   if (!wide_) {
-    auto* bar = Gtk::manage(new Gtk::Label(t.text("settingsHeadline")));
+    auto* bar = Gtk::make_managed<Gtk::Label>(t.text("settingsHeadline"));
     bar->set_name("reglages-app-bar");
     bar->get_style_context()->add_class("settings-tile-title");
     bar->set_margin_top(16);
@@ -82,18 +84,18 @@ Gtk::Widget* ReglagesPage::build(container::Watcher& w) {
     page->pack_start(*bar, Gtk::PACK_SHRINK);
   }
 
-  auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
+  auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
   if (wide_) {
-    auto* heading = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4));
+    auto* heading = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
     heading->set_name("reglages-heading");
     heading->set_margin_start(16);
     heading->set_margin_top(24);
     heading->set_margin_end(16);
     heading->set_margin_bottom(8);
-    auto* upper = Gtk::manage(new Gtk::Label(t.text("settingsUpperLabel")));
+    auto* upper = Gtk::make_managed<Gtk::Label>(t.text("settingsUpperLabel"));
     upper->set_xalign(0);
     upper->get_style_context()->add_class("settings-upper-label");
-    auto* headline = Gtk::manage(new Gtk::Label(t.text("settingsHeadline")));
+    auto* headline = Gtk::make_managed<Gtk::Label>(t.text("settingsHeadline"));
     headline->set_xalign(0);
     headline->get_style_context()->add_class("settings-headline");
     heading->pack_start(*upper, Gtk::PACK_SHRINK);
@@ -106,19 +108,19 @@ Gtk::Widget* ReglagesPage::build(container::Watcher& w) {
     auto name = settingsUserDisplayName((*user)->firstName, (*user)->lastName);
     if (name.empty()) name = (*user)->email;
     column->pack_start(*settingsSectionHeader(t.text("settingsAccountSection")), Gtk::PACK_SHRINK);
-    auto* profile = Gtk::manage(new SettingsNavigationTile(
+    auto* profile = Gtk::make_managed<SettingsNavigationTile>(
         "reglages-profile", "avatar-default-symbolic", t.text("settingsProfileTileTitle"), name,
-        t.text("settingsProfileTileTrailing"), [] { AccountsEnvironment::pushNamed("settingsProfile"); }));
-    auto* password = Gtk::manage(
-        new SettingsNavigationTile("reglages-password", "dialog-password-symbolic", t.text("settingsPasswordTileTitle"),
-                                   t.text("settingsPasswordTileSubtitle"), t.text("settingsPasswordTileTrailing"),
-                                   [] { AccountsEnvironment::pushNamed("settingsChangePassword"); }));
+        t.text("settingsProfileTileTrailing"), [] { AccountsEnvironment::pushNamed("settingsProfile"); });
+    auto* password = Gtk::make_managed<SettingsNavigationTile>(
+        "reglages-password", "dialog-password-symbolic", t.text("settingsPasswordTileTitle"),
+        t.text("settingsPasswordTileSubtitle"), t.text("settingsPasswordTileTrailing"),
+        [] { AccountsEnvironment::pushNamed("settingsChangePassword"); });
     column->pack_start(*settingsGroup({profile, password}), Gtk::PACK_SHRINK);
   }
 
   column->pack_start(*settingsSectionHeader(t.text("settingsApplicationSection")), Gtk::PACK_SHRINK);
   auto languageCode = locale.languageCode;
-  auto* language = Gtk::manage(new SettingsNavigationTile(
+  auto* language = Gtk::make_managed<SettingsNavigationTile>(
       "reglages-language", "preferences-desktop-locale-symbolic", t.text("settingsLanguageTitle"),
       t.text("settingsLanguageSubtitle"), localeDisplayLabel(t, languageCode), [this, languageCode] {
         const auto& l = AccountsEnvironment::l10n();
@@ -132,15 +134,15 @@ Gtk::Widget* ReglagesPage::build(container::Watcher& w) {
         showSettingsChoiceSheet(*this, "settings-language-sheet", labels, current, [](int i) {
           AccountsEnvironment::c().read(localeProvider.notifier()).changeLocale(AppLocale{codes[i]});
         });
-      }));
-  auto* notify = Gtk::manage(new SettingsSwitchTile(
+      });
+  auto* notify = Gtk::make_managed<SettingsSwitchTile>(
       "reglages-notifications", "preferences-system-notifications-symbolic", t.text("settingsNotificationsTitle"),
       t.text("settingsNotificationsSubtitle"), notifications,
-      [this](bool v) { spawnPageTask(setNotifications(alive_.token(), v), "notifications setting"); }));
-  auto* soundTile = Gtk::manage(new SettingsSwitchTile("reglages-sounds", "audio-volume-high-symbolic",
-                                                       t.text("settingsSoundsTitle"), t.text("settingsSoundsSubtitle"),
-                                                       sounds, [&c](bool v) { settingsSetSoundsEnabled(c, v); }));
-  auto* theme = Gtk::manage(new SettingsNavigationTile(
+      [this](bool v) { spawnPageTask(setNotifications(alive_.token(), v), "notifications setting"); });
+  auto* soundTile = Gtk::make_managed<SettingsSwitchTile>(
+      "reglages-sounds", "audio-volume-high-symbolic", t.text("settingsSoundsTitle"), t.text("settingsSoundsSubtitle"),
+      sounds, [&c](bool v) { settingsSetSoundsEnabled(c, v); });
+  auto* theme = Gtk::make_managed<SettingsNavigationTile>(
       "reglages-theme", "weather-clear-night-symbolic", t.text("settingsThemeTitle"), t.text("settingsThemeSubtitle"),
       themeModeDisplayLabel(t, themeModeName(mode)), [this, mode] {
         const auto& l = AccountsEnvironment::l10n();
@@ -154,23 +156,23 @@ Gtk::Widget* ReglagesPage::build(container::Watcher& w) {
         showSettingsChoiceSheet(*this, "settings-theme-sheet", labels, current, [](int i) {
           AccountsEnvironment::c().read(themeModeProvider.notifier()).setThemeMode(modes[i]);
         });
-      }));
+      });
   auto* tour =
-      Gtk::manage(new SettingsNavigationTile("reglages-tour", "help-about-symbolic", t.text("settingsTourTitle"),
-                                             t.text("settingsTourSubtitle"), t.text("settingsTourTrailing"), [] {
-                                               runTourReplay(AccountsEnvironment::c());
-                                               AccountsEnvironment::goNamed("home");
-                                             }));
+      Gtk::make_managed<SettingsNavigationTile>("reglages-tour", "help-about-symbolic", t.text("settingsTourTitle"),
+                                                t.text("settingsTourSubtitle"), t.text("settingsTourTrailing"), [] {
+                                                  runTourReplay(AccountsEnvironment::c());
+                                                  AccountsEnvironment::goNamed("home");
+                                                });
   column->pack_start(*settingsGroup({language, notify, soundTile, theme, tour}), Gtk::PACK_SHRINK);
 
-  auto* signOut = Gtk::manage(new Gtk::Button());
+  auto* signOut = Gtk::make_managed<Gtk::Button>();
   signOut->set_name("reglages-sign-out");
   signOut->get_style_context()->add_class("settings-sign-out");
-  auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
-  auto* icon = Gtk::manage(new Gtk::Image());
+  auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
+  auto* icon = Gtk::make_managed<Gtk::Image>();
   icon->set_from_icon_name("system-log-out-symbolic", Gtk::ICON_SIZE_BUTTON);
   row->pack_start(*icon, Gtk::PACK_SHRINK);
-  row->pack_start(*Gtk::manage(new Gtk::Label(t.text("settingsSignOut"))), Gtk::PACK_SHRINK);
+  row->pack_start(*Gtk::make_managed<Gtk::Label>(t.text("settingsSignOut")), Gtk::PACK_SHRINK);
   signOut->add(*row);
   if (auto a = signOut->get_accessible()) a->set_name(t.text("settingsSignOut"));
   signOut->set_halign(Gtk::ALIGN_CENTER);
@@ -184,15 +186,15 @@ Gtk::Widget* ReglagesPage::build(container::Watcher& w) {
   });
   column->pack_start(*signOut, Gtk::PACK_SHRINK);
 
-  auto* version = Gtk::manage(new Gtk::Label("Version 1.0.0"));
+  auto* version = Gtk::make_managed<Gtk::Label>("Version 1.0.0");
   version->set_name("reglages-version");
   version->get_style_context()->add_class("settings-version");
   version->set_margin_bottom(24);
   column->pack_start(*version, Gtk::PACK_SHRINK);
 
-  auto* bin = Gtk::manage(new MaxWidthBin(600));
+  auto* bin = Gtk::make_managed<MaxWidthBin>(600);
   bin->add(*column);
-  auto* scroll = Gtk::manage(new Gtk::ScrolledWindow());
+  auto* scroll = Gtk::make_managed<Gtk::ScrolledWindow>();
   scroll->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
   scroll->set_vexpand(true);
   scroll->add(*bin);

@@ -1,8 +1,9 @@
 #include "app/features/vocab/data/vocab_repository_impl.h"
 
-#include <iostream>
 #include <map>
+#include <string_view>
 
+#include "app/models/logging/log.h"
 #include "app/network/api_endpoints.h"
 #include "app/sync/attempt_id.h"
 #include "app/features/vocab/domain/vocab_json_mapper.h"
@@ -96,7 +97,9 @@ struct VocabRepositoryImpl::State {
   http::Options searchOptions(const std::string& q, const std::string& lang) const {
     return options(Query{{"q", q}, {"limit", std::to_string(kSearchLimit)}, {"lang", lang}});
   }
-  static void logFailure(const char* what, const std::exception& e) { std::cerr << what << e.what() << "\n"; }
+  static void logFailure(std::string_view what, const std::exception& e) {
+    log::warning("vocab", std::string(what) + e.what());
+  }
   bool current(std::uint64_t gen, std::uint64_t epoch) const {
     return gen == generation && epoch == currentSessionEpoch();
   }

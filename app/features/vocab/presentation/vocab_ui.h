@@ -1,7 +1,6 @@
 #pragma once
-// What every vocabulary screen shares: where the container and the router are, the texts of
-// the screen's language, the feature's stylesheet and icons, and the page frame (top bar
-// and a body that follows an asynchronous value).
+// What every vocabulary screen shares: the texts of the screen's language, the feature's
+// stylesheet and colours, small building blocks, and navigation by route name.
 
 #include <functional>
 #include <map>
@@ -29,41 +28,10 @@ void ensureVocabStyles();
 // A CSS rule for this widget alone: `css` is the body of a rule ("background-color: red;").
 void vocabWidgetCss(Gtk::Widget& w, const std::string& css, const std::string& selectorSuffix = "");
 ColorScheme vocabColors(Gtk::Widget& w);
-
-// The feature's outline glyphs (tag, bolt, palette, speed, fork, cards, quiz, fire, trophy,
-// touch, search, close, chevrons, quote, bulb, check, cross, refresh, arrows).
-class VocabIcon : public Gtk::DrawingArea {
- public:
-  VocabIcon(std::string name, double size, Color color);
-  void setColor(Color c) {
-    color_ = c;
-    queue_draw();
-  }
-
- protected:
-  bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
-
- private:
-  std::string name_;
-  double size_;
-  Color color_;
-};
-void vocabPaintIcon(const Cairo::RefPtr<Cairo::Context>& cr, const std::string& name, double size, Color color,
-                    double cx, double cy);
-
-// A page: a top bar (back arrow and title) over a body.
-class VocabScaffold : public Gtk::Box {
- public:
-  VocabScaffold(const std::string& name, const std::string& title, std::function<void()> onBack);
-  // Replaces the body (a managed widget).
-  void setBody(Gtk::Widget* body);
-  Gtk::Widget* body() const { return body_; }
-  Gtk::Widget* backButton() const { return back_; }
-
- private:
-  Gtk::Widget* back_ = nullptr;
-  Gtk::Widget* body_ = nullptr;
-};
+// Pieces of markup and CSS: escaped text, "#RRGGBB", "rgba(r,g,b,a)" (`opacity` times the colour's own).
+std::string vocabEscape(const std::string& s);
+std::string vocabHex(Color c);
+std::string vocabRgba(Color c, double opacity);
 
 Gtk::Widget* vocabSpinner();
 // A centred text.

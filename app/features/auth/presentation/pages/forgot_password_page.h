@@ -1,6 +1,5 @@
 #pragma once
-// "/forgot-password" asks the back end to mail a reset code; "/reset-password" takes the
-// code and the new password twice, and signs the learner in.
+// "/forgot-password" asks the back end to mail a reset code.
 
 #include "app/ui/account/auth_form_page.h"
 
@@ -14,20 +13,6 @@ class ForgotPasswordPage : public AuthFormPage {
  private:
   AuthTextField* email_ = nullptr;
   AuthButton* send_ = nullptr;
-  async::Subscription state_;
-};
-
-class ResetPasswordPage : public AuthFormPage {
- public:
-  ResetPasswordPage();
-  ~ResetPasswordPage() override;
-  void submit();
-
- private:
-  AuthTextField* code_ = nullptr;
-  AuthTextField* password_ = nullptr;
-  AuthTextField* confirm_ = nullptr;
-  AuthButton* reset_ = nullptr;
   async::Subscription state_;
 };
 

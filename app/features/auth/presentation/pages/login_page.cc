@@ -9,47 +9,47 @@ namespace sorvani::app {
 
 LoginPage::LoginPage() : AuthFormPage("login-page") {
   const auto& t = l10n();
-  auto* header = Gtk::manage(new AuthFormHeader(t.text("authLoginTitle"), t.text("authLoginSubtitle"), false));
+  auto* header = Gtk::make_managed<AuthFormHeader>(t.text("authLoginTitle"), t.text("authLoginSubtitle"), false);
 
-  auto* body = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8));
-  email_ = Gtk::manage(new AuthTextField({"login-email",
-                                          t.text("authEmailLabel"),
-                                          t.text("authEmailHint"),
-                                          "zr-mail-symbolic",
-                                          t.text("authEmailLabel"),
-                                          false,
-                                          Gtk::INPUT_PURPOSE_EMAIL,
-                                          FormValidators::email(t),
-                                          {"email"}}));
-  password_ = Gtk::manage(new AuthTextField({"login-password",
-                                             t.text("authPasswordLabel"),
-                                             t.text("authPasswordHint"),
-                                             "dialog-password-symbolic",
-                                             t.text("authPasswordLabel"),
-                                             true,
-                                             Gtk::INPUT_PURPOSE_PASSWORD,
-                                             FormValidators::required(t),
-                                             {"password"}}));
-  auto* forgot = Gtk::manage(new AuthFormFieldLink("login-forgot-password", t.text("authLoginForgotPassword"),
-                                                   [] { AccountsEnvironment::pushNamed("forgotPassword"); }));
+  auto* body = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
+  email_ = Gtk::make_managed<AuthTextField>(AuthFieldProps{"login-email",
+                                                           t.text("authEmailLabel"),
+                                                           t.text("authEmailHint"),
+                                                           "zr-mail-symbolic",
+                                                           t.text("authEmailLabel"),
+                                                           false,
+                                                           Gtk::INPUT_PURPOSE_EMAIL,
+                                                           FormValidators::email(t),
+                                                           {"email"}});
+  password_ = Gtk::make_managed<AuthTextField>(AuthFieldProps{"login-password",
+                                                              t.text("authPasswordLabel"),
+                                                              t.text("authPasswordHint"),
+                                                              "dialog-password-symbolic",
+                                                              t.text("authPasswordLabel"),
+                                                              true,
+                                                              Gtk::INPUT_PURPOSE_PASSWORD,
+                                                              FormValidators::required(t),
+                                                              {"password"}});
+  auto* forgot = Gtk::make_managed<AuthFormFieldLink>("login-forgot-password", t.text("authLoginForgotPassword"),
+                                                      [] { AccountsEnvironment::pushNamed("forgotPassword"); });
   // 8 between the fields, 4 above the link.
   body->set_spacing(4);
-  auto* fields = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8));
+  auto* fields = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
   fields->pack_start(*email_, Gtk::PACK_SHRINK);
   fields->pack_start(*password_, Gtk::PACK_SHRINK);
   body->pack_start(*fields, Gtk::PACK_SHRINK);
   body->pack_start(*forgot, Gtk::PACK_SHRINK);
 
-  auto* actions = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8));
-  signIn_ = Gtk::manage(new AuthButton("login-submit", t.text("authLoginButton")));
+  auto* actions = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
+  signIn_ = Gtk::make_managed<AuthButton>("login-submit", t.text("authLoginButton"));
   signIn_->signal_clicked().connect([this] { submit(); });
-  auto* prompt = Gtk::manage(new AuthFormAccountPrompt(
+  auto* prompt = Gtk::make_managed<AuthFormAccountPrompt>(
       t.text("authLoginNoAccount"), "login-create-account", t.text("authLoginCreateAccount"),
       [] {
         AccountsEnvironment::c().invalidate(registerStateProvider);  // the registration form opens empty
         AccountsEnvironment::pushNamed("register");
       },
-      false));
+      false);
   actions->pack_start(*signIn_, Gtk::PACK_SHRINK);
   actions->pack_start(*prompt, Gtk::PACK_SHRINK);
 
@@ -92,7 +92,8 @@ async::Task<void> LoginPage::runSubmit(async::LivenessToken alive) {
   try {
     signedIn = co_await n.submitLogin(context());
   } catch (...) {
-    // Already shown by the holder; nothing more to do here.
+    // The holder has shown its text to the learner; only the log hears more.
+    log::debug("accounts", "sign-in failed; the form shows why");
   }
   if (signedIn) runSignedInActions(AccountsEnvironment::c());
   (void)alive;

@@ -12,8 +12,8 @@ namespace sorvani::app {
 namespace {
 
 Gtk::Widget* signInButton(const AppLocalizations& t, const std::string& name) {
-  auto* box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
-  auto* b = Gtk::manage(new AuthButton(name, t.text("authLoginButton")));
+  auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
+  auto* b = Gtk::make_managed<AuthButton>(name, t.text("authLoginButton"));
   b->signal_clicked().connect([] {
     if (auto* r = AccountsEnvironment::router()) r->replaceNamed("login");
   });
@@ -26,25 +26,25 @@ Gtk::Widget* signInButton(const AppLocalizations& t, const std::string& name) {
 VerifyEmailPage::VerifyEmailPage(std::optional<std::string> token)
     : AuthFormPage("verify-email-page"), token_(std::move(token)) {
   const auto& t = l10n();
-  views_ = Gtk::manage(new Gtk::Stack());
+  views_ = Gtk::make_managed<Gtk::Stack>();
   views_->set_homogeneous(false);
   std::vector<AuthFormHeader*> headers;
 
   auto addView = [&](const char* name, const char* titleKey, Gtk::Widget* body, Gtk::Widget* actions) {
-    auto* h = Gtk::manage(new AuthFormHeader(t.text(titleKey), std::nullopt, false));
+    auto* h = Gtk::make_managed<AuthFormHeader>(t.text(titleKey), std::nullopt, false);
     headers.push_back(h);
-    auto* e = Gtk::manage(new AuthFormEntrance(*h, *body, *actions));
+    auto* e = Gtk::make_managed<AuthFormEntrance>(*h, *body, *actions);
     e->set_name(std::string("verify-email-") + name);
     views_->add(*e, name);
   };
-  auto* spinner = Gtk::manage(new Gtk::Spinner());
+  auto* spinner = Gtk::make_managed<Gtk::Spinner>();
   spinner->set_size_request(20, 20);
   spinner->set_halign(Gtk::ALIGN_CENTER);
   spinner->start();
-  addView("verifying", "authVerifyVerifying", spinner, Gtk::manage(new Gtk::Box()));
-  addView("invalid", "authVerifyInvalidLink", Gtk::manage(new Gtk::Box()),
+  addView("verifying", "authVerifyVerifying", spinner, Gtk::make_managed<Gtk::Box>());
+  addView("invalid", "authVerifyInvalidLink", Gtk::make_managed<Gtk::Box>(),
           signInButton(t, "verify-email-login-invalid"));
-  addView("failed", "authVerifyFailed", Gtk::manage(new Gtk::Box()), signInButton(t, "verify-email-login-failed"));
+  addView("failed", "authVerifyFailed", Gtk::make_managed<Gtk::Box>(), signInButton(t, "verify-email-login-failed"));
 
   assembleContent(views_, [headers](bool wide) {
     for (auto* h : headers) h->setWide(wide);

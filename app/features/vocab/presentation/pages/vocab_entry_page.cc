@@ -1,9 +1,13 @@
 #include "app/features/vocab/presentation/pages/vocab_entry_page.h"
 
 #include "app/foundation/extensions/context_ext.h"
-#include "app/storage/session/app_container.h"
+#include "app/features/vocab/presentation/vocab_icon.h"
+#include "app/features/vocab/presentation/vocab_scaffold.h"
 #include "app/features/vocab/presentation/vocab_ui.h"
-#include "app/features/vocab/presentation/widgets/vocab_display_controls.h"
+#include "app/features/vocab/presentation/widgets/vocab_article_chip.h"
+#include "app/features/vocab/presentation/widgets/vocab_fact_chip.h"
+#include "app/features/vocab/presentation/widgets/vocab_sense_card.h"
+#include "app/features/vocab/presentation/widgets/vocab_conjugation_table.h"
 #include "app/ui/widgets/zr_buttons.h"
 #include "app/ui/widgets/zr_layout.h"
 #include "app/ui/widgets/zr_state_bodies.h"
@@ -23,14 +27,14 @@ std::string rgba(Color c, double o) {
 }
 }  // namespace
 
-VocabEntryPage::VocabEntryPage(std::string entryId) : id_(std::move(entryId)) {
+VocabEntryPage::VocabEntryPage(container::Container& c, std::string entryId) : c_(c), id_(std::move(entryId)) {
   set_name("vocab-entry-page");
   ensureVocabStyles();
   scaffold_ = Gtk::make_managed<VocabScaffold>("vocab-entry", "", [] { vocabPop(); });
   add(*scaffold_);
   scaffold_->setBody(vocabSpinner());
   show_all_children();
-  sub_ = appContainer().listen(
+  sub_ = c_.listen(
       vocabEntryProvider(id_),
       [this](const container::AsyncValue<VocabEntry>*, const container::AsyncValue<VocabEntry>& v) { onEntry(v); },
       true);
@@ -46,8 +50,8 @@ void VocabEntryPage::onEntry(const container::AsyncValue<VocabEntry>& v) {
   if (v.hasError()) {
     entry_.reset();
     const std::string id = id_;
-    scaffold_->setBody(Gtk::make_managed<ZrEmptyStateBody>(
-        EmptyStateReason::loadFailed, [id] { appContainer().invalidate(vocabEntryProvider(id)); }));
+    scaffold_->setBody(Gtk::make_managed<ZrEmptyStateBody>(EmptyStateReason::loadFailed,
+                                                           [c = &c_, id] { c->invalidate(vocabEntryProvider(id)); }));
     return;
   }
   if (const auto* e = v.valueOrNull()) {
@@ -231,7 +235,7 @@ void VocabEntryPage::render() {
 }
 
 void VocabEntryPage::mark(VocabStatus status) {
-  auto& c = appContainer();
+  auto& c = c_;
   auto& controller = c.read(vocabProgressControllerProvider.notifier());
   async::spawn(controller.mark(id_, status), "vocab mark");
 }

@@ -9,6 +9,7 @@
 
 #include "app/features/vocab/domain/vocab_service.h"
 #include "sorvani/async/liveness.h"
+#include "sorvani/container/container.h"
 
 namespace sorvani::app {
 
@@ -16,13 +17,14 @@ class VocabScaffold;
 
 class VocabEntryPage : public Gtk::Bin {
  public:
-  explicit VocabEntryPage(std::string entryId);
+  VocabEntryPage(container::Container& c, std::string entryId);
   ~VocabEntryPage() override;
   bool expanded() const { return expanded_; }
   // Visible sense cards for n senses (3 while collapsed from 5 on).
   static int visibleSenses(int n, bool expanded) { return n >= 5 && !expanded ? 3 : n; }
 
  private:
+  container::Container& c_;
   void onEntry(const container::AsyncValue<VocabEntry>& v);
   void render();
   Gtk::Widget* hero(const VocabEntry& e);

@@ -4,9 +4,13 @@
 #include <cmath>
 
 #include "app/foundation/extensions/context_ext.h"
-#include "app/storage/session/app_container.h"
+#include "app/features/vocab/presentation/vocab_icon.h"
+#include "app/features/vocab/presentation/vocab_scaffold.h"
 #include "app/features/vocab/presentation/vocab_ui.h"
-#include "app/features/vocab/presentation/widgets/vocab_display_controls.h"
+#include "app/features/vocab/presentation/widgets/vocab_article_chip.h"
+#include "app/features/vocab/presentation/widgets/vocab_fact_chip.h"
+#include "app/features/vocab/presentation/widgets/vocab_sense_card.h"
+#include "app/features/vocab/presentation/widgets/vocab_conjugation_table.h"
 #include "app/features/vocab/utils/vocab_text.h"
 #include "app/ui/widgets/zr_buttons.h"
 #include "app/ui/widgets/zr_layout.h"
@@ -491,7 +495,7 @@ class VocabSwipeCardArea : public Gtk::EventBox {
 
 // ---- the page -------------------------------------------------------------------------------
 
-VocabFlashcardsPage::VocabFlashcardsPage(std::optional<std::string> pos) {
+VocabFlashcardsPage::VocabFlashcardsPage(container::Container& c, std::optional<std::string> pos) : c_(c) {
   set_name("vocab-flashcards-page");
   ensureVocabStyles();
   if (pos) pos_ = vocabPosFromId(pos);
@@ -499,7 +503,7 @@ VocabFlashcardsPage::VocabFlashcardsPage(std::optional<std::string> pos) {
   add(*scaffold_);
   scaffold_->setBody(vocabSpinner());
   show_all_children();
-  sub_ = appContainer().listen(
+  sub_ = c_.listen(
       vocabOfTheWeekProvider,
       [this](const container::AsyncValue<VocabOfTheWeek>*, const container::AsyncValue<VocabOfTheWeek>& v) {
         onWeek(v);
@@ -521,7 +525,7 @@ void VocabFlashcardsPage::onWeek(const container::AsyncValue<VocabOfTheWeek>& v)
     // The deck and the pass survive an error of a later reload.
     if (deck_) return;
     scaffold_->setBody(Gtk::make_managed<ZrEmptyStateBody>(EmptyStateReason::loadFailed,
-                                                           [] { appContainer().invalidate(vocabOfTheWeekProvider); }));
+                                                           [c = &c_] { c->invalidate(vocabOfTheWeekProvider); }));
     return;
   }
   const auto* w = v.valueOrNull();
@@ -742,7 +746,7 @@ void VocabFlashcardsPage::settle() {
 void VocabFlashcardsPage::advance(int d) {
   if (!deck_ || index_ >= static_cast<int>(deck_->size())) return;
   const std::string id = (*deck_)[static_cast<std::size_t>(index_)].id;
-  auto& c = appContainer();
+  auto& c = c_;
   async::spawn(
       c.read(vocabProgressControllerProvider.notifier()).mark(id, d < 1 ? VocabStatus::learning : VocabStatus::known),
       "vocab mark");

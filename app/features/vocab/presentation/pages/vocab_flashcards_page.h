@@ -15,6 +15,7 @@
 #include "app/features/vocab/domain/vocab_service.h"
 #include "app/ui/widgets/zr_style.h"
 #include "sorvani/async/liveness.h"
+#include "sorvani/container/container.h"
 
 namespace sorvani::app {
 
@@ -44,7 +45,7 @@ class VocabSwipeCardArea;
 
 class VocabFlashcardsPage : public Gtk::Bin {
  public:
-  explicit VocabFlashcardsPage(std::optional<std::string> pos);
+  VocabFlashcardsPage(container::Container& c, std::optional<std::string> pos);
   ~VocabFlashcardsPage() override;
 
   // Decisions (also what the buttons and keys do).
@@ -65,6 +66,7 @@ class VocabFlashcardsPage : public Gtk::Bin {
   double deckWidth() const;
 
  private:
+  container::Container& c_;
   friend class VocabSwipeCardArea;
   void onWeek(const container::AsyncValue<VocabOfTheWeek>& v);
   void render();

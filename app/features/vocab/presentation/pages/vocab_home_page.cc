@@ -1,10 +1,13 @@
 #include "app/features/vocab/presentation/pages/vocab_home_page.h"
 
 #include "app/foundation/extensions/context_ext.h"
-#include "app/storage/session/app_container.h"
 #include "app/storage/session/session_end.h"
+#include "app/features/vocab/presentation/vocab_scaffold.h"
 #include "app/features/vocab/presentation/vocab_ui.h"
-#include "app/features/vocab/presentation/widgets/vocab_display_controls.h"
+#include "app/features/vocab/presentation/widgets/vocab_pos_selector.h"
+#include "app/features/vocab/presentation/widgets/vocab_word_tile.h"
+#include "app/features/vocab/presentation/widgets/vocab_tile_grid.h"
+#include "app/features/vocab/presentation/widgets/vocab_progress_ring.h"
 #include "app/features/vocab/utils/vocab_text.h"
 #include "app/ui/widgets/zr_buttons.h"
 #include "app/ui/widgets/zr_layout.h"
@@ -25,7 +28,7 @@ VocabHomePage::Counts VocabHomePage::countsOf(const VocabOfTheWeek& week) {
   return c;
 }
 
-VocabHomePage::VocabHomePage() {
+VocabHomePage::VocabHomePage(container::Container& c) : c_(c) {
   set_name("vocab-home-page");
   ensureVocabStyles();
   scaffold_ =
@@ -33,7 +36,6 @@ VocabHomePage::VocabHomePage() {
   add(*scaffold_);
   scaffold_->setBody(vocabSpinner());
   show_all_children();
-  auto& c = appContainer();
   sessionEnd_ = onSessionEnded(c, [this] { debounce_.cancel(); });
   weekSub_ = c.listen(
       vocabOfTheWeekProvider,
@@ -72,8 +74,8 @@ void VocabHomePage::onWeek(const container::AsyncValue<VocabOfTheWeek>& v) {
       },
       [&](std::exception_ptr) {
         content_ = nullptr;
-        scaffold_->setBody(Gtk::make_managed<ZrEmptyStateBody>(
-            EmptyStateReason::loadFailed, [] { appContainer().invalidate(vocabOfTheWeekProvider); }));
+        scaffold_->setBody(Gtk::make_managed<ZrEmptyStateBody>(EmptyStateReason::loadFailed,
+                                                               [c = &c_] { c->invalidate(vocabOfTheWeekProvider); }));
         return 0;
       });
 }
@@ -266,7 +268,7 @@ void VocabHomePage::renderLower() {
     lower_->show_all();
     return;
   }
-  auto& c = appContainer();
+  auto& c = c_;
   auto provider = vocabSearchProvider(query_);
   if (searchSubQuery_ != query_) {
     searchSubQuery_ = query_;
@@ -287,7 +289,7 @@ void VocabHomePage::renderLower() {
       [&]() -> Gtk::Widget* { return vocabSpinner(); },
       [&](std::exception_ptr) -> Gtk::Widget* {
         return Gtk::make_managed<ZrEmptyStateBody>(EmptyStateReason::loadFailed,
-                                                   [q] { appContainer().invalidate(vocabSearchProvider(q)); });
+                                                   [c = &c_, q] { c->invalidate(vocabSearchProvider(q)); });
       });
   lower_->pack_start(*body, Gtk::PACK_SHRINK);
   lower_->show_all();

@@ -11,6 +11,7 @@
 #include "app/features/vocab/domain/vocab_service.h"
 #include "sorvani/async/liveness.h"
 #include "sorvani/async/timer.h"
+#include "sorvani/container/container.h"
 
 namespace sorvani::app {
 
@@ -19,7 +20,7 @@ class VocabProgressRing;
 class VocabHomePage : public Gtk::Bin {
  public:
   static constexpr std::chrono::milliseconds kDebounce{350};
-  VocabHomePage();
+  explicit VocabHomePage(container::Container& c);
   ~VocabHomePage() override;
 
   // The state the tests read.
@@ -33,6 +34,7 @@ class VocabHomePage : public Gtk::Bin {
   static Counts countsOf(const VocabOfTheWeek& week);
 
  private:
+  container::Container& c_;
   void onWeek(const container::AsyncValue<VocabOfTheWeek>& value);
   void buildContent();
   void renderHero();

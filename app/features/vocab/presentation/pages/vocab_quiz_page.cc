@@ -1,15 +1,15 @@
 #include "app/features/vocab/presentation/pages/vocab_quiz_page.h"
 
 #include <cmath>
-#include <iostream>
 
 #include "app/foundation/constants/responsive_breakpoints.h"
 #include "app/models/logging/log.h"
 #include "app/foundation/feedback_sound/feedback_sound_providers.h"
 #include "app/ui/router/app_router.h"
-#include "app/storage/session/app_container.h"
+#include "app/features/vocab/presentation/vocab_icon.h"
+#include "app/features/vocab/presentation/vocab_scaffold.h"
 #include "app/features/vocab/presentation/vocab_ui.h"
-#include "app/features/vocab/presentation/widgets/vocab_display_controls.h"
+#include "app/features/vocab/presentation/widgets/vocab_article_chip.h"
 #include "app/features/vocab/utils/vocab_text.h"
 #include "app/ui/widgets/zr_buttons.h"
 #include "app/ui/widgets/zr_layout.h"
@@ -86,7 +86,8 @@ std::string VocabQuizPage::remarkFor(int score) {
   return vocabL10n().text(score < 60 ? "vocabRemarkLow" : "vocabRemarkHigh");
 }
 
-VocabQuizPage::VocabQuizPage(std::optional<std::string> pos) : roundStart_(std::chrono::steady_clock::now()) {
+VocabQuizPage::VocabQuizPage(container::Container& c, std::optional<std::string> pos)
+    : c_(c), roundStart_(std::chrono::steady_clock::now()) {
   set_name("vocab-quiz-page");
   ensureVocabStyles();
   if (pos) {
@@ -101,7 +102,7 @@ VocabQuizPage::VocabQuizPage(std::optional<std::string> pos) : roundStart_(std::
     const bool wide = width - 2 * responsiveHorizontalPaddingFor(width) >= 600;
     if (questions_ && !questions_->empty() && wide != wideLayout_) render();
   });
-  sub_ = appContainer().listen(
+  sub_ = c_.listen(
       vocabOfTheWeekProvider,
       [this](const container::AsyncValue<VocabOfTheWeek>*, const container::AsyncValue<VocabOfTheWeek>& v) {
         onWeek(v);
@@ -118,7 +119,7 @@ void VocabQuizPage::onWeek(const container::AsyncValue<VocabOfTheWeek>& v) {
   if (v.isLoading() && !v.hasError() && week_) return;  // a reload keeps the round on screen
   if (v.hasError()) {
     scaffold_->setBody(Gtk::make_managed<ZrEmptyStateBody>(EmptyStateReason::loadFailed,
-                                                           [] { appContainer().invalidate(vocabOfTheWeekProvider); }));
+                                                           [c = &c_] { c->invalidate(vocabOfTheWeekProvider); }));
     return;
   }
   const auto* w = v.valueOrNull();
@@ -128,7 +129,7 @@ void VocabQuizPage::onWeek(const container::AsyncValue<VocabOfTheWeek>& v) {
   }
   week_ = *w;
   if (!questions_) {
-    auto service = appContainer().read(vocabServiceProvider);
+    auto service = c_.read(vocabServiceProvider);
     const auto& l10n = vocabL10n();
     questions_ = service->buildQuiz(
         *week_, played_, [&l10n](const std::string& code) { return vocabCaseLabel(l10n, code); }, pos_);
@@ -335,7 +336,7 @@ void VocabQuizPage::answer(int i) {
   const auto& q = (*questions_)[static_cast<std::size_t>(index_)];
   const bool right = i == q.correctIndex;
   haptic(right);
-  auto& c = appContainer();
+  auto& c = c_;
   try {
     c.read(feedbackSoundServiceProvider)->answer(right);
   } catch (const std::exception&) {
@@ -385,13 +386,13 @@ async::Task<void> VocabQuizPage::finish(async::LivenessToken alive) {
   }
   finishing_ = true;
   render();
-  auto& c = appContainer();
+  auto& c = c_;
   bool saved = true;
   try {
     auto service = c.read(vocabServiceProvider);
     co_await service->saveQuizAttempt(args.durationSeconds, args.remark, args.scorePercent);
   } catch (const std::exception& e) {
-    std::cerr << "Vocab quiz attempt not saved: " << e.what() << "\n";
+    log::warning("vocab", std::string("Vocab quiz attempt not saved: ") + e.what());
     saved = false;
   }
   if (!alive) co_return;
@@ -440,7 +441,7 @@ void VocabQuizPage::continueRound() {
   correct_ = 0;
   streak_ = 0;
   if (week_) {
-    auto service = appContainer().read(vocabServiceProvider);
+    auto service = c_.read(vocabServiceProvider);
     const auto& l10n = vocabL10n();
     questions_ = service->buildQuiz(
         *week_, played_, [&l10n](const std::string& code) { return vocabCaseLabel(l10n, code); }, pos_);

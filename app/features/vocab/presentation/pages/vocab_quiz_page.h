@@ -14,6 +14,7 @@
 #include "app/features/vocab/domain/vocab_service.h"
 #include "app/features/vocab/presentation/pages/vocab_quiz_result_page.h"
 #include "sorvani/async/liveness.h"
+#include "sorvani/container/container.h"
 
 namespace sorvani::app {
 
@@ -21,7 +22,7 @@ class VocabScaffold;
 
 class VocabQuizPage : public Gtk::Bin {
  public:
-  explicit VocabQuizPage(std::optional<std::string> pos);
+  VocabQuizPage(container::Container& c, std::optional<std::string> pos);
   ~VocabQuizPage() override;
 
   // score = round(correct / n * 100), halves away from zero.
@@ -36,6 +37,7 @@ class VocabQuizPage : public Gtk::Bin {
   const std::optional<std::vector<VocabQuestion>>& questions() const { return questions_; }
 
  private:
+  container::Container& c_;
   void onWeek(const container::AsyncValue<VocabOfTheWeek>& v);
   void render();
   Gtk::Widget* questionView();

@@ -1,7 +1,6 @@
 #include "app/features/vocab/presentation/pages/vocab_quiz_result_page.h"
 
 #include "app/ui/router/app_router.h"
-#include "app/storage/session/app_container.h"
 #include "app/features/vocab/domain/vocab_service.h"
 #include "app/features/vocab/presentation/vocab_ui.h"
 #include "app/ui/widgets/zr_layout.h"
@@ -23,7 +22,8 @@ std::vector<ReadingCorrectionItem> vocabQuizCorrectionItems(const std::vector<Vo
   return out;
 }
 
-VocabQuizResultPage::VocabQuizResultPage(VocabQuizResultArgs args) : args_(std::move(args)) {
+VocabQuizResultPage::VocabQuizResultPage(container::Container& c, VocabQuizResultArgs args)
+    : c_(c), args_(std::move(args)) {
   set_name("vocab-quiz-result-page");
   ensureVocabStyles();
   auto* scroll = Gtk::make_managed<Gtk::ScrolledWindow>();
@@ -52,7 +52,7 @@ VocabQuizResultPage::VocabQuizResultPage(VocabQuizResultArgs args) : args_(std::
   add(*scroll);
   show_all_children();
   // The history: empty while it loads or when it failed.
-  sub_ = appContainer().listen(
+  sub_ = c_.listen(
       vocabQuizAttemptsProvider,
       [this](const container::AsyncValue<std::vector<ExerciseAttempt>>*,
              const container::AsyncValue<std::vector<ExerciseAttempt>>& v) {

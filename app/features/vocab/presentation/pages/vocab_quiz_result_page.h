@@ -12,6 +12,7 @@
 #include "app/models/exercise_attempt.h"
 #include "app/ui/widgets/reading_result_view.h"
 #include "sorvani/async/stream.h"
+#include "sorvani/container/container.h"
 
 namespace sorvani::app {
 
@@ -38,11 +39,12 @@ std::vector<ReadingCorrectionItem> vocabQuizCorrectionItems(const std::vector<Vo
 
 class VocabQuizResultPage : public Gtk::Bin {
  public:
-  explicit VocabQuizResultPage(VocabQuizResultArgs args);
+  VocabQuizResultPage(container::Container& c, VocabQuizResultArgs args);
   ~VocabQuizResultPage() override;
   ReadingResultView& view() { return *view_; }
 
  private:
+  container::Container& c_;
   VocabQuizResultArgs args_;
   ReadingResultView* view_ = nullptr;
   async::Subscription sub_;

@@ -1,10 +1,9 @@
 #pragma once
-// One card of a multiple-choice session: the frame that plays the two-second answer effect
-// on the frame clock (pulse or shake, flash, a flip faked by scaling a drawing of the face,
-// rings, shards or confetti from fixed seeds) and turns to the back face (verdict, the right
-// answer after a wrong one, the explanation); the multiple-choice and the gap-fill fronts.
+// The frame of a multiple-choice card: plays the two-second answer effect on the frame clock
+// (pulse or shake, flash, a flip faked by scaling a drawing of the face, rings, shards or
+// confetti from fixed seeds) and turns to the back face (verdict, the right answer after a
+// wrong one, the explanation).
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,16 +37,9 @@ struct GrammarFxPalette {
 void paintGrammarFxParticles(const Cairo::RefPtr<Cairo::Context>& cr, double t, bool correct,
                              const GrammarFxPalette& palette, double x, double y, double w, double h);
 
-// ---- states of an option tile ----
-enum class GrammarOptionState { idle, selected, shownCorrect, shownWrong, dimmed };
-// `correctAnswer` empty before the check; "correct" follows the grading (trimmed, case-insensitive).
-GrammarOptionState grammarOptionState(const std::string& option, const std::optional<std::string>& selected,
-                                      const std::string& correctAnswer, bool revealed);
 // The correct answer to show on the back face: only after a wrong answer, and only when not blank.
 std::optional<std::string> grammarShownCorrectAnswer(std::optional<bool> checked,
                                                      const std::optional<std::string>& answer);
-// "A", "B", ... for 0, 1, ...
-std::string grammarOptionLetter(std::size_t index);
 
 class GrammarAnswerFxCard : public Gtk::Overlay {
  public:
@@ -105,61 +97,5 @@ class GrammarAnswerFxCard : public Gtk::Overlay {
   gint64 backShownAt_ = 0;
   ZrTween tween_;
 };
-
-struct GrammarMcqCardProps {
-  std::string prompt;
-  std::vector<std::string> options;
-  std::optional<std::string> selected;
-  std::function<void(const std::string&)> onSelect;
-  std::string title;
-  std::string correctAnswer;  // empty before the check
-  std::optional<bool> checked;
-  std::optional<std::string> explanation;
-  // Keys pressed on a tile, before the tile's own handling (true: used).
-  std::function<bool(GdkEventKey*)> onKey;
-};
-
-class GrammarMcqCard : public Gtk::Box {
- public:
-  explicit GrammarMcqCard(GrammarMcqCardProps props);
-  // The page's state after a tap or a check.
-  void update(const std::optional<std::string>& selected, std::optional<bool> checked, const std::string& correctAnswer,
-              const std::optional<std::string>& explanation);
-  const std::vector<Gtk::Button*>& tiles() const { return tiles_; }
-  GrammarAnswerFxCard& fx() { return *fx_; }
-
- private:
-  void restyle();
-  GrammarMcqCardProps props_;
-  std::vector<Gtk::Button*> tiles_;
-  std::vector<Gtk::Label*> marks_;
-  GrammarAnswerFxCard* fx_ = nullptr;
-  std::vector<std::unique_ptr<ZrTween>> arrivals_;
-};
-
-struct GrammarClozeCardProps {
-  std::string prompt;
-  std::string title;
-  std::string hint;
-  std::function<void(const std::string&)> onChanged;
-};
-
-class GrammarClozeCard : public Gtk::Box {
- public:
-  explicit GrammarClozeCard(GrammarClozeCardProps props);
-  void update(bool enabled, std::optional<bool> checked, const std::optional<std::string>& correctAnswer,
-              const std::optional<std::string>& explanation);
-  Gtk::Entry& entry() { return *entry_; }
-  GrammarAnswerFxCard& fx() { return *fx_; }
-
- private:
-  Gtk::Entry* entry_ = nullptr;
-  GrammarAnswerFxCard* fx_ = nullptr;
-};
-
-// A prompt whose "___" gaps are drawn as chips; plain text without one.
-Gtk::Label* buildGrammarPromptWithBlank(const std::string& prompt, Gtk::Widget& styleSource);
-// The Pango markup of such a prompt (escaped parts, a chip per gap).
-std::string grammarPromptMarkup(const std::string& prompt, Color chipBackground, Color chipText);
 
 }  // namespace sorvani::app

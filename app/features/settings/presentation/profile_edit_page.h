@@ -1,11 +1,11 @@
 #pragma once
-// The account sub-pages of the settings: profile edit and password change.
+// The settings' profile page: the learner's e-mail, and first and last name to edit.
 
 #include <gtkmm.h>
 
 #include "app/ui/account/accounts_environment.h"
 #include "app/ui/widgets/auth_form_kit.h"
-#include "app/features/settings/presentation/settings_controls.h"
+#include "app/features/settings/presentation/settings_subpage_scaffold.h"
 
 namespace sorvani::app {
 
@@ -27,23 +27,6 @@ class ProfileEditPage : public Gtk::Bin {
   AuthTextField* last_ = nullptr;
   AuthButton* saveButton_ = nullptr;
   bool filled_ = false;
-  async::Subscription state_;
-};
-
-class ChangePasswordPage : public Gtk::Bin {
- public:
-  ChangePasswordPage();
-  ~ChangePasswordPage() override;
-  void save();
-
- private:
-  async::Task<void> runSave(async::LivenessToken alive);
-  async::Liveness alive_;
-  AuthScreenContextPtr context_;
-  AuthTextField* current_ = nullptr;
-  AuthTextField* next_ = nullptr;
-  AuthTextField* confirm_ = nullptr;
-  AuthButton* saveButton_ = nullptr;
   async::Subscription state_;
 };
 

@@ -1,3 +1,5 @@
+#include "app/features/grammar_daily/presentation/grammar_qcm_exercise_page.h"
+
 #include <algorithm>
 
 #include "app/models/logging/log.h"
@@ -5,8 +7,8 @@
 #include "app/sync/attempt_id.h"
 #include "app/foundation/feedback_sound/feedback_sound_service.h"
 #include "app/foundation/utils/time_format.h"
-#include "app/features/grammar_daily/presentation/grammar_answer_cards.h"
-#include "app/features/grammar_daily/presentation/grammar_pages.h"
+#include "app/features/grammar_daily/presentation/grammar_cloze_card.h"
+#include "app/features/grammar_daily/presentation/grammar_mcq_card.h"
 #include "app/features/grammar_daily/presentation/grammar_ui.h"
 #include "app/ui/widgets/zr_buttons.h"
 #include "app/ui/widgets/zr_snack_bar.h"
@@ -135,20 +137,28 @@ void GrammarQcmExercisePage::tick() {
 }
 
 void GrammarQcmExercisePage::render() {
+  const bool playing = !redirecting_ && loaded_ && !loadError_ && currentCard();
+  if (playing && session_) {
+    // The session's column stays; only the card and the button follow.
+    renderCard();
+    updateButton();
+    return;
+  }
   for (auto* w : body_->get_children()) {
     body_->remove(*w);
     delete w;
   }
-  card_ = nullptr;
+  session_ = nullptr;
+  mcq_ = nullptr;
+  cloze_ = nullptr;
   entry_ = nullptr;
   button_ = nullptr;
-  optionButtons_.clear();
   if (redirecting_ || !loaded_) {
     body_->pack_start(*grammarSpinner(), true, true);
     body_->show_all();
     return;
   }
-  if (loadError_ || !currentCard()) {
+  if (!playing) {
     auto retry = [this] {
       loaded_ = false;
       loadError_ = nullptr;
@@ -161,8 +171,8 @@ void GrammarQcmExercisePage::render() {
     body_->show_all();
     return;
   }
-  auto* col = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
-  grammarPagePadding(*col, 12, 16);
+  session_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
+  grammarPagePadding(*session_, 12, 16);
   auto* header = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
   headerLine_ = zrLabel("", {"zr-label-large", "zr-muted"});
   headerLine_->set_name("grammar-card-line");
@@ -171,82 +181,86 @@ void GrammarQcmExercisePage::render() {
   scoreLabel_ = zrLabel("", {"zr-label-large", "grammar-score"});
   scoreLabel_->set_name("grammar-score");
   header->pack_end(*scoreLabel_, false, false);
-  col->pack_start(*header, false, false);
+  session_->pack_start(*header, false, false);
   progress_ = Gtk::make_managed<Gtk::ProgressBar>();
   progress_->set_name("grammar-progress");
-  col->pack_start(*progress_, false, false);
+  session_->pack_start(*progress_, false, false);
   cardHolder_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
   auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
   scroller->set_name("grammar-card-scroll");
   scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
   scroller->add(*cardHolder_);
-  col->pack_start(*scroller, true, true);
+  session_->pack_start(*scroller, true, true);
   ZrPrimaryButtonProps p;
   p.label = grammarText("grammarCheck");
   p.width = std::numeric_limits<double>::infinity();
   p.onPressed = [this] { onPrimary(); };
   button_ = Gtk::make_managed<ZrPrimaryButton>(p);
   button_->set_name("grammar-primary");
-  col->pack_start(*button_, false, false);
-  body_->pack_start(*col, true, true);
-  renderCard();
+  session_->pack_start(*button_, false, false);
+  body_->pack_start(*session_, true, true);
   body_->show_all();
+  renderCard();
   updateButton();
 }
 
 void GrammarQcmExercisePage::renderCard() {
   const auto* card = currentCard();
   if (!card || !cardHolder_) return;
-  for (auto* w : cardHolder_->get_children()) {
-    cardHolder_->remove(*w);
-    delete w;
-  }
-  optionButtons_.clear();
-  entry_ = nullptr;
   const std::size_t n = pool_.size();
   headerLine_->set_text(
       grammarFormat("grammarCardLine", {{"i", std::to_string(index_ + 1)}, {"n", std::to_string(n)}}));
   scoreLabel_->set_text(grammarFormat("grammarScore", {{"c", std::to_string(correct_)}}));
   progress_->set_fraction(n ? static_cast<double>(index_ + 1) / n : 0);
+  // One card of each kind, made when first needed and then given each next question; the
+  // other kind's card is hidden.
   if (card->kind == GrammarExerciseKind::cloze) {
-    GrammarClozeCardProps p;
-    p.prompt = card->prompt;
-    p.title = grammarText("grammarClozeTitle");
-    p.hint = grammarText("grammarClozeHint");
-    p.onChanged = [this](const std::string&) { updateButton(); };
-    auto* cloze = Gtk::make_managed<GrammarClozeCard>(p);
-    entry_ = &cloze->entry();
-    card_ = &cloze->fx();
-    cardHolder_->pack_start(*cloze, true, true);
-    cloze->show_all();
+    if (!cloze_) {
+      GrammarClozeCardProps p;
+      p.prompt = card->prompt;
+      p.title = grammarText("grammarClozeTitle");
+      p.hint = grammarText("grammarClozeHint");
+      p.onChanged = [this](const std::string&) { updateButton(); };
+      cloze_ = Gtk::make_managed<GrammarClozeCard>(p);
+      cloze_->set_no_show_all(true);
+      cardHolder_->pack_start(*cloze_, true, true);
+    } else {
+      cloze_->setPrompt(card->prompt);
+    }
+    if (mcq_) mcq_->hide();
+    cloze_->show();
+    entry_ = &cloze_->entry();
     entry_->grab_focus();
   } else {
-    GrammarMcqCardProps p;
-    p.prompt = card->prompt;
-    p.options = card->options.value_or(std::vector<std::string>{});
-    p.selected = selected_;
-    p.onSelect = [this](const std::string& option) {
-      if (checked_ || busy_) return;
-      selected_ = option;
-      if (auto* mcq = dynamic_cast<GrammarMcqCard*>(
-              cardHolder_->get_children().empty() ? nullptr : cardHolder_->get_children().front())) {
-        mcq->update(selected_, checked_, "", explanation_);
-      }
-      updateButton();
-    };
-    p.title = grammarText("grammarMcqTitle");
-    // The tiles take the keys first (a focused button would use Enter itself).
-    p.onKey = [this](GdkEventKey* e) {
-      bool handled = false;
-      onKey(e, handled);
-      return handled;
-    };
-    auto* mcq = Gtk::make_managed<GrammarMcqCard>(p);
-    optionButtons_ = mcq->tiles();
-    card_ = &mcq->fx();
-    cardHolder_->pack_start(*mcq, true, true);
-    mcq->show_all();
-    if (!optionButtons_.empty()) optionButtons_.front()->grab_focus();
+    const auto options = card->options.value_or(std::vector<std::string>{});
+    if (!mcq_) {
+      GrammarMcqCardProps p;
+      p.prompt = card->prompt;
+      p.options = options;
+      p.selected = selected_;
+      p.onSelect = [this](const std::string& option) {
+        if (checked_ || busy_) return;
+        selected_ = option;
+        mcq_->update(selected_, checked_, "", explanation_);
+        updateButton();
+      };
+      p.title = grammarText("grammarMcqTitle");
+      // The tiles take the keys first (a focused button would use Enter itself).
+      p.onKey = [this](GdkEventKey* e) {
+        bool handled = false;
+        onKey(e, handled);
+        return handled;
+      };
+      mcq_ = Gtk::make_managed<GrammarMcqCard>(p);
+      mcq_->set_no_show_all(true);
+      cardHolder_->pack_start(*mcq_, true, true);
+    } else {
+      mcq_->setQuestion(card->prompt, options);
+    }
+    if (cloze_) cloze_->hide();
+    mcq_->show();
+    entry_ = nullptr;
+    if (!mcq_->tiles().empty()) mcq_->tiles().front()->grab_focus();
   }
 }
 
@@ -314,11 +328,9 @@ void GrammarQcmExercisePage::check() {
   busy_ = false;
   scoreLabel_->set_text(grammarFormat("grammarScore", {{"c", std::to_string(correct_)}}));
   if (card->kind == GrammarExerciseKind::cloze) {
-    if (auto* cloze = dynamic_cast<GrammarClozeCard*>(cardHolder_->get_children().front())) {
-      cloze->update(false, checked_, card->answer, explanation_);
-    }
-  } else if (auto* mcq = dynamic_cast<GrammarMcqCard*>(cardHolder_->get_children().front())) {
-    mcq->update(selected_, checked_, card->answer, explanation_);
+    if (cloze_) cloze_->update(false, checked_, card->answer, explanation_);
+  } else if (mcq_) {
+    mcq_->update(selected_, checked_, card->answer, explanation_);
   }
   updateButton();
   // Enter goes on from here.
@@ -456,9 +468,7 @@ void GrammarQcmExercisePage::onKey(GdkEventKey* e, bool& handled) {
   }
   if (!pick) return;
   selected_ = options[*pick];
-  if (auto* mcq = dynamic_cast<GrammarMcqCard*>(cardHolder_->get_children().front())) {
-    mcq->update(selected_, checked_, "", explanation_);
-  }
+  if (mcq_) mcq_->update(selected_, checked_, "", explanation_);
   updateButton();
   handled = true;
 }

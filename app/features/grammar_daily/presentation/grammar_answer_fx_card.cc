@@ -1,4 +1,4 @@
-#include "app/features/grammar_daily/presentation/grammar_answer_cards.h"
+#include "app/features/grammar_daily/presentation/grammar_answer_fx_card.h"
 
 #include <algorithm>
 #include <cmath>
@@ -171,27 +171,10 @@ void paintGrammarFxParticles(const Cairo::RefPtr<Cairo::Context>& cr, double t, 
   }
 }
 
-// ---- option tiles ----
-
-GrammarOptionState grammarOptionState(const std::string& option, const std::optional<std::string>& selected,
-                                      const std::string& correctAnswer, bool revealed) {
-  const bool isSelected = selected && *selected == option;
-  if (!revealed) return isSelected ? GrammarOptionState::selected : GrammarOptionState::idle;
-  const bool isCorrect = !grammar_text::isBlank(correctAnswer) && grammarAnswersMatch(option, correctAnswer);
-  if (isCorrect) return GrammarOptionState::shownCorrect;
-  if (isSelected) return GrammarOptionState::shownWrong;
-  return GrammarOptionState::dimmed;
-}
-
 std::optional<std::string> grammarShownCorrectAnswer(std::optional<bool> checked,
                                                      const std::optional<std::string>& answer) {
   if (!checked || *checked || !answer || grammar_text::isBlank(*answer)) return std::nullopt;
   return answer;
-}
-
-std::string grammarOptionLetter(std::size_t index) {
-  if (index < 26) return std::string(1, static_cast<char>('A' + index));
-  return std::to_string(index + 1);
 }
 
 // ---- the frame ----
@@ -527,186 +510,6 @@ bool GrammarAnswerFxCard::drawFx(const Cairo::RefPtr<Cairo::Context>& cr) {
   }
   paintGrammarFxParticles(cr, t_, correct, palette, x, y, w, h);
   return false;
-}
-
-// ---- prompt with gaps ----
-
-std::string grammarPromptMarkup(const std::string& prompt, Color chipBackground, Color chipText) {
-  auto parts = splitGrammarPrompt(prompt);
-  auto escape = [](const std::string& s) {
-    gchar* e = g_markup_escape_text(s.c_str(), static_cast<gssize>(s.size()));
-    std::string out(e);
-    g_free(e);
-    return out;
-  };
-  char bg[16], fg[16];
-  g_snprintf(bg, sizeof bg, "#%02x%02x%02x", chipBackground.red(), chipBackground.green(), chipBackground.blue());
-  g_snprintf(fg, sizeof fg, "#%02x%02x%02x", chipText.red(), chipText.green(), chipText.blue());
-  std::string out;
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    if (i > 0) {
-      // A chip at least 48 px wide: the ellipsis between wide no-break spaces.
-      out += std::string("<span background=\"") + bg + "\" foreground=\"" + fg + "\" weight=\"bold\">\u2002\u2002" +
-             escape(grammarText("grammarGapChip")) + "\u2002\u2002</span>";
-    }
-    out += escape(parts[i]);
-  }
-  return out;
-}
-
-Gtk::Label* buildGrammarPromptWithBlank(const std::string& prompt, Gtk::Widget& styleSource) {
-  auto* l = Gtk::make_managed<Gtk::Label>();
-  l->set_name("grammar-prompt");
-  if (prompt.find("___") == std::string::npos) {
-    l->set_text(prompt);
-  } else {
-    auto s = zrColorsOf(styleSource);
-    l->set_markup(grammarPromptMarkup(prompt, zrBlend(s.primary.withOpacity(0.16), s.surface), s.primary));
-  }
-  l->set_line_wrap(true);
-  l->set_xalign(0);
-  l->get_style_context()->add_class("zr-title-medium");
-  return l;
-}
-
-// ---- multiple choice ----
-
-GrammarMcqCard::GrammarMcqCard(GrammarMcqCardProps props)
-    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), props_(std::move(props)) {
-  ensureGrammarStyles();
-  set_name("grammar-mcq-card");
-  auto* col = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 10);
-  col->set_margin_top(16);
-  col->set_margin_bottom(16);
-  col->set_margin_start(16);
-  col->set_margin_end(16);
-  auto* title = zrLabel(props_.title, {"zr-label-large", "zr-muted"});
-  title->set_xalign(0);
-  col->pack_start(*title, false, false);
-  auto* promptBox = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
-  promptBox->get_style_context()->add_class("grammar-prompt-box");
-  auto* prompt = zrLabel(props_.prompt, {"zr-title-medium"});
-  prompt->set_name("grammar-prompt");
-  prompt->set_xalign(0);
-  prompt->set_line_wrap(true);
-  promptBox->pack_start(*prompt, false, false);
-  col->pack_start(*promptBox, false, false);
-  for (std::size_t i = 0; i < props_.options.size(); ++i) {
-    const std::string option = props_.options[i];
-    auto* b = Gtk::make_managed<Gtk::Button>();
-    b->set_name("grammar-option-" + grammarOptionLetter(i));
-    b->get_style_context()->add_class("grammar-option");
-    b->set_relief(Gtk::RELIEF_NONE);
-    b->get_accessible()->set_name(
-        grammarFormat("grammarOptionName", {{"letter", grammarOptionLetter(i)}, {"text", option}}));
-    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
-    auto* letter = zrLabel(grammarOptionLetter(i), {"grammar-letter"});
-    letter->set_valign(Gtk::ALIGN_CENTER);
-    row->pack_start(*letter, false, false);
-    auto* text = zrLabel(option, {"zr-body-large"});
-    text->set_xalign(0);
-    text->set_line_wrap(true);
-    row->pack_start(*text, true, true);
-    auto* mark = zrLabel("", {"zr-title-medium"});
-    row->pack_end(*mark, false, false);
-    marks_.push_back(mark);
-    b->add(*row);
-    b->signal_key_press_event().connect([this](GdkEventKey* e) { return props_.onKey ? props_.onKey(e) : false; },
-                                        false);
-    b->signal_clicked().connect([this, option] {
-      if (props_.checked) return;  // revealed: taps do nothing
-      if (props_.onSelect) props_.onSelect(option);
-    });
-    col->pack_start(*b, false, false);
-    tiles_.push_back(b);
-    // The options arrive one after another.
-    b->set_opacity(0);
-    auto tween = std::make_unique<ZrTween>();
-    tween->start(
-        *b, 380 + 90 * static_cast<int>(i), [b](double v) { b->set_opacity(easeOutCubic(v)); },
-        [b] { b->set_opacity(1); });
-    arrivals_.push_back(std::move(tween));
-  }
-  fx_ = Gtk::make_managed<GrammarAnswerFxCard>(col, props_.checked);
-  fx_->setChecked(props_.checked, props_.correctAnswer, props_.explanation);
-  pack_start(*fx_, true, true);
-  restyle();
-  show_all();
-}
-
-void GrammarMcqCard::update(const std::optional<std::string>& selected, std::optional<bool> checked,
-                            const std::string& correctAnswer, const std::optional<std::string>& explanation) {
-  props_.selected = selected;
-  props_.checked = checked;
-  props_.correctAnswer = correctAnswer;
-  props_.explanation = explanation;
-  restyle();
-  fx_->setChecked(checked, correctAnswer, explanation);
-}
-
-void GrammarMcqCard::restyle() {
-  for (std::size_t i = 0; i < tiles_.size(); ++i) {
-    auto state =
-        grammarOptionState(props_.options[i], props_.selected, props_.correctAnswer, props_.checked.has_value());
-    auto ctx = tiles_[i]->get_style_context();
-    for (const char* c : {"grammar-selected", "grammar-correct", "grammar-wrong"}) ctx->remove_class(c);
-    std::string mark;
-    double opacity = 1;
-    switch (state) {
-      case GrammarOptionState::selected: ctx->add_class("grammar-selected"); break;
-      case GrammarOptionState::shownCorrect:
-        ctx->add_class("grammar-correct");
-        mark = "\u2714";
-        break;
-      case GrammarOptionState::shownWrong:
-        ctx->add_class("grammar-wrong");
-        mark = "\u2716";
-        break;
-      case GrammarOptionState::dimmed: opacity = 0.5; break;
-      case GrammarOptionState::idle: break;
-    }
-    marks_[i]->set_text(mark);
-    if (i < arrivals_.size() && !arrivals_[i]->running()) tiles_[i]->set_opacity(opacity);
-  }
-}
-
-// ---- gap fill ----
-
-GrammarClozeCard::GrammarClozeCard(GrammarClozeCardProps props) : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0) {
-  ensureGrammarStyles();
-  set_name("grammar-cloze-card");
-  auto* col = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 12);
-  col->set_margin_top(16);
-  col->set_margin_bottom(16);
-  col->set_margin_start(16);
-  col->set_margin_end(16);
-  auto* title = zrLabel(props.title, {"zr-label-large", "zr-muted"});
-  title->set_xalign(0);
-  col->pack_start(*title, false, false);
-  auto* promptBox = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
-  promptBox->get_style_context()->add_class("grammar-prompt-box");
-  promptBox->pack_start(*buildGrammarPromptWithBlank(props.prompt, *this), false, false);
-  col->pack_start(*promptBox, false, false);
-  entry_ = Gtk::make_managed<Gtk::Entry>();
-  entry_->set_name("grammar-answer");
-  entry_->get_style_context()->add_class("grammar-answer");
-  entry_->set_placeholder_text(props.hint);
-  entry_->get_accessible()->set_name(props.hint);
-  entry_->set_activates_default(false);
-  entry_->signal_changed().connect([this, cb = props.onChanged] {
-    if (cb) cb(entry_->get_text());
-  });
-  col->pack_start(*entry_, false, false);
-  fx_ = Gtk::make_managed<GrammarAnswerFxCard>(col);
-  pack_start(*fx_, true, true);
-  show_all();
-}
-
-void GrammarClozeCard::update(bool enabled, std::optional<bool> checked,
-                              const std::optional<std::string>& correctAnswer,
-                              const std::optional<std::string>& explanation) {
-  entry_->set_sensitive(enabled);
-  fx_->setChecked(checked, correctAnswer, explanation);
 }
 
 }  // namespace sorvani::app

@@ -1,0 +1,92 @@
+// The answer cards of a multiple-choice session take each next question in place: the same
+// card, its tiles fitted to the new options, its state back to unanswered.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <gtkmm.h>
+
+#include "app/features/grammar_daily/presentation/grammar_cloze_card.h"
+#include "app/features/grammar_daily/presentation/grammar_mcq_card.h"
+#include "support/widget_finders.h"
+
+using namespace sorvani::app;
+
+namespace {
+
+class GrammarCardReuse : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { sorvani::testing::initGtkOnce(); }
+};
+
+// The cards live on screen: their effect runs on the frame clock, which only a realized
+// widget has.
+template <typename Card>
+Card& onScreen(Gtk::OffscreenWindow& window, Card* card) {
+  window.add(*card);
+  window.show_all();
+  while (Gtk::Main::events_pending()) Gtk::Main::iteration(false);
+  return *card;
+}
+
+std::vector<std::string> tileNames(GrammarMcqCard& card) {
+  std::vector<std::string> names;
+  for (auto* t : card.tiles()) names.push_back(t->get_name());
+  return names;
+}
+
+TEST_F(GrammarCardReuse, McqCardFitsItsTilesAndForgetsTheLastAnswer) {
+  std::vector<std::string> picked;
+  GrammarMcqCardProps p;
+  p.prompt = "Ich gehe ___ Kino.";
+  p.options = {"in das", "ins", "im"};
+  p.onSelect = [&](const std::string& o) { picked.push_back(o); };
+  Gtk::OffscreenWindow window;
+  auto* card = &onScreen(window, Gtk::make_managed<GrammarMcqCard>(p));
+  ASSERT_EQ(tileNames(*card), (std::vector<std::string>{"grammar-option-A", "grammar-option-B", "grammar-option-C"}));
+
+  // Answered: taps do nothing until the next question.
+  card->update(std::string("ins"), true, "ins", std::nullopt);
+  card->tiles()[0]->clicked();
+  EXPECT_TRUE(picked.empty());
+
+  struct Case {
+    std::vector<std::string> options;
+    std::vector<std::string> names;
+  };
+  const std::vector<Case> cases = {
+      {{"der", "die", "das", "den"}, {"grammar-option-A", "grammar-option-B", "grammar-option-C", "grammar-option-D"}},
+      {{"weil", "denn"}, {"grammar-option-A", "grammar-option-B"}},
+  };
+  for (const auto& c : cases) {
+    const Gtk::Widget* first = card->tiles().front();
+    card->setQuestion("Next", c.options);
+    EXPECT_EQ(tileNames(*card), c.names);
+    EXPECT_EQ(card->tiles().front(), first) << "the tiles already there are kept";
+    EXPECT_FALSE(card->fx().backShown());
+    card->tiles().back()->clicked();
+    ASSERT_FALSE(picked.empty());
+    EXPECT_EQ(picked.back(), c.options.back()) << "a tap picks the new question's option";
+    card->update(picked.back(), false, c.options.front(), std::nullopt);
+  }
+}
+
+TEST_F(GrammarCardReuse, ClozeCardEmptiesAndReopensItsField) {
+  int changes = 0;
+  GrammarClozeCardProps p;
+  p.prompt = "Er wartet ___ den Bus.";
+  p.onChanged = [&](const std::string&) { ++changes; };
+  Gtk::OffscreenWindow window;
+  auto* card = &onScreen(window, Gtk::make_managed<GrammarClozeCard>(p));
+  card->entry().set_text("auf");
+  card->update(false, true, std::string("auf"), std::nullopt);
+  EXPECT_FALSE(card->entry().is_sensitive());
+
+  card->setPrompt("Sie denkt ___ ihn.");
+  EXPECT_EQ(card->entry().get_text(), "");
+  EXPECT_TRUE(card->entry().is_sensitive());
+  EXPECT_FALSE(card->fx().backShown());
+  EXPECT_EQ(changes, 2) << "typing and the emptying both reach the page";
+}
+
+}  // namespace
