@@ -1,8 +1,4 @@
-<<<<<<<< HEAD:app/ui/widgets/zr_module_pages.cc
-#include "app/ui/widgets/zr_module_pages.h"
-========
 #include "app/ui/widgets/zr_module_config_page.h"
->>>>>>>> listen:app/ui/widgets/zr_module_config_page.cc
 
 #include <algorithm>
 #include <cmath>
