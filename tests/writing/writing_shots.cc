@@ -8,15 +8,13 @@
 #include <cstdio>
 #include <iostream>
 
-#include "app/core/localization/locale_provider.h"
-#include "app/core/session/app_container.h"
 #include "app/core/extensions/context_ext.h"
 #include "app/core/localization/locale_provider.h"
 #include "app/core/session/app_container.h"
 #include "app/core/router/page_registry.h"
 #include "app/core/theme/app_theme.h"
 #include "app/core/theme/theme_controller.h"
-#include "app/features/writing/presentation/writing_pages.h"
+#include "app/features/writing/presentation/pages/writing_exercise_page.h"
 #include "app/features/writing/presentation/writing_result_view.h"
 #include "app/features/writing/writing_feature.h"
 #include "app/shared/widgets/zr_style.h"

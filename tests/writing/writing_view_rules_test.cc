@@ -4,13 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include "app/core/localization/locale_provider.h"
-#include "app/core/session/app_container.h"
-#include "app/core/localization/app_localizations.h"
 #include "app/core/extensions/context_ext.h"
+#include "app/core/localization/app_localizations.h"
 #include "app/core/localization/locale_provider.h"
 #include "app/core/session/app_container.h"
-#include "app/features/writing/presentation/writing_pages.h"
+#include "app/features/writing/presentation/pages/writing_exercise_page.h"
 #include "app/features/writing/presentation/writing_panels.h"
 #include "app/features/writing/presentation/writing_result_view.h"
 #include "support/widget_finders.h"
@@ -40,7 +38,7 @@ bool has(const std::vector<std::string>& labels, const std::string& text) {
   return std::find(labels.begin(), labels.end(), text) != labels.end();
 }
 
-// The verdict tab as the correction page and the speaking evaluation build it.
+// The verdict tab as the correction page builds it.
 TEST(WritingResultViewShown, VerdictAndFactCards) {
   sorvani::testing::initGtkOnce();
   appContainer().read(localeProvider.notifier()).changeLocale({"en"});

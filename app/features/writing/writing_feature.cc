@@ -10,7 +10,11 @@
 #include "app/core/storage/vx_secure_storage.h"
 #include "app/core/sync/offline_submit_providers.h"
 #include "app/features/writing/domain/writing_tour_samples.h"
-#include "app/features/writing/presentation/writing_pages.h"
+#include "app/features/writing/presentation/pages/writing_config_page.h"
+#include "app/features/writing/presentation/pages/writing_correction_result_page.h"
+#include "app/features/writing/presentation/pages/writing_exercise_page.h"
+#include "app/features/writing/presentation/pages/writing_hub_page.h"
+#include "app/features/writing/presentation/pages/writing_vorbereitung_page.h"
 #include "app/shared/providers/connectivity_providers.h"
 #include "app/shared/providers/modelltests_providers.h"
 #include "app/shared/providers/product_tour.h"
@@ -189,6 +193,34 @@ const container::Provider<std::shared_ptr<async::Subscription>> writingSessionBi
       return sub;
     },
     container::Options{"writingSessionBinderProvider"});
+
+void registerWritingPages(container::Container& c) {
+  auto& reg = PageRegistry::instance();
+  container::Container* cp = &c;
+  reg.add("writing", {[cp](const PageArgs&) -> Gtk::Widget* { return writingHubPage(*cp); }, {}, {}});
+  reg.add("writingConfig", {[cp](const PageArgs& a) -> Gtk::Widget* {
+                              return Gtk::make_managed<WritingConfigPage>(*cp, a.text("partId"));
+                            },
+                            {},
+                            {}});
+  reg.add("writingPrep", {[cp](const PageArgs& a) -> Gtk::Widget* {
+                            return Gtk::make_managed<WritingVorbereitungPage>(*cp, a.text("partId"), a.flag("timed"));
+                          },
+                          {},
+                          {}});
+  reg.add("writingExercise", {[cp](const PageArgs& a) -> Gtk::Widget* {
+                                return Gtk::make_managed<WritingExercisePage>(*cp, a.text("partId"), a.flag("timed"),
+                                                                              a.flag("viewOnly"));
+                              },
+                              {},
+                              {}});
+  reg.add("writingCorrectionResult", {[cp](const PageArgs& a) -> Gtk::Widget* {
+                                        return Gtk::make_managed<WritingCorrectionResultPage>(
+                                            *cp, a.text("partId"), a.text("attemptId"), a.flag("embedded"));
+                                      },
+                                      {},
+                                      {}});
+}
 
 void registerWritingFeature(container::Container& c) {
   // The callback is installed before any socket exists, for the life of the app.

@@ -38,6 +38,8 @@ extern const container::Provider<bool> writingRefreshOnReconnectProvider;
 extern const container::Provider<std::shared_ptr<async::Subscription>> writingSessionBinderProvider;
 
 void registerWritingFeature(container::Container& container);
+// The module's pages into the page registry (registerWritingFeature does it with the rest).
+void registerWritingPages(container::Container& container);
 // Stops everything the module runs for a session (polling, the socket) and drops its
 // session-scoped values; the session binder calls it.
 void writingSessionChanged(container::Container& container);
