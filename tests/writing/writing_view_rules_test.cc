@@ -162,6 +162,19 @@ TEST(WritingBriefRules, LinesByContent) {
   EXPECT_TRUE(writingBriefLines(p).empty());
 }
 
+// Exam day keeps the text while it builds its panel again: a panel gone leaves nothing on the
+// buffer that would reach it at the next keystroke.
+TEST(WritingTextPanelRules, TheBufferOutlivesItsPanel) {
+  sorvani::testing::initGtkOnce();
+  auto buffer = Gtk::TextBuffer::create();
+  auto* panel = new WritingTextPanel(buffer, "Ihr Text");
+  buffer->set_text("Liebe Ilka");
+  delete panel;
+  const guint changed = g_signal_lookup("changed", G_OBJECT_TYPE(buffer->gobj()));
+  EXPECT_FALSE(g_signal_has_handler_pending(buffer->gobj(), changed, 0, TRUE));
+  buffer->set_text("");
+}
+
 TEST(WritingExerciseTitle, PartTitles) {
   appContainer().read(localeProvider.notifier()).changeLocale({"en"});
   const std::pair<const char*, const char*> cases[] = {
