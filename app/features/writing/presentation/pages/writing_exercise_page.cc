@@ -227,6 +227,9 @@ void WritingExercisePage::layOut() {
     auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
     auto* stack = Gtk::make_managed<Gtk::Stack>();
     stack->set_transition_type(Gtk::STACK_TRANSITION_TYPE_SLIDE_LEFT_RIGHT);
+    // A stack shows only a shown child: both are, before the half to show is chosen.
+    briefHolder_->show();
+    answer_->show();
     stack->add(*briefHolder_, "brief", L().text("writingBrief"));
     stack->add(*answer_, "answer", L().text("writingAnswer"));
     auto* sw = Gtk::make_managed<Gtk::StackSwitcher>();
