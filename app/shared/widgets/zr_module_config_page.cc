@@ -1,4 +1,4 @@
-#include "app/shared/widgets/zr_module_pages.h"
+#include "app/shared/widgets/zr_module_config_page.h"
 
 #include <algorithm>
 #include <cmath>
@@ -29,8 +29,6 @@ void clearBox(Gtk::Box& box) {
     delete w;
   }
 }
-
-bool blank(const std::string& s) { return s.find_first_not_of(" \t\n\r\f\v") == std::string::npos; }
 
 Gtk::Widget* headingRow(const std::string& icon, const std::string& text) {
   auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
@@ -93,57 +91,6 @@ OutlinedBox* outlined(Gtk::Widget* content, int padding, bool filled = false) {
 }
 
 }  // namespace
-
-Gtk::Widget* buildZrBackTopBar(std::function<void()> onBack, const std::string& title) {
-  auto* bar = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
-  bar->set_name("zr-back-top-bar");
-  zrAddClasses(*bar, {"zr-top-bar"});
-  bar->set_size_request(-1, 56);
-  ZrIconProps props;
-  props.icon = "zr-arrow-back-symbolic";
-  props.size = 24;
-  props.interactive = true;
-  props.tooltip = zrText("shellBack");
-  props.onTap = [onBack] {
-    if (onBack) onBack();
-  };
-  auto* back = Gtk::make_managed<ZrIcon>(props);
-  back->set_name("zr-back-button");
-  back->set_margin_start(8);
-  bar->pack_start(*back, Gtk::PACK_SHRINK);
-  if (!title.empty()) {
-    auto* t = zrLabel(title, {"zr-title-large"});
-    t->set_xalign(0);
-    t->set_ellipsize(Pango::ELLIPSIZE_END);
-    bar->pack_start(*t, true, true);
-  }
-  return bar;
-}
-
-// ---------------------------------------------------------------------------------------
-
-bool isPendingAttempt(const ExerciseAttempt& a) { return a.feedback == "pending"; }
-
-AttemptTone attemptTone(const ExerciseAttempt& a) {
-  if (isPendingAttempt(a)) return AttemptTone::muted;
-  if (a.score >= 80) return AttemptTone::primary;
-  if (a.score < 50) return AttemptTone::error;
-  return AttemptTone::tertiary;
-}
-
-std::string attemptBadgeText(const ExerciseAttempt& a) {
-  return isPendingAttempt(a) ? "\u2026" : std::to_string(a.score) + "%";
-}
-
-Color attemptToneColor(AttemptTone tone, const ColorScheme& s) {
-  switch (tone) {
-    case AttemptTone::muted: return s.onSurfaceVariant;
-    case AttemptTone::primary: return s.primary;
-    case AttemptTone::error: return s.error;
-    case AttemptTone::tertiary:
-    default: return s.tertiary;
-  }
-}
 
 ZrModuleConfigPage::ZrModuleConfigPage(ZrModuleConfigPageProps props)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), props_(std::move(props)), examMode_(props_.initialExamMode) {
@@ -503,176 +450,6 @@ Gtk::Widget* ZrModuleConfigPage::buildAttemptTile(const ExerciseAttempt& a) {
   box->add(*row);
   box->get_accessible()->set_name(access);
   return box;
-}
-
-// ---------------------------------------------------------------------------------------
-
-ZrModuleEntry zrModuleEntryOf(const ExerciseType& type, const ZrModuleExerciseTypePageData& data) {
-  ZrModuleEntry e;
-  e.id = type.id;
-  e.progress = std::clamp(type.progress, 0, 100);
-  e.done = type.progress > 99;
-  e.part = std::clamp(type.part, 1, 99);
-  std::string label = data.partLabelBuilder ? data.partLabelBuilder(e.part) : std::string();
-  e.title = modulePartCardTitle(label, type.title);
-  e.subtitle = type.subtitle;
-  e.moduleKey = data.moduleKey ? *data.moduleKey : type.id;
-  e.picture = resolvePreferredModuleTeilImagePath(data.moduleKey, type.part, type.imagePath);
-  return e;
-}
-
-ZrModuleExerciseTypePage::ZrModuleExerciseTypePage(ZrModuleExerciseTypePageProps props)
-    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), props_(std::move(props)) {
-  ensureZrStyles();
-  set_name("zr-module-hub-page");
-  zrAddClasses(*this, {"zr-page"});
-  render();
-  zrOnWindowWidthChanged(*this, [this](double width) {
-    int cols = isMobileWidth(width) ? 0 : isTabletWidth(width) ? 2 : 4;
-    if ((view_ == View::list || view_ == View::grid) && cols != columns_) render();
-  });
-}
-
-ZrModuleExerciseTypePage::~ZrModuleExerciseTypePage() = default;
-
-void ZrModuleExerciseTypePage::setExerciseTypes(ExerciseTypesValue value) {
-  props_.exerciseTypes = std::move(value);
-  render();
-}
-
-void ZrModuleExerciseTypePage::render() {
-  clearBox(*this);
-  const auto& d = props_.data;
-  const auto& v = props_.exerciseTypes;
-  bool loading = v.isLoading() && !v.hasValue() && !v.hasError();
-  bool empty = !loading && !v.hasError() && v.valueOrNull()->empty();
-  if (loading || v.hasError() || empty) {
-    pack_start(*buildZrBackTopBar(props_.onBack, d.stateTitle), Gtk::PACK_SHRINK);
-    if (loading) {
-      view_ = View::loading;
-      auto* col = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
-      col->set_name("zr-hub-loading");
-      for (int i = 0; i < 3; ++i) {
-        auto* block = Gtk::make_managed<Gtk::EventBox>();
-        zrAddClasses(*block, {"zr-placeholder-block"});
-        block->set_size_request(-1, 110);
-        col->pack_start(*block, Gtk::PACK_SHRINK);
-      }
-      col->set_margin_start(16);
-      col->set_margin_end(16);
-      col->set_margin_top(16);
-      col->set_margin_bottom(16);
-      pack_start(*col, Gtk::PACK_SHRINK);
-    } else {
-      EmptyStateReason reason = EmptyStateReason::noData;
-      if (v.hasError()) {
-        view_ = View::failed;
-        reason = isNoInternetError(v.error()) ? EmptyStateReason::noConnection : EmptyStateReason::loadFailed;
-      } else {
-        view_ = View::empty;
-      }
-      auto onRetry = props_.onRetry;
-      auto* body = Gtk::make_managed<ZrEmptyStateBody>(reason, [onRetry] {
-        if (onRetry) onRetry();
-      });
-      pack_start(*centered(body), true, true);
-    }
-    show_all_children();
-    return;
-  }
-
-  pack_start(*buildZrBackTopBar(props_.onBack), Gtk::PACK_SHRINK);
-  double width = zrWindowWidth(*this);
-  int pad = static_cast<int>(responsiveHorizontalPaddingFor(width));
-  auto* scroll = Gtk::make_managed<Gtk::ScrolledWindow>();
-  scroll->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-  scroll->set_vexpand(true);
-  auto* body = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
-  body->set_margin_start(pad);
-  body->set_margin_end(pad);
-  body->set_margin_top(16);
-  body->set_margin_bottom(16);
-  auto* header = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
-  header->set_margin_end(24);
-  if (!blank(d.eyebrow)) {
-    auto* e = zrLabel(d.eyebrow, {"zr-label-small", "zr-muted", "zr-semibold"});
-    e->set_xalign(0);
-    Pango::AttrList attrs;
-    auto spacing = Pango::Attribute::create_attr_letter_spacing(static_cast<int>(0.8 * PANGO_SCALE));
-    attrs.insert(spacing);
-    e->set_attributes(attrs);
-    e->set_margin_bottom(4);
-    header->pack_start(*e, Gtk::PACK_SHRINK);
-  }
-  auto* title = zrLabel(d.title, {"zr-headline-medium", "zr-bold", "zr-primary-text"});
-  title->set_name("zr-hub-title");
-  title->set_xalign(0);
-  title->set_line_wrap(true);
-  header->pack_start(*title, Gtk::PACK_SHRINK);
-  if (!blank(d.subtitle)) {
-    auto* s = zrLabel(d.subtitle, {"zr-body-medium", "zr-muted"});
-    s->set_xalign(0);
-    s->set_line_wrap(true);
-    s->set_margin_top(8);
-    header->pack_start(*s, Gtk::PACK_SHRINK);
-  }
-  header->set_margin_bottom(16);
-  body->pack_start(*header, Gtk::PACK_SHRINK);
-
-  auto select = props_.onSelectType;
-  if (isMobileWidth(width)) {
-    view_ = View::list;
-    columns_ = 0;
-    auto* list = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
-    list->set_name("zr-hub-list");
-    for (const auto& type : *v.valueOrNull()) {
-      auto e = zrModuleEntryOf(type, d);
-      ZrModuleListTileProps t;
-      t.title = e.title;
-      t.subtitle = e.subtitle;
-      t.progressPercent = e.progress;
-      t.progressLabel = d.progressLabel;
-      t.moduleKey = e.moduleKey;
-      t.teilNumber = e.part;
-      t.imagePath = e.picture;
-      t.isDone = e.done;
-      t.showProgress = d.showProgress;
-      std::string id = e.id;
-      t.onTap = [select, id] {
-        if (select) select(id);
-      };
-      list->pack_start(*Gtk::make_managed<ZrModuleListTile>(t), Gtk::PACK_SHRINK);
-    }
-    body->pack_start(*list, Gtk::PACK_SHRINK);
-  } else {
-    view_ = View::grid;
-    columns_ = isTabletWidth(width) ? 2 : 4;
-    auto* grid = Gtk::make_managed<ZrAspectGrid>(columns_, 16, 0.85);
-    grid->set_name("zr-hub-grid");
-    for (const auto& type : *v.valueOrNull()) {
-      auto e = zrModuleEntryOf(type, d);
-      ZrModuleCardProps c;
-      c.moduleKey = e.moduleKey;
-      c.title = e.title;
-      c.subtitle = e.subtitle;
-      c.progressPercent = e.progress;
-      c.icon = d.icon;
-      c.progressLabel = d.progressLabel;
-      c.imagePath = e.picture;  // none: the module's default picture
-      c.isDone = e.done;
-      c.showProgress = d.showProgress;
-      std::string id = e.id;
-      c.onTap = [select, id] {
-        if (select) select(id);
-      };
-      grid->append(*Gtk::make_managed<ZrModuleCard>(c));
-    }
-    body->pack_start(*grid, Gtk::PACK_SHRINK);
-  }
-  scroll->add(*body);
-  markModuleHubTourTargets(*scroll, d.moduleKey);
-  pack_start(*scroll, true, true);
-  show_all_children();
 }
 
 }  // namespace sorvani::app
