@@ -14,7 +14,7 @@ void writingPushNamed(const std::string& name, router::Params query) {
   auto* r = rootRouter();
   if (!r) return;
   async::spawn([](async::Task<router::PopResult> t) -> async::Task<void> { co_await std::move(t); }(
-                   r->pushNamed(name, {}, std::move(query))),
+                                                        r->pushNamed(name, {}, std::move(query))),
                "navigation");
 }
 

@@ -212,10 +212,8 @@ void WritingVorbereitungPage::addPointRow(Gtk::Box& col, int index) {
   r.handle->set_name("prep-handle-" + std::to_string(index));
   r.handle->set_tooltip_text(L().text("writingMoveUp") + " / " + L().text("writingMoveDown") + " (Alt+↑/↓)");
   r.handle->drag_source_set(pointTargets(), Gdk::BUTTON1_MASK, Gdk::ACTION_MOVE);
-  r.handle->signal_drag_data_get().connect(
-      [index](const Glib::RefPtr<Gdk::DragContext>&, Gtk::SelectionData& data, guint, guint) {
-        data.set(kPointTarget, std::to_string(index));
-      });
+  r.handle->signal_drag_data_get().connect([index](const Glib::RefPtr<Gdk::DragContext>&, Gtk::SelectionData& data,
+                                                   guint, guint) { data.set(kPointTarget, std::to_string(index)); });
   r.handle->signal_key_press_event().connect(
       [this, index, count](GdkEventKey* e) {
         bool up = e->keyval == GDK_KEY_Up, down = e->keyval == GDK_KEY_Down;
