@@ -18,20 +18,6 @@ void writingPushNamed(const std::string& name, router::Params query) {
                "navigation");
 }
 
-void writingGoBackOr(const std::string& name) {
-  auto* r = rootRouter();
-  if (!r) return;
-  if (r->canPop()) r->pop();
-  else r->goNamed(name);
-}
-
-bool writingUnderExams() {
-  auto* r = rootRouter();
-  if (!r) return false;
-  const auto& p = r->currentState().path;
-  return p == "/exams" || p.rfind("/exams/", 0) == 0;
-}
-
 Gtk::Label* writingLabel(const std::string& text, std::initializer_list<const char*> classes) {
   auto* l = zrLabel(text, classes);
   l->set_xalign(0);

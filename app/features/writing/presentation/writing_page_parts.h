@@ -13,10 +13,6 @@ namespace sorvani::app {
 
 // Pushes a named route of the root router and lets it run on by itself.
 void writingPushNamed(const std::string& name, router::Params query);
-// Back one page, or to the named route when there is none to go back to.
-void writingGoBackOr(const std::string& name);
-// Whether the root router shows the exams catalogue (or one of its pages).
-bool writingUnderExams();
 
 // A label that starts at the left and wraps.
 Gtk::Label* writingLabel(const std::string& text, std::initializer_list<const char*> classes = {});

@@ -1,12 +1,10 @@
 #include "app/features/writing/presentation/pages/writing_correction_result_page.h"
 
 #include "app/core/extensions/context_ext.h"
-#include "app/core/router/app_router.h"
 #include "app/features/writing/presentation/writing_page_parts.h"
 #include "app/features/writing/presentation/writing_result_view.h"
 #include "app/features/writing/presentation/writing_style.h"
 #include "app/features/writing/writing_feature.h"
-#include "app/shared/utils/prep_tips_navigation.h"
 #include "app/shared/widgets/zr_style.h"
 #include "sorvani/container/gtk.h"
 
@@ -61,16 +59,10 @@ void WritingCorrectionResultPage::render() {
     p.attempts =
         attempts.valueOrNull() && !attempts.hasError() ? *attempts.valueOrNull() : std::vector<ExerciseAttempt>{};
     p.passMark = 60;
-    bool exams = writingUnderExams();
-    p.onLeave = [exams] {
-      if (exams) {
-        if (auto* r = rootRouter()) r->goNamed("exams");
-        return;
-      }
-      writingGoBackOr("writing");
-    };
-    if (!exams) p.onRetry = [type = type_] { writingPushNamed("writingExercise", {{"type", type}}); };
-    p.onOpenTips = [type = type_] { PrepTipsNavigation::openForModule(nullptr, "schreiben", type); };
+    p.onLeave = [] { leavePracticeResult(writingModule()); };
+    // A new attempt goes straight to the exercise, untimed; the catalogue offers none.
+    if (!practiceIsUnderExams()) p.onRetry = [type = type_] { writingPushNamed("writingExercise", {{"type", type}}); };
+    p.onOpenTips = [type = type_] { openPracticeTips(writingModule(), type); };
     p.verdictOnly = embedded_;
     // The view keeps the page's margins itself.
     view_ = Gtk::make_managed<WritingResultView>(p);
