@@ -3,7 +3,6 @@
 #include "app/config/environment.h"
 #include "app/core/extensions/context_ext.h"
 #include "app/core/network/api_client.h"
-#include "app/core/router/app_router.h"
 #include "app/core/router/page_registry.h"
 #include "app/core/session/session_events.h"
 #include "app/core/storage/process_stores.h"
