@@ -1,9 +1,10 @@
 // The writing part through real input, as a learner goes: practice hub → writing → part 1 →
-// preparation (a point dragged to a new place) → exercise; a short text typed and handed in;
-// the server's correction opened from its notice, its corrected text copied to the clipboard,
-// and the correction opened again from the part's history. With the push channel at 1280x720 and
-// at the narrowest width; with the push channel turned away once, where the app finds the
-// correction by polling. SORVANI_SHOTS=<dir> keeps screenshots of the pages on the way.
+// preparation (a point dragged to a new place, one moved with the keys) → exercise; a short
+// text typed and handed in; the server's correction opened from its notice, its corrected text
+// copied to the clipboard, and the correction opened again from the part's history. With the
+// push channel at 1280x720 and at the narrowest width; with the push channel turned away once,
+// where the app finds the correction by polling. SORVANI_SHOTS=<dir> keeps screenshots of the
+// pages on the way.
 
 #include <gtest/gtest.h>
 
@@ -55,6 +56,8 @@ class WritingWalk {
     app_.waitStill(5s, 300ms);
     shot("prep");
     reorderAPoint();
+    if (::testing::Test::HasFatalFailure()) return;
+    movePointsWithTheKeys();
     if (::testing::Test::HasFatalFailure()) return;
     ASSERT_TRUE(runStep(app_, "Weiter"));
     ASSERT_TRUE(app_.waitRoute("/writing/exercise?timed=true&type=1", 20s));
@@ -136,14 +139,16 @@ class WritingWalk {
     return sessions[0].value("attemptId", "");
   }
 
+  // The text of the preparation's point numbered `n`.
+  static std::string numbered(const AppState& s, const std::string& n) {
+    for (const auto& t : s.texts)
+      if (t.area == "page" && t.text.rfind(n + ". ", 0) == 0) return t.text.substr(n.size() + 2);
+    return "";
+  }
+
   // The first point of the preparation dragged by its handle below the second one: the two
   // change places.
   void reorderAPoint() {
-    auto numbered = [](const AppState& s, const std::string& n) -> std::string {
-      for (const auto& t : s.texts)
-        if (t.area == "page" && t.text.rfind(n + ". ", 0) == 0) return t.text.substr(n.size() + 2);
-      return "";
-    };
     const AppState before = app_.state();
     const std::string first = numbered(before, "1"), second = numbered(before, "2");
     ASSERT_FALSE(first.empty() || second.empty()) << "fewer than two points to prepare";
@@ -157,6 +162,27 @@ class WritingWalk {
     EXPECT_TRUE(
         app_.waitFor([&](const AppState& s) { return numbered(s, "1") == second && numbered(s, "2") == first; }, 10s))
         << "the dragged point did not move below the next one";
+    app_.waitStill(5s, 300ms);
+  }
+
+  // Alt+Down on the first point's handle moves it below the second, and the focus goes with
+  // it; Alt+Up brings it back.
+  void movePointsWithTheKeys() {
+    const AppState before = app_.state();
+    const std::string first = numbered(before, "1"), second = numbered(before, "2");
+    ASSERT_TRUE(app_.scrollIntoView("prep-handle-0"));
+    app_.click("prep-handle-0");
+    ASSERT_TRUE(app_.waitFocus("prep-handle-0"));
+    app_.key("alt+Down");
+    EXPECT_TRUE(
+        app_.waitFor([&](const AppState& s) { return numbered(s, "1") == second && numbered(s, "2") == first; }, 10s))
+        << "Alt+Down did not move the point";
+    EXPECT_TRUE(app_.waitFocus("prep-handle-1")) << "the focus stayed behind the moved point";
+    app_.key("alt+Up");
+    EXPECT_TRUE(
+        app_.waitFor([&](const AppState& s) { return numbered(s, "1") == first && numbered(s, "2") == second; }, 10s))
+        << "Alt+Up did not bring the point back";
+    EXPECT_TRUE(app_.waitFocus("prep-handle-0"));
     app_.waitStill(5s, 300ms);
   }
 

@@ -176,7 +176,7 @@ TEST(SprachbausteineCorrections, OneRowPerGap) {
 }  // namespace
 
 #include "app/features/sprachbausteine/presentation/sprachbausteine_exercise_page.h"
-#include "app/features/sprachbausteine/presentation/sprachbausteine_pages.h"
+#include "app/features/sprachbausteine/domain/sprachbausteine_image_path.h"
 
 namespace {
 

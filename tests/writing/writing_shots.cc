@@ -8,15 +8,13 @@
 #include <cstdio>
 #include <iostream>
 
-#include "app/l10n/locale_provider.h"
-#include "app/storage/session/app_container.h"
 #include "app/foundation/extensions/context_ext.h"
 #include "app/l10n/locale_provider.h"
 #include "app/storage/session/app_container.h"
 #include "app/ui/router/page_registry.h"
 #include "app/foundation/theme/app_theme.h"
 #include "app/foundation/theme/theme_controller.h"
-#include "app/features/writing/presentation/writing_pages.h"
+#include "app/features/writing/presentation/pages/writing_exercise_page.h"
 #include "app/features/writing/presentation/writing_result_view.h"
 #include "app/features/writing/writing_feature.h"
 #include "app/ui/widgets/zr_style.h"

@@ -4,13 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include "app/l10n/locale_provider.h"
-#include "app/storage/session/app_container.h"
-#include "app/l10n/app_localizations.h"
 #include "app/foundation/extensions/context_ext.h"
+#include "app/l10n/app_localizations.h"
 #include "app/l10n/locale_provider.h"
 #include "app/storage/session/app_container.h"
-#include "app/features/writing/presentation/writing_pages.h"
+#include "app/features/writing/presentation/pages/writing_exercise_page.h"
 #include "app/features/writing/presentation/writing_panels.h"
 #include "app/features/writing/presentation/writing_result_view.h"
 #include "support/widget_finders.h"
@@ -40,7 +38,7 @@ bool has(const std::vector<std::string>& labels, const std::string& text) {
   return std::find(labels.begin(), labels.end(), text) != labels.end();
 }
 
-// The verdict tab as the correction page and the speaking evaluation build it.
+// The verdict tab as the correction page builds it.
 TEST(WritingResultViewShown, VerdictAndFactCards) {
   sorvani::testing::initGtkOnce();
   appContainer().read(localeProvider.notifier()).changeLocale({"en"});
@@ -162,6 +160,19 @@ TEST(WritingBriefRules, LinesByContent) {
   p.bulletOrder = std::vector<std::string>{};  // an empty plan shows no points
   p.checklistItems.reset();
   EXPECT_TRUE(writingBriefLines(p).empty());
+}
+
+// Exam day keeps the text while it builds its panel again: a panel gone leaves nothing on the
+// buffer that would reach it at the next keystroke.
+TEST(WritingTextPanelRules, TheBufferOutlivesItsPanel) {
+  sorvani::testing::initGtkOnce();
+  auto buffer = Gtk::TextBuffer::create();
+  auto* panel = new WritingTextPanel(buffer, "Ihr Text");
+  buffer->set_text("Liebe Ilka");
+  delete panel;
+  const guint changed = g_signal_lookup("changed", G_OBJECT_TYPE(buffer->gobj()));
+  EXPECT_FALSE(g_signal_has_handler_pending(buffer->gobj(), changed, 0, TRUE));
+  buffer->set_text("");
 }
 
 TEST(WritingExerciseTitle, PartTitles) {

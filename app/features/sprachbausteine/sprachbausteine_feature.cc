@@ -2,15 +2,114 @@
 
 #include <gtkmm.h>
 
+#include "app/network/config/environment.h"
+#include "app/foundation/extensions/context_ext.h"
+#include "app/models/logging/log.h"
 #include "app/network/api_client.h"
-#include "app/ui/router/page_registry.h"
 #include "app/sync/offline_submit_providers.h"
+#include "app/features/sprachbausteine/domain/sprachbausteine_image_path.h"
 #include "app/features/sprachbausteine/domain/sprachbausteine_providers.h"
 #include "app/features/sprachbausteine/presentation/sprachbausteine_exercise_page.h"
-#include "app/features/sprachbausteine/presentation/sprachbausteine_pages.h"
+#include "app/features/sprachbausteine/presentation/sprachbausteine_result_page.h"
+#include "app/foundation/providers/modelltests_providers.h"
 #include "app/foundation/providers/practice_context_providers.h"
 
 namespace sorvani::app {
+
+namespace {
+
+async::Task<bool> hasCorrection(container::Container& c, std::string part, std::string attemptId) {
+  auto detail = co_await c.read(sprachbausteineRepositoryProvider)->getAttemptDetail(part, attemptId);
+  co_return detail && detail->hasCorrige();
+}
+
+async::Task<std::optional<std::any>> loadStoredResult(container::Container& c, std::string part,
+                                                      std::string attemptId) {
+  auto repository = c.read(sprachbausteineRepositoryProvider);
+  auto detail = co_await repository->getAttemptDetail(part, attemptId);
+  if (!detail || !detail->hasCorrige()) co_return std::nullopt;
+  std::optional<SprachbausteineExercisePayload> payload;
+  if (detail->corrections.empty() && !detail->answers.empty()) {
+    try {
+      // The attempt does not record its model test: this week's is the one most likely
+      // answered (and its content is the one cached).
+      const int modelltest = co_await c.future(activeTrainingModelltestNumberProvider);
+      payload = co_await repository->getExercise(modelltest);
+    } catch (...) {
+      log::swallowed("sprachbausteine", "loading the exercise of a stored attempt");  // the result shows without rows
+    }
+  }
+  co_return std::any(
+      sprachbausteineResultArgsFromDetail(part, *detail, payload ? &*payload : nullptr, AppScope::instance().l10n()));
+}
+
+PracticeModuleDescriptor describeSprachbausteine() {
+  PracticeModuleDescriptor d;
+  d.key = "sprachbausteine";
+  d.name = "sprachbausteine";
+  d.icon = "zr-pen-symbolic";
+  d.routes.hub = "sprachbausteine";
+  d.routes.config = "sprachbausteineConfig";
+  d.routes.exercise = "sprachbausteineExercise";
+  d.routes.result = "sprachbausteineResult";
+  d.routes.storedResult = page_keys::examsSprachbausteineResultLoader;
+  auto& k = d.texts;
+  k.hubEyebrow = "sprachbausteineHubEyebrow";
+  k.hubTitle = "sprachbausteineHubTitle";
+  k.hubSubtitle = "sprachbausteineHubDescription";
+  k.hubProgress = "sprachbausteineProgressLabel";
+  k.hubStateTitle = "sprachbausteineHubStateTitle";
+  k.configUnderDevelopment = "sprachbausteineConfigUnderDevelopment";
+  k.configNetworkError = "sprachbausteineConfigNetworkError";
+  k.configRetry = "sprachbausteineRetry";
+  k.configTitle = "sprachbausteineConfigTitle";
+  k.modeTraining = "sprachbausteineModeTraining";
+  k.modeTimed = "sprachbausteineModeTimed";
+  k.trainingDescription = "sprachbausteineTrainingDescription";
+  k.timedDescription = "sprachbausteineTimedDescription";
+  k.history = "sprachbausteineHistory";
+  k.noAttempts = "sprachbausteineNoAttempts";
+  k.noAttemptsHint = "sprachbausteineNoAttemptsHint";
+  k.start = "sprachbausteineStart";
+  k.duration = "sprachbausteineDuration";
+  k.noCorrectionStored = "sprachbausteineNoCorrectionStored";
+  k.leave = "sprachbausteineBack";
+  d.partLabel = [](const AppLocalizations& l, int n) { return l.sprachbausteinePart(n); };
+  auto& p = d.providers;
+  p.listenExerciseTypes =
+      listenExerciseTypesOf(sprachbausteineExerciseTypesProvider, [](std::vector<ExerciseType>& types) {
+        for (auto& t : types) t.imagePath = sprachbausteineSafeImagePath(t.imagePath, Environment::apiBaseUrl());
+      });
+  p.attempts = &sprachbausteineAttemptsProvider;
+  p.refreshOnReconnect = &sprachbausteineRefreshOnReconnectProvider;
+  p.sessionEndBinder = &sprachbausteineSessionEndBinderProvider;
+  p.retryParts = [](container::Container& c) {
+    retryFailedModelltestOfTheWeek(c);
+    c.invalidate(sprachbausteineExerciseTypesProvider);
+  };
+  p.retryPart = [](container::Container& c) {
+    retryFailedModelltestOfTheWeek(c);
+    c.invalidate(sprachbausteineExercisePayloadProvider);
+  };
+  p.hasCorrection = hasCorrection;
+  p.loadStoredResult = loadStoredResult;
+  d.pages.exercise = [](container::Container& c, const PageArgs& a) -> Gtk::Widget* {
+    return Gtk::make_managed<SprachbausteineExercisePage>(c, a.text("partId"), a.flag("timed"));
+  };
+  d.resultPage = [](container::Container& c, const std::any& extra) -> Gtk::Widget* {
+    const auto* args = std::any_cast<SprachbausteineResultArgs>(&extra);
+    return Gtk::make_managed<SprachbausteineResultPage>(c, args ? *args : SprachbausteineResultArgs{});
+  };
+  d.resultPartOf = practiceResultPartOf<SprachbausteineResultArgs>();
+  return d;
+}
+
+}  // namespace
+
+const PracticeModuleDescriptor& sprachbausteineModule() {
+  static const PracticeModuleDescriptor module = describeSprachbausteine();
+  return module;
+}
 
 container::Override sprachbausteineRepositoryOverride() {
   return sprachbausteineRepositoryProvider.overrideWith(
@@ -27,40 +126,7 @@ container::Override sprachbausteineRepositoryOverride() {
 }
 
 void registerSprachbausteineFeature(container::Container& container) {
-  auto* c = &container;
-  container.read(sprachbausteineSessionEndBinderProvider);
-  auto& reg = PageRegistry::instance();
-  reg.add(
-      "sprachbausteine",
-      {[c](const PageArgs&) -> Gtk::Widget* { return Gtk::manage(new SprachbausteineExerciseTypePage(*c)); }, {}, {}});
-  reg.add("sprachbausteineConfig", {[c](const PageArgs& a) -> Gtk::Widget* {
-                                      return Gtk::manage(new SprachbausteineConfigPage(*c, a.text("partId")));
-                                    },
-                                    {},
-                                    {}});
-  reg.add("sprachbausteineExercise",
-          {[c](const PageArgs& a) -> Gtk::Widget* {
-             return Gtk::manage(new SprachbausteineExercisePage(*c, a.text("partId"), a.flag("timed")));
-           },
-           {},
-           {}});
-  reg.add("sprachbausteineResult",
-          {[c](const PageArgs& a) -> Gtk::Widget* {
-             const auto* args = std::any_cast<SprachbausteineResultArgs>(&a.extra());
-             return Gtk::manage(new SprachbausteineResultPage(*c, args ? *args : SprachbausteineResultArgs{}));
-           },
-           [](const std::any& extra) -> std::optional<std::string> {
-             if (const auto* args = std::any_cast<SprachbausteineResultArgs>(&extra)) return args->type;
-             return std::nullopt;
-           },
-           {}});
-  reg.add(page_keys::examsSprachbausteineResultLoader,
-          {[c](const PageArgs& a) -> Gtk::Widget* {
-             return Gtk::manage(new SprachbausteineStoredResultLoader(*c, a.text("partId"), a.text("attemptId"),
-                                                                      a.text("fallbackRouteName")));
-           },
-           {},
-           {}});
+  registerPracticeModule(container, sprachbausteineModule());
 }
 
 }  // namespace sorvani::app

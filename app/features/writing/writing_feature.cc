@@ -3,14 +3,15 @@
 #include "app/network/config/environment.h"
 #include "app/foundation/extensions/context_ext.h"
 #include "app/network/api_client.h"
-#include "app/ui/router/app_router.h"
 #include "app/ui/router/page_registry.h"
 #include "app/storage/session/session_events.h"
 #include "app/storage/process_stores.h"
 #include "app/storage/vx_secure_storage.h"
 #include "app/sync/offline_submit_providers.h"
 #include "app/features/writing/domain/writing_tour_samples.h"
-#include "app/features/writing/presentation/writing_pages.h"
+#include "app/features/writing/presentation/pages/writing_correction_result_page.h"
+#include "app/features/writing/presentation/pages/writing_exercise_page.h"
+#include "app/features/writing/presentation/pages/writing_vorbereitung_page.h"
 #include "app/foundation/connectivity/connectivity_providers.h"
 #include "app/foundation/providers/modelltests_providers.h"
 #include "app/foundation/providers/product_tour.h"
@@ -23,22 +24,10 @@ namespace sorvani::app {
 namespace {
 const AppLocalizations& L() { return AppScope::instance().l10n(); }
 
+// The notice's tap: the correction, in the exams catalogue when the learner is there.
 void openCorrection(const std::string& attemptId, const std::string& teilId) {
   ZrSnackBar::dismissCurrent();
-  auto* r = rootRouter();
-  if (!r) return;
-  router::Params q{{"type", teilId}, {"attemptId", attemptId}};
-  const std::string& path = r->currentState().path;
-  if (path == "/exams" || path.rfind("/exams/", 0) == 0) {
-    router::Params p{{"module", "schreiben"}, {"teilId", teilId}};
-    async::spawn([](async::Task<router::PopResult> t) -> async::Task<void> { co_await std::move(t); }(
-                                                          r->pushNamed("examsModuleResult", p, q)),
-                 "open correction");
-    return;
-  }
-  async::spawn([](async::Task<router::PopResult> t) -> async::Task<void> { co_await std::move(t); }(
-                                                        r->pushNamed("writingCorrectionResult", {}, q)),
-               "open correction");
+  openPracticeStoredResult(writingModule(), teilId, attemptId);
 }
 }  // namespace
 
@@ -190,11 +179,104 @@ const container::Provider<std::shared_ptr<async::Subscription>> writingSessionBi
     },
     container::Options{"writingSessionBinderProvider"});
 
-void registerWritingFeature(container::Container& c) {
-  // The callback is installed before any socket exists, for the life of the app.
-  c.read(writingCorrectionWsBinderProvider);
-  c.read(writingSessionBinderProvider);
-  registerWritingPages(c);
+namespace {
+
+// An attempt of the history opens its result when its correction has arrived (stored here,
+// or found on the server and stored now).
+async::Task<bool> hasCorrection(container::Container& c, std::string part, std::string attemptId) {
+  auto store = c.read(writingCorrectionLocalStorageProvider);
+  auto r = co_await store->getCorrection(attemptId, part);
+  if (!r) r = co_await c.read(writingServiceProvider)->fetchCorrectionResult(attemptId, part);
+  if (!r) co_return false;
+  c.invalidate(writingCorrectionResultProvider(WritingCorrectionKey{attemptId, part}));
+  co_return true;
 }
+
+PracticeModuleDescriptor describeWriting() {
+  PracticeModuleDescriptor d;
+  d.key = "schreiben";
+  d.name = "writing";
+  d.icon = "document-edit-symbolic";
+  d.routes.hub = "writing";
+  d.routes.config = "writingConfig";
+  // The start leads through the preparation, which gives way to the exercise.
+  d.routes.exercise = "writingPrep";
+  // Opened with the attempt in its query (the correction is stored, not handed over).
+  d.routes.result = "writingCorrectionResult";
+  auto& k = d.texts;
+  k.hubEyebrow = "writingHubEyebrow";
+  k.hubTitle = "writingHubTitle";
+  k.hubSubtitle = "writingHubSubtitle";
+  k.hubProgress = "writingProgress";
+  k.hubStateTitle = "writingExerciseType";
+  k.configUnderDevelopment = "writingUnderDevelopment";
+  k.configNetworkError = "writingNetworkError";
+  k.configRetry = "writingRetryLoad";
+  k.configTitle = "writingConfiguration";
+  k.modeTraining = "writingTraining";
+  k.modeTimed = "writingTimed";
+  k.trainingDescription = "writingPracticeDescription";
+  k.timedDescription = "writingTimedDescription";
+  k.history = "writingHistory";
+  k.noAttempts = "writingNoAttempts";
+  k.noAttemptsHint = "writingStartFirst";
+  k.start = "writingStartExercise";
+  k.startUnderExams = "writingViewExercise";
+  k.duration = "writingDuration";
+  k.noCorrectionStored = "writingCorrectionUnavailable";
+  k.leave = "writingLeave";
+  d.viewOnlyUnderExams = true;
+  d.partLabel = [](const AppLocalizations& l, int n) { return l.schreibenPart(n); };
+  auto& p = d.providers;
+  p.listenExerciseTypes = listenExerciseTypesOf(writingExerciseTypesProvider);
+  p.attempts = &writingAttemptsProvider;
+  p.refreshOnReconnect = &writingRefreshOnReconnectProvider;
+  p.sessionEndBinder = &writingSessionBinderProvider;
+  p.retryParts = [](container::Container& c) {
+    retryFailedModelltestOfTheWeek(c);
+    c.invalidate(writingExerciseTypesProvider);
+  };
+  p.retryPart = [](container::Container& c) {
+    retryFailedModelltestOfTheWeek(c);
+    c.invalidate(writingExerciseTypesProvider);
+    c.invalidate(writingExercisePayloadProvider);
+  };
+  p.hasCorrection = hasCorrection;
+  d.pages.exercise = [](container::Container& c, const PageArgs& a) -> Gtk::Widget* {
+    return Gtk::make_managed<WritingVorbereitungPage>(c, a.text("partId"), a.flag("timed"));
+  };
+  // The callback is installed before any socket exists, for the life of the app.
+  d.onRegister = [](container::Container& c) { c.read(writingCorrectionWsBinderProvider); };
+  return d;
+}
+
+}  // namespace
+
+const PracticeModuleDescriptor& writingModule() {
+  static const PracticeModuleDescriptor module = describeWriting();
+  return module;
+}
+
+void registerWritingPages(container::Container& c) {
+  registerPracticeModule(c, writingModule());
+  // The pages the template has no place for: the exercise after its preparation (the
+  // catalogue's view of the task too), and the correction of a stored attempt.
+  auto& reg = PageRegistry::instance();
+  container::Container* cp = &c;
+  reg.add("writingExercise", {[cp](const PageArgs& a) -> Gtk::Widget* {
+                                return Gtk::make_managed<WritingExercisePage>(*cp, a.text("partId"), a.flag("timed"),
+                                                                              a.flag("viewOnly"));
+                              },
+                              {},
+                              {}});
+  reg.add("writingCorrectionResult", {[cp](const PageArgs& a) -> Gtk::Widget* {
+                                        return Gtk::make_managed<WritingCorrectionResultPage>(
+                                            *cp, a.text("partId"), a.text("attemptId"), a.flag("embedded"));
+                                      },
+                                      {},
+                                      {}});
+}
+
+void registerWritingFeature(container::Container& c) { registerWritingPages(c); }
 
 }  // namespace sorvani::app

@@ -12,6 +12,7 @@
 #include "app/features/writing/domain/writing_prep_session.h"
 #include "app/features/writing/services/writing_correction_coordinator.h"
 #include "app/features/writing/services/writing_socket_client.h"
+#include "app/ui/practice_module/practice_module.h"
 #include "sorvani/container/container.h"
 
 namespace sorvani::app {
@@ -37,7 +38,12 @@ extern const container::Provider<bool> writingRefreshOnReconnectProvider;
 // registration reads it once).
 extern const container::Provider<std::shared_ptr<async::Subscription>> writingSessionBinderProvider;
 
+// What the writing module is to the practice module template; its pages navigate with it.
+const PracticeModuleDescriptor& writingModule();
+
 void registerWritingFeature(container::Container& container);
+// The module's pages into the page registry, its binders read (all that registerWritingFeature does).
+void registerWritingPages(container::Container& container);
 // Stops everything the module runs for a session (polling, the socket) and drops its
 // session-scoped values; the session binder calls it.
 void writingSessionChanged(container::Container& container);

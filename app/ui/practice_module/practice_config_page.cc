@@ -29,9 +29,10 @@ PracticeConfigPage::PracticeConfigPage(container::Container& c, std::shared_ptr<
   props.data.historyTitle = t.text(k.history);
   props.data.noAttemptsTitle = t.text(k.noAttempts);
   props.data.noAttemptsSubtitle = t.text(k.noAttemptsHint);
-  props.data.startLabel = t.text(k.start);
+  const bool viewOnly = d.viewOnlyUnderExams && practiceIsUnderExams();
+  props.data.startLabel = t.text(viewOnly ? k.startUnderExams : k.start);
   props.data.durationLabel = t.text(k.duration);
-  props.data.showModeToggle = true;
+  props.data.showModeToggle = !viewOnly;
   props.data.moduleKey = d.key;
   props.initialExamMode = true;
   props.onBack = [] {
@@ -43,7 +44,9 @@ PracticeConfigPage::PracticeConfigPage(container::Container& c, std::shared_ptr<
     auto run = retry;
     if (run) run(container);
   };
-  props.onStart = [m = module_, part = part_](bool exam) { startPracticeExercise(*m, part, exam); };
+  props.onStart = [m = module_, part = part_, viewOnly](bool exam) {
+    startPracticeExercise(*m, part, exam && !viewOnly);
+  };
   if (d.providers.hasCorrection) {
     props.onOpenAttempt = [this, &c](const ExerciseAttempt& a) {
       async::spawn(openAttempt(&c, this, liveness_.token(), module_, part_, a.id), "practice module open attempt");

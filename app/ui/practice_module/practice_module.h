@@ -59,6 +59,7 @@ struct PracticeModuleTexts {
   std::string configUnderDevelopment, configNetworkError, configRetry, configTitle;
   std::string modeTraining, modeTimed, trainingDescription, timedDescription;
   std::string history, noAttempts, noAttemptsHint, start, duration;
+  std::string startUnderExams;     // the start's label where the catalogue only shows the task
   std::string noCorrectionStored;  // an attempt opened from the history has no correction
   std::string leave;               // the button under that text
 };
@@ -108,6 +109,9 @@ struct PracticeModuleDescriptor {
   // module's (see practiceResultPartOf).
   std::function<Gtk::Widget*(container::Container&, const std::any& args)> resultPage;
   std::function<std::optional<std::string>(const std::any&)> resultPartOf;
+  // The exams catalogue only shows the module's task (writing): no mode to choose, and the
+  // start opens the task untimed under texts.startUnderExams.
+  bool viewOnlyUnderExams = false;
   // Anything else read once at registration (listening's tour sync).
   std::function<void(container::Container&)> onRegister;
 

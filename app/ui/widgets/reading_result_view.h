@@ -1,7 +1,7 @@
 #pragma once
-// The result views of reading and Sprachbausteine: the practice result view with a
-// correction tab that lists prepared correction rows. ReadingResultView also shows the
-// grammar daily results and the vocabulary quiz result (with its own retry label).
+// The result view of reading: the practice result view with a correction tab that lists
+// prepared correction rows. It also shows the grammar daily results and the vocabulary quiz
+// result (with its own retry label).
 //
 //   ReadingResultViewProps p;
 //   p.scorePercent = 80; p.correctCount = 4; p.totalCount = 5; p.durationSeconds = 300;
@@ -25,7 +25,6 @@
 namespace sorvani::app {
 
 enum class ReadingResultTab { verdict, correction, progress };
-enum class SprachbausteineResultTab { verdict, correction, progress };
 
 struct ReadingResultViewProps {
   int scorePercent = 0;
@@ -44,36 +43,9 @@ struct ReadingResultViewProps {
   ReadingResultTab initialTab = ReadingResultTab::verdict;
 };
 
-struct SprachbausteineResultViewProps {
-  int scorePercent = 0;
-  int correctCount = 0;
-  int totalCount = 0;
-  int durationSeconds = 0;
-  std::string remark;
-  int passThreshold = 60;
-  std::vector<SprachbausteineCorrectionItem> corrections;
-  std::vector<ExerciseAttempt> attempts;
-  std::function<void()> onRetry;
-  std::function<void()> onCorrectionOpened;
-  std::function<void()> onLeave;
-  std::function<void()> onOpenTips;
-  SprachbausteineResultTab initialTab = SprachbausteineResultTab::verdict;
-};
-
-// The correction tab of both views: one bordered row per item, or the empty text.
-class CorrectionRowsTab : public Gtk::Box {
- public:
-  CorrectionRowsTab(std::vector<CorrectionRowFields> rows, const std::string& emptyText);
-};
-
 class ReadingResultView : public PracticeResultView {
  public:
   explicit ReadingResultView(ReadingResultViewProps props);
-};
-
-class SprachbausteineResultView : public PracticeResultView {
- public:
-  explicit SprachbausteineResultView(SprachbausteineResultViewProps props);
 };
 
 }  // namespace sorvani::app

@@ -1,5 +1,5 @@
 #pragma once
-// The reading module in the container: the repository slot, the service, the payload,
+// The reading module in the container: the repository slot, the payload,
 // the part list, the attempt histories and the reload on reconnection.
 
 #include <memory>
@@ -11,35 +11,10 @@
 
 namespace sorvani::app {
 
-class ReadingService {
- public:
-  explicit ReadingService(std::shared_ptr<ReadingRepository> repository) : repository_(std::move(repository)) {}
-  async::Task<ReadingExercisePayload> getExercise(int modelltestNumber = 1) {
-    return repository_->getExercise(modelltestNumber);
-  }
-  async::Task<ReadingExerciseTypesResult> getExerciseTypes() { return repository_->getExerciseTypes(); }
-  async::Task<std::vector<ExerciseAttempt>> getAttempts(std::string teilId) {
-    return repository_->getAttempts(std::move(teilId));
-  }
-  async::Task<int> getLatestProgressPercent(std::string teilId) {
-    return repository_->getLatestProgressPercent(std::move(teilId));
-  }
-  async::Task<std::optional<ReadingAttemptDetail>> getAttemptDetail(std::string teilId, std::string attemptId) {
-    return repository_->getAttemptDetail(std::move(teilId), std::move(attemptId));
-  }
-  async::Task<ReadingSubmitResult> submitLesenAttempt(ReadingLesenSubmitPayload payload) {
-    return repository_->submitLesenAttempt(std::move(payload));
-  }
-
- private:
-  std::shared_ptr<ReadingRepository> repository_;
-};
-
 extern const container::Slot<std::shared_ptr<ReadingRepository>> readingRepositoryProvider;
 // Cancels the history refreshes on the session's end, for as long as it lives (the feature's
 // registration reads it once).
 extern const container::Provider<std::shared_ptr<async::Subscription>> readingSessionEndBinderProvider;
-extern const container::Provider<std::shared_ptr<ReadingService>> readingServiceProvider;
 extern const container::FutureProvider<ReadingExercisePayload> readingExercisePayloadProvider;
 // The same computation, disposed when no screen listens: the exercise page reads it.
 extern const container::FutureProvider<ReadingExercisePayload> readingExerciseProvider;

@@ -13,7 +13,7 @@
 #include "app/sync/attempt_id.h"
 #include "app/sync/post_submit_with_attempt_id.h"
 #include "app/foundation/utils/time_format.h"
-#include "app/features/reading/presentation/reading_navigation.h"
+#include "app/features/reading/reading_feature.h"
 #include "app/ui/widgets/zr_focus_order.h"
 #include "app/ui/widgets/zr_buttons.h"
 #include "app/ui/widgets/zr_icon.h"
@@ -399,10 +399,10 @@ async::Task<void> ReadingExercisePage::save(ReadingExercisePage* self, async::Li
     p.correctCount = score.correct;
     p.totalQuestions = score.total;
     p.timed = self->timed_;
-    auto service = c.read(readingServiceProvider);
+    auto repository = c.read(readingRepositoryProvider);
     bool timed = self->timed_;
     std::string type = self->type_;
-    auto result = co_await service->submitLesenAttempt(p);
+    auto result = co_await repository->submitLesenAttempt(p);
     if (!alive) co_return;
     async::spawn(c.read(analyticsServiceProvider)
                      ->logExerciseCompleted(c.read(isProductTourForAnalyticsProvider), AnalyticsModule::reading,
@@ -414,7 +414,7 @@ async::Task<void> ReadingExercisePage::save(ReadingExercisePage* self, async::Li
     if (!alive) co_return;
     ReadingResultArgs args{type,     timed,        p.scorePercent, p.correctCount, p.totalQuestions, p.durationSeconds,
                            p.remark, p.corrections};
-    openReadingResultAfterSave(type, result.attemptId, std::move(args));
+    openPracticeResultAfterSave(readingModule(), {type, result.attemptId, std::move(args)});
   } catch (...) {
     auto error = std::current_exception();
     std::string what;

@@ -13,7 +13,7 @@
 #include "app/sync/attempt_id.h"
 #include "app/sync/post_submit_with_attempt_id.h"
 #include "app/foundation/utils/time_format.h"
-#include "app/features/sprachbausteine/presentation/sprachbausteine_navigation.h"
+#include "app/features/sprachbausteine/sprachbausteine_feature.h"
 #include "app/ui/widgets/zr_focus_order.h"
 #include "app/ui/widgets/zr_buttons.h"
 #include "app/ui/widgets/zr_icon.h"
@@ -289,7 +289,7 @@ async::Task<void> SprachbausteineExercisePage::submit(SprachbausteineExercisePag
     p.timed = self->timed_;
     const std::string type = self->type_;
     const bool timed = self->timed_;
-    auto result = co_await c.read(sprachbausteineServiceProvider)->submitAttempt(p);
+    auto result = co_await c.read(sprachbausteineRepositoryProvider)->submitAttempt(p);
     if (!alive) co_return;
     async::spawn(c.read(analyticsServiceProvider)
                      ->logExerciseCompleted(c.read(isProductTourForAnalyticsProvider), AnalyticsModule::sprachbausteine,
@@ -300,7 +300,7 @@ async::Task<void> SprachbausteineExercisePage::submit(SprachbausteineExercisePag
     c.invalidate(homeDataProvider);
     SprachbausteineResultArgs args{type,     timed,        p.scorePercent, correct, total, p.durationSeconds,
                                    p.remark, p.corrections};
-    openSprachbausteineResultAfterSave(type, result.attemptId, std::move(args));
+    openPracticeResultAfterSave(sprachbausteineModule(), {type, result.attemptId, std::move(args)});
   } catch (...) {
     auto error = std::current_exception();
     if (alive) {

@@ -1,7 +1,6 @@
 #include "app/features/writing/data/writing_repository.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "app/models/logging/log.h"
 #include "app/storage/attempt_store_helpers.h"
@@ -124,7 +123,8 @@ async::Task<std::optional<ExerciseAttempt>> WritingRepositoryImpl::fetchComplete
       polled_[attemptId] = c;
       co_return attempt;
     } catch (const std::exception&) {
-      continue;  // a record of the wrong shape is passed over like an incomplete one
+      // A record of the wrong shape is passed over like an incomplete one.
+      log::swallowed("writing", "reading the server's record of a corrected attempt (passed over)");
     }
   }
   co_return std::nullopt;
@@ -196,8 +196,9 @@ async::Task<void> WritingRepositoryImpl::syncAttemptsFromRemote(std::string teil
     co_await store->replaceAttempts(teilId, remote);
     for (const auto& a : remote)
       if (!a.id.empty()) co_await store->registerAttemptTeil(a.id, teilId);
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "Writing history sync failed: %s\n", e.what());
+  } catch (const std::exception&) {
+    // The history keeps what it had; the next visit asks again.
+    log::swallowed("writing", "bringing the part's history up to date with the server");
   }
 }
 

@@ -113,10 +113,12 @@ WritingTextPanel::WritingTextPanel(Glib::RefPtr<Gtk::TextBuffer> buffer, std::st
   overlay_.add_overlay(hint_);
   overlay_.set_overlay_pass_through(hint_, true);
   pack_start(overlay_, Gtk::PACK_EXPAND_WIDGET);
-  auto sync = [this] { hint_.set_visible(view_.get_buffer()->size() == 0); };
-  buffer->signal_changed().connect(sync);
+  // Tied to the panel: the host's buffer may outlive it.
+  buffer->signal_changed().connect(sigc::mem_fun(*this, &WritingTextPanel::syncHint));
   show_all();
-  sync();
+  syncHint();
 }
+
+void WritingTextPanel::syncHint() { hint_.set_visible(view_.get_buffer()->size() == 0); }
 
 }  // namespace sorvani::app

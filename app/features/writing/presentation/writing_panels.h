@@ -54,6 +54,8 @@ class WritingTextPanel : public Gtk::Box {
   Gtk::TextView& view() { return view_; }
 
  private:
+  void syncHint();
+
   Gtk::Overlay overlay_;
   Gtk::ScrolledWindow scroll_;
   Gtk::TextView view_;

@@ -156,9 +156,7 @@ Gtk::Widget* WritingResultView::buildCorrection() {
   auto* col = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 12);
   auto scheme = zrDefaultColors();
   if (r.hasCorrectedTextSection()) {
-    col->pack_start(
-        *text(props_.correctionTitle.value_or(L().text("writingCorrectedText")), {"zr-title-medium", "zr-bold"}),
-        Gtk::PACK_SHRINK);
+    col->pack_start(*text(L().text("writingCorrectedText"), {"zr-title-medium", "zr-bold"}), Gtk::PACK_SHRINK);
     auto* overlay = Gtk::make_managed<Gtk::Overlay>();
     auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
     zrAddClasses(*box, {"zr-writing-box"});

@@ -1,9 +1,9 @@
 #pragma once
 // One corrected writing attempt in three tabs: the verdict, the correction (corrected text
 // with copy, track changes, errors in detail) and the progress of the part's attempts.
-// Also shown by the speaking evaluation with its own heading for the correction. It is the
-// shared practice result view with the writing variations (feedback, "Points covered",
-// its correction tab, the verdict-only mode).
+// It is the shared practice result view (which the speaking evaluation also shows, with a
+// correction tab of its own) with the writing variations: the feedback, "Points covered",
+// its correction tab and the verdict-only mode.
 
 #include <functional>
 #include <optional>
@@ -32,7 +32,6 @@ struct WritingResultViewProps {
   std::function<void()> onOpenTips;
   bool verdictOnly = false;
   WritingResultTab initialTab = WritingResultTab::verdict;
-  std::optional<std::string> correctionTitle;
 };
 
 // The view's rules, free of widgets.

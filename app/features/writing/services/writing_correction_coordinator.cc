@@ -1,8 +1,8 @@
 #include "app/features/writing/services/writing_correction_coordinator.h"
 
 #include <algorithm>
-#include <cstdio>
 
+#include "app/models/logging/log.h"
 #include "app/storage/store_support.h"
 #include "sorvani/async/task.h"
 
@@ -98,6 +98,7 @@ void WritingCorrectionCoordinator::pollOnce(const std::string& attemptId) {
           if (attempt) handled = co_await self->onPollingCompletedAttempt(*attempt, teilId);
         } catch (...) {
           // The next tick tries again.
+          log::swallowed("writing", "asking the server for a correction");
         }
         if (epoch.expired()) co_return;
         auto it = self->timers_.find(attemptId);
@@ -186,8 +187,9 @@ async::Task<bool> WritingCorrectionCoordinator::onCorrectionReady(nlohmann::json
   auto attempt = toExerciseAttempt(result);
   try {
     co_await service_()->saveCompletedAttempt(attempt, teilId);
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "Writing: the corrected attempt could not be saved: %s\n", e.what());
+  } catch (const std::exception&) {
+    // The correction itself is stored; the history shows the attempt once it is synced.
+    log::swallowed("writing", "saving the corrected attempt to the part's history");
   }
   if (epoch.expired()) co_return false;
   if (ui_.refresh) ui_.refresh(teilId, id);

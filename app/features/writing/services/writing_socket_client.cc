@@ -1,6 +1,6 @@
 #include "app/features/writing/services/writing_socket_client.h"
 
-#include <cstdio>
+#include "app/models/logging/log.h"
 
 namespace sorvani::app {
 
@@ -36,8 +36,9 @@ void WritingSocketClient::connect(const std::string& accessToken) {
   };
   try {
     socket_ = socketio::Socket::create(addressFor(base_), o);
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "Writing socket: %s\n", e.what());
+  } catch (const std::exception&) {
+    // Without the push channel the correction is found by polling.
+    log::swallowed("writing", "opening the correction channel");
     return;
   }
   std::weak_ptr<int> alive = alive_;

@@ -1,58 +1,26 @@
 #pragma once
-// The writing screens: hub, configuration, preparation, exercise and correction result.
+// A writing exercise: the task beside the learner's text (one at a time in a narrow window),
+// the hand-in button and, when timed, the clock that hands the text in at zero. In the
+// exams catalogue it only shows the task.
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtkmm.h>
 
-#include "app/features/writing/domain/writing_prep_session.h"
 #include "sorvani/async/liveness.h"
 #include "sorvani/async/stream.h"
+#include "sorvani/async/task.h"
 #include "sorvani/async/timer.h"
 #include "sorvani/container/container.h"
 
 namespace sorvani::app {
 
-void registerWritingPages(container::Container& c);
+class WritingTextPanel;
 
 // "E-Mail" for part 1, "Beitrag" for 2, else "Part N" (0 when not a number).
 std::string writingTeilAppBarTitle(const std::string& partId);
-
-class WritingVorbereitungPage : public Gtk::Box {
- public:
-  WritingVorbereitungPage(container::Container& c, std::string type, bool timed);
-  ~WritingVorbereitungPage() override;
-  int remaining() const { return remaining_; }
-  std::shared_ptr<WritingPrepSession> session() const { return session_; }
-  void finish();
-  void quit();
-
- private:
-  void onTask();
-  void ensureSession(int prepSeconds, const std::vector<std::string>& points,
-                     const std::vector<std::string>& checklist);
-  void tick();
-  void renderBody();
-  void renderTimer();
-  void moveBullet(int from, int to);
-
-  container::Container& c_;
-  std::string type_;
-  bool timed_;
-  std::shared_ptr<WritingPrepSession> session_;
-  int remaining_ = -1;
-  bool started_ = false;
-  bool finishing_ = false;
-  std::string reminder_;
-  async::Timer timer_;
-  Gtk::Label* timerLabel_ = nullptr;
-  Gtk::Box* body_ = nullptr;
-  int focusIndex_ = -1;
-  async::Subscription sub_;
-  async::Liveness alive_;
-  async::Subscription sessionEnd_;  // the session's end stops the preparation clock
-};
 
 class WritingExercisePage : public Gtk::Box {
  public:
@@ -64,7 +32,9 @@ class WritingExercisePage : public Gtk::Box {
   void leave();
 
  private:
-  void render();
+  void showTask();
+  void layOut();
+  double padding();
   void renderTimer();
   void startCountdownIfNeeded(int seconds);
   void runGateThenValidate();
@@ -84,8 +54,15 @@ class WritingExercisePage : public Gtk::Box {
   Gtk::Label* timerLabel_ = nullptr;
   Gtk::Box* content_ = nullptr;
   Gtk::Button* fab_ = nullptr;
+  // The task's half: its brief is replaced when the task changes.
+  Gtk::Box* briefHolder_ = nullptr;
+  // The learner's half, built once; a change of the window's width class moves it.
+  WritingTextPanel* answer_ = nullptr;
+  // What holds the two halves (side by side, or a switch and a stack); null before the first layout.
+  Gtk::Widget* layout_ = nullptr;
   bool wide_ = false;
-  // The half a narrow window shows ("brief" or "answer"): kept when the page is rebuilt.
+  double briefPadding_ = -1;
+  // The half a narrow window shows ("brief" or "answer"): kept when the layout changes.
   std::string narrowHalf_ = "brief";
   sigc::connection halfChosen_;
   std::vector<async::Subscription> subs_;
