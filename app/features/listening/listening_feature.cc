@@ -2,6 +2,8 @@
 
 #include <any>
 
+#include "app/features/listening/data/listening_attempts_local_storage.h"
+#include "app/storage/session/session_wipe.h"
 #include "app/ui/router/page_registry.h"
 #include "app/features/listening/domain/listening_providers.h"
 #include "app/features/listening/presentation/listening_pages.h"
@@ -10,6 +12,7 @@
 namespace sorvani::app {
 
 void registerListeningFeature(container::Container& container) {
+  addSessionWipeShare(container, listeningSessionWipeShare());
   container.read(listeningSessionEndBinderProvider);
   container.read(listeningTourModeSyncProvider);
   auto& reg = PageRegistry::instance();

@@ -2,6 +2,8 @@
 
 #include <gtkmm.h>
 
+#include "app/features/reading/data/reading_attempts_local_storage.h"
+#include "app/storage/session/session_wipe.h"
 #include "app/network/api_client.h"
 #include "app/ui/router/page_registry.h"
 #include "app/sync/offline_submit_providers.h"
@@ -23,6 +25,7 @@ container::Override readingRepositoryOverride() {
 }
 
 void registerReadingFeature(container::Container& container) {
+  addSessionWipeShare(container, readingSessionWipeShare());
   auto* c = &container;
   container.read(readingSessionEndBinderProvider);
   auto& reg = PageRegistry::instance();

@@ -2,6 +2,8 @@
 
 #include <gtkmm.h>
 
+#include "app/features/sprachbausteine/data/sprachbausteine_attempts_local_storage.h"
+#include "app/storage/session/session_wipe.h"
 #include "app/network/api_client.h"
 #include "app/ui/router/page_registry.h"
 #include "app/sync/offline_submit_providers.h"
@@ -27,6 +29,7 @@ container::Override sprachbausteineRepositoryOverride() {
 }
 
 void registerSprachbausteineFeature(container::Container& container) {
+  addSessionWipeShare(container, sprachbausteineSessionWipeShare());
   auto* c = &container;
   container.read(sprachbausteineSessionEndBinderProvider);
   auto& reg = PageRegistry::instance();

@@ -1,5 +1,7 @@
 #include "app/features/writing/writing_feature.h"
 
+#include "app/features/writing/data/writing_attempts_local_storage.h"
+#include "app/storage/session/session_wipe.h"
 #include "app/network/config/environment.h"
 #include "app/foundation/extensions/context_ext.h"
 #include "app/network/api_client.h"
@@ -191,6 +193,7 @@ const container::Provider<std::shared_ptr<async::Subscription>> writingSessionBi
     container::Options{"writingSessionBinderProvider"});
 
 void registerWritingFeature(container::Container& c) {
+  addSessionWipeShare(c, writingSessionWipeShare());
   // The callback is installed before any socket exists, for the life of the app.
   c.read(writingCorrectionWsBinderProvider);
   c.read(writingSessionBinderProvider);

@@ -1,12 +1,30 @@
 #include "app/storage/session/session_wipe.h"
 
-#include "app/storage/app_session_local_storage.h"
+#include <utility>
 
 namespace sorvani::app {
 
+namespace {
+
+async::Task<void> wipeWith(std::shared_ptr<SessionWipeShares> shares) {
+  AppSessionLocalStorage wipe(nullptr, nullptr, *shares);
+  co_await wipe.clearAll();
+}
+
+}  // namespace
+
+const container::Provider<std::shared_ptr<SessionWipeShares>> sessionWipeSharesProvider(
+    [](container::Ref&) { return std::make_shared<SessionWipeShares>(); },
+    container::Options{"sessionWipeSharesProvider"});
+
+void addSessionWipeShare(container::Container& container, SessionWipeShare share) {
+  container.read(sessionWipeSharesProvider)->push_back(std::move(share));
+}
+
 const container::Provider<SessionLocalWipe> sessionLocalWipeProvider(
-    [](container::Ref&) -> SessionLocalWipe {
-      return []() -> async::Task<void> { co_await AppSessionLocalStorage::instance().clearAll(); };
+    [](container::Ref& ref) -> SessionLocalWipe {
+      auto shares = ref.read(sessionWipeSharesProvider);
+      return [shares]() { return wipeWith(shares); };
     },
     container::Options{"sessionLocalWipeProvider"});
 

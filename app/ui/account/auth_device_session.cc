@@ -1,8 +1,9 @@
 // The device side of a session over the app's stores.
 
-#include "app/storage/app_session_local_storage.h"
 #include "app/storage/device_id_storage.h"
 #include "app/storage/process_stores.h"
+#include "app/storage/session/app_container.h"
+#include "app/storage/session/session_wipe.h"
 #include "app/storage/vx_secure_storage.h"
 #include "app/ui/account/auth_service.h"
 
@@ -28,7 +29,9 @@ class DefaultAuthDeviceSession : public AuthDeviceSession {
                                               std::move(userId), std::move(role));
   }
   async::Task<void> clearUserData() override { co_await appSecureStorage().clearUserData(); }
-  async::Task<void> clearLocalStores() override { co_await AppSessionLocalStorage::instance().clearAll(); }
+  async::Task<void> clearLocalStores() override {
+    if (auto wipe = appContainer().read(sessionLocalWipeProvider)) co_await wipe();
+  }
 };
 
 }  // namespace

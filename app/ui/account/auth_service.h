@@ -28,7 +28,7 @@ class AuthDeviceSession {
   virtual async::Task<void> clearLocalStores() = 0;
 };
 
-// The real device: VXSecureStorage, DeviceIdStorage and AppSessionLocalStorage.
+// The real device: VXSecureStorage, DeviceIdStorage and the app container's session wipe.
 std::shared_ptr<AuthDeviceSession> makeDefaultAuthDeviceSession();
 
 class AuthService {
