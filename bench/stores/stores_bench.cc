@@ -246,10 +246,11 @@ void ClearAllEveryStoreFull(benchmark::State& state) {
     fillEveryStore(store, secure);
     bytes = fs::file_size(path);
     state.ResumeTiming();
-    run(AppSessionLocalStorage(&store, &secure,
-                               {listeningSessionWipeShare(), readingSessionWipeShare(), sprachbausteineSessionWipeShare(),
-                                writingSessionWipeShare(), speakingSessionWipeShare(), examDaySessionWipeShare(),
-                                grammarSessionWipeShare(), vocabSessionWipeShare(), peerRoomSessionWipeShare()})
+    run(AppSessionLocalStorage(
+            &store, &secure,
+            {listeningSessionWipeShare(), readingSessionWipeShare(), sprachbausteineSessionWipeShare(),
+             writingSessionWipeShare(), speakingSessionWipeShare(), examDaySessionWipeShare(),
+             grammarSessionWipeShare(), vocabSessionWipeShare(), peerRoomSessionWipeShare()})
             .clearAll());
   }
   state.SetLabel(std::to_string(bytes / 1024) + " KB before");

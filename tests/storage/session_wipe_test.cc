@@ -61,7 +61,7 @@ const std::map<std::string, std::string> kSurvivors = {
 
 // Every module's share, as the modules add them when they register.
 std::vector<SessionWipeShare> everyShare() {
-  return {listeningSessionWipeShare(), readingSessionWipeShare(), sprachbausteineSessionWipeShare(),
+  return {listeningSessionWipeShare(), readingSessionWipeShare(),  sprachbausteineSessionWipeShare(),
           writingSessionWipeShare(),   speakingSessionWipeShare(), examDaySessionWipeShare(),
           grammarSessionWipeShare(),   vocabSessionWipeShare(),    peerRoomSessionWipeShare()};
 }

@@ -235,17 +235,24 @@ SessionWipeShare grammarSessionWipeShare() {
       {SessionWipePlace::grammarPractice, "grammar practice cache",
        [](P p, S) -> async::Task<void> { co_await GrammarDailyPracticeLocalStorage(p).clearAll(); }},
       {SessionWipePlace::grammarQcmProgress, "grammar multiple-choice progress",
-       [](P p, S) -> async::Task<void> { co_await GrammarQcmProgressLocalStorage(p).clearAll(); co_await removeStoredKeys(*p, kQcmProgressScopeKey); }},
+       [](P p, S) -> async::Task<void> {
+         co_await GrammarQcmProgressLocalStorage(p).clearAll();
+         co_await removeStoredKeys(*p, kQcmProgressScopeKey);
+       }},
       {SessionWipePlace::grammarDailyAttempts, "grammar daily attempts",
        [](P p, S) -> async::Task<void> { co_await GrammarDailyAttemptsLocalStorage(p).clear(); }},
       {SessionWipePlace::grammarQcmHistory, "grammar multiple-choice history",
        [](P p, S) -> async::Task<void> { co_await GrammarQcmHistoryLocalStorage<AnyJson>(p).clear(); }},
   };
   share.plainKeys = {
-      GrammarDailyOfTheDayLocalStorage::kCacheKey,     GrammarDailyOfTheDayLocalStorage::kScopeKey,
-      GrammarDailyPracticeLocalStorage::kKey,          GrammarQcmProgressLocalStorage::kProgressKey,
-      GrammarQcmProgressLocalStorage::kCompletedLevelsKey, kQcmProgressScopeKey,
-      GrammarDailyAttemptsLocalStorage::kKey,          GrammarQcmHistoryLocalStorage<AnyJson>::kKey,
+      GrammarDailyOfTheDayLocalStorage::kCacheKey,
+      GrammarDailyOfTheDayLocalStorage::kScopeKey,
+      GrammarDailyPracticeLocalStorage::kKey,
+      GrammarQcmProgressLocalStorage::kProgressKey,
+      GrammarQcmProgressLocalStorage::kCompletedLevelsKey,
+      kQcmProgressScopeKey,
+      GrammarDailyAttemptsLocalStorage::kKey,
+      GrammarQcmHistoryLocalStorage<AnyJson>::kKey,
   };
   return share;
 }
