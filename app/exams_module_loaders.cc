@@ -1,7 +1,7 @@
 #include "app/exams_module_loaders.h"
 
 #include "app/network/api_client.h"
-#include "app/storage/speaking_attempts_local_storage.h"
+#include "app/features/speaking/data/speaking_attempts_local_storage.h"
 #include "app/features/exams/domain/exams_service.h"
 #include "app/features/exams/domain/exams_speaking_parts.h"
 #include "app/features/listening/domain/listening_providers.h"

@@ -1,6 +1,6 @@
 #include "app/storage/app_session_local_storage.h"
-#include "app/storage/storage_notices.h"
 
+#include <algorithm>
 #include <functional>
 #include <string_view>
 #include <utility>
@@ -8,94 +8,91 @@
 
 #include "app/models/logging/log.h"
 #include "app/storage/catalogue_local_storage.h"
-#include "app/storage/exam_day_local_storage.h"
 #include "app/storage/exercise_content_caches.h"
-#include "app/storage/grammar_local_storage.h"
-#include "app/storage/listening_attempts_local_storage.h"
 #include "app/storage/offline_submit_queue.h"
-#include "app/storage/reading_attempts_local_storage.h"
-#include "app/storage/session_record_wipes.h"
-#include "app/storage/speaking_attempts_local_storage.h"
-#include "app/storage/sprachbausteine_attempts_local_storage.h"
-#include "app/storage/vocab_local_storage.h"
-#include "app/storage/writing_attempts_local_storage.h"
-#include "app/storage/writing_correction_local_storage.h"
+#include "app/storage/practice_storage_bucket.h"
+#include "app/storage/storage_notices.h"
 
 namespace sorvani::app {
 
 namespace {
 
 constexpr const char* kProgressMeCacheKey = "zarn_progress_me_cache_v1";
-constexpr const char* kQcmProgressScopeKey = "zarn_grammar_qcm_progress_scope_v1";
 
 // Raw JSON stands in for the module record types: the steps only clear keys.
 using AnyJson = nlohmann::json;
+using P = prefs::PreferenceStore*;
+using S = VXSecureStorage*;
 
-const std::vector<std::string>& bucketedBaseKeys() {
-  static const std::vector<std::string> keys = {
-      ListeningAttemptsLocalStorage::kBaseKey,          ReadingAttemptsLocalStorage::kBaseKey,
-      SprachbausteineAttemptsLocalStorage::kBaseKey,    WritingAttemptsLocalStorage::kBaseKey,
-      WritingAttemptsLocalStorage::kAttemptTeilBaseKey, SpeakingAttemptsLocalStorage::kBaseKey,
+// The stores that several modules share.
+SessionWipeShare sharedStoresShare() {
+  using Place = SessionWipePlace;
+  SessionWipeShare share;
+  share.steps = {
+      {Place::readingPayloads, "reading exercise payloads",
+       [](P p, S) -> async::Task<void> { co_await ReadingExerciseLocalStorage<AnyJson>(p).clearPayload(); }},
+      {Place::listeningPartList, "listening part list",
+       [](P p, S) -> async::Task<void> { co_await ListeningTeilsLocalStorage(p).clearTypes(); }},
+      {Place::listeningPayloads, "listening exercise payloads",
+       [](P p, S) -> async::Task<void> { co_await ListeningExerciseLocalStorage<AnyJson>(p).clearAll(); }},
+      {Place::sprachbausteinePayloads, "Sprachbausteine exercise payloads",
+       [](P p, S) -> async::Task<void> { co_await SprachbausteineExerciseLocalStorage<AnyJson>(p).clearPayload(); }},
+      {Place::writingPartList, "writing part list",
+       [](P p, S) -> async::Task<void> { co_await WritingTeilsLocalStorage(p).clearTypes(); }},
+      {Place::writingPayloads, "writing exercise payloads",
+       [](P p, S) -> async::Task<void> { co_await WritingExerciseLocalStorage<AnyJson>(p).clearAll(); }},
+      {Place::progressCache, "progress cache",
+       [](P p, S) -> async::Task<void> { co_await removeStoredKeys(*p, kProgressMeCacheKey); }},
+      {Place::modelTestOfTheWeek, "model test of the week",
+       [](P p, S) -> async::Task<void> { co_await ModelltestsLocalStorage<AnyJson>(p).clearOfTheWeek(); }},
+      {Place::tipsList, "tips list",
+       [](P p, S) -> async::Task<void> { co_await PrepTipsLocalStorage<AnyJson>(p).clearTipsList(); }},
+      {Place::speakingPartList, "speaking part list",
+       [](P p, S) -> async::Task<void> { co_await SpeakingTeilsLocalStorage<AnyJson>(p).clearTypes(); }},
+      {Place::offlineSubmitQueue, "offline submit queue",
+       [](P p, S) -> async::Task<void> { co_await OfflineSubmitQueue(p).clear(); }},
   };
-  return keys;
-}
-
-const std::vector<std::string>& plainKeys() {
-  static const std::vector<std::string> keys = {
+  share.plainKeys = {
       ListeningTeilsLocalStorage::kKey,
       "zarn_listening_teils_v2",  // the listening part lists by model test
       ListeningExerciseLocalStorage<AnyJson>::kKey,
       WritingTeilsLocalStorage::kKey,
       SpeakingTeilsLocalStorage<AnyJson>::kKey,
-      WritingCorrectionLocalStorage<AnyJson>::kKey,
       kProgressMeCacheKey,
       ModelltestsLocalStorage<AnyJson>::kKey,
       PrepTipsLocalStorage<AnyJson>::kKey,
-      ExamDayLocalStorage::kSessionsKey,
-      ExamDayLocalStorage::kResultQueriesKey,
-      GrammarDailyOfTheDayLocalStorage::kCacheKey,
-      GrammarDailyOfTheDayLocalStorage::kScopeKey,
-      GrammarDailyPracticeLocalStorage::kKey,
-      GrammarQcmProgressLocalStorage::kProgressKey,
-      GrammarQcmProgressLocalStorage::kCompletedLevelsKey,
-      kQcmProgressScopeKey,
-      GrammarDailyAttemptsLocalStorage::kKey,
-      GrammarQcmHistoryLocalStorage<AnyJson>::kKey,
-      VocabLocalStorage::kWeekKey,
-      VocabLocalStorage::kProgressKey,
-      VocabLocalStorage::kPendingKey,
-      VocabLocalStorage::kQuizAttemptsKey,
       OfflineSubmitQueue::kKey,
-      ListeningAudioCacheKeys::kMeta,
-      ListeningAudioCacheKeys::kCalendarDay,
-      ListeningAudioCacheKeys::kGrantedUrls,
-      SpeakingPeerSessionKeys::kActiveHost,
-      SpeakingPeerSessionKeys::kActiveGuest,
   };
-  return keys;
-}
-
-const std::vector<std::string>& keyPrefixes() {
-  static const std::vector<std::string> prefixes = {
+  share.keyPrefixes = {
       ReadingExerciseConstants::kPayloadPrefix,
       SprachbausteineExerciseConstants::kPayloadPrefix,
       WritingExerciseConstants::kPayloadPrefix,
   };
-  return prefixes;
+  return share;
 }
 
 }  // namespace
 
-bool AppSessionLocalStorage::isSessionKey(const std::string& key) {
-  for (const auto& k : plainKeys()) {
-    if (key == k) return true;
-  }
+AppSessionLocalStorage::AppSessionLocalStorage(prefs::PreferenceStore* store, VXSecureStorage* secure,
+                                               std::vector<SessionWipeShare> shares, StorageNotices* notices)
+    : handle_(store), secure_(secure), notices_(notices) {
+  shares_.reserve(shares.size() + 1);
+  shares_.push_back(sharedStoresShare());
+  for (auto& share : shares) shares_.push_back(std::move(share));
+}
+
+bool AppSessionLocalStorage::isSessionKey(const std::string& key) const {
   const PracticeStorageBucket exams = PracticeStorageBucket::forExams();
-  for (const auto& base : bucketedBaseKeys()) {
-    if (key == base || key == exams.prefsKey(base)) return true;
-  }
-  for (const auto& prefix : keyPrefixes()) {
-    if (key.starts_with(prefix)) return true;
+  for (const auto& share : shares_) {
+    for (const auto& k : share.plainKeys) {
+      if (key == k) return true;
+    }
+    for (const auto& base : share.bucketedBaseKeys) {
+      if (key == base || key == exams.prefsKey(base)) return true;
+    }
+    for (const auto& prefix : share.keyPrefixes) {
+      if (key.starts_with(prefix)) return true;
+    }
   }
   return false;
 }
@@ -106,59 +103,19 @@ async::Task<void> AppSessionLocalStorage::clearAll() {
   // Deferred writes requested before this point are dropped when they come to run.
   advanceSessionEpoch();
 
-  // Each step is a coroutine lambda so that the store object it makes lives until its
-  // clear has finished.
-  using Step = std::function<async::Task<void>()>;
-  const std::vector<std::pair<const char*, Step>> steps = {
-      {"reading exercise payloads",
-       [p]() -> async::Task<void> { co_await ReadingExerciseLocalStorage<AnyJson>(p).clearPayload(); }},
-      {"reading attempts", [p]() -> async::Task<void> { co_await ReadingAttemptsLocalStorage::clearAllBuckets(p); }},
-      {"listening attempts",
-       [p]() -> async::Task<void> { co_await ListeningAttemptsLocalStorage::clearAllBuckets(p); }},
-      {"listening part list", [p]() -> async::Task<void> { co_await ListeningTeilsLocalStorage(p).clearTypes(); }},
-      {"listening exercise payloads",
-       [p]() -> async::Task<void> { co_await ListeningExerciseLocalStorage<AnyJson>(p).clearAll(); }},
-      {"Sprachbausteine exercise payloads",
-       [p]() -> async::Task<void> { co_await SprachbausteineExerciseLocalStorage<AnyJson>(p).clearPayload(); }},
-      {"Sprachbausteine attempts",
-       [p]() -> async::Task<void> { co_await SprachbausteineAttemptsLocalStorage::clearAllBuckets(p); }},
-      {"writing part list", [p]() -> async::Task<void> { co_await WritingTeilsLocalStorage(p).clearTypes(); }},
-      {"writing exercise payloads",
-       [p]() -> async::Task<void> { co_await WritingExerciseLocalStorage<AnyJson>(p).clearAll(); }},
-      {"writing attempts", [p]() -> async::Task<void> { co_await WritingAttemptsLocalStorage::clearAllBuckets(p); }},
-      {"speaking attempts", [p]() -> async::Task<void> { co_await SpeakingAttemptsLocalStorage::clearAllBuckets(p); }},
-      {"writing corrections",
-       [p]() -> async::Task<void> { co_await WritingCorrectionLocalStorage<AnyJson>(p).clearAll(); }},
-      {"progress cache", [p]() -> async::Task<void> { co_await removeStoredKeys(*p, kProgressMeCacheKey); }},
-      {"model test of the week",
-       [p]() -> async::Task<void> { co_await ModelltestsLocalStorage<AnyJson>(p).clearOfTheWeek(); }},
-      {"tips list", [p]() -> async::Task<void> { co_await PrepTipsLocalStorage<AnyJson>(p).clearTipsList(); }},
-      {"exam day", [p]() -> async::Task<void> { co_await ExamDayLocalStorage(p).clearAll(); }},
-      {"grammar lesson of the day",
-       [p]() -> async::Task<void> { co_await GrammarDailyOfTheDayLocalStorage(p).clearAll(); }},
-      {"grammar practice cache",
-       [p]() -> async::Task<void> { co_await GrammarDailyPracticeLocalStorage(p).clearAll(); }},
-      {"grammar multiple-choice progress",
-       [p]() -> async::Task<void> {
-         co_await GrammarQcmProgressLocalStorage(p).clearAll();
-         co_await removeStoredKeys(*p, kQcmProgressScopeKey);
-       }},
-      {"grammar daily attempts", [p]() -> async::Task<void> { co_await GrammarDailyAttemptsLocalStorage(p).clear(); }},
-      {"grammar multiple-choice history",
-       [p]() -> async::Task<void> { co_await GrammarQcmHistoryLocalStorage<AnyJson>(p).clear(); }},
-      {"vocabulary", [p]() -> async::Task<void> { co_await VocabLocalStorage(p).clearAll(); }},
-      {"speaking part list",
-       [p]() -> async::Task<void> { co_await SpeakingTeilsLocalStorage<AnyJson>(p).clearTypes(); }},
-      {"offline submit queue", [p]() -> async::Task<void> { co_await OfflineSubmitQueue(p).clear(); }},
-      {"listening audio cache", [p]() -> async::Task<void> { co_await clearListeningAudioCacheSessionData(p); }},
-      {"hosted peer room", [p, secure]() -> async::Task<void> { co_await clearActivePeerHostSession(p, secure); }},
-      {"joined peer room", [p]() -> async::Task<void> { co_await clearActivePeerGuestSession(p); }},
-  };
+  // The steps of every share, in the order of their places.
+  std::vector<const SessionWipeStep*> steps;
+  for (const auto& share : shares_) {
+    for (const auto& step : share.steps) steps.push_back(&step);
+  }
+  std::stable_sort(steps.begin(), steps.end(), [](const SessionWipeStep* a, const SessionWipeStep* b) {
+    return static_cast<int>(a->place) < static_cast<int>(b->place);
+  });
 
   bool failed = false;
-  for (const auto& [what, step] : steps) {
+  for (const auto* step : steps) {
     try {
-      co_await step();
+      co_await step->clear(p, secure);
     } catch (const std::exception& e) {
       failed = true;
       log::warning("session wipe", std::string(what) + " failed: " + e.what());

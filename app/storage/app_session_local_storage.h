@@ -1,9 +1,12 @@
 #pragma once
 // The session wipe: removes the learner's local data in a fixed sequence of best-effort
 // steps when a session begins or ends. Tokens and the stored user are removed separately
-// (VXSecureStorage::clearUserData).
+// (VXSecureStorage::clearUserData). The stores shared by several modules are wiped here;
+// each module brings the steps and keys of its own stores as a SessionWipeShare.
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "app/storage/store_support.h"
 
@@ -12,23 +15,70 @@ namespace sorvani::app {
 class StorageNotices;
 class VXSecureStorage;
 
+// The places of the steps in the sequence, in the order they run.
+enum class SessionWipePlace {
+  readingPayloads,
+  readingAttempts,
+  listeningAttempts,
+  listeningPartList,
+  listeningPayloads,
+  sprachbausteinePayloads,
+  sprachbausteineAttempts,
+  writingPartList,
+  writingPayloads,
+  writingAttempts,
+  speakingAttempts,
+  writingCorrections,
+  progressCache,
+  modelTestOfTheWeek,
+  tipsList,
+  examDay,
+  grammarOfTheDay,
+  grammarPractice,
+  grammarQcmProgress,
+  grammarDailyAttempts,
+  grammarQcmHistory,
+  vocabulary,
+  speakingPartList,
+  offlineSubmitQueue,
+  listeningAudioCache,
+  hostedPeerRoom,
+  joinedPeerRoom,
+};
+
+struct SessionWipeStep {
+  SessionWipePlace place;
+  const char* what;  // for the log when the step fails
+  std::function<async::Task<void>(prefs::PreferenceStore* store, VXSecureStorage* secure)> clear;
+};
+
+// What one module's stores add to the wipe: the steps, and the keys its stores write
+// (plain keys, base keys kept in both practice buckets, key prefixes).
+struct SessionWipeShare {
+  std::vector<SessionWipeStep> steps;
+  std::vector<std::string> plainKeys;
+  std::vector<std::string> bucketedBaseKeys;
+  std::vector<std::string> keyPrefixes;
+};
+
 class AppSessionLocalStorage {
  public:
-  // Null store and secure storage: the process's own. A wipe that fails tells `notices`.
+  // Null store and secure storage: the process's own. `shares` are the features' parts of the
+  // wipe; a wipe that fails tells `notices`.
   explicit AppSessionLocalStorage(prefs::PreferenceStore* store = nullptr, VXSecureStorage* secure = nullptr,
-                                  StorageNotices* notices = nullptr)
-      : handle_(store), secure_(secure), notices_(notices) {}
+                                  std::vector<SessionWipeShare> shares = {}, StorageNotices* notices = nullptr);
 
   // Every step runs and is awaited in turn; a failing step is logged and the next one runs.
   // A write that lands while the wipe runs is swept away at its end.
   async::Task<void> clearAll();
 
   // Whether a preference key holds per-user data that the wipe removes.
-  static bool isSessionKey(const std::string& key);
+  bool isSessionKey(const std::string& key) const;
 
  private:
   PreferenceHandle handle_;
   VXSecureStorage* secure_;
+  std::vector<SessionWipeShare> shares_;  // the shared stores' own share first
   StorageNotices* notices_;
 };
 

@@ -17,7 +17,7 @@
 #include "app/foundation/extensions/context_ext.h"
 #include "app/l10n/locale_provider.h"
 #include "app/storage/session/app_container.h"
-#include "app/storage/reading_attempts_local_storage.h"
+#include "app/features/reading/data/reading_attempts_local_storage.h"
 #include "app/features/reading/domain/reading_corrections.h"
 #include "app/features/reading/presentation/reading_teil_layout.h"
 #include "app/features/sprachbausteine/presentation/luckentext_body.h"

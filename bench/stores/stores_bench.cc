@@ -18,21 +18,22 @@
 #include <memory>
 #include <string>
 
+#include "app/features/listening/data/listening_audio_cache_wipe.h"
+#include "app/features/speaking_peer/data/session_record_wipes.h"
 #include "app/storage/app_session_local_storage.h"
 #include "app/storage/catalogue_local_storage.h"
-#include "app/storage/exam_day_local_storage.h"
+#include "app/features/exam_day/data/exam_day_local_storage.h"
 #include "app/storage/exercise_content_caches.h"
-#include "app/storage/grammar_local_storage.h"
-#include "app/storage/listening_attempts_local_storage.h"
+#include "app/features/grammar_daily/data/grammar_local_storage.h"
+#include "app/features/listening/data/listening_attempts_local_storage.h"
 #include "app/storage/offline_submit_queue.h"
-#include "app/storage/reading_attempts_local_storage.h"
-#include "app/storage/session_record_wipes.h"
-#include "app/storage/speaking_attempts_local_storage.h"
-#include "app/storage/sprachbausteine_attempts_local_storage.h"
-#include "app/storage/vocab_local_storage.h"
+#include "app/features/reading/data/reading_attempts_local_storage.h"
+#include "app/features/speaking/data/speaking_attempts_local_storage.h"
+#include "app/features/sprachbausteine/data/sprachbausteine_attempts_local_storage.h"
+#include "app/features/vocab/data/vocab_local_storage.h"
 #include "app/storage/vx_secure_storage.h"
-#include "app/storage/writing_attempts_local_storage.h"
-#include "app/storage/writing_correction_local_storage.h"
+#include "app/features/writing/data/writing_attempts_local_storage.h"
+#include "app/features/writing/data/writing_correction_local_storage.h"
 #include "sorvani/async/run.h"
 #include "sorvani/engine/plugin_bus.h"
 #include "sorvani/prefs/preference_store.h"
@@ -245,7 +246,12 @@ void ClearAllEveryStoreFull(benchmark::State& state) {
     fillEveryStore(store, secure);
     bytes = fs::file_size(path);
     state.ResumeTiming();
-    run(AppSessionLocalStorage(&store, &secure).clearAll());
+    run(AppSessionLocalStorage(
+            &store, &secure,
+            {listeningSessionWipeShare(), readingSessionWipeShare(), sprachbausteineSessionWipeShare(),
+             writingSessionWipeShare(), speakingSessionWipeShare(), examDaySessionWipeShare(),
+             grammarSessionWipeShare(), vocabSessionWipeShare(), peerRoomSessionWipeShare()})
+            .clearAll());
   }
   state.SetLabel(std::to_string(bytes / 1024) + " KB before");
 }

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "app/network/api_client.h"
-#include "app/storage/listening_attempts_local_storage.h"
-#include "app/storage/reading_attempts_local_storage.h"
-#include "app/storage/speaking_attempts_local_storage.h"
-#include "app/storage/sprachbausteine_attempts_local_storage.h"
-#include "app/storage/writing_attempts_local_storage.h"
+#include "app/features/listening/data/listening_attempts_local_storage.h"
+#include "app/features/reading/data/reading_attempts_local_storage.h"
+#include "app/features/speaking/data/speaking_attempts_local_storage.h"
+#include "app/features/sprachbausteine/data/sprachbausteine_attempts_local_storage.h"
+#include "app/features/writing/data/writing_attempts_local_storage.h"
 #include "app/sync/offline_submit_providers.h"
 #include "app/entry.h"
 #include "app/features/listening/domain/listening_providers.h"

@@ -8,7 +8,7 @@
 #include "app/foundation/analytics/analytics_providers.h"
 #include "app/l10n/locale_provider.h"
 #include "app/foundation/feedback_sound/feedback_sound_providers.h"
-#include "app/storage/listening_attempts_local_storage.h"
+#include "app/features/listening/data/listening_attempts_local_storage.h"
 #include "app/foundation/theme/theme_mode.h"
 #include "app/entry.h"
 #include "app/foundation/providers/practice_context_providers.h"

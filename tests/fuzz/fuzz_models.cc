@@ -5,8 +5,8 @@
 #include <exception>
 #include <string_view>
 
-#include "app/storage/exam_day_records.h"
-#include "app/storage/grammar_daily_records.h"
+#include "app/features/exam_day/data/exam_day_records.h"
+#include "app/features/grammar_daily/data/grammar_daily_records.h"
 #include "app/models/exercise_attempt.h"
 #include "app/models/exercise_type.h"
 #include "app/models/user_model.h"

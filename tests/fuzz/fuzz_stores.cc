@@ -9,11 +9,11 @@
 #include <filesystem>
 #include <string>
 
-#include "app/storage/exam_day_local_storage.h"
-#include "app/storage/grammar_local_storage.h"
+#include "app/features/exam_day/data/exam_day_local_storage.h"
+#include "app/features/grammar_daily/data/grammar_local_storage.h"
 #include "app/storage/offline_submit_queue.h"
-#include "app/storage/reading_attempts_local_storage.h"
-#include "app/storage/vocab_local_storage.h"
+#include "app/features/reading/data/reading_attempts_local_storage.h"
+#include "app/features/vocab/data/vocab_local_storage.h"
 #include "sorvani/async/run.h"
 #include "sorvani/prefs/preference_store.h"
 

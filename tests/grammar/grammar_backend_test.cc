@@ -10,7 +10,7 @@
 
 #include "app/network/api_client.h"
 #include "app/storage/session/session_events.h"
-#include "app/storage/grammar_local_storage.h"
+#include "app/features/grammar_daily/data/grammar_local_storage.h"
 #include "app/sync/offline_submit_queue_replay.h"
 #include "app/features/grammar_daily/data/grammar_daily_repository.h"
 #include "app/features/grammar_daily/domain/grammar_daily_service.h"

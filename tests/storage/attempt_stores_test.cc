@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "app/storage/attempt_store_helpers.h"
-#include "app/storage/listening_attempts_local_storage.h"
+#include "app/features/listening/data/listening_attempts_local_storage.h"
 #include "app/storage/offline_submit_queue.h"
-#include "app/storage/reading_attempts_local_storage.h"
-#include "app/storage/speaking_attempts_local_storage.h"
-#include "app/storage/sprachbausteine_attempts_local_storage.h"
-#include "app/storage/writing_attempts_local_storage.h"
+#include "app/features/reading/data/reading_attempts_local_storage.h"
+#include "app/features/speaking/data/speaking_attempts_local_storage.h"
+#include "app/features/sprachbausteine/data/sprachbausteine_attempts_local_storage.h"
+#include "app/features/writing/data/writing_attempts_local_storage.h"
 #include "store_fixture.h"
 
 namespace sorvani::app::testing {

@@ -5,7 +5,7 @@
 
 #include "app/storage/catalogue_local_storage.h"
 #include "app/storage/exercise_content_caches.h"
-#include "app/storage/writing_correction_local_storage.h"
+#include "app/features/writing/data/writing_correction_local_storage.h"
 #include "store_fixture.h"
 
 namespace sorvani::app::testing {

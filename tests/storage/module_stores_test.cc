@@ -4,9 +4,9 @@
 #include <variant>
 #include <vector>
 
-#include "app/storage/exam_day_local_storage.h"
-#include "app/storage/grammar_local_storage.h"
-#include "app/storage/vocab_local_storage.h"
+#include "app/features/exam_day/data/exam_day_local_storage.h"
+#include "app/features/grammar_daily/data/grammar_local_storage.h"
+#include "app/features/vocab/data/vocab_local_storage.h"
 #include "sorvani/async/completer.h"
 #include "sorvani/async/timer.h"
 #include "store_fixture.h"

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "app/storage/offline_submit_queue.h"
-#include "app/storage/speaking_attempts_local_storage.h"
-#include "app/storage/writing_attempts_local_storage.h"
+#include "app/features/speaking/data/speaking_attempts_local_storage.h"
+#include "app/features/writing/data/writing_attempts_local_storage.h"
 #include "sorvani/async/run.h"
 #include "sorvani/prefs/preference_store.h"
 

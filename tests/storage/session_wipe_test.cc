@@ -9,24 +9,25 @@
 #include <string>
 #include <vector>
 
+#include "app/features/listening/data/listening_audio_cache_wipe.h"
+#include "app/features/speaking_peer/data/session_record_wipes.h"
 #include "app/storage/app_session_local_storage.h"
 #include "app/storage/app_support_directory.h"
 #include "app/storage/catalogue_local_storage.h"
 #include "app/storage/device_id_storage.h"
-#include "app/storage/exam_day_local_storage.h"
+#include "app/features/exam_day/data/exam_day_local_storage.h"
 #include "app/storage/exercise_content_caches.h"
-#include "app/storage/grammar_local_storage.h"
-#include "app/storage/listening_attempts_local_storage.h"
+#include "app/features/grammar_daily/data/grammar_local_storage.h"
+#include "app/features/listening/data/listening_attempts_local_storage.h"
 #include "app/storage/offline_submit_queue.h"
-#include "app/storage/reading_attempts_local_storage.h"
-#include "app/storage/session_record_wipes.h"
-#include "app/storage/speaking_attempts_local_storage.h"
+#include "app/features/reading/data/reading_attempts_local_storage.h"
+#include "app/features/speaking/data/speaking_attempts_local_storage.h"
 #include "app/storage/storage_notices.h"
-#include "app/storage/sprachbausteine_attempts_local_storage.h"
-#include "app/storage/vocab_local_storage.h"
+#include "app/features/sprachbausteine/data/sprachbausteine_attempts_local_storage.h"
+#include "app/features/vocab/data/vocab_local_storage.h"
 #include "app/storage/vx_secure_storage.h"
-#include "app/storage/writing_attempts_local_storage.h"
-#include "app/storage/writing_correction_local_storage.h"
+#include "app/features/writing/data/writing_attempts_local_storage.h"
+#include "app/features/writing/data/writing_correction_local_storage.h"
 #include "sorvani/channels/channels.h"
 #include "sorvani/engine/plugin_registrar.h"
 #include "sorvani/plugins/secure_storage.h"
@@ -57,6 +58,18 @@ const std::map<std::string, std::string> kSurvivors = {
     {"speaking_peer_display_name", "Zoë"},
     {"exam_day_answers_att1_HOEREN", R"({"q1": "a"})"},
 };
+
+// Every module's share, as the modules add them when they register.
+std::vector<SessionWipeShare> everyShare() {
+  return {listeningSessionWipeShare(), readingSessionWipeShare(),  sprachbausteineSessionWipeShare(),
+          writingSessionWipeShare(),   speakingSessionWipeShare(), examDaySessionWipeShare(),
+          grammarSessionWipeShare(),   vocabSessionWipeShare(),    peerRoomSessionWipeShare()};
+}
+
+AppSessionLocalStorage wipeOf(prefs::PreferenceStore* store, VXSecureStorage* secure,
+                              StorageNotices* notices = nullptr) {
+  return AppSessionLocalStorage(store, secure, everyShare(), notices);
+}
 
 class SessionWipeTest : public StoreTest {
  protected:
@@ -176,10 +189,10 @@ TEST_F(SessionWipeTest, LeavesExactlyTheKeysThatAreNotPerUser) {
   auto deviceId = run(DeviceIdStorage().getOrCreate());
   // Every per-user key the stores wrote is known to the wipe.
   for (const auto& key : prefKeys()) {
-    EXPECT_EQ(AppSessionLocalStorage::isSessionKey(key), !survivorKeys().count(key)) << key;
+    EXPECT_EQ(wipeOf(&prefs(), secure_.get()).isSessionKey(key), !survivorKeys().count(key)) << key;
   }
 
-  run(AppSessionLocalStorage(&prefs(), secure_.get()).clearAll());
+  run(wipeOf(&prefs(), secure_.get()).clearAll());
 
   EXPECT_EQ(prefKeys(), survivorKeys());
   for (auto& [k, v] : kSurvivors) EXPECT_EQ(prefs().getString(k), v) << k;
@@ -194,7 +207,7 @@ TEST_F(SessionWipeTest, LeavesExactlyTheKeysThatAreNotPerUser) {
   EXPECT_EQ(std::set<std::string>(onDisk.begin(), onDisk.end()), survivorKeys());
 
   // A second wipe in a row succeeds and changes nothing.
-  run(AppSessionLocalStorage(&prefs(), secure_.get()).clearAll());
+  run(wipeOf(&prefs(), secure_.get()).clearAll());
   EXPECT_EQ(prefKeys(), survivorKeys());
 }
 
@@ -205,7 +218,7 @@ TEST_F(SessionWipeTest, CorruptValuesDoNotStopTheOtherSteps) {
     prefs().setString(key, "{corrupt");
   }
   prefs().setInt(VocabLocalStorage::kWeekKey, 5);  // another type under a text key
-  run(AppSessionLocalStorage(&prefs(), secure_.get()).clearAll());
+  run(wipeOf(&prefs(), secure_.get()).clearAll());
   EXPECT_EQ(prefKeys(), survivorKeys());
   EXPECT_TRUE(run(OfflineSubmitQueue().loadAll()).empty());
   // An unreadable host record cannot name its room: that room's token stays.
@@ -217,7 +230,7 @@ TEST_F(SessionWipeTest, AFailingSecureStoreDoesNotStopTheWipe) {
   // Nobody serves the secure-storage channel: the host token step fails, the record still goes.
   engine::PluginBus empty;
   VXSecureStorage unreachable(&empty);
-  run(AppSessionLocalStorage(&prefs(), &unreachable).clearAll());
+  run(wipeOf(&prefs(), &unreachable).clearAll());
   EXPECT_EQ(prefKeys(), survivorKeys());
 }
 
@@ -232,13 +245,13 @@ TEST_F(SessionWipeTest, AWipeThatCannotReachTheDiskIsReportedToTheLearner) {
   const fs::path blocker = prefs().path();
   fs::remove(blocker);
   fs::create_directories(blocker / "x");
-  run(AppSessionLocalStorage(&prefs(), secure_.get(), &notices).clearAll());
+  run(wipeOf(&prefs(), secure_.get(), &notices).clearAll());
   EXPECT_EQ(seen, std::vector<StorageNotice>{StorageNotice::sessionWipeFailed});
 
   // A wipe that reaches the disk says nothing.
   fs::remove_all(blocker);
   seen.clear();
-  run(AppSessionLocalStorage(&prefs(), secure_.get(), &notices).clearAll());
+  run(wipeOf(&prefs(), secure_.get(), &notices).clearAll());
   EXPECT_TRUE(seen.empty());
 }
 
@@ -269,7 +282,7 @@ TEST_F(SessionWipeTest, WritesMadeWhileTheWipeRunsAreSweptAway) {
     co_await w->clearAll();
     *done = true;
   };
-  AppSessionLocalStorage wiper(&prefs(), secure_.get());
+  AppSessionLocalStorage wiper = wipeOf(&prefs(), secure_.get());
   async::spawn(wipe(&wiper, &done));
   // Once the attempt stores are cleared, an earlier store is written again.
   ASSERT_TRUE(async::runUntil([&] { return !prefs().containsKey(SpeakingAttemptsLocalStorage::kBaseKey); }));

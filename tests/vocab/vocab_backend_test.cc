@@ -9,7 +9,7 @@
 
 #include "app/network/api_client.h"
 #include "app/storage/session/session_events.h"
-#include "app/storage/vocab_local_storage.h"
+#include "app/features/vocab/data/vocab_local_storage.h"
 #include "app/features/vocab/data/vocab_repository_impl.h"
 #include "app/features/vocab/domain/vocab_service.h"
 #include "app/foundation/connectivity/connectivity_providers.h"

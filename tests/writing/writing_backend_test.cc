@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/storage/session/session_events.h"
-#include "app/storage/writing_attempts_local_storage.h"
+#include "app/features/writing/data/writing_attempts_local_storage.h"
 #include "app/features/writing/data/writing_repository.h"
 #include "app/features/writing/services/writing_socket_client.h"
 #include "app/features/writing/writing_feature.h"

@@ -1,5 +1,7 @@
 #include "app/features/exam_day/exam_day_feature.h"
 
+#include "app/features/exam_day/data/exam_day_local_storage.h"
+#include "app/storage/session/session_wipe.h"
 #include "app/models/logging/log.h"
 #include "app/ui/router/page_registry.h"
 #include "app/storage/session/session_events.h"
@@ -10,6 +12,7 @@
 namespace sorvani::app {
 
 void registerExamDayFeature(container::Container& container) {
+  addSessionWipeShare(container, examDaySessionWipeShare());
   auto& reg = PageRegistry::instance();
   reg.add("examDay", {[](const PageArgs&) -> Gtk::Widget* { return Gtk::manage(new ExamDayPage()); }, {}, {}});
   reg.add("examDayNotifications",

@@ -1,5 +1,7 @@
 #include "app/features/grammar_daily/grammar_daily_feature.h"
 
+#include "app/features/grammar_daily/data/grammar_local_storage.h"
+#include "app/storage/session/session_wipe.h"
 #include "app/storage/session/session_events.h"
 #include "app/features/grammar_daily/domain/grammar_daily_service.h"
 #include "app/features/grammar_daily/presentation/grammar_pages.h"
@@ -23,6 +25,7 @@ const container::Provider<std::shared_ptr<async::Subscription>> grammarSessionEn
 }  // namespace
 
 void registerGrammarDailyFeature(container::Container& container) {
+  addSessionWipeShare(container, grammarSessionWipeShare());
   (void)container.read(grammarSessionEndBinderProvider);
   registerGrammarPages(container);
 }

@@ -1,3 +1,5 @@
+#include "app/features/listening/data/listening_attempts_local_storage.h"
+#include "app/storage/session/session_wipe.h"
 #include "app/features/listening/listening_feature.h"
 
 #include <any>
@@ -13,6 +15,7 @@
 namespace sorvani::app {
 
 void registerListeningFeature(container::Container& container) {
+  addSessionWipeShare(container, listeningSessionWipeShare());
   // What the pages are given (their own factories are added to the registered copy only).
   auto module = std::make_shared<const PracticeModuleDescriptor>(listeningModuleDescriptor());
   PracticeModuleDescriptor d = *module;

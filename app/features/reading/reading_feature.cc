@@ -1,3 +1,5 @@
+#include "app/features/reading/data/reading_attempts_local_storage.h"
+#include "app/storage/session/session_wipe.h"
 #include "app/features/reading/reading_feature.h"
 
 #include <gtkmm.h>
@@ -112,6 +114,9 @@ container::Override readingRepositoryOverride() {
   });
 }
 
-void registerReadingFeature(container::Container& container) { registerPracticeModule(container, readingModule()); }
+void registerReadingFeature(container::Container& container) {
+  addSessionWipeShare(container, readingSessionWipeShare());
+  registerPracticeModule(container, readingModule());
+}
 
 }  // namespace sorvani::app

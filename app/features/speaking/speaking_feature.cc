@@ -1,5 +1,7 @@
 #include "app/features/speaking/speaking_feature.h"
 
+#include "app/features/speaking/data/speaking_attempts_local_storage.h"
+#include "app/storage/session/session_wipe.h"
 #include "app/models/logging/log.h"
 #include "app/network/api_client.h"
 #include "app/storage/session/session_events.h"
@@ -130,6 +132,7 @@ void invalidateSpeakingSessionProviders(container::Container& c) {
 }
 
 void registerSpeakingFeature(container::Container& c) {
+  addSessionWipeShare(c, speakingSessionWipeShare());
   c.read(speakingSessionEndBinderProvider);
   registerSpeakingPages(c);
 }

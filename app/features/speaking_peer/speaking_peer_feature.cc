@@ -1,5 +1,7 @@
 #include "app/features/speaking_peer/speaking_peer_feature.h"
 
+#include "app/features/speaking_peer/data/session_record_wipes.h"
+#include "app/storage/session/session_wipe.h"
 #include "app/network/config/environment.h"
 #include "app/network/api_client.h"
 #include "app/ui/router/app_router.h"
@@ -52,6 +54,7 @@ const container::Provider<std::shared_ptr<async::Subscription>> speakingPeerLink
 }  // namespace
 
 void registerSpeakingPeerFeature(container::Container& container) {
+  addSessionWipeShare(container, peerRoomSessionWipeShare());
   auto& registry = PageRegistry::instance();
   registry.add(
       "speakingPeer",

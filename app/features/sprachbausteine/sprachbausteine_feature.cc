@@ -1,3 +1,5 @@
+#include "app/features/sprachbausteine/data/sprachbausteine_attempts_local_storage.h"
+#include "app/storage/session/session_wipe.h"
 #include "app/features/sprachbausteine/sprachbausteine_feature.h"
 
 #include <gtkmm.h>
@@ -126,6 +128,7 @@ container::Override sprachbausteineRepositoryOverride() {
 }
 
 void registerSprachbausteineFeature(container::Container& container) {
+  addSessionWipeShare(container, sprachbausteineSessionWipeShare());
   registerPracticeModule(container, sprachbausteineModule());
 }
 

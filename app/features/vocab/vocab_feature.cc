@@ -1,5 +1,7 @@
 #include "app/features/vocab/vocab_feature.h"
 
+#include "app/features/vocab/data/vocab_local_storage.h"
+#include "app/storage/session/session_wipe.h"
 #include "app/ui/router/app_router.h"
 #include "app/ui/router/page_registry.h"
 #include "app/features/vocab/domain/vocab_service.h"
@@ -13,6 +15,7 @@
 namespace sorvani::app {
 
 void registerVocabFeature(container::Container& container) {
+  addSessionWipeShare(container, vocabSessionWipeShare());
   container.read(vocabSessionEndBinderProvider);
 
   auto* c = &container;

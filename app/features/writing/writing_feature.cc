@@ -1,3 +1,5 @@
+#include "app/features/writing/data/writing_attempts_local_storage.h"
+#include "app/storage/session/session_wipe.h"
 #include "app/features/writing/writing_feature.h"
 
 #include "app/network/config/environment.h"
@@ -277,6 +279,9 @@ void registerWritingPages(container::Container& c) {
                                       {}});
 }
 
-void registerWritingFeature(container::Container& c) { registerWritingPages(c); }
+void registerWritingFeature(container::Container& c) {
+  addSessionWipeShare(c, writingSessionWipeShare());
+  registerWritingPages(c);
+}
 
 }  // namespace sorvani::app

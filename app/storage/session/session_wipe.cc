@@ -1,17 +1,32 @@
 #include "app/storage/session/session_wipe.h"
 
-#include "app/storage/app_session_local_storage.h"
+#include <utility>
+
 #include "app/storage/storage_notices.h"
 
 namespace sorvani::app {
 
-async::Task<void> wipeSessionLocalStores(std::shared_ptr<StorageNotices> notices) {
-  co_await AppSessionLocalStorage(nullptr, nullptr, notices.get()).clearAll();
+namespace {
+
+async::Task<void> wipeWith(std::shared_ptr<SessionWipeShares> shares, std::shared_ptr<StorageNotices> notices) {
+  AppSessionLocalStorage wipe(nullptr, nullptr, *shares, notices.get());
+  co_await wipe.clearAll();
+}
+
+}  // namespace
+
+const container::Provider<std::shared_ptr<SessionWipeShares>> sessionWipeSharesProvider(
+    [](container::Ref&) { return std::make_shared<SessionWipeShares>(); },
+    container::Options{"sessionWipeSharesProvider"});
+
+void addSessionWipeShare(container::Container& container, SessionWipeShare share) {
+  container.read(sessionWipeSharesProvider)->push_back(std::move(share));
 }
 
 const container::Provider<SessionLocalWipe> sessionLocalWipeProvider(
     [](container::Ref& ref) -> SessionLocalWipe {
-      return [notices = ref.read(storageNoticesProvider)] { return wipeSessionLocalStores(notices); };
+      auto shares = ref.read(sessionWipeSharesProvider);
+      return [shares, notices = ref.read(storageNoticesProvider)] { return wipeWith(shares, notices); };
     },
     container::Options{"sessionLocalWipeProvider"});
 

@@ -1,8 +1,8 @@
 // The device side of a session over the app's stores.
 
-#include "app/storage/session/session_wipe.h"
 #include "app/storage/device_id_storage.h"
 #include "app/storage/process_stores.h"
+#include "app/storage/session/session_wipe.h"
 #include "app/storage/vx_secure_storage.h"
 #include "app/ui/account/auth_service.h"
 
@@ -12,7 +12,7 @@ namespace {
 
 class DefaultAuthDeviceSession : public AuthDeviceSession {
  public:
-  explicit DefaultAuthDeviceSession(std::shared_ptr<StorageNotices> notices) : notices_(std::move(notices)) {}
+  explicit DefaultAuthDeviceSession(SessionLocalWipe wipe) : wipe_(std::move(wipe)) {}
 
   async::Task<std::string> deviceId() override { co_return co_await DeviceIdStorage().getOrCreate(); }
   async::Task<std::optional<std::string>> getAuthToken() override {
@@ -30,16 +30,18 @@ class DefaultAuthDeviceSession : public AuthDeviceSession {
                                               std::move(userId), std::move(role));
   }
   async::Task<void> clearUserData() override { co_await appSecureStorage().clearUserData(); }
-  async::Task<void> clearLocalStores() override { co_await wipeSessionLocalStores(notices_); }
+  async::Task<void> clearLocalStores() override {
+    if (wipe_) co_await wipe_();
+  }
 
  private:
-  std::shared_ptr<StorageNotices> notices_;
+  SessionLocalWipe wipe_;
 };
 
 }  // namespace
 
-std::shared_ptr<AuthDeviceSession> makeDefaultAuthDeviceSession(std::shared_ptr<StorageNotices> notices) {
-  return std::make_shared<DefaultAuthDeviceSession>(std::move(notices));
+std::shared_ptr<AuthDeviceSession> makeDefaultAuthDeviceSession(SessionLocalWipe wipe) {
+  return std::make_shared<DefaultAuthDeviceSession>(std::move(wipe));
 }
 
 }  // namespace sorvani::app

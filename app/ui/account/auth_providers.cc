@@ -2,13 +2,14 @@
 #include "sorvani/json/bounded.h"
 
 #include "app/network/api_client.h"
+#include "app/storage/session/session_wipe.h"
 #include "app/storage/storage_notices.h"
 #include "app/ui/account/auth_repository_impl.h"
 
 namespace sorvani::app {
 
 const container::Provider<std::shared_ptr<AuthDeviceSession>> authDeviceSessionProvider(
-    [](container::Ref& ref) { return makeDefaultAuthDeviceSession(ref.read(storageNoticesProvider)); },
+    [](container::Ref& ref) { return makeDefaultAuthDeviceSession(ref.read(sessionLocalWipeProvider)); },
     container::Options{"authDeviceSessionProvider"});
 
 const container::Provider<std::shared_ptr<AuthRepository>> authRepositoryProvider(

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "app/storage/session/session_wipe.h"
 #include "app/ui/account/auth_repository.h"
 #include "app/models/user_model.h"
 #include "sorvani/async/task.h"
@@ -28,11 +29,9 @@ class AuthDeviceSession {
   virtual async::Task<void> clearLocalStores() = 0;
 };
 
-class StorageNotices;
-
-// The real device: VXSecureStorage, DeviceIdStorage and AppSessionLocalStorage, whose wipe
-// tells `notices` when it fails.
-std::shared_ptr<AuthDeviceSession> makeDefaultAuthDeviceSession(std::shared_ptr<StorageNotices> notices);
+// The real device: VXSecureStorage, DeviceIdStorage and `wipe`, the container's session wipe
+// (sessionLocalWipeProvider).
+std::shared_ptr<AuthDeviceSession> makeDefaultAuthDeviceSession(SessionLocalWipe wipe);
 
 class AuthService {
  public:

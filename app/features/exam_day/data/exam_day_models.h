@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/storage/exam_day_records.h"
+#include "app/features/exam_day/data/exam_day_records.h"
 
 namespace sorvani::app {
 

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/storage/exam_day_local_storage.h"
+#include "app/features/exam_day/data/exam_day_local_storage.h"
 #include "app/features/exam_day/data/exam_day_models.h"
 #include "sorvani/async/task.h"
 #include "sorvani/http/client.h"

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/storage/grammar_local_storage.h"
+#include "app/features/grammar_daily/data/grammar_local_storage.h"
 #include "app/storage/offline_submit_queue.h"
 #include "app/features/grammar_daily/domain/grammar_models.h"
 #include "app/models/exercise_attempt.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/storage/grammar_local_storage.h"
+#include "app/features/grammar_daily/data/grammar_local_storage.h"
 #include "app/features/grammar_daily/data/grammar_daily_repository.h"
 #include "app/features/grammar_daily/domain/grammar_rules.h"
 #include "sorvani/container/container.h"

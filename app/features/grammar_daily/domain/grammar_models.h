@@ -12,7 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/storage/grammar_daily_records.h"
+#include "app/features/grammar_daily/data/grammar_daily_records.h"
 
 namespace sorvani::app {
 

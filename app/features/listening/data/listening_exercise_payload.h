@@ -14,7 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/storage/listening_attempts_local_storage.h"
+#include "app/features/listening/data/listening_attempts_local_storage.h"
 #include "app/models/exercise_type.h"
 #include "app/models/model_json.h"
 

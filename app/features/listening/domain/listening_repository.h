@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/storage/listening_attempts_local_storage.h"
+#include "app/features/listening/data/listening_attempts_local_storage.h"
 #include "app/features/listening/data/listening_exercise_payload.h"
 #include "app/models/exercise_attempt.h"
 #include "sorvani/async/task.h"

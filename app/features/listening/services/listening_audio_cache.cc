@@ -9,7 +9,7 @@
 #include "app/network/resolve_exam_audio_play_url.h"
 #include "app/storage/app_support_directory.h"
 #include "app/storage/process_stores.h"
-#include "app/storage/session_record_wipes.h"
+#include "app/features/listening/data/listening_audio_cache_wipe.h"
 #include "app/storage/store_support.h"
 #include "app/features/listening/data/listening_exercise_payload.h"
 #include "sorvani/json/bounded.h"

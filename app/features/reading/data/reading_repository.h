@@ -11,7 +11,7 @@
 
 #include "app/storage/exercise_content_caches.h"
 #include "app/storage/offline_submit_queue.h"
-#include "app/storage/reading_attempts_local_storage.h"
+#include "app/features/reading/data/reading_attempts_local_storage.h"
 #include "app/features/reading/domain/reading_corrections.h"
 #include "app/features/reading/domain/reading_exercise_payload.h"
 #include "sorvani/async/task.h"

@@ -6,7 +6,7 @@
 
 #include "app/models/logging/log.h"
 #include "app/network/api_endpoints.h"
-#include "app/storage/session_record_wipes.h"
+#include "app/features/speaking_peer/data/session_record_wipes.h"
 #include "app/storage/vx_secure_storage.h"
 #include "app/models/time/iso8601.h"
 #include "app/features/speaking_peer/domain/peer_protocol.h"

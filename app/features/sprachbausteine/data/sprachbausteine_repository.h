@@ -10,7 +10,7 @@
 
 #include "app/storage/exercise_content_caches.h"
 #include "app/storage/offline_submit_queue.h"
-#include "app/storage/sprachbausteine_attempts_local_storage.h"
+#include "app/features/sprachbausteine/data/sprachbausteine_attempts_local_storage.h"
 #include "app/features/sprachbausteine/domain/sprachbausteine_corrections.h"
 #include "app/features/sprachbausteine/domain/sprachbausteine_exercise_payload.h"
 #include "sorvani/async/task.h"

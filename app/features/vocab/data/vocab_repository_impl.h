@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "app/storage/vocab_local_storage.h"
+#include "app/features/vocab/data/vocab_local_storage.h"
 #include "app/features/vocab/domain/vocab_repository.h"
 #include "sorvani/async/single_flight.h"
 #include "sorvani/http/client.h"

@@ -1,4 +1,4 @@
-#include "app/storage/exam_day_local_storage.h"
+#include "app/features/exam_day/data/exam_day_local_storage.h"
 
 namespace sorvani::app {
 
@@ -102,6 +102,18 @@ async::Task<std::optional<ExamResultQuery>> ExamDayLocalStorage::getResultQuery(
 
 async::Task<void> ExamDayLocalStorage::clearAll() {
   co_await removeStoredKeys(handle_.get(), kSessionsKey, kResultQueriesKey);
+}
+
+SessionWipeShare examDaySessionWipeShare() {
+  using P = prefs::PreferenceStore*;
+  using S = VXSecureStorage*;
+  SessionWipeShare share;
+  share.steps = {
+      {SessionWipePlace::examDay, "exam day",
+       [](P p, S) -> async::Task<void> { co_await ExamDayLocalStorage(p).clearAll(); }},
+  };
+  share.plainKeys = {ExamDayLocalStorage::kSessionsKey, ExamDayLocalStorage::kResultQueriesKey};
+  return share;
 }
 
 }  // namespace sorvani::app

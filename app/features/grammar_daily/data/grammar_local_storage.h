@@ -8,7 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/storage/grammar_daily_records.h"
+#include "app/storage/app_session_local_storage.h"
+#include "app/features/grammar_daily/data/grammar_daily_records.h"
 #include "app/storage/serial_write_chain.h"
 #include "app/storage/store_support.h"
 #include "app/models/exercise_attempt.h"
@@ -143,5 +144,8 @@ class GrammarQcmProgressLocalStorage {
   std::vector<std::pair<std::string, std::int64_t>> readProgress();
   PreferenceHandle handle_;
 };
+
+// The session wipe of every grammar store.
+SessionWipeShare grammarSessionWipeShare();
 
 }  // namespace sorvani::app

@@ -1,4 +1,4 @@
-#include "app/storage/reading_attempts_local_storage.h"
+#include "app/storage/corrected_attempts_local_storage.h"
 
 #include <algorithm>
 
@@ -99,10 +99,5 @@ async::Task<void> CorrectedAttemptsLocalStorage::replaceAttemptsKeepingDetails(s
 }
 
 async::Task<void> CorrectedAttemptsLocalStorage::clearAll() { co_await removeStoredKeys(prefs(), key()); }
-
-async::Task<void> ReadingAttemptsLocalStorage::clearAllBuckets(prefs::PreferenceStore* store) {
-  co_await ReadingAttemptsLocalStorage(PracticeStorageBucket::forModule(), store).clearAll();
-  co_await ReadingAttemptsLocalStorage(PracticeStorageBucket::forExams(), store).clearAll();
-}
 
 }  // namespace sorvani::app

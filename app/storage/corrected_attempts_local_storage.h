@@ -1,7 +1,7 @@
 #pragma once
-// Attempt histories with review data (reading, and Sprachbausteine in its own header): each
-// record keeps the learner's answers and the corrections so that the review opens offline.
-// The correction item types belong to the modules; they pass through JsonCodec<Item>.
+// Attempt histories with review data, shared by reading and Sprachbausteine: each record
+// keeps the learner's answers and the corrections so that the review opens offline. The
+// correction item types belong to the modules; they pass through JsonCodec<Item>.
 
 #include <optional>
 #include <string>
@@ -89,18 +89,6 @@ class CorrectedAttemptsLocalStorage : public AttemptsLocalStorageBase {
   CorrectedAttemptsLocalStorage(std::string baseKey, std::string totalKey, PracticeStorageBucket bucket,
                                 prefs::PreferenceStore* store);
   std::string totalKey_;
-};
-
-class ReadingAttemptsLocalStorage : public CorrectedAttemptsLocalStorage {
- public:
-  static constexpr const char* kBaseKey = "zarn_reading_attempts_v1";
-  explicit ReadingAttemptsLocalStorage(PracticeStorageBucket bucket = {}, prefs::PreferenceStore* store = nullptr)
-      : CorrectedAttemptsLocalStorage(kBaseKey, "totalQuestions", bucket, store) {}
-
-  async::Task<int> getModuleProgressPercent(std::vector<std::string> teilIds) {
-    return moduleProgressOf(std::move(teilIds));
-  }
-  static async::Task<void> clearAllBuckets(prefs::PreferenceStore* store);
 };
 
 }  // namespace sorvani::app

@@ -1,6 +1,8 @@
-#include "app/storage/listening_attempts_local_storage.h"
+#include "app/features/listening/data/listening_attempts_local_storage.h"
 
 #include <map>
+
+#include "app/features/listening/data/listening_audio_cache_wipe.h"
 
 namespace sorvani::app {
 
@@ -132,6 +134,22 @@ async::Task<void> ListeningAttemptsLocalStorage::clearAll() { co_await removeSto
 async::Task<void> ListeningAttemptsLocalStorage::clearAllBuckets(prefs::PreferenceStore* store) {
   co_await ListeningAttemptsLocalStorage(PracticeStorageBucket::forModule(), store).clearAll();
   co_await ListeningAttemptsLocalStorage(PracticeStorageBucket::forExams(), store).clearAll();
+}
+
+SessionWipeShare listeningSessionWipeShare() {
+  using P = prefs::PreferenceStore*;
+  using S = VXSecureStorage*;
+  SessionWipeShare share;
+  share.steps = {
+      {SessionWipePlace::listeningAttempts, "listening attempts",
+       [](P p, S) -> async::Task<void> { co_await ListeningAttemptsLocalStorage::clearAllBuckets(p); }},
+      {SessionWipePlace::listeningAudioCache, "listening audio cache",
+       [](P p, S) -> async::Task<void> { co_await clearListeningAudioCacheSessionData(p); }},
+  };
+  share.plainKeys = {ListeningAudioCacheKeys::kMeta, ListeningAudioCacheKeys::kCalendarDay,
+                     ListeningAudioCacheKeys::kGrantedUrls};
+  share.bucketedBaseKeys = {ListeningAttemptsLocalStorage::kBaseKey};
+  return share;
 }
 
 }  // namespace sorvani::app

@@ -1,4 +1,4 @@
-#include "app/storage/exam_day_records.h"
+#include "app/features/exam_day/data/exam_day_records.h"
 
 #include <charconv>
 

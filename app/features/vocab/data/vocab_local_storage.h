@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/storage/app_session_local_storage.h"
 #include "app/storage/store_support.h"
 #include "app/models/exercise_attempt.h"
 
@@ -50,5 +51,8 @@ class VocabLocalStorage {
   StoreJson readMap(const char* key);
   PreferenceHandle handle_;
 };
+
+// The session wipe of the vocabulary stores.
+SessionWipeShare vocabSessionWipeShare();
 
 }  // namespace sorvani::app

@@ -1,4 +1,4 @@
-#include "app/storage/grammar_local_storage.h"
+#include "app/features/grammar_daily/data/grammar_local_storage.h"
 #include "sorvani/json/bounded.h"
 
 #include <algorithm>
@@ -216,6 +216,45 @@ async::Task<void> GrammarQcmProgressLocalStorage::markLevelCompleted(std::string
 
 async::Task<void> GrammarQcmProgressLocalStorage::clearAll() {
   co_await removeStoredKeys(handle_.get(), kProgressKey, kCompletedLevelsKey);
+}
+
+namespace {
+// The scope of the multiple-choice progress, wiped with it.
+constexpr const char* kQcmProgressScopeKey = "zarn_grammar_qcm_progress_scope_v1";
+}  // namespace
+
+SessionWipeShare grammarSessionWipeShare() {
+  // Raw JSON stands in for the history's record type: the step only clears its key.
+  using AnyJson = nlohmann::json;
+  using P = prefs::PreferenceStore*;
+  using S = VXSecureStorage*;
+  SessionWipeShare share;
+  share.steps = {
+      {SessionWipePlace::grammarOfTheDay, "grammar lesson of the day",
+       [](P p, S) -> async::Task<void> { co_await GrammarDailyOfTheDayLocalStorage(p).clearAll(); }},
+      {SessionWipePlace::grammarPractice, "grammar practice cache",
+       [](P p, S) -> async::Task<void> { co_await GrammarDailyPracticeLocalStorage(p).clearAll(); }},
+      {SessionWipePlace::grammarQcmProgress, "grammar multiple-choice progress",
+       [](P p, S) -> async::Task<void> {
+         co_await GrammarQcmProgressLocalStorage(p).clearAll();
+         co_await removeStoredKeys(*p, kQcmProgressScopeKey);
+       }},
+      {SessionWipePlace::grammarDailyAttempts, "grammar daily attempts",
+       [](P p, S) -> async::Task<void> { co_await GrammarDailyAttemptsLocalStorage(p).clear(); }},
+      {SessionWipePlace::grammarQcmHistory, "grammar multiple-choice history",
+       [](P p, S) -> async::Task<void> { co_await GrammarQcmHistoryLocalStorage<AnyJson>(p).clear(); }},
+  };
+  share.plainKeys = {
+      GrammarDailyOfTheDayLocalStorage::kCacheKey,
+      GrammarDailyOfTheDayLocalStorage::kScopeKey,
+      GrammarDailyPracticeLocalStorage::kKey,
+      GrammarQcmProgressLocalStorage::kProgressKey,
+      GrammarQcmProgressLocalStorage::kCompletedLevelsKey,
+      kQcmProgressScopeKey,
+      GrammarDailyAttemptsLocalStorage::kKey,
+      GrammarQcmHistoryLocalStorage<AnyJson>::kKey,
+  };
+  return share;
 }
 
 }  // namespace sorvani::app

@@ -1,7 +1,8 @@
 #pragma once
 // The speaking module's attempt history.
 
-#include "app/storage/writing_attempts_local_storage.h"
+#include "app/storage/app_session_local_storage.h"
+#include "app/storage/typed_attempts_local_storage.h"
 
 namespace sorvani::app {
 
@@ -15,5 +16,8 @@ class SpeakingAttemptsLocalStorage : public TypedAttemptsLocalStorage {
   async::Task<void> clearAll();
   static async::Task<void> clearAllBuckets(prefs::PreferenceStore* store);
 };
+
+// The session wipe of the attempt history.
+SessionWipeShare speakingSessionWipeShare();
 
 }  // namespace sorvani::app

@@ -1,4 +1,4 @@
-#include "app/storage/vocab_local_storage.h"
+#include "app/features/vocab/data/vocab_local_storage.h"
 
 namespace sorvani::app {
 
@@ -107,6 +107,19 @@ async::Task<std::vector<ExerciseAttempt>> VocabLocalStorage::readQuizAttempts() 
 
 async::Task<void> VocabLocalStorage::clearAll() {
   co_await removeStoredKeys(handle_.get(), kWeekKey, kProgressKey, kPendingKey, kQuizAttemptsKey);
+}
+
+SessionWipeShare vocabSessionWipeShare() {
+  using P = prefs::PreferenceStore*;
+  using S = VXSecureStorage*;
+  SessionWipeShare share;
+  share.steps = {
+      {SessionWipePlace::vocabulary, "vocabulary",
+       [](P p, S) -> async::Task<void> { co_await VocabLocalStorage(p).clearAll(); }},
+  };
+  share.plainKeys = {VocabLocalStorage::kWeekKey, VocabLocalStorage::kProgressKey, VocabLocalStorage::kPendingKey,
+                     VocabLocalStorage::kQuizAttemptsKey};
+  return share;
 }
 
 }  // namespace sorvani::app

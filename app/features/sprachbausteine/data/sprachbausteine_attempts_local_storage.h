@@ -4,7 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "app/storage/reading_attempts_local_storage.h"
+#include "app/storage/app_session_local_storage.h"
+#include "app/storage/corrected_attempts_local_storage.h"
 
 namespace sorvani::app {
 
@@ -19,5 +20,8 @@ class SprachbausteineAttemptsLocalStorage : public CorrectedAttemptsLocalStorage
   async::Task<int> getModuleProgressPercent() { return moduleProgressOf({"1", "2"}); }
   static async::Task<void> clearAllBuckets(prefs::PreferenceStore* store);
 };
+
+// The session wipe of the attempt history.
+SessionWipeShare sprachbausteineSessionWipeShare();
 
 }  // namespace sorvani::app

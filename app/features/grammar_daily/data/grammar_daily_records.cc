@@ -1,4 +1,4 @@
-#include "app/storage/grammar_daily_records.h"
+#include "app/features/grammar_daily/data/grammar_daily_records.h"
 
 #include <algorithm>
 #include <cctype>

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/storage/app_session_local_storage.h"
 #include "app/storage/attempt_store_helpers.h"
 
 namespace sorvani::app {
@@ -51,5 +52,8 @@ class ListeningAttemptsLocalStorage : public AttemptsLocalStorageBase {
 
   static async::Task<void> clearAllBuckets(prefs::PreferenceStore* store);
 };
+
+// The session wipe of the attempt history and of the audio cache.
+SessionWipeShare listeningSessionWipeShare();
 
 }  // namespace sorvani::app

@@ -1,6 +1,4 @@
-#include "app/storage/session_record_wipes.h"
-
-#include <filesystem>
+#include "app/features/speaking_peer/data/session_record_wipes.h"
 
 #include "app/models/logging/log.h"
 #include "app/storage/app_support_directory.h"
@@ -8,17 +6,6 @@
 #include "app/storage/vx_secure_storage.h"
 
 namespace sorvani::app {
-
-async::Task<void> clearListeningAudioCacheSessionData(prefs::PreferenceStore* store) {
-  PreferenceHandle h(store);
-  auto& p = h.get();
-  co_await removeStoredKeys(p, ListeningAudioCacheKeys::kMeta);
-  co_await removeStoredKeys(p, ListeningAudioCacheKeys::kCalendarDay);
-  co_await removeStoredKeys(p, ListeningAudioCacheKeys::kGrantedUrls);
-  std::error_code ec;
-  auto dir = applicationSupportDirectory() / ListeningAudioCacheKeys::kDirectoryName;
-  if (std::filesystem::exists(dir, ec)) std::filesystem::remove_all(dir, ec);
-}
 
 std::optional<std::string> activePeerRoomId(const prefs::PreferenceStore& store, const std::string& key) {
   auto v = readStoredJson(store, key);
@@ -47,6 +34,20 @@ async::Task<void> clearActivePeerHostSession(prefs::PreferenceStore* store, VXSe
 async::Task<void> clearActivePeerGuestSession(prefs::PreferenceStore* store) {
   PreferenceHandle h(store);
   co_await removeStoredKeys(h.get(), SpeakingPeerSessionKeys::kActiveGuest);
+}
+
+SessionWipeShare peerRoomSessionWipeShare() {
+  using P = prefs::PreferenceStore*;
+  using S = VXSecureStorage*;
+  SessionWipeShare share;
+  share.steps = {
+      {SessionWipePlace::hostedPeerRoom, "hosted peer room",
+       [](P p, S secure) -> async::Task<void> { co_await clearActivePeerHostSession(p, secure); }},
+      {SessionWipePlace::joinedPeerRoom, "joined peer room",
+       [](P p, S) -> async::Task<void> { co_await clearActivePeerGuestSession(p); }},
+  };
+  share.plainKeys = {SpeakingPeerSessionKeys::kActiveHost, SpeakingPeerSessionKeys::kActiveGuest};
+  return share;
 }
 
 }  // namespace sorvani::app

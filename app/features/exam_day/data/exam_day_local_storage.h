@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/storage/exam_day_records.h"
+#include "app/storage/app_session_local_storage.h"
+#include "app/features/exam_day/data/exam_day_records.h"
 #include "app/storage/store_support.h"
 
 namespace sorvani::app {
@@ -33,5 +34,8 @@ class ExamDayLocalStorage {
   async::Task<void> setResultEntry(std::string attemptId, StoreJson entry);
   PreferenceHandle handle_;
 };
+
+// The session wipe of the sessions list and the awaited results.
+SessionWipeShare examDaySessionWipeShare();
 
 }  // namespace sorvani::app

@@ -1,23 +1,13 @@
 #pragma once
-// Attempt histories of plain attempts, without review data: writing (here) and speaking.
+// The writing module's attempt history, and which part each attempt belongs to.
 
 #include <string>
 #include <vector>
 
-#include "app/storage/attempt_store_helpers.h"
+#include "app/storage/app_session_local_storage.h"
+#include "app/storage/typed_attempts_local_storage.h"
 
 namespace sorvani::app {
-
-class TypedAttemptsLocalStorage : public AttemptsLocalStorageBase {
- public:
-  async::Task<void> appendAttempt(ExerciseAttempt attempt, std::string teilId);
-  async::Task<void> replaceAttempts(std::string teilId, std::vector<ExerciseAttempt> attempts) {
-    return replacePlain(std::move(teilId), std::move(attempts));
-  }
-
- protected:
-  TypedAttemptsLocalStorage(std::string baseKey, PracticeStorageBucket bucket, prefs::PreferenceStore* store);
-};
 
 class WritingAttemptsLocalStorage : public TypedAttemptsLocalStorage {
  public:
@@ -36,5 +26,8 @@ class WritingAttemptsLocalStorage : public TypedAttemptsLocalStorage {
   async::Task<void> clearAll();
   static async::Task<void> clearAllBuckets(prefs::PreferenceStore* store);
 };
+
+// The session wipe of the attempt history and of the stored corrections.
+SessionWipeShare writingSessionWipeShare();
 
 }  // namespace sorvani::app

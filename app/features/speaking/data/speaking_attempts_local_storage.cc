@@ -1,0 +1,24 @@
+#include "app/features/speaking/data/speaking_attempts_local_storage.h"
+
+namespace sorvani::app {
+
+async::Task<void> SpeakingAttemptsLocalStorage::clearAll() { co_await removeStoredKeys(prefs(), key()); }
+
+async::Task<void> SpeakingAttemptsLocalStorage::clearAllBuckets(prefs::PreferenceStore* store) {
+  co_await SpeakingAttemptsLocalStorage(PracticeStorageBucket::forModule(), store).clearAll();
+  co_await SpeakingAttemptsLocalStorage(PracticeStorageBucket::forExams(), store).clearAll();
+}
+
+SessionWipeShare speakingSessionWipeShare() {
+  using P = prefs::PreferenceStore*;
+  using S = VXSecureStorage*;
+  SessionWipeShare share;
+  share.steps = {
+      {SessionWipePlace::speakingAttempts, "speaking attempts",
+       [](P p, S) -> async::Task<void> { co_await SpeakingAttemptsLocalStorage::clearAllBuckets(p); }},
+  };
+  share.bucketedBaseKeys = {SpeakingAttemptsLocalStorage::kBaseKey};
+  return share;
+}
+
+}  // namespace sorvani::app
