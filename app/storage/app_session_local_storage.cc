@@ -118,10 +118,10 @@ async::Task<void> AppSessionLocalStorage::clearAll() {
       co_await step->clear(p, secure);
     } catch (const std::exception& e) {
       failed = true;
-      log::warning("session wipe", std::string(what) + " failed: " + e.what());
+      log::warning("session wipe", std::string(step->what) + " failed: " + e.what());
     } catch (...) {
       failed = true;
-      log::warning("session wipe", std::string(what) + " failed");
+      log::warning("session wipe", std::string(step->what) + " failed");
     }
   }
 
