@@ -12,8 +12,10 @@
 
 #include "app/core/router/page_registry.h"
 #include "app/core/session/session_events.h"
-#include "app/features/speaking/presentation/speaking_pages.h"
-#include "app/features/speaking/presentation/speaking_screens.h"
+#include "app/features/speaking/presentation/pages/speaking_config_page.h"
+#include "app/features/speaking/presentation/pages/speaking_exercise_page.h"
+#include "app/features/speaking/presentation/pages/speaking_stt_sandbox_page.h"
+#include "app/features/speaking/presentation/widgets/speaking_standard_call_shell.h"
 #include "app/features/speaking/speaking_feature.h"
 #include "sorvani/async/run.h"
 #include "support/app_session.h"
@@ -94,7 +96,7 @@ std::string labelText(Gtk::Widget* w) {
 // Neither recognition nor synthesis answers here: once both have been tried the page is as it
 // was built. No status line, the microphone button off with its idle name, nothing transcribed.
 TEST_F(SpeakingPageTest, TheMicrophoneTestStaysInItsInitialStateWithoutSpeechServices) {
-  auto* sandbox = buildSpeakingSttSandboxPage(session.container());
+  auto* sandbox = Gtk::make_managed<SpeakingSttSandboxPage>(session.container());
   window.add(*sandbox);
   window.show_all();
   // Both initialisations fail on the main loop's first turns; give them ample room to.

@@ -1,3 +1,5 @@
+#include "app/features/speaking/presentation/pages/speaking_exercise_page.h"
+
 #include <cmath>
 
 #include "app/core/extensions/context_ext.h"
@@ -10,9 +12,10 @@
 #include "app/core/sync/post_submit_with_attempt_id.h"
 #include "app/core/theme/theme_controller.h"
 #include "app/features/speaking/domain/speaking_topics.h"
-#include "app/features/speaking/presentation/speaking_pages.h"
-#include "app/features/speaking/presentation/speaking_screens.h"
+#include "app/features/speaking/presentation/speaking_page_support.h"
 #include "app/features/speaking/presentation/speaking_style.h"
+#include "app/features/speaking/presentation/widgets/speaking_standard_call_shell.h"
+#include "app/features/speaking/presentation/widgets/speaking_waveform.h"
 #include "app/features/speaking/speaking_feature.h"
 #include "app/shared/widgets/zr_focus_order.h"
 #include "app/shared/widgets/zr_app_image.h"
@@ -432,7 +435,8 @@ void SpeakingExercisePage::finish() {
           } catch (const SpeakingFormatError&) {
             sent = true;
           } catch (...) {
-            // Any other failure: not sent.
+            // Any other failure: the server did not keep it, so the same text may be sent again.
+            log::debug("speaking", "evaluation not sent; the learner may send it again");
           }
           if (sent) self->sentTranscript_ = transcript;
           ZrSnackBar::showError(self, networkErrorToL10n(failure, L()));
