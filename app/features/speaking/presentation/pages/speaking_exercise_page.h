@@ -19,6 +19,8 @@
 
 namespace sorvani::app {
 
+class SpeakingStandardCallShell;
+
 // The exercise page's mode: timed only by a stored configuration of this very part.
 bool speakingExerciseTimed(const std::optional<SpeakingSessionConfig>& stored, const std::string& typeId);
 // The text shown when a live start fails.
@@ -45,6 +47,7 @@ class SpeakingExercisePage : public Gtk::Box {
   void quit();
 
  private:
+  class CountdownGauge;
   const SpeakingExerciseType* part() const;
   void render();
   void renderNow();
@@ -91,6 +94,11 @@ class SpeakingExercisePage : public Gtk::Box {
   // A transcript already handed to the server (or its queue): not sent a second time.
   std::optional<std::string> sentTranscript_;
   Gtk::Box* body_ = nullptr;
+  // What a tick changes, updated in place while the body that holds it is shown (null when
+  // it is not): the reading clock, the 3-2-1 figure, the call's clock.
+  Gtk::Label* readingClock_ = nullptr;
+  CountdownGauge* gauge_ = nullptr;
+  SpeakingStandardCallShell* shell_ = nullptr;
   bool renderQueued_ = false;
   async::Subscription sessionSub_;
   async::Liveness alive_;

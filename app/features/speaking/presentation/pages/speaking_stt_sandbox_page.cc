@@ -51,7 +51,8 @@ SpeakingSttSandboxPage::SpeakingSttSandboxPage(container::Container& c)
   col_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 12);
   scroller->add(*col_);
   pack_start(*scroller, Gtk::PACK_EXPAND_WIDGET);
-  render();
+  build();
+  update();
   show_all();
   async::spawn(
       [](SpeakingSttSandboxPage* self, async::LivenessToken alive, std::shared_ptr<SpeakingSttService> stt,
@@ -65,44 +66,19 @@ SpeakingSttSandboxPage::SpeakingSttSandboxPage(container::Container& c)
         self->available_ = stt->isAvailable();
         self->locale_ = stt->localeDiagnostics;
         self->voice_ = tts->voiceDiagnostics();
-        self->render();
+        self->update();
       }(this, alive_.token(), stt_, tts_),
       "speech test init");
 }
 
 SpeakingSttSandboxPage::~SpeakingSttSandboxPage() { stt_->shutdown(); }
 
-void SpeakingSttSandboxPage::render() {
-  for (auto* ch : col_->get_children()) col_->remove(*ch), delete ch;
-  int pad = static_cast<int>(WindowResponsiveExt::responsiveHorizontalPadding(*this));
-  if (pad <= 0) pad = 24;
-  col_->set_margin_start(pad);
-  col_->set_margin_end(pad);
+void SpeakingSttSandboxPage::build() {
   col_->set_margin_bottom(24);
   col_->pack_start(*wrapLabel(L().text("speakingSandboxHint"), {"zr-body-medium"}), Gtk::PACK_SHRINK);
-  if (ready_ && !available_) {
-    auto* w = wrapLabel(L().text("speakingSttUnavailable"), {"zr-speaking-error"});
-    w->set_name("speaking-sandbox-unavailable");
-    col_->pack_start(*w, Gtk::PACK_SHRINK);
-  }
-  if (locale_) {
-    auto* l = locale_->isInstalled ? wrapLabel(L().text("speakingSttDetected"), {"zr-speaking-ok"})
-                                   : wrapLabel(L().format("speakingSttMissing", {{"count", locale_->localeIds.size()}}),
-                                               {"zr-speaking-error"});
-    l->set_name("speaking-sandbox-stt");
-    col_->pack_start(*l, Gtk::PACK_SHRINK);
-  }
-  if (voice_) {
-    bool named = voice_->ok && voice_->name && voice_->locale;
-    auto text = named ? L().format("speakingTtsVoice", {{"voice", *voice_->name + " (" + *voice_->locale + ")"}})
-                      : L().text("speakingTtsNoVoice");
-    auto* l = wrapLabel(text, {voice_->ok ? "zr-speaking-ok" : "zr-speaking-error"});
-    l->set_name("speaking-sandbox-tts");
-    col_->pack_start(*l, Gtk::PACK_SHRINK);
-  }
-  col_->pack_start(*Gtk::make_managed<SpeakingPushToTalkButton>(
-                       stt_, tts_, [this](const std::string& t) { onUtterance(t); }, ready_ && available_),
-                   Gtk::PACK_SHRINK);
+  ptt_ = Gtk::make_managed<SpeakingPushToTalkButton>(
+      stt_, tts_, [this](const std::string& t) { onUtterance(t); }, false);
+  col_->pack_start(*ptt_, Gtk::PACK_SHRINK);
   ZrSecondaryButtonProps vp;
   vp.label = L().text("speakingTestVoice");
   vp.onPressed = [this] {
@@ -122,13 +98,51 @@ void SpeakingSttSandboxPage::render() {
   col_->pack_start(*wrapLabel(L().text("speakingLastTranscription"), {"zr-title-small", "zr-bold"}), Gtk::PACK_SHRINK);
   auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
   zrAddClasses(*box, {"zr-speaking-box"});
-  auto* t = last_ ? wrapLabel(*last_, {"zr-body-medium"})
-                  : wrapLabel(L().text("speakingNothingTranscribed"), {"zr-body-medium", "zr-muted"});
-  t->set_name("speaking-sandbox-transcript");
-  t->set_selectable(static_cast<bool>(last_));
-  box->pack_start(*t, Gtk::PACK_SHRINK);
+  transcript_ = wrapLabel("", {"zr-body-medium"});
+  transcript_->set_name("speaking-sandbox-transcript");
+  box->pack_start(*transcript_, Gtk::PACK_SHRINK);
   col_->pack_start(*box, Gtk::PACK_SHRINK);
-  col_->show_all();
+}
+
+// A status line appears once there is something to report; it goes under the hint and the
+// lines before it, in their order.
+void SpeakingSttSandboxPage::addStatus(Gtk::Label* line) {
+  col_->pack_start(*line, Gtk::PACK_SHRINK);
+  col_->reorder_child(*line, ++statusLines_);
+  line->show();
+}
+
+void SpeakingSttSandboxPage::update() {
+  int pad = static_cast<int>(WindowResponsiveExt::responsiveHorizontalPadding(*this));
+  if (pad <= 0) pad = 24;
+  col_->set_margin_start(pad);
+  col_->set_margin_end(pad);
+  if (ready_ && !available_ && !unavailable_) {
+    unavailable_ = wrapLabel(L().text("speakingSttUnavailable"), {"zr-speaking-error"});
+    unavailable_->set_name("speaking-sandbox-unavailable");
+    addStatus(unavailable_);
+  }
+  if (locale_ && !sttStatus_) {
+    sttStatus_ = locale_->isInstalled
+                     ? wrapLabel(L().text("speakingSttDetected"), {"zr-speaking-ok"})
+                     : wrapLabel(L().format("speakingSttMissing", {{"count", locale_->localeIds.size()}}),
+                                 {"zr-speaking-error"});
+    sttStatus_->set_name("speaking-sandbox-stt");
+    addStatus(sttStatus_);
+  }
+  if (voice_ && !ttsStatus_) {
+    bool named = voice_->ok && voice_->name && voice_->locale;
+    auto text = named ? L().format("speakingTtsVoice", {{"voice", *voice_->name + " (" + *voice_->locale + ")"}})
+                      : L().text("speakingTtsNoVoice");
+    ttsStatus_ = wrapLabel(text, {voice_->ok ? "zr-speaking-ok" : "zr-speaking-error"});
+    ttsStatus_->set_name("speaking-sandbox-tts");
+    addStatus(ttsStatus_);
+  }
+  ptt_->set_sensitive(ready_ && available_);
+  transcript_->set_text(last_ ? *last_ : L().text("speakingNothingTranscribed"));
+  if (last_) transcript_->get_style_context()->remove_class("zr-muted");
+  else transcript_->get_style_context()->add_class("zr-muted");
+  transcript_->set_selectable(static_cast<bool>(last_));
 }
 
 void SpeakingSttSandboxPage::onUtterance(const std::string& text) {
@@ -139,10 +153,7 @@ void SpeakingSttSandboxPage::onUtterance(const std::string& text) {
   } else {
     last_ = t;
   }
-  auto alive = alive_.token();
-  Glib::signal_idle().connect_once([this, alive] {
-    if (alive) render();
-  });
+  update();
 }
 
 }  // namespace sorvani::app

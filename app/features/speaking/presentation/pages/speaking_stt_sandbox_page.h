@@ -14,13 +14,18 @@
 
 namespace sorvani::app {
 
+class SpeakingPushToTalkButton;
+
 class SpeakingSttSandboxPage : public Gtk::Box {
  public:
   explicit SpeakingSttSandboxPage(container::Container& c);
   ~SpeakingSttSandboxPage() override;
 
  private:
-  void render();
+  // The page is built once; what the services report and the last transcript are put into it.
+  void build();
+  void update();
+  void addStatus(Gtk::Label* line);
   void onUtterance(const std::string& text);
 
   std::shared_ptr<SpeakingSttService> stt_;
@@ -31,6 +36,12 @@ class SpeakingSttSandboxPage : public Gtk::Box {
   std::optional<SpeakingTtsVoiceDiagnostics> voice_;
   std::optional<std::string> last_;
   Gtk::Box* col_ = nullptr;
+  SpeakingPushToTalkButton* ptt_ = nullptr;
+  Gtk::Label* transcript_ = nullptr;
+  Gtk::Label* unavailable_ = nullptr;
+  Gtk::Label* sttStatus_ = nullptr;
+  Gtk::Label* ttsStatus_ = nullptr;
+  int statusLines_ = 0;
   async::Liveness alive_;
 };
 

@@ -113,6 +113,7 @@ SpeakingStandardCallShell::SpeakingStandardCallShell(SpeakingStandardCallShellPr
   header->pack_start(*titles, Gtk::PACK_EXPAND_WIDGET);
   auto* clock = zrLabel(p.timerLabel, {"zr-title-large", "zr-speaking-clock"});
   clock->set_name("speaking-shell-clock");
+  clock_ = clock;
   header->pack_end(*clock, Gtk::PACK_SHRINK);
   pack_start(*header, Gtk::PACK_SHRINK);
 
@@ -201,6 +202,11 @@ SpeakingStandardCallShell::SpeakingStandardCallShell(SpeakingStandardCallShellPr
   status->pack_start(*col, Gtk::PACK_EXPAND_WIDGET);
   pack_start(*status, Gtk::PACK_SHRINK);
   show_all();
+}
+
+void SpeakingStandardCallShell::setTimerLabel(const std::string& text) {
+  props_.timerLabel = text;
+  clock_->set_text(text);
 }
 
 }  // namespace sorvani::app

@@ -39,9 +39,11 @@ class SpeakingStandardCallShell : public Gtk::Box {
  public:
   explicit SpeakingStandardCallShell(SpeakingStandardCallShellProps props);
   const SpeakingStandardCallShellProps& props() const { return props_; }
+  void setTimerLabel(const std::string& text);
 
  private:
   SpeakingStandardCallShellProps props_;
+  Gtk::Label* clock_ = nullptr;
 };
 
 }  // namespace sorvani::app
