@@ -1,6 +1,6 @@
 #pragma once
-// What the room pages share: texts, the way to other pages, the learner's names and the
-// building blocks of a page column.
+// What the room pages share: texts, the way to other pages and the building blocks of a page
+// column. The room services come from the container each page is built with.
 
 #include <functional>
 #include <initializer_list>
