@@ -1,6 +1,6 @@
 // The exercise page's own clock under Xvfb: the timed preparation counts down by itself
-// once the part is shown, another part's stored mode does not make a part timed, and an
-// ended session stops the countdown. The microphone and voice test page, which no screen
+// once the part is shown (moving only the clock), another part's stored mode does not make
+// a part timed, and an ended session stops the countdown. The microphone and voice test page, which no screen
 // links to, on this desktop without speech services. No learner input is involved.
 
 #include <gtest/gtest.h>
@@ -12,8 +12,11 @@
 
 #include "app/ui/router/page_registry.h"
 #include "app/storage/session/session_events.h"
-#include "app/features/speaking/presentation/speaking_pages.h"
-#include "app/features/speaking/presentation/speaking_screens.h"
+#include "app/features/speaking/domain/speaking_topics.h"
+#include "app/features/speaking/presentation/pages/speaking_config_page.h"
+#include "app/features/speaking/presentation/pages/speaking_exercise_page.h"
+#include "app/features/speaking/presentation/pages/speaking_stt_sandbox_page.h"
+#include "app/features/speaking/presentation/widgets/speaking_standard_call_shell.h"
 #include "app/features/speaking/speaking_feature.h"
 #include "sorvani/async/run.h"
 #include "support/app_session.h"
@@ -94,7 +97,7 @@ std::string labelText(Gtk::Widget* w) {
 // Neither recognition nor synthesis answers here: once both have been tried the page is as it
 // was built. No status line, the microphone button off with its idle name, nothing transcribed.
 TEST_F(SpeakingPageTest, TheMicrophoneTestStaysInItsInitialStateWithoutSpeechServices) {
-  auto* sandbox = buildSpeakingSttSandboxPage(session.container());
+  auto* sandbox = Gtk::make_managed<SpeakingSttSandboxPage>(session.container());
   window.add(*sandbox);
   window.show_all();
   // Both initialisations fail on the main loop's first turns; give them ample room to.
@@ -115,6 +118,28 @@ TEST_F(SpeakingPageTest, TheMicrophoneTestStaysInItsInitialStateWithoutSpeechSer
   ASSERT_EQ(transcript.size(), 1u);
   EXPECT_EQ(labelText(transcript[0]), "Noch keine Transkription. Nutzen Sie das Mikro oben.");
   EXPECT_TRUE(transcript[0]->get_style_context()->has_class("zr-muted"));
+}
+
+// While the part is read, a tick moves only the clock: the part, and where the learner has
+// scrolled it, stays the same widgets.
+TEST_F(SpeakingPageTest, TheReadingClockTicksWithoutRebuildingThePart) {
+  session.container().read(speakingSessionConfigProvider.notifier()).set(SpeakingSessionConfig{"1", true});
+  show("1");
+  ASSERT_TRUE(async::runUntil([&] { return page->stage() == SpeakingExercisePage::Stage::reading; }, 10s));
+  async::runUntil([] { return false; }, 200ms);  // the reading stage's own frame
+  auto ready = named(*page, "speaking-ready");
+  ASSERT_EQ(ready.size(), 1u);
+  bool rebuilt = false;
+  auto onGone = +[](gpointer flag, GObject*) { *static_cast<bool*>(flag) = true; };
+  g_object_weak_ref(G_OBJECT(ready[0]->gobj()), onGone, &rebuilt);
+  int before = page->counter();
+  ASSERT_TRUE(async::runUntil([&] { return page->counter() <= before - 2; }, 5s));
+  async::runUntil([] { return false; }, 200ms);
+  EXPECT_FALSE(rebuilt);
+  auto title = named(*page, "speaking-exercise-title");
+  ASSERT_EQ(title.size(), 1u);
+  EXPECT_EQ(labelText(title[0]), speakingMmSs(page->counter()));
+  if (!rebuilt) g_object_weak_unref(G_OBJECT(ready[0]->gobj()), onGone, &rebuilt);
 }
 
 // The configuration is built before the router places it: laid out then for the screen's

@@ -1,13 +1,17 @@
 #include "app/features/speaking/speaking_feature.h"
 
-#include "app/features/speaking/data/speaking_attempts_local_storage.h"
-#include "app/storage/session/session_wipe.h"
 #include "app/models/logging/log.h"
 #include "app/network/api_client.h"
 #include "app/storage/session/session_events.h"
 #include "app/sync/offline_submit_providers.h"
 #include "app/features/speaking/domain/speaking_speech.h"
-#include "app/features/speaking/presentation/speaking_pages.h"
+#include "app/ui/router/page_registry.h"
+#include "app/features/speaking/presentation/pages/speaking_config_page.h"
+#include "app/features/speaking/presentation/pages/speaking_evaluation_result_page.h"
+#include "app/features/speaking/presentation/pages/speaking_exercise_page.h"
+#include "app/features/speaking/presentation/pages/speaking_hub_page.h"
+#include "app/features/speaking/presentation/pages/speaking_stt_sandbox_page.h"
+#include "app/features/speaking/presentation/pages/speaking_vessa_live_page.h"
 #include "app/foundation/providers/practice_context_providers.h"
 
 namespace sorvani::app {
@@ -115,14 +119,21 @@ const container::Provider<std::shared_ptr<SpeakingSttRecognizer>> speakingSttRec
     },
     container::Options{"speakingSttRecognizerProvider"});
 
+const container::Provider<SpeakingSttServiceFactory> speakingSttServiceFactoryProvider(
+    [](container::Ref& ref) -> SpeakingSttServiceFactory {
+      auto recognizer = ref.read(speakingSttRecognizerProvider);
+      return [recognizer] {
+        auto clock = mainLoopSpeakingClock();
+        return std::make_shared<SpeakingSttService>(std::make_shared<DeviceSpeakingSttPlatform>(recognizer, clock),
+                                                    clock);
+      };
+    },
+    container::Options{"speakingSttServiceFactoryProvider"});
+
 container::Override speakingSttServiceOverride() {
   return speechToTextServiceFactoryProvider.overrideWith([](container::Ref& ref) -> SpeechToTextServiceFactory {
-    auto recognizer = ref.read(speakingSttRecognizerProvider);
-    return [recognizer]() -> std::shared_ptr<SpeechToTextService> {
-      auto clock = mainLoopSpeakingClock();
-      return std::make_shared<SpeakingSttService>(std::make_shared<DeviceSpeakingSttPlatform>(recognizer, clock),
-                                                  clock);
-    };
+    auto factory = ref.read(speakingSttServiceFactoryProvider);
+    return [factory]() -> std::shared_ptr<SpeechToTextService> { return factory(); };
   });
 }
 
@@ -131,8 +142,33 @@ void invalidateSpeakingSessionProviders(container::Container& c) {
   c.invalidate(speakingAttemptsProvider);
 }
 
+void registerSpeakingPages(container::Container& c) {
+  auto& reg = PageRegistry::instance();
+  container::Container* cp = &c;
+  reg.add("speaking", {[cp](const PageArgs&) -> Gtk::Widget* { return buildSpeakingHub(*cp); }, {}, {}});
+  reg.add("speakingConfig", {[cp](const PageArgs& a) -> Gtk::Widget* {
+                               return Gtk::make_managed<SpeakingConfigPage>(*cp, a.text("partId"));
+                             },
+                             {},
+                             {}});
+  reg.add("speakingExercise", {[cp](const PageArgs& a) -> Gtk::Widget* {
+                                 return Gtk::make_managed<SpeakingExercisePage>(*cp, a.text("partId"),
+                                                                                a.flag("previewOnly"));
+                               },
+                               {},
+                               {}});
+  reg.add("speakingEvaluationResult", {[cp](const PageArgs& a) -> Gtk::Widget* {
+                                         return Gtk::make_managed<SpeakingEvaluationResultPage>(*cp, a.text("partId"));
+                                       },
+                                       {},
+                                       {}});
+  reg.add("speakingVessaLive",
+          {[cp](const PageArgs&) -> Gtk::Widget* { return Gtk::make_managed<SpeakingVessaLivePage>(*cp); }, {}, {}});
+  reg.add("speakingSttSandbox",
+          {[cp](const PageArgs&) -> Gtk::Widget* { return Gtk::make_managed<SpeakingSttSandboxPage>(*cp); }, {}, {}});
+}
+
 void registerSpeakingFeature(container::Container& c) {
-  addSessionWipeShare(c, speakingSessionWipeShare());
   c.read(speakingSessionEndBinderProvider);
   registerSpeakingPages(c);
 }

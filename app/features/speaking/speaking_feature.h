@@ -2,6 +2,7 @@
 // The speaking module's wiring: its providers, its pages in the route table and what it
 // stops when a session ends. The root calls registerSpeakingFeature once at start-up.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,6 +34,9 @@ extern const container::Provider<bool> speakingSessionEndBinderProvider;
 
 // The device's speech recognizer, one per process: this desktop has none.
 extern const container::Provider<std::shared_ptr<SpeakingSttRecognizer>> speakingSttRecognizerProvider;
+// A new recognition session over that recognizer, for each screen that listens.
+using SpeakingSttServiceFactory = std::function<std::shared_ptr<SpeakingSttService>()>;
+extern const container::Provider<SpeakingSttServiceFactory> speakingSttServiceFactoryProvider;
 
 // The entry point's override of the repository slot.
 container::Override speakingRepositoryOverride();
@@ -40,6 +44,8 @@ container::Override speakingRepositoryOverride();
 container::Override speakingSttServiceOverride();
 
 void registerSpeakingFeature(container::Container& container);
+// The module's pages in the route table (part of registerSpeakingFeature).
+void registerSpeakingPages(container::Container& container);
 // The per-user values of the module (part list and histories).
 void invalidateSpeakingSessionProviders(container::Container& container);
 

@@ -56,21 +56,22 @@ const container::Provider<std::shared_ptr<async::Subscription>> speakingPeerLink
 void registerSpeakingPeerFeature(container::Container& container) {
   addSessionWipeShare(container, peerRoomSessionWipeShare());
   auto& registry = PageRegistry::instance();
+  container::Container* cp = &container;
   registry.add(
       "speakingPeer",
-      {[](const PageArgs&) -> Gtk::Widget* { return Gtk::make_managed<peer::SpeakingPeerHubPage>(); }, {}, {}});
+      {[cp](const PageArgs&) -> Gtk::Widget* { return Gtk::make_managed<peer::SpeakingPeerHubPage>(*cp); }, {}, {}});
   registry.add(
       "speakingPeerLobby",
-      {[](const PageArgs&) -> Gtk::Widget* { return Gtk::make_managed<peer::SpeakingPeerLobbyPage>(); }, {}, {}});
+      {[cp](const PageArgs&) -> Gtk::Widget* { return Gtk::make_managed<peer::SpeakingPeerLobbyPage>(*cp); }, {}, {}});
   registry.add(
       "speakingPeerHost",
-      {[](const PageArgs&) -> Gtk::Widget* { return Gtk::make_managed<peer::SpeakingPeerHostPage>(); }, {}, {}});
-  registry.add("speakingPeerJoin", {[](const PageArgs& a) -> Gtk::Widget* {
-                                      return Gtk::make_managed<peer::SpeakingPeerJoinPage>(a.optional("roomId"));
+      {[cp](const PageArgs&) -> Gtk::Widget* { return Gtk::make_managed<peer::SpeakingPeerHostPage>(*cp); }, {}, {}});
+  registry.add("speakingPeerJoin", {[cp](const PageArgs& a) -> Gtk::Widget* {
+                                      return Gtk::make_managed<peer::SpeakingPeerJoinPage>(*cp, a.optional("roomId"));
                                     },
                                     {},
                                     {}});
-  registry.add("speakingPeerCall", {[](const PageArgs& a) -> Gtk::Widget* {
+  registry.add("speakingPeerCall", {[cp](const PageArgs& a) -> Gtk::Widget* {
                                       // The role comes from the room's own flow; an outside link never reaches here.
                                       peer::SpeakingPeerCallRoute r;
                                       r.sessionId = a.optional("sessionId");
@@ -80,7 +81,7 @@ void registerSpeakingPeerFeature(container::Container& container) {
                                       r.role = a.flag("hostRole") ? peer::SpeakingPeerSignalingRole::host
                                                                   : peer::SpeakingPeerSignalingRole::guest;
                                       r.fromLobby = a.flag("fromLobby");
-                                      return Gtk::make_managed<peer::SpeakingPeerCallPage>(std::move(r));
+                                      return Gtk::make_managed<peer::SpeakingPeerCallPage>(*cp, std::move(r));
                                     },
                                     {},
                                     {}});

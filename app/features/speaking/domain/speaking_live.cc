@@ -132,7 +132,8 @@ void rethrowSpeakingLiveError(std::exception_ptr error) {
       } catch (const NoInternetException&) {
         noInternet = true;
       } catch (...) {
-        // Any other failure: reported as it is.
+        // Not a missing connection: the failure is passed on below as it is.
+        log::debug("speaking", "live request failed with a transport error other than no connection");
       }
       if (noInternet) throw SpeakingException("speakingVessaNoConnection");
       // A call that got no answer at all (refused, reset, timed out) is a lost connection

@@ -5,7 +5,6 @@
 #include <stdexcept>
 
 #include "app/ui/router/app_router.h"
-#include "app/storage/session/app_container.h"
 #include "app/features/speaking_peer/presentation/peer_modals.h"
 #include "app/features/speaking_peer/presentation/peer_page_support.h"
 #include "app/features/speaking_peer/speaking_peer_feature.h"
@@ -59,8 +58,8 @@ Gtk::Label* banner(const std::string& name, const std::string& text, bool error)
 
 }  // namespace
 
-SpeakingPeerCallPage::SpeakingPeerCallPage(SpeakingPeerCallRoute route)
-    : svc_(appContainer().read(speakingPeerServicesProvider)), route_(std::move(route)) {
+SpeakingPeerCallPage::SpeakingPeerCallPage(container::Container& c, SpeakingPeerCallRoute route)
+    : svc_(c.read(speakingPeerServicesProvider)), route_(std::move(route)) {
   ensureSpeakingPeerStyles();
   set_name("speaking-peer-call");
   bool host = route_.role == SpeakingPeerSignalingRole::host;

@@ -12,6 +12,7 @@
 #include "app/features/speaking_peer/services/peer_services.h"
 #include "app/features/speaking_peer/services/session_countdown.h"
 #include "sorvani/async/liveness.h"
+#include "sorvani/container/container.h"
 
 namespace sorvani::app::peer {
 
@@ -31,7 +32,7 @@ struct SpeakingPeerCallRoute {
 class SpeakingPeerCallPage : public Gtk::Bin {
  public:
   static constexpr std::chrono::milliseconds kTopicRevealTime{2200};
-  explicit SpeakingPeerCallPage(SpeakingPeerCallRoute route);
+  SpeakingPeerCallPage(container::Container& c, SpeakingPeerCallRoute route);
   ~SpeakingPeerCallPage() override;
 
  private:

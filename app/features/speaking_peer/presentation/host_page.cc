@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "app/ui/router/app_router.h"
-#include "app/storage/session/app_container.h"
 #include "app/features/speaking_peer/presentation/peer_modals.h"
 #include "app/features/speaking_peer/presentation/peer_page_support.h"
 #include "app/features/speaking_peer/speaking_peer_feature.h"
@@ -97,7 +96,7 @@ std::string SpeakingPeerHostPage::messageForKey(const std::string& key) {
   return it == keys.end() ? std::string() : T(it->second);
 }
 
-SpeakingPeerHostPage::SpeakingPeerHostPage() {
+SpeakingPeerHostPage::SpeakingPeerHostPage(container::Container& c) : svc_(c.read(speakingPeerServicesProvider)) {
   ensureSpeakingPeerStyles();
   set_name("speaking-peer-host");
   stack_ = Gtk::make_managed<Gtk::Stack>();
@@ -240,14 +239,14 @@ SpeakingPeerHostPage::SpeakingPeerHostPage() {
   show_all_children();
   stack_->set_visible_child("loading");
 
-  holder_ = std::make_unique<SpeakingPeerHostWaitingNotifier>(
-      servicesHostRoomPorts(appContainer().read(speakingPeerServicesProvider)), mainLoopSpeakingPeerCallClock());
+  holder_ =
+      std::make_unique<SpeakingPeerHostWaitingNotifier>(servicesHostRoomPorts(svc_), mainLoopSpeakingPeerCallClock());
   holder_->setListener([this](const SpeakingPeerHostWaitingState& previous, const SpeakingPeerHostWaitingState& now) {
     render(now);
     react(previous, now);
   });
   render(holder_->state());
-  ended_ = services().sessionEnded.listen([this](int) { holder_->sessionEnded(); });
+  ended_ = svc_->sessionEnded.listen([this](int) { holder_->sessionEnded(); });
   // The page cannot be left directly: back asks first.
   zrOnCommand(*this, ZrCommand::back, [this] { leaveFlow(); });
   // Once the page is on screen.
@@ -263,7 +262,7 @@ SpeakingPeerHostPage::~SpeakingPeerHostPage() {
 }
 
 void SpeakingPeerHostPage::open() {
-  ensureDisplayName(*this, false, [this, alive = alive_.token()](bool ok) {
+  ensureDisplayName(*this, svc_, false, [this, alive = alive_.token()](bool ok) {
     if (!alive) return;
     if (!ok) {
       auto* r = rootRouter();

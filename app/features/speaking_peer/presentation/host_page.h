@@ -11,8 +11,10 @@
 #include <gtkmm.h>
 
 #include "app/features/speaking_peer/services/host_waiting.h"
+#include "app/features/speaking_peer/services/peer_services.h"
 #include "sorvani/async/liveness.h"
 #include "sorvani/async/stream.h"
+#include "sorvani/container/container.h"
 
 namespace sorvani::app {
 class ZrPrimaryButton;
@@ -23,7 +25,7 @@ namespace sorvani::app::peer {
 
 class SpeakingPeerHostPage : public Gtk::Bin {
  public:
-  SpeakingPeerHostPage();
+  explicit SpeakingPeerHostPage(container::Container& c);
   ~SpeakingPeerHostPage() override;
 
   // The text of a host room key; empty for a key without one.
@@ -35,6 +37,7 @@ class SpeakingPeerHostPage : public Gtk::Bin {
   void react(const SpeakingPeerHostWaitingState& previous, const SpeakingPeerHostWaitingState& now);
   void showCode(const std::string& code);
   void leaveFlow();
+  std::shared_ptr<SpeakingPeerServices> svc_;
   std::unique_ptr<SpeakingPeerHostWaitingNotifier> holder_;
   Gtk::Stack* stack_ = nullptr;
   Gtk::Label* errorText_ = nullptr;

@@ -1,7 +1,6 @@
 #include "app/features/speaking_peer/presentation/hub_page.h"
 
 #include "app/ui/router/app_router.h"
-#include "app/storage/session/app_container.h"
 #include "app/features/speaking_peer/presentation/peer_modals.h"
 #include "app/features/speaking_peer/presentation/peer_page_support.h"
 #include "app/features/speaking_peer/speaking_peer_feature.h"
@@ -14,7 +13,7 @@ namespace sorvani::app::peer {
 using namespace pages;
 using namespace std::chrono_literals;
 
-SpeakingPeerHubPage::SpeakingPeerHubPage() {
+SpeakingPeerHubPage::SpeakingPeerHubPage(container::Container& c) : svc_(c.read(speakingPeerServicesProvider)) {
   auto* column = pageColumn(*this, "speaking-peer-hub", T("speakingPeerHubTitle"), false);
   auto* overline = label(T("speakingPeerHubOverline"), {"speaking-peer-overline"});
   column->pack_start(*overline, Gtk::PACK_SHRINK);
@@ -71,8 +70,8 @@ void SpeakingPeerHubPage::resume() {
   auto* r = rootRouter();
   if (!r || r->currentState().path != "/speaking-peer") return;
   async::spawn(
-      [](SpeakingPeerHubPage* self, async::LivenessToken alive) -> async::Task<void> {
-        auto& s = services();
+      [](std::shared_ptr<SpeakingPeerServices> svc, async::LivenessToken alive) -> async::Task<void> {
+        auto& s = *svc;
         std::optional<std::string> token;
         if (s.token) token = co_await s.token();
         if (!alive || !token || trimText(*token).empty()) co_return;
@@ -87,8 +86,7 @@ void SpeakingPeerHubPage::resume() {
         auto guest = co_await s.sessions->tryResumeActiveGuestSession(std::nullopt, now);
         if (!alive) co_return;
         if (guest) go(callLocation(guest->roomId, false, std::nullopt));
-        (void)self;
-      }(this, alive_.token()),
+      }(svc_, alive_.token()),
       "room resume");
 }
 
@@ -99,7 +97,8 @@ void SpeakingPeerHubPage::choose(const std::string& choice) {
   }
   async::spawn(
       [](SpeakingPeerHubPage* self, std::string choice, async::LivenessToken alive) -> async::Task<void> {
-        auto& s = services();
+        auto svc = self->svc_;
+        auto& s = *svc;
         std::optional<std::string> token;
         if (s.token) token = co_await s.token();
         if (!alive) co_return;
@@ -109,7 +108,7 @@ void SpeakingPeerHubPage::choose(const std::string& choice) {
           co_return;
         }
         bool lobby = choice != "create";
-        ensureDisplayName(*self, lobby, [choice, alive](bool ok) {
+        ensureDisplayName(*self, svc, lobby, [choice, alive](bool ok) {
           if (!ok || !alive) return;
           push(choice == "find" ? "speakingPeerLobby" : choice == "create" ? "speakingPeerHost" : "speakingPeerJoin");
         });

@@ -3,7 +3,6 @@
 #include <map>
 
 #include "app/ui/router/app_router.h"
-#include "app/storage/session/app_container.h"
 #include "app/ui/shell/zr_window_commands.h"
 #include "app/features/speaking_peer/presentation/lobby_page.h"
 #include "app/features/speaking_peer/presentation/peer_modals.h"
@@ -34,8 +33,8 @@ std::string SpeakingPeerJoinPage::joinMessageForKey(const std::string& key) {
   return it == keys.end() ? std::string() : T(it->second);
 }
 
-SpeakingPeerJoinPage::SpeakingPeerJoinPage(std::optional<std::string> roomId)
-    : roomId_(roomId ? trimText(*roomId) : std::string()) {
+SpeakingPeerJoinPage::SpeakingPeerJoinPage(container::Container& c, std::optional<std::string> roomId)
+    : svc_(c.read(speakingPeerServicesProvider)), roomId_(roomId ? trimText(*roomId) : std::string()) {
   ensureSpeakingPeerStyles();
   set_name("speaking-peer-join");
   auto* column = titledColumn("speaking-peer-join-back", T("speakingPeerJoinTitle"), [this] { leave(); });
@@ -73,7 +72,7 @@ SpeakingPeerJoinPage::SpeakingPeerJoinPage(std::optional<std::string> roomId)
   add(*scroll);
   show_all_children();
 
-  auto svc = appContainer().read(speakingPeerServicesProvider);
+  auto svc = svc_;
   auto clock = mainLoopSpeakingPeerCallClock();
   join_ = std::make_unique<SpeakingPeerJoinNotifier>(servicesJoinPorts(svc), clock);
   join_->updateRoomId(entry_->get_text());
@@ -148,7 +147,8 @@ async::Task<void> SpeakingPeerJoinPage::bootstrap() {
 
 async::Task<bool> SpeakingPeerJoinPage::ensureAccess() {
   auto alive = alive_.token();
-  auto& s = services();
+  auto svc = svc_;
+  auto& s = *svc;
   std::optional<std::string> token;
   if (s.token) token = co_await s.token();
   if (token && !trimText(*token).empty()) co_return true;
@@ -162,7 +162,7 @@ async::Task<bool> SpeakingPeerJoinPage::ensureAccess() {
 
 async::Task<bool> SpeakingPeerJoinPage::askDisplayName() {
   auto answer = std::make_shared<async::Completer<bool>>();
-  ensureDisplayName(*this, false, [answer](bool ok) { answer->complete(ok); });
+  ensureDisplayName(*this, svc_, false, [answer](bool ok) { answer->complete(ok); });
   co_return co_await answer->wait();
 }
 

@@ -11,9 +11,11 @@
 
 #include "app/features/speaking_peer/services/join_room.h"
 #include "app/features/speaking_peer/services/lobby_search.h"
+#include "app/features/speaking_peer/services/peer_services.h"
 #include "sorvani/async/liveness.h"
 #include "sorvani/async/stream.h"
 #include "sorvani/async/task.h"
+#include "sorvani/container/container.h"
 
 namespace sorvani::app {
 class ZrPrimaryButton;
@@ -23,7 +25,7 @@ namespace sorvani::app::peer {
 
 class SpeakingPeerJoinPage : public Gtk::Bin {
  public:
-  explicit SpeakingPeerJoinPage(std::optional<std::string> roomId);
+  SpeakingPeerJoinPage(container::Container& c, std::optional<std::string> roomId);
   ~SpeakingPeerJoinPage() override;
 
   // The text of a join key; empty for a key without one.
@@ -39,6 +41,7 @@ class SpeakingPeerJoinPage : public Gtk::Bin {
   void render();
   void onJoin(const SpeakingPeerJoinState& previous, const SpeakingPeerJoinState& now);
   void onLobby(const SpeakingPeerLobbyState& previous, const SpeakingPeerLobbyState& now);
+  std::shared_ptr<SpeakingPeerServices> svc_;
   std::string roomId_;
   std::unique_ptr<SpeakingPeerJoinNotifier> join_;
   std::unique_ptr<SpeakingPeerLobbyNotifier> lobby_;

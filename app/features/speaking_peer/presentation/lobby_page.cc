@@ -4,7 +4,6 @@
 #include <map>
 
 #include "app/ui/router/app_router.h"
-#include "app/storage/session/app_container.h"
 #include "app/ui/shell/zr_window_commands.h"
 #include "app/features/speaking_peer/presentation/peer_modals.h"
 #include "app/features/speaking_peer/presentation/peer_page_support.h"
@@ -71,7 +70,7 @@ std::string SpeakingPeerLobbyPage::errorText(const std::string& key) {
   return T(it == keys.end() ? "speakingPeerSomethingWrong" : it->second);
 }
 
-SpeakingPeerLobbyPage::SpeakingPeerLobbyPage() {
+SpeakingPeerLobbyPage::SpeakingPeerLobbyPage(container::Container& c) : svc_(c.read(speakingPeerServicesProvider)) {
   ensureSpeakingPeerStyles();
   set_name("speaking-peer-lobby");
   auto* column = titledColumn("speaking-peer-lobby-back", T("speakingPeerLobbyTitle"), [this] { leave(); });
@@ -114,15 +113,14 @@ SpeakingPeerLobbyPage::SpeakingPeerLobbyPage() {
   add(*scroll);
   show_all_children();
 
-  lobby_ = std::make_unique<SpeakingPeerLobbyNotifier>(
-      servicesLobbyPorts(appContainer().read(speakingPeerServicesProvider)), mainLoopSpeakingPeerCallClock());
+  lobby_ = std::make_unique<SpeakingPeerLobbyNotifier>(servicesLobbyPorts(svc_), mainLoopSpeakingPeerCallClock());
   lobby_->setListener([this](const SpeakingPeerLobbyState& previous, const SpeakingPeerLobbyState& now) {
     render(now);
     react(previous, now);
   });
   lobby_->setOnOfferVessa([this] { offerVessa(); });
   render(lobby_->state());
-  ended_ = services().sessionEnded.listen([this](int) { lobby_->sessionEnded(); });
+  ended_ = svc_->sessionEnded.listen([this](int) { lobby_->sessionEnded(); });
   zrOnCommand(*this, ZrCommand::back, [this] { leave(); });
   // The search starts as the page opens.
   Glib::signal_idle().connect_once([this, alive = alive_.token()] {

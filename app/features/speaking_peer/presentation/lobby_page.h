@@ -9,8 +9,10 @@
 #include <gtkmm.h>
 
 #include "app/features/speaking_peer/services/lobby_search.h"
+#include "app/features/speaking_peer/services/peer_services.h"
 #include "sorvani/async/liveness.h"
 #include "sorvani/async/stream.h"
+#include "sorvani/container/container.h"
 
 namespace sorvani::app {
 class ZrPrimaryButton;
@@ -23,7 +25,7 @@ Gtk::Widget* speakingPeerWaitingIndicator(const std::string& label);
 
 class SpeakingPeerLobbyPage : public Gtk::Bin {
  public:
-  SpeakingPeerLobbyPage();
+  explicit SpeakingPeerLobbyPage(container::Container& c);
   ~SpeakingPeerLobbyPage() override;
 
   // The text under the room id field for a lobby key; the generic text for any other key.
@@ -35,6 +37,7 @@ class SpeakingPeerLobbyPage : public Gtk::Bin {
   void joinWithCode();
   void leave();
   void offerVessa();
+  std::shared_ptr<SpeakingPeerServices> svc_;
   std::unique_ptr<SpeakingPeerLobbyNotifier> lobby_;
   Gtk::Entry* field_ = nullptr;
   Gtk::Label* error_ = nullptr;

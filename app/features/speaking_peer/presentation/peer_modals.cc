@@ -74,11 +74,13 @@ ModalLayer openModalLayer(Gtk::Widget& from, const std::string& name, bool sheet
 
 }  // namespace
 
-void ensureDisplayName(Gtk::Widget& context, bool forLobby, std::function<void(bool)> done) {
+void ensureDisplayName(Gtk::Widget& context, std::shared_ptr<SpeakingPeerServices> services, bool forLobby,
+                       std::function<void(bool)> done) {
   async::spawn(
-      [](Gtk::Widget* context, bool forLobby, std::function<void(bool)> done) -> async::Task<void> {
-        auto user = co_await storedUser();
-        auto stored = services().names->read();
+      [](Gtk::Widget* context, std::shared_ptr<SpeakingPeerServices> services, bool forLobby,
+         std::function<void(bool)> done) -> async::Task<void> {
+        auto user = co_await services->storedUser();
+        auto stored = services->names->read();
         bool needs = needsSpeakingPeerDisplayNamePrompt(user, stored);
         if (!needs) {
           // A known name still has to pass the rule of the choice.
@@ -133,7 +135,7 @@ void ensureDisplayName(Gtk::Widget& context, bool forLobby, std::function<void(b
         save->set_relief(Gtk::RELIEF_NONE);
         save->get_style_context()->add_class("speaking-peer-text-action");
         // The keyboard's done action submits nothing: only "Continue" does.
-        save->signal_clicked().connect([close, entry, error, forLobby, done] {
+        save->signal_clicked().connect([close, entry, error, forLobby, done, services] {
           std::string name = entry->get_text();
           auto problem = forLobby ? validateSpeakingPeerLobbyDisplayName(name) : validateSpeakingPeerDisplayName(name);
           if (problem) {
@@ -141,7 +143,8 @@ void ensureDisplayName(Gtk::Widget& context, bool forLobby, std::function<void(b
             error->show();
             return;
           }
-          async::spawn([](std::string n) -> async::Task<void> { co_await services().names->save(n); }(trimText(name)),
+          async::spawn([](std::shared_ptr<SpeakingPeerServices> s,
+                          std::string n) -> async::Task<void> { co_await s->names->save(n); }(services, trimText(name)),
                        "save name");
           close();
           done(true);
@@ -151,7 +154,7 @@ void ensureDisplayName(Gtk::Widget& context, bool forLobby, std::function<void(b
         box->pack_start(*buttons, Gtk::PACK_SHRINK);
         layer.root->show_all();
         entry->grab_focus();
-      }(&context, forLobby, std::move(done)),
+      }(&context, std::move(services), forLobby, std::move(done)),
       "display name gate");
 }
 

@@ -3,9 +3,12 @@
 // name asked for before a room or a search.
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include <gtkmm.h>
+
+#include "app/features/speaking_peer/services/peer_services.h"
 
 namespace sorvani::app::peer {
 
@@ -21,6 +24,7 @@ void showSpeakingPeerWaitingVessaPromptSheet(
     Gtk::Widget& context, std::function<void(std::optional<SpeakingPeerWaitingVessaPromptAction>)> done);
 
 // The name asked for when nothing names the learner; false when cancelled.
-void ensureDisplayName(Gtk::Widget& context, bool forLobby, std::function<void(bool)> done);
+void ensureDisplayName(Gtk::Widget& context, std::shared_ptr<SpeakingPeerServices> services, bool forLobby,
+                       std::function<void(bool)> done);
 
 }  // namespace sorvani::app::peer

@@ -1,9 +1,7 @@
 #include "app/features/speaking_peer/presentation/peer_page_support.h"
 
 #include "app/ui/router/app_router.h"
-#include "app/storage/session/app_container.h"
 #include "app/features/speaking_peer/presentation/peer_modals.h"
-#include "app/features/speaking_peer/speaking_peer_feature.h"
 #include "app/ui/widgets/zr_buttons.h"
 #include "app/ui/widgets/zr_icon.h"
 #include "app/ui/widgets/zr_style.h"
@@ -14,7 +12,6 @@ using namespace std::chrono_literals;
 
 const AppLocalizations& L() { return AppScope::instance().l10n(); }
 std::string T(const std::string& key) { return L().text(key); }
-SpeakingPeerServices& services() { return *appContainer().read(speakingPeerServicesProvider); }
 
 // Later on the loop: the page that asks may be the one that goes away.
 void go(const std::string& location) {
@@ -45,13 +42,6 @@ std::string callLocation(const std::string& roomId, bool host, const std::option
   if (partner && !partner->empty()) loc += "&partnerName=" + escaped(*partner);
   if (fromLobby) loc += "&fromLobby=true";
   return loc;
-}
-
-async::Task<std::optional<SpeakingPeerUserNames>> storedUser() { co_return co_await services().storedUser(); }
-
-async::Task<SpeakingPeerDisplayIdentity> localIdentity() {
-  auto user = co_await storedUser();
-  co_return resolveSpeakingPeerLocalIdentity(user, services().names->read(), T("speakingPeerDemoMode"));
 }
 
 // A flow box cell that is not a stop of its own in the Tab chain (its content may be).

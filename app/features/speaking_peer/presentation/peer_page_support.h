@@ -1,6 +1,6 @@
 #pragma once
-// What the room pages share: texts, the way to other pages, the learner's names and the
-// building blocks of a page column.
+// What the room pages share: texts, the way to other pages and the building blocks of a page
+// column. The room services come from the container each page is built with.
 
 #include <functional>
 #include <initializer_list>
@@ -18,7 +18,6 @@ namespace sorvani::app::peer::pages {
 
 const AppLocalizations& L();
 std::string T(const std::string& key);
-SpeakingPeerServices& services();
 
 // Later on the loop: the page that asks may be the one that goes away.
 void go(const std::string& location);
@@ -28,8 +27,6 @@ std::string escaped(const std::string& v);
 // fromLobby for a partner found by the search.
 std::string callLocation(const std::string& roomId, bool host, const std::optional<std::string>& partner,
                          bool fromLobby = false);
-async::Task<std::optional<SpeakingPeerUserNames>> storedUser();
-async::Task<SpeakingPeerDisplayIdentity> localIdentity();
 
 // A flow box cell that is not a stop of its own in the Tab chain (its content may be).
 void addCell(Gtk::FlowBox& flow, Gtk::Widget& widget);

@@ -1,5 +1,6 @@
 #pragma once
-// The speaking pages that hold state of their own, and the navigation helpers they share.
+// A part's exercise: the preparation with its reading time, then the spoken answer in the call
+// shell with the AI examiner, and its evaluation.
 
 #include <memory>
 #include <optional>
@@ -15,33 +16,18 @@
 #include "sorvani/async/stream.h"
 #include "sorvani/async/timer.h"
 #include "sorvani/container/container.h"
-#include "sorvani/router/router.h"
 
 namespace sorvani::app {
 
-bool speakingUnderExams();
-void speakingPushNamed(const std::string& name, router::Params query);
-void speakingClosePage();
-void speakingOpenTips(const std::string& typeId);
-// The configuration page's first mode: the stored one when it belongs to this part, else timed.
-bool speakingInitialTimed(const std::optional<SpeakingSessionConfig>& stored, const std::string& typeId);
+class SpeakingStandardCallShell;
+
 // The exercise page's mode: timed only by a stored configuration of this very part.
 bool speakingExerciseTimed(const std::optional<SpeakingSessionConfig>& stored, const std::string& typeId);
 // The text shown when a live start fails.
 std::string speakingLiveStartErrorText(const AppLocalizations& l10n, std::exception_ptr error);
 
-struct SpeakingEvaluationCoordinator {
-  // False (and nothing shown) without a root navigator.
-  static bool showReadySnackBar(const SpeakingPendingEvaluation& pending);
-  static void openResultPage(const std::string& typeId);
-};
-
 // The device camera; this desktop has none, so opening it fails.
 async::Task<void> speakingOpenCamera();
-
-Gtk::Widget* buildSpeakingHub(container::Container& c);
-Gtk::Widget* buildSpeakingVessaLivePage(container::Container& c);
-Gtk::Widget* buildSpeakingSttSandboxPage(container::Container& c);
 
 class SpeakingExercisePage : public Gtk::Box {
  public:
@@ -49,7 +35,6 @@ class SpeakingExercisePage : public Gtk::Box {
   enum class Stage { none, reading, countdown };
   SpeakingExercisePage(container::Container& c, std::string typeId, bool previewOnly);
   ~SpeakingExercisePage() override;
-
   Phase phase() const { return phase_; }
   Stage stage() const { return stage_; }
   int counter() const { return counter_; }
@@ -62,6 +47,7 @@ class SpeakingExercisePage : public Gtk::Box {
   void quit();
 
  private:
+  class CountdownGauge;
   const SpeakingExerciseType* part() const;
   void render();
   void renderNow();
@@ -108,6 +94,11 @@ class SpeakingExercisePage : public Gtk::Box {
   // A transcript already handed to the server (or its queue): not sent a second time.
   std::optional<std::string> sentTranscript_;
   Gtk::Box* body_ = nullptr;
+  // What a tick changes, updated in place while the body that holds it is shown (null when
+  // it is not): the reading clock, the 3-2-1 figure, the call's clock.
+  Gtk::Label* readingClock_ = nullptr;
+  CountdownGauge* gauge_ = nullptr;
+  SpeakingStandardCallShell* shell_ = nullptr;
   bool renderQueued_ = false;
   async::Subscription sessionSub_;
   async::Liveness alive_;

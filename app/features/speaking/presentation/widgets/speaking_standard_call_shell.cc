@@ -1,7 +1,8 @@
+#include "app/features/speaking/presentation/widgets/speaking_standard_call_shell.h"
+
 #include "app/foundation/extensions/context_ext.h"
-#include "app/foundation/theme/theme_controller.h"
-#include "app/features/speaking/presentation/speaking_pages.h"
 #include "app/features/speaking/presentation/speaking_style.h"
+#include "app/features/speaking/presentation/widgets/speaking_waveform.h"
 #include "app/ui/widgets/zr_icon.h"
 #include "app/ui/widgets/zr_style.h"
 
@@ -18,10 +19,6 @@ Gtk::Label* wrapLabel(const std::string& t, std::initializer_list<const char*> c
   return l;
 }
 
-void setSource(const Cairo::RefPtr<Cairo::Context>& cr, Color c, double opacity = 1.0) {
-  cr->set_source_rgba(c.red() / 255.0, ((c.argb >> 8) & 0xFF) / 255.0, (c.argb & 0xFF) / 255.0, c.opacity() * opacity);
-}
-
 Gtk::Button* roundIconButton(const std::string& icon, const std::string& tooltip, bool enabled, bool danger,
                              std::function<void()> onTap, const char* name) {
   auto* b = Gtk::make_managed<Gtk::Button>();
@@ -34,31 +31,6 @@ Gtk::Button* roundIconButton(const std::string& icon, const std::string& tooltip
   return b;
 }
 }  // namespace
-
-SpeakingWaveform::SpeakingWaveform(bool active) : active_(active) {
-  set_name("speaking-waveform");
-  set_size_request(24 * 4 + 23 * 2, 28);
-}
-
-void SpeakingWaveform::setActive(bool active) {
-  if (active_ == active) return;
-  active_ = active;
-  queue_draw();
-}
-
-bool SpeakingWaveform::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
-  const auto& s = AppThemeController::instance().current().colorScheme;
-  double w = get_allocated_width(), h = get_allocated_height();
-  double barW = std::max(2.0, (w - 23 * 2) / 24.0);
-  for (int i = 0; i < 24; ++i) {
-    double bh = barHeight(i, active_);
-    if (active_) setSource(cr, s.secondary, barOpacity(i));
-    else setSource(cr, s.outline);
-    cr->rectangle(i * (barW + 2), h - bh, barW, bh);
-    cr->fill();
-  }
-  return true;
-}
 
 Gtk::Widget* buildSpeakingLocalCameraPanel(bool cameraReady, const std::string& cameraOffText, int width, int height) {
   ensureSpeakingStyles();
@@ -141,6 +113,7 @@ SpeakingStandardCallShell::SpeakingStandardCallShell(SpeakingStandardCallShellPr
   header->pack_start(*titles, Gtk::PACK_EXPAND_WIDGET);
   auto* clock = zrLabel(p.timerLabel, {"zr-title-large", "zr-speaking-clock"});
   clock->set_name("speaking-shell-clock");
+  clock_ = clock;
   header->pack_end(*clock, Gtk::PACK_SHRINK);
   pack_start(*header, Gtk::PACK_SHRINK);
 
@@ -229,6 +202,11 @@ SpeakingStandardCallShell::SpeakingStandardCallShell(SpeakingStandardCallShellPr
   status->pack_start(*col, Gtk::PACK_EXPAND_WIDGET);
   pack_start(*status, Gtk::PACK_SHRINK);
   show_all();
+}
+
+void SpeakingStandardCallShell::setTimerLabel(const std::string& text) {
+  props_.timerLabel = text;
+  clock_->set_text(text);
 }
 
 }  // namespace sorvani::app

@@ -1,3 +1,5 @@
+#include "app/features/speaking/presentation/pages/speaking_exercise_page.h"
+
 #include <cmath>
 
 #include "app/foundation/extensions/context_ext.h"
@@ -10,9 +12,10 @@
 #include "app/sync/post_submit_with_attempt_id.h"
 #include "app/foundation/theme/theme_controller.h"
 #include "app/features/speaking/domain/speaking_topics.h"
-#include "app/features/speaking/presentation/speaking_pages.h"
-#include "app/features/speaking/presentation/speaking_screens.h"
+#include "app/features/speaking/presentation/speaking_page_support.h"
 #include "app/features/speaking/presentation/speaking_style.h"
+#include "app/features/speaking/presentation/widgets/speaking_standard_call_shell.h"
+#include "app/features/speaking/presentation/widgets/speaking_waveform.h"
 #include "app/features/speaking/speaking_feature.h"
 #include "app/ui/widgets/zr_focus_order.h"
 #include "app/ui/widgets/zr_app_image.h"
@@ -38,14 +41,22 @@ Gtk::Label* wrapLabel(const std::string& t, std::initializer_list<const char*> c
   return l;
 }
 
+}  // namespace
+
 // The 3-2-1 figure inside a ring filled to value / 3.
-class CountdownGauge : public Gtk::DrawingArea {
+class SpeakingExercisePage::CountdownGauge : public Gtk::DrawingArea {
  public:
   explicit CountdownGauge(int value) : value_(value) {
     set_name("speaking-countdown");
     set_size_request(180, 180);
     set_halign(Gtk::ALIGN_CENTER);
     set_valign(Gtk::ALIGN_CENTER);
+  }
+
+  void setValue(int value) {
+    if (value_ == value) return;
+    value_ = value;
+    queue_draw();
   }
 
  protected:
@@ -79,8 +90,6 @@ class CountdownGauge : public Gtk::DrawingArea {
  private:
   int value_;
 };
-
-}  // namespace
 
 bool speakingExerciseTimed(const std::optional<SpeakingSessionConfig>& stored, const std::string& typeId) {
   // Kept per part: another part's stored mode does not make this one timed.
@@ -174,7 +183,9 @@ void SpeakingExercisePage::maybeStartReading() {
     timer_.periodic(1s, [this] {
       if (counter_ > 1) {
         --counter_;
-        render();
+        // Only the clock moves: the part stays where the learner has scrolled it.
+        if (readingClock_) readingClock_->set_text(speakingMmSs(counter_));
+        else render();
         return;
       }
       timer_.cancel();
@@ -199,7 +210,8 @@ void SpeakingExercisePage::startCountdown() {
   timer_.periodic(1s, [this] {
     if (counter_ > 1) {
       --counter_;
-      render();
+      if (gauge_) gauge_->setValue(counter_);
+      else render();
       return;
     }
     timer_.cancel();
@@ -222,7 +234,8 @@ void SpeakingExercisePage::startElapsed() {
       finish();
       return;
     }
-    render();
+    if (shell_ && timed_) shell_->setTimerLabel(speakingElapsedLabel(elapsed_));
+    else if (!shell_) render();
   });
 }
 
@@ -432,7 +445,8 @@ void SpeakingExercisePage::finish() {
           } catch (const SpeakingFormatError&) {
             sent = true;
           } catch (...) {
-            // Any other failure: not sent.
+            // Any other failure: the server did not keep it, so the same text may be sent again.
+            log::debug("speaking", "evaluation not sent; the learner may send it again");
           }
           if (sent) self->sentTranscript_ = transcript;
           ZrSnackBar::showError(self, networkErrorToL10n(failure, L()));
@@ -467,6 +481,7 @@ Gtk::Widget* SpeakingExercisePage::buildHeader(const SpeakingExerciseType& t) {
     else title = speakingMmSs(t.prepDurationSeconds);
     auto* l = zrLabel(title, {"zr-title-large", "zr-bold", timed_ ? "zr-speaking-clock" : ""});
     l->set_name("speaking-exercise-title");
+    if (timed_ && stage_ == Stage::reading) readingClock_ = l;
     bar->pack_start(*l, Gtk::PACK_SHRINK);
   }
   return bar;
@@ -475,7 +490,8 @@ Gtk::Widget* SpeakingExercisePage::buildHeader(const SpeakingExerciseType& t) {
 Gtk::Widget* SpeakingExercisePage::buildPrep(const SpeakingExerciseType& t) {
   if (!previewOnly_ && stage_ == Stage::countdown) {
     auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
-    box->pack_start(*Gtk::make_managed<CountdownGauge>(counter_), Gtk::PACK_EXPAND_WIDGET);
+    gauge_ = Gtk::make_managed<CountdownGauge>(counter_);
+    box->pack_start(*gauge_, Gtk::PACK_EXPAND_WIDGET);
     return box;
   }
   if (!previewOnly_ && ready_) {
@@ -552,6 +568,7 @@ Gtk::Widget* SpeakingExercisePage::buildSpeaking(const SpeakingExerciseType& t) 
   p.onToggleCamera = [this] { toggleCamera(); };
   auto* overlay = Gtk::make_managed<Gtk::Overlay>();
   auto* shell = Gtk::make_managed<SpeakingStandardCallShell>(p);
+  shell_ = shell;
   int pad = static_cast<int>(WindowResponsiveExt::responsiveHorizontalPadding(*this));
   if (pad <= 0) pad = 24;
   shell->set_margin_start(pad);
@@ -596,6 +613,9 @@ void SpeakingExercisePage::render() {
 }
 
 void SpeakingExercisePage::renderNow() {
+  readingClock_ = nullptr;
+  gauge_ = nullptr;
+  shell_ = nullptr;
   for (auto* ch : body_->get_children()) body_->remove(*ch), delete ch;
   const auto& v = c_.read(speakingExerciseTypesProvider);
   auto backBar = [] {

@@ -1,0 +1,42 @@
+#include "app/features/speaking/presentation/pages/speaking_hub_page.h"
+
+#include "app/foundation/extensions/context_ext.h"
+#include "app/ui/router/app_router.h"
+#include "app/features/speaking/presentation/speaking_page_support.h"
+#include "app/features/speaking/speaking_feature.h"
+#include "app/ui/widgets/zr_module_pages.h"
+#include "sorvani/container/gtk.h"
+
+namespace sorvani::app {
+
+namespace {
+
+const AppLocalizations& L() { return AppScope::instance().l10n(); }
+
+}  // namespace
+
+Gtk::Widget* buildSpeakingHub(container::Container& c) {
+  return Gtk::make_managed<container::gtk::Consumer>(c, [&c](container::Watcher& w) -> Gtk::Widget* {
+    ZrModuleExerciseTypePageProps p;
+    p.exerciseTypes = speakingExerciseTypeCards(w.watch(speakingExerciseTypesProvider));
+    p.data.title = "Sprechen";
+    p.data.eyebrow = L().text("speakingHubHeader");
+    p.data.subtitle = L().text("speakingHubSubtitle");
+    p.data.moduleKey = "sprechen";
+    p.data.icon = "audio-input-microphone-symbolic";
+    p.data.partLabelBuilder = [](int n) { return L().sprechenPart(n); };
+    p.data.progressLabel = L().text("speakingProgress");
+    p.data.stateTitle = L().text("speakingExerciseType");
+    p.data.showProgress = true;
+    p.onBack = [] {
+      if (auto* r = rootRouter()) r->goNamed("ueben");
+    };
+    p.onRetry = [&c] { c.invalidate(speakingExerciseTypesProvider); };
+    p.onSelectType = [](const std::string& id) { speakingPushNamed("speakingConfig", {{"type", id}}); };
+    auto* page = Gtk::make_managed<ZrModuleExerciseTypePage>(p);
+    page->set_name("speaking-hub-page");
+    return page;
+  });
+}
+
+}  // namespace sorvani::app
