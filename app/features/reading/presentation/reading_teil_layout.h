@@ -67,20 +67,35 @@ class ReadingTeilLayout : public Gtk::Box {
   Gtk::Button* tabs_[2] = {nullptr, nullptr};
 };
 
-// Base of the list panes: a scrolling column of cards, re-rendered by `update`.
+// Base of the list panes: a scrolling column of cards, built once; `update` changes the
+// cards in place (they are built again only when the review starts).
 class ReadingPaneBase : public Gtk::ScrolledWindow {
  public:
   ReadingPaneBase();
 
  protected:
-  // Rebuilds the cards, keeping the keyboard focus on the card of the same item.
-  void rerender();
+  // What an update changes on a card: its frame (selected or not), the line that follows
+  // the answers (none in review) and its expand button (none: the card has no long text).
+  struct LiveCard {
+    Gtk::Box* frame = nullptr;
+    Gtk::Label* line = nullptr;
+    Gtk::Button* expand = nullptr;
+  };
+  // Builds the cards anew.
+  void build();
   virtual void fill(Gtk::Box& column) = 0;
   // A card: `main` is a flat button running `onTap` (none: not pressable); `trailing`
   // widgets sit at its right end.
-  Gtk::Widget* card(const std::string& itemId, Gtk::Widget* body, std::function<void()> onTap, bool selected,
-                    std::vector<Gtk::Widget*> trailing = {});
+  Gtk::Box* card(const std::string& itemId, Gtk::Widget* body, std::function<void()> onTap, bool selected,
+                 std::vector<Gtk::Widget*> trailing = {});
   Gtk::Button* expandButton(const std::string& itemId, bool expanded, std::function<void()> onToggle);
+  static void markSelected(Gtk::Widget& frame, bool selected);
+  static void showExpanded(Gtk::Button& button, bool expanded);
+  // A long text, whole or cut to its first lines.
+  static void showText(Gtk::Label& label, const std::string& text, bool expanded);
+  // A state line shows `text`, or hides when it is empty.
+  static void showLine(Gtk::Label* line, const std::string& text);
+  static Gtk::Label* stateLine(Gtk::Box& body, std::initializer_list<const char*> classes);
   Gtk::Box* column_ = nullptr;
 };
 
@@ -106,6 +121,7 @@ class ReadingTeil1SourcePane : public ReadingPaneBase {
   std::string placeholder_;
   std::function<void(const std::string&)> onTap_;
   std::set<std::string> expanded_;
+  std::map<std::string, LiveCard> cards_;
 };
 
 class ReadingTeil1AnswerPane : public ReadingPaneBase {
@@ -121,6 +137,7 @@ class ReadingTeil1AnswerPane : public ReadingPaneBase {
   ReadingTeil1 teil_;
   ReadingMatchPaneState state_;
   std::function<void(const std::string&)> onTap_;
+  std::map<std::string, LiveCard> cards_;
 };
 
 class ReadingTeil2SourcePane : public ReadingPaneBase {
@@ -134,6 +151,7 @@ class ReadingTeil2SourcePane : public ReadingPaneBase {
  private:
   ReadingTeil2 teil_;
   bool expanded_ = false;
+  Gtk::Button* expand_ = nullptr;
 };
 
 class ReadingTeil2AnswerPane : public ReadingPaneBase {
@@ -146,7 +164,14 @@ class ReadingTeil2AnswerPane : public ReadingPaneBase {
   void fill(Gtk::Box& column) override;
 
  private:
+  struct Radios {
+    Gtk::RadioButton* none = nullptr;  // active while nothing is chosen
+    std::map<std::string, Gtk::RadioButton*> options;
+  };
+  // Sets the buttons to the answers held.
+  void showAnswers();
   ReadingTeil2 teil_;
+  std::map<std::string, Radios> questions_;
   ReadingAnswerMap answers_;
   bool review_, locked_;
   std::function<void(const std::string&, const std::string&)> onChoice_;
@@ -167,6 +192,7 @@ class ReadingTeil3SourcePane : public ReadingPaneBase {
   ReadingMatchPaneState state_;
   std::string placeholder_;
   std::function<void(const std::string&)> onTap_;
+  std::map<std::string, LiveCard> cards_;
 };
 
 class ReadingTeil3AnswerPane : public ReadingPaneBase {
@@ -179,10 +205,12 @@ class ReadingTeil3AnswerPane : public ReadingPaneBase {
   void fill(Gtk::Box& column) override;
 
  private:
+  std::string contentOf(const ReadingAnnouncementItem& a) const;  // with the items linked to it
   ReadingTeil3 teil_;
   ReadingMatchPaneState state_;
   std::function<void(const std::string&)> onTap_;
   std::set<std::string> expanded_;
+  std::map<std::string, LiveCard> cards_;
 };
 
 void ensureReadingStyles();

@@ -31,28 +31,22 @@ LuckentextGapDropdown::LuckentextGapDropdown(const LuckentextGap* gap, std::vect
     return;
   }
   gapId_ = gap->id;
+  gap_ = gap;
+  choices_ = choices;
+  wordBank_ = std::move(wordBank);
+  emptyLabel_ = std::move(emptyLabel);
   if (reviewing) {
-    auto chosenText = luckentextSelectedAnswerText(chosenId, choices, wordBank);
-    auto* chip =
-        Gtk::manage(new LuckentextGapReviewChip(isLuckentextGapCorrect(*gap, chosenId), chosenText.value_or(""),
-                                                luckentextCorrectAnswerText(*gap, choices, wordBank), emptyLabel));
-    chip->set_name("gap-chip-" + gap->id);
-    pack_start(*chip, false, false);
-    // Inside the paragraph a child gets its minimum width; keep the chip on one line.
-    int minimum = 0, natural = 0;
-    chip->show_all();
-    chip->get_preferred_width(minimum, natural);
-    set_size_request(std::min(natural, 320), -1);
+    showReview(chosenId);
     return;
   }
-  button_ = Gtk::manage(new Gtk::MenuButton());
+  button_ = Gtk::make_managed<Gtk::MenuButton>();
   button_->set_name("gap-" + gap->id);
   zrAddClasses(*button_, {"luckentext-gap"});
   button_->set_relief(Gtk::RELIEF_NONE);
-  auto* inner = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 4));
-  label_ = Gtk::manage(new Gtk::Label());
+  auto* inner = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 4);
+  label_ = Gtk::make_managed<Gtk::Label>();
   inner->pack_start(*label_, false, false);
-  auto* arrow = Gtk::manage(new Gtk::Image());
+  auto* arrow = Gtk::make_managed<Gtk::Image>();
   arrow->set_from_icon_name("pan-down-symbolic", Gtk::ICON_SIZE_MENU);
   inner->pack_start(*arrow, false, false);
   button_->add(*inner);
@@ -66,9 +60,9 @@ LuckentextGapDropdown::LuckentextGapDropdown(const LuckentextGap* gap, std::vect
     label_->set_text(hint);
     label_->get_style_context()->add_class("hint");
   }
-  auto* menu = Gtk::manage(new Gtk::Menu());
+  auto* menu = Gtk::make_managed<Gtk::Menu>();
   for (const auto& c : choices) {
-    auto* item = Gtk::manage(new Gtk::MenuItem(c.content));
+    auto* item = Gtk::make_managed<Gtk::MenuItem>(c.content);
     item->set_name("gap-" + gap->id + "-choice-" + c.id);
     item->signal_activate().connect([this, id = c.id, content = c.content] { choose(id, content); });
     menu->append(*item);
@@ -78,6 +72,28 @@ LuckentextGapDropdown::LuckentextGapDropdown(const LuckentextGap* gap, std::vect
   button_->set_sensitive(static_cast<bool>(onChanged_));
   zrAccessible(button_, "Lücke " + gap->id + ": " + (shown ? *shown : hint));
   pack_start(*button_, false, false);
+}
+
+void LuckentextGapDropdown::showReview(const std::optional<std::string>& chosenId) {
+  if (!gap_ || reviewing_) return;
+  reviewing_ = true;
+  if (button_) {
+    remove(*button_);
+    delete button_;
+    button_ = nullptr;
+    label_ = nullptr;
+  }
+  auto chosenText = luckentextSelectedAnswerText(chosenId, choices_, wordBank_);
+  auto* chip =
+      Gtk::make_managed<LuckentextGapReviewChip>(isLuckentextGapCorrect(*gap_, chosenId), chosenText.value_or(""),
+                                                 luckentextCorrectAnswerText(*gap_, choices_, wordBank_), emptyLabel_);
+  chip->set_name("gap-chip-" + gap_->id);
+  pack_start(*chip, false, false);
+  // Inside the paragraph a child gets its minimum width; keep the chip on one line.
+  int minimum = 0, natural = 0;
+  chip->show_all();
+  chip->get_preferred_width(minimum, natural);
+  set_size_request(std::min(natural, 320), -1);
 }
 
 void LuckentextGapDropdown::choose(const std::string& id, const std::string& content) {
@@ -145,9 +161,9 @@ LuckentextBody::LuckentextBody(LuckentextTeil teil, std::map<std::string, std::s
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), teil_(std::move(teil)) {
   ensureLuckentextStyles();
   set_name("luckentext-body");
-  pack_start(*Gtk::manage(new LuckentextExerciseHeader(teil_.instruction)), false, false);
+  pack_start(*Gtk::make_managed<LuckentextExerciseHeader>(teil_.instruction), false, false);
 
-  auto* paragraph = Gtk::manage(new LuckentextParagraph());
+  auto* paragraph = Gtk::make_managed<LuckentextParagraph>();
   text_ = paragraph;
   text_->set_name("luckentext-paragraph");
   zrAddClasses(*text_, {"luckentext-paragraph"});
@@ -173,9 +189,9 @@ LuckentextBody::LuckentextBody(LuckentextTeil teil, std::map<std::string, std::s
     if (auto it = answers.find(piece.gapId); it != answers.end()) chosen = it->second;
     LuckentextChangeHandler handler;
     if (onChanged && !reviewing) handler = onChanged;
-    auto* dd = Gtk::manage(new LuckentextGapDropdown(gap, teil_.wordBank, bankOptions, chosen, reviewing,
-                                                     AppScope::instance().l10n().text("sprachbausteineGapHint"),
-                                                     "\u2014", handler));
+    auto* dd = Gtk::make_managed<LuckentextGapDropdown>(gap, teil_.wordBank, bankOptions, chosen, reviewing,
+                                                        AppScope::instance().l10n().text("sprachbausteineGapHint"),
+                                                        "\u2014", handler);
     dropdowns_.push_back(dd->empty() ? nullptr : dd);
     if (dd->empty()) {
       delete dd;
@@ -187,10 +203,22 @@ LuckentextBody::LuckentextBody(LuckentextTeil teil, std::map<std::string, std::s
     produced = true;
   }
   if (!produced && !teil_.body.empty()) buffer->insert(buffer->end(), teil_.body);
-  auto* sheet = Gtk::manage(new ZrExamLetterDocument(*text_));
+  stops_ = &paragraph->stops;
+  auto* sheet = Gtk::make_managed<ZrExamLetterDocument>(*text_);
   sheet->set_halign(Gtk::ALIGN_FILL);
   pack_start(*sheet, false, false);
   show_all();
+}
+
+void LuckentextBody::showReview(const std::map<std::string, std::string>& answers) {
+  // The choosers leave the Tab chain: the chips that replace them are read, not pressed.
+  if (stops_) stops_->clear();
+  for (auto* dd : dropdowns_) {
+    if (!dd) continue;
+    std::optional<std::string> chosen;
+    if (auto it = answers.find(dd->gapId()); it != answers.end()) chosen = it->second;
+    dd->showReview(chosen);
+  }
 }
 
 }  // namespace sorvani::app

@@ -28,10 +28,18 @@ class LuckentextGapDropdown : public Gtk::Box {
   std::string shownText() const;
   Gtk::MenuButton* button() { return button_; }
   bool empty() const { return empty_; }
+  const std::string& gapId() const { return gapId_; }
+  // The review chip of `chosenId` in place of the chooser.
+  void showReview(const std::optional<std::string>& chosenId);
 
  private:
   void choose(const std::string& id, const std::string& content);
   std::string gapId_;
+  const LuckentextGap* gap_ = nullptr;  // in the body's part, which outlives the chooser
+  std::vector<LuckentextGapOption> choices_;
+  std::vector<LuckentextWordBankItem> wordBank_;
+  std::string emptyLabel_;
+  bool reviewing_ = false;
   Gtk::MenuButton* button_ = nullptr;
   Gtk::Label* label_ = nullptr;
   bool empty_ = false;
@@ -50,10 +58,13 @@ class LuckentextBody : public Gtk::Box {
   // The choosers in text order (null entries where a marker has no chooser).
   const std::vector<LuckentextGapDropdown*>& dropdowns() const { return dropdowns_; }
   Gtk::TextView& paragraph() { return *text_; }
+  // Turns the choosers into review chips of `answers`, in place.
+  void showReview(const std::map<std::string, std::string>& answers);
 
  private:
   LuckentextTeil teil_;
   Gtk::TextView* text_ = nullptr;
+  std::vector<Gtk::Widget*>* stops_ = nullptr;  // the paragraph's Tab stops
   std::vector<LuckentextGapDropdown*> dropdowns_;
 };
 
