@@ -18,14 +18,12 @@
 #include "app/foundation/theme/theme_controller.h"
 #include "app/features/reading/domain/reading_providers.h"
 #include "app/features/reading/presentation/reading_exercise_page.h"
+#include "app/features/reading/presentation/reading_exercise_type_page.h"
 #include "app/features/reading/presentation/reading_result_page.h"
-#include "app/features/reading/reading_feature.h"
 #include "app/features/sprachbausteine/domain/sprachbausteine_providers.h"
+#include "app/features/sprachbausteine/presentation/sprachbausteine_config_page.h"
 #include "app/features/sprachbausteine/presentation/sprachbausteine_exercise_page.h"
 #include "app/features/sprachbausteine/presentation/sprachbausteine_result_page.h"
-#include "app/features/sprachbausteine/sprachbausteine_feature.h"
-#include "app/ui/practice_module/practice_config_page.h"
-#include "app/ui/practice_module/practice_hub_page.h"
 #include "app/ui/widgets/reading_result_view.h"
 #include "app/ui/widgets/sprachbausteine_result_view.h"
 #include "app/ui/widgets/zr_style.h"
@@ -139,10 +137,9 @@ int main(int argc, char** argv) {
     if (base == "sprach-result-correction") resultPage->view().select(PracticeResultTab::correction);
     page = resultPage;
   } else if (base == "reading-hub") {
-    page = Gtk::make_managed<PracticeHubPage>(c, std::make_shared<PracticeModuleDescriptor>(readingModule()));
+    page = Gtk::make_managed<ReadingExerciseTypePage>(c);
   } else if (base == "sprach-config") {
-    page = Gtk::make_managed<PracticeConfigPage>(c, std::make_shared<PracticeModuleDescriptor>(sprachbausteineModule()),
-                                                 "1");
+    page = Gtk::make_managed<SprachbausteineConfigPage>(c, "1");
   }
   if (!page) return 2;
   window.add(*page);

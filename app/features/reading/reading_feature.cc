@@ -9,7 +9,9 @@
 #include "app/network/api_client.h"
 #include "app/sync/offline_submit_providers.h"
 #include "app/features/reading/domain/reading_providers.h"
+#include "app/features/reading/presentation/reading_config_page.h"
 #include "app/features/reading/presentation/reading_exercise_page.h"
+#include "app/features/reading/presentation/reading_exercise_type_page.h"
 #include "app/features/reading/presentation/reading_result_page.h"
 #include "app/foundation/providers/modelltests_providers.h"
 #include "app/foundation/providers/practice_context_providers.h"
@@ -86,6 +88,12 @@ PracticeModuleDescriptor describeReading() {
   };
   p.hasCorrection = hasCorrection;
   p.loadStoredResult = loadStoredResult;
+  d.pages.hub = [](container::Container& c, const PageArgs&) -> Gtk::Widget* {
+    return Gtk::make_managed<ReadingExerciseTypePage>(c);
+  };
+  d.pages.config = [](container::Container& c, const PageArgs& a) -> Gtk::Widget* {
+    return Gtk::make_managed<ReadingConfigPage>(c, a.text("partId"));
+  };
   d.pages.exercise = [](container::Container& c, const PageArgs& a) -> Gtk::Widget* {
     return Gtk::make_managed<ReadingExercisePage>(c, a.text("partId"), a.flag("timed"));
   };

@@ -11,7 +11,9 @@
 #include "app/sync/offline_submit_providers.h"
 #include "app/features/sprachbausteine/domain/sprachbausteine_image_path.h"
 #include "app/features/sprachbausteine/domain/sprachbausteine_providers.h"
+#include "app/features/sprachbausteine/presentation/sprachbausteine_config_page.h"
 #include "app/features/sprachbausteine/presentation/sprachbausteine_exercise_page.h"
+#include "app/features/sprachbausteine/presentation/sprachbausteine_exercise_type_page.h"
 #include "app/features/sprachbausteine/presentation/sprachbausteine_result_page.h"
 #include "app/foundation/providers/modelltests_providers.h"
 #include "app/foundation/providers/practice_context_providers.h"
@@ -95,6 +97,12 @@ PracticeModuleDescriptor describeSprachbausteine() {
   };
   p.hasCorrection = hasCorrection;
   p.loadStoredResult = loadStoredResult;
+  d.pages.hub = [](container::Container& c, const PageArgs&) -> Gtk::Widget* {
+    return Gtk::make_managed<SprachbausteineExerciseTypePage>(c);
+  };
+  d.pages.config = [](container::Container& c, const PageArgs& a) -> Gtk::Widget* {
+    return Gtk::make_managed<SprachbausteineConfigPage>(c, a.text("partId"));
+  };
   d.pages.exercise = [](container::Container& c, const PageArgs& a) -> Gtk::Widget* {
     return Gtk::make_managed<SprachbausteineExercisePage>(c, a.text("partId"), a.flag("timed"));
   };

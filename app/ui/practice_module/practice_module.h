@@ -97,7 +97,7 @@ struct PracticeModulePages {
 struct PracticeModuleDescriptor {
   std::string key;  // the module's key: pictures and progress of its parts, the exams catalogue, the tips
   std::optional<std::string> examsKey, tipsKey;  // where the catalogue or the tips name it otherwise
-  std::string name;                              // a short name for logs ("reading")
+  std::string name;                              // logs and widget names ("reading": "reading-hub")
   std::string icon;                              // the hub's icon
   PracticeModuleRoutes routes;
   PracticeModuleTexts texts;

@@ -1,11 +1,12 @@
 #include "app/features/reading/presentation/reading_exercise_page.h"
 
 #include <algorithm>
-#include <iostream>
+#include <charconv>
 
 #include "app/foundation/analytics/analytics_providers.h"
 #include "app/foundation/analytics/analytics_service.h"
 #include "app/foundation/extensions/context_ext.h"
+#include "app/models/logging/log.h"
 #include "app/network/network_error_l10n.h"
 #include "app/ui/router/app_router.h"
 #include "app/storage/session/session_end.h"
@@ -29,14 +30,11 @@ namespace sorvani::app {
 namespace {
 const AppLocalizations& l10n() { return AppScope::instance().l10n(); }
 
+// The part's number in the title; 1 for an id that is not a number.
 int partNumber(const std::string& type) {
-  try {
-    std::size_t used = 0;
-    int n = std::stoi(type, &used);
-    return used == type.size() ? n : 1;
-  } catch (...) {
-    return 1;
-  }
+  int n = 1;
+  const auto [end, error] = std::from_chars(type.data(), type.data() + type.size(), n);
+  return error == std::errc() && end == type.data() + type.size() ? n : 1;
 }
 
 }  // namespace
@@ -59,7 +57,7 @@ ReadingExercisePage::ReadingExercisePage(container::Container& c, std::string ty
   zrAddClasses(root_, {"zr-page"});
   add(root_);
 
-  auto* bar = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
+  auto* bar = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
   zrAddClasses(*bar, {"zr-top-bar"});
   bar->set_size_request(-1, 56);
   ZrTertiaryButtonProps leave;
@@ -68,7 +66,7 @@ ReadingExercisePage::ReadingExercisePage(container::Container& c, std::string ty
   leave.onPressed = [] {
     if (auto* r = rootRouter()) r->pop();
   };
-  auto* leaveButton = Gtk::manage(new ZrTertiaryButton(leave));
+  auto* leaveButton = Gtk::make_managed<ZrTertiaryButton>(leave);
   leaveButton->set_name("reading-leave");
   leaveButton->set_valign(Gtk::ALIGN_CENTER);
   bar->pack_start(*leaveButton, false, false);
@@ -84,11 +82,11 @@ ReadingExercisePage::ReadingExercisePage(container::Container& c, std::string ty
     bar->pack_start(*countdown_, false, false);
   }
   root_.pack_start(*bar, false, false);
-  auto* holder = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
+  auto* holder = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
   root_.pack_start(*holder, true, true);
   holderBox_ = holder;
 
-  fab_ = Gtk::manage(new Gtk::Button());
+  fab_ = Gtk::make_managed<Gtk::Button>();
   fab_->set_name("reading-fab");
   productTourFabShowcaseTarget(*fab_, product_tour_keys::lesenExercise);
   zrAddClasses(*fab_, {"reading-fab"});
@@ -98,6 +96,17 @@ ReadingExercisePage::ReadingExercisePage(container::Container& c, std::string ty
   fab_->set_margin_bottom(16);
   fab_->signal_clicked().connect([this] { onFabPressed(); });
   fab_->set_no_show_all(true);
+  // The check mark, or a spinner while the attempt is being saved.
+  auto* fabFace = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 0);
+  fabCheck_ = Gtk::make_managed<ZrIconGlyph>("object-select-symbolic", 24, zrColorsOf(*fab_).onPrimary);
+  fabSpinner_ = Gtk::make_managed<Gtk::Spinner>();
+  fabSpinner_->set_size_request(20, 20);
+  fabSpinner_->set_no_show_all(true);
+  fabFace->pack_start(*fabCheck_, true, true);
+  fabFace->pack_start(*fabSpinner_, true, true);
+  fab_->add(*fabFace);
+  fabFace->show();
+  fabCheck_->show();
   add_overlay(*fab_);
   zrTabThroughOverlayInOrder(*this);  // the check button right after the answers
 
@@ -180,7 +189,7 @@ void ReadingExercisePage::renderBody() {
     retry.label = l10n().text("readingRetry");
     retry.shrinkWrap = true;
     retry.onPressed = [this] { c_.invalidate(readingExerciseProvider); };
-    auto* b = Gtk::manage(new ZrSecondaryButton(retry));
+    auto* b = Gtk::make_managed<ZrSecondaryButton>(retry);
     b->set_name("reading-retry");
     b->set_halign(Gtk::ALIGN_CENTER);
     box->pack_start(*b, false, false);
@@ -217,31 +226,34 @@ void ReadingExercisePage::buildPartView(const ReadingTeilSlot& slot) {
   const std::string id = readingSlotId(slot);
   if (auto* s = std::get_if<ReadingTeilSlotTextTitle>(&slot)) {
     header = readingInstructionHeader(s->data.instruction, s->data.label);
-    t1Source_ = Gtk::manage(new ReadingTeil1SourcePane(s->data, {answers(id), pendingText_, review_}, placeholder,
-                                                       [this](const std::string& x) { tapLeft(x); }));
-    t1Answers_ = Gtk::manage(new ReadingTeil1AnswerPane(s->data, {answers(id), pendingHeading_, review_},
-                                                        [this](const std::string& x) { tapRight(x); }));
+    t1Source_ =
+        Gtk::make_managed<ReadingTeil1SourcePane>(s->data, ReadingMatchPaneState{answers(id), pendingText_, review_},
+                                                  placeholder, [this](const std::string& x) { tapLeft(x); });
+    t1Answers_ =
+        Gtk::make_managed<ReadingTeil1AnswerPane>(s->data, ReadingMatchPaneState{answers(id), pendingHeading_, review_},
+                                                  [this](const std::string& x) { tapRight(x); });
     source = t1Source_;
     answersPane = t1Answers_;
   } else if (auto* s = std::get_if<ReadingTeilSlotEmailMcq>(&slot)) {
     header = readingInstructionHeader(s->data.instruction, s->data.label, s->data.cautionNote);
-    source = Gtk::manage(new ReadingTeil2SourcePane(s->data));
+    source = Gtk::make_managed<ReadingTeil2SourcePane>(s->data);
     t2Answers_ =
-        Gtk::manage(new ReadingTeil2AnswerPane(s->data, answers(id), review_, saving_ || review_,
-                                               [this](const std::string& q, const std::string& o) { choose(q, o); }));
+        Gtk::make_managed<ReadingTeil2AnswerPane>(s->data, answers(id), review_, saving_ || review_,
+                                                  [this](const std::string& q, const std::string& o) { choose(q, o); });
     answersPane = t2Answers_;
   } else {
     const auto& d = std::get<ReadingTeilSlotSituationAnnouncement>(slot).data;
     header = readingInstructionHeader(d.instruction, d.label);
-    t3Source_ = Gtk::manage(new ReadingTeil3SourcePane(d, {answers(id), pendingSituation_, review_}, placeholder,
-                                                       [this](const std::string& x) { tapLeft(x); }));
-    t3Answers_ = Gtk::manage(new ReadingTeil3AnswerPane(d, {answers(id), pendingNotice_, review_},
-                                                        [this](const std::string& x) { tapRight(x); }));
+    t3Source_ =
+        Gtk::make_managed<ReadingTeil3SourcePane>(d, ReadingMatchPaneState{answers(id), pendingSituation_, review_},
+                                                  placeholder, [this](const std::string& x) { tapLeft(x); });
+    t3Answers_ = Gtk::make_managed<ReadingTeil3AnswerPane>(
+        d, ReadingMatchPaneState{answers(id), pendingNotice_, review_}, [this](const std::string& x) { tapRight(x); });
     source = t3Source_;
     answersPane = t3Answers_;
   }
-  auto* layout = Gtk::manage(new ReadingTeilLayout(useTabs_, t.text("readingTabSource"), t.text("readingTabAnswers"),
-                                                   header, *source, *answersPane));
+  auto* layout = Gtk::make_managed<ReadingTeilLayout>(useTabs_, t.text("readingTabSource"), t.text("readingTabAnswers"),
+                                                      header, *source, *answersPane);
   layout->set_name("reading-teil-layout");
   holderBox_->pack_start(*layout, true, true);
   holderBox_->show_all();
@@ -264,19 +276,10 @@ void ReadingExercisePage::refreshChrome() {
   }
   bool loaded = payload_.has_value();
   fab_->set_visible(loaded);
-  if (auto* old = fab_->get_child()) {
-    fab_->remove();
-    delete old;
-  }
-  if (saving_) {
-    auto* spinner = Gtk::make_managed<Gtk::Spinner>();
-    spinner->set_size_request(20, 20);
-    spinner->start();
-    fab_->add(*Gtk::manage(spinner));
-  } else {
-    fab_->add(*Gtk::manage(new ZrIconGlyph("object-select-symbolic", 24, zrColorsOf(*fab_).onPrimary)));
-  }
-  fab_->get_child()->show();
+  fabCheck_->set_visible(!saving_);
+  fabSpinner_->set_visible(saving_);
+  if (saving_) fabSpinner_->start();
+  else fabSpinner_->stop();
   const std::string tip = t.text(review_ ? "readingSaveAndFinish" : "readingCheckAnswers");
   fab_->set_tooltip_text(tip);
   zrAccessible(fab_, tip);
@@ -417,15 +420,7 @@ async::Task<void> ReadingExercisePage::save(ReadingExercisePage* self, async::Li
     openPracticeResultAfterSave(readingModule(), {type, result.attemptId, std::move(args)});
   } catch (...) {
     auto error = std::current_exception();
-    std::string what;
-    try {
-      std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-      what = e.what();
-    } catch (...) {
-      what = "unknown error";
-    }
-    std::cerr << "Lesen submit failed: " << what << "\n";
+    log::swallowed("reading", "saving an attempt");  // the learner sees the error and may save again
     if (alive) {
       ZrSnackBar::showError(self, networkErrorToL10n(error, t), std::chrono::seconds(10));
     }

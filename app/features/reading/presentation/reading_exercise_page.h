@@ -78,6 +78,8 @@ class ReadingExercisePage : public Gtk::Overlay {
   Gtk::Label* countdown_ = nullptr;
   Gtk::Box* holderBox_ = nullptr;
   Gtk::Button* fab_ = nullptr;
+  Gtk::Widget* fabCheck_ = nullptr;
+  Gtk::Spinner* fabSpinner_ = nullptr;
   ReadingTeil1SourcePane* t1Source_ = nullptr;
   ReadingTeil1AnswerPane* t1Answers_ = nullptr;
   ReadingTeil2AnswerPane* t2Answers_ = nullptr;

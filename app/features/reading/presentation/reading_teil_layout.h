@@ -1,57 +1,24 @@
 #pragma once
-// The views a reading part is solved with: the two-pane layout (tabs when narrow), the
-// instruction header, the six panes and the review line of a matched item. The panes hold
-// no answers: they show what their host gives them and report taps; exam day hosts them
-// with review off.
+// The two-pane layout of a reading part (tabs when narrow), with the views a part is solved
+// with: the instruction header, the six panes and the review line of a matched item. The
+// panes hold no answers: they show what their host gives them and report taps; exam day
+// hosts them with review off.
 
-#include <functional>
-#include <map>
-#include <optional>
-#include <set>
 #include <string>
 
 #include <gtkmm.h>
 
-#include "app/features/reading/domain/reading_exercise_payload.h"
+#include "app/features/reading/presentation/lesen_match_review_line.h"
+#include "app/features/reading/presentation/reading_exercise_instruction_header.h"
+#include "app/features/reading/presentation/reading_labels.h"
+#include "app/features/reading/presentation/reading_teil1_answer_pane.h"
+#include "app/features/reading/presentation/reading_teil1_source_pane.h"
+#include "app/features/reading/presentation/reading_teil2_answer_pane.h"
+#include "app/features/reading/presentation/reading_teil2_source_pane.h"
+#include "app/features/reading/presentation/reading_teil3_answer_pane.h"
+#include "app/features/reading/presentation/reading_teil3_source_pane.h"
 
 namespace sorvani::app {
-
-using ReadingAnswerMap = std::map<std::string, std::string>;
-
-// Display labels.
-std::string readingLesenLetterLabel(int index);  // 0..25 -> "A".."Z", else index + 1
-std::string readingLesenTeil1TitleIdToLetter(const std::vector<ReadingTitleItem>& titles, const std::string& id);
-std::string readingLesenTeil1TitleRowLabel(const std::vector<ReadingTitleItem>& titles, const ReadingTitleItem& title);
-std::string readingLesenTeil3AnnouncementIdToLetter(const std::vector<ReadingAnnouncementItem>& notices,
-                                                    const std::string& id);
-std::string readingLesenTeil3AnnouncementRowLabel(const std::vector<ReadingAnnouncementItem>& notices,
-                                                  const ReadingAnnouncementItem& notice);
-std::string readingLesenDisplayInstruction(const std::string& instruction, const std::string& label);
-
-// The links of a right item: left ids whose answer is `rightId`, in the map's order.
-std::vector<std::string> readingLinksOf(const ReadingAnswerMap& answers, const std::string& rightId);
-// In review: some link's correct match is another item.
-bool readingRightItemWrong(const ReadingAnswerMap& answers, const std::map<std::string, std::string>& correctMatches,
-                           const std::string& rightId, bool review);
-
-class ReadingExerciseInstructionHeader : public Gtk::Box {
- public:
-  ReadingExerciseInstructionHeader(const std::string& instruction, const std::string& cautionNote);
-};
-
-// None when both the shown instruction and the caution note are blank.
-ReadingExerciseInstructionHeader* readingInstructionHeader(const std::string& instruction, const std::string& label,
-                                                           const std::string& cautionNote = {});
-
-class LesenMatchReviewLine : public Gtk::Box {
- public:
-  LesenMatchReviewLine(bool correct, const std::optional<std::string>& chosenLabel, const std::string& correctLabel,
-                       const std::string& placeholder = "\u2014");
-  std::string text() const { return text_; }
-
- private:
-  std::string text_;
-};
 
 class ReadingTeilLayout : public Gtk::Box {
  public:
@@ -66,125 +33,5 @@ class ReadingTeilLayout : public Gtk::Box {
   Gtk::Stack* stack_ = nullptr;
   Gtk::Button* tabs_[2] = {nullptr, nullptr};
 };
-
-// Base of the list panes: a scrolling column of cards, re-rendered by `update`.
-class ReadingPaneBase : public Gtk::ScrolledWindow {
- public:
-  ReadingPaneBase();
-
- protected:
-  // Rebuilds the cards, keeping the keyboard focus on the card of the same item.
-  void rerender();
-  virtual void fill(Gtk::Box& column) = 0;
-  // A card: `main` is a flat button running `onTap` (none: not pressable); `trailing`
-  // widgets sit at its right end.
-  Gtk::Widget* card(const std::string& itemId, Gtk::Widget* body, std::function<void()> onTap, bool selected,
-                    std::vector<Gtk::Widget*> trailing = {});
-  Gtk::Button* expandButton(const std::string& itemId, bool expanded, std::function<void()> onToggle);
-  Gtk::Box* column_ = nullptr;
-};
-
-struct ReadingMatchPaneState {
-  ReadingAnswerMap answers;
-  std::optional<std::string> pendingId;
-  bool review = false;
-};
-
-class ReadingTeil1SourcePane : public ReadingPaneBase {
- public:
-  ReadingTeil1SourcePane(ReadingTeil1 teil, ReadingMatchPaneState state, std::string placeholder,
-                         std::function<void(const std::string&)> onTextTap);
-  void update(ReadingMatchPaneState state);
-  const std::set<std::string>& expanded() const { return expanded_; }
-
- protected:
-  void fill(Gtk::Box& column) override;
-
- private:
-  ReadingTeil1 teil_;
-  ReadingMatchPaneState state_;
-  std::string placeholder_;
-  std::function<void(const std::string&)> onTap_;
-  std::set<std::string> expanded_;
-};
-
-class ReadingTeil1AnswerPane : public ReadingPaneBase {
- public:
-  ReadingTeil1AnswerPane(ReadingTeil1 teil, ReadingMatchPaneState state,
-                         std::function<void(const std::string&)> onHeadingTap);
-  void update(ReadingMatchPaneState state);
-
- protected:
-  void fill(Gtk::Box& column) override;
-
- private:
-  ReadingTeil1 teil_;
-  ReadingMatchPaneState state_;
-  std::function<void(const std::string&)> onTap_;
-};
-
-class ReadingTeil2SourcePane : public ReadingPaneBase {
- public:
-  explicit ReadingTeil2SourcePane(ReadingTeil2 teil);
-  bool expandedBody() const { return expanded_; }
-
- protected:
-  void fill(Gtk::Box& column) override;
-
- private:
-  ReadingTeil2 teil_;
-  bool expanded_ = false;
-};
-
-class ReadingTeil2AnswerPane : public ReadingPaneBase {
- public:
-  ReadingTeil2AnswerPane(ReadingTeil2 teil, ReadingAnswerMap answers, bool review, bool locked,
-                         std::function<void(const std::string&, const std::string&)> onChoice);
-  void update(ReadingAnswerMap answers, bool review, bool locked);
-
- protected:
-  void fill(Gtk::Box& column) override;
-
- private:
-  ReadingTeil2 teil_;
-  ReadingAnswerMap answers_;
-  bool review_, locked_;
-  std::function<void(const std::string&, const std::string&)> onChoice_;
-  bool filling_ = false;
-};
-
-class ReadingTeil3SourcePane : public ReadingPaneBase {
- public:
-  ReadingTeil3SourcePane(ReadingTeil3 teil, ReadingMatchPaneState state, std::string placeholder,
-                         std::function<void(const std::string&)> onSituationTap);
-  void update(ReadingMatchPaneState state);
-
- protected:
-  void fill(Gtk::Box& column) override;
-
- private:
-  ReadingTeil3 teil_;
-  ReadingMatchPaneState state_;
-  std::string placeholder_;
-  std::function<void(const std::string&)> onTap_;
-};
-
-class ReadingTeil3AnswerPane : public ReadingPaneBase {
- public:
-  ReadingTeil3AnswerPane(ReadingTeil3 teil, ReadingMatchPaneState state,
-                         std::function<void(const std::string&)> onNoticeTap);
-  void update(ReadingMatchPaneState state);
-
- protected:
-  void fill(Gtk::Box& column) override;
-
- private:
-  ReadingTeil3 teil_;
-  ReadingMatchPaneState state_;
-  std::function<void(const std::string&)> onTap_;
-  std::set<std::string> expanded_;
-};
-
-void ensureReadingStyles();
 
 }  // namespace sorvani::app

@@ -1,108 +1,14 @@
 #include "app/features/sprachbausteine/presentation/luckentext_body.h"
 
 #include <algorithm>
-#include <iostream>
 
 #include "app/foundation/extensions/context_ext.h"
-#include "app/ui/widgets/zr_answer_review_chip.h"
 #include "app/ui/widgets/zr_exam_letter_document.h"
 #include "app/ui/widgets/zr_style.h"
+#include "app/features/sprachbausteine/presentation/luckentext_exercise_header.h"
+#include "app/features/sprachbausteine/presentation/luckentext_styles.h"
 
 namespace sorvani::app {
-
-void ensureLuckentextStyles() {
-  static bool done = false;
-  if (done || !Gdk::Screen::get_default()) return;
-  done = true;
-  zrInstallStylesheet("luckentext.css", GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 3);
-}
-
-LuckentextGapDropdown::LuckentextGapDropdown(const LuckentextGap* gap, std::vector<LuckentextWordBankItem> wordBank,
-                                             std::vector<LuckentextGapOption> wordBankOptions,
-                                             std::optional<std::string> chosenId, bool reviewing, std::string hint,
-                                             std::string emptyLabel, LuckentextChangeHandler onChanged)
-    : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 0), onChanged_(std::move(onChanged)) {
-  ensureLuckentextStyles();
-  set_valign(Gtk::ALIGN_CENTER);
-  std::vector<LuckentextGapOption> choices;
-  if (gap) choices = gap->options.empty() ? wordBankOptions : gap->options;
-  if (!gap || choices.empty()) {
-    empty_ = true;
-    return;
-  }
-  gapId_ = gap->id;
-  if (reviewing) {
-    auto chosenText = luckentextSelectedAnswerText(chosenId, choices, wordBank);
-    auto* chip =
-        Gtk::manage(new LuckentextGapReviewChip(isLuckentextGapCorrect(*gap, chosenId), chosenText.value_or(""),
-                                                luckentextCorrectAnswerText(*gap, choices, wordBank), emptyLabel));
-    chip->set_name("gap-chip-" + gap->id);
-    pack_start(*chip, false, false);
-    // Inside the paragraph a child gets its minimum width; keep the chip on one line.
-    int minimum = 0, natural = 0;
-    chip->show_all();
-    chip->get_preferred_width(minimum, natural);
-    set_size_request(std::min(natural, 320), -1);
-    return;
-  }
-  button_ = Gtk::manage(new Gtk::MenuButton());
-  button_->set_name("gap-" + gap->id);
-  zrAddClasses(*button_, {"luckentext-gap"});
-  button_->set_relief(Gtk::RELIEF_NONE);
-  auto* inner = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 4));
-  label_ = Gtk::manage(new Gtk::Label());
-  inner->pack_start(*label_, false, false);
-  auto* arrow = Gtk::manage(new Gtk::Image());
-  arrow->set_from_icon_name("pan-down-symbolic", Gtk::ICON_SIZE_MENU);
-  inner->pack_start(*arrow, false, false);
-  button_->add(*inner);
-  std::optional<std::string> shown;
-  for (const auto& c : choices) {
-    if (chosenId && c.id == *chosenId) shown = c.content;
-  }
-  if (shown) {
-    label_->set_text(*shown);
-  } else {
-    label_->set_text(hint);
-    label_->get_style_context()->add_class("hint");
-  }
-  auto* menu = Gtk::manage(new Gtk::Menu());
-  for (const auto& c : choices) {
-    auto* item = Gtk::manage(new Gtk::MenuItem(c.content));
-    item->set_name("gap-" + gap->id + "-choice-" + c.id);
-    item->signal_activate().connect([this, id = c.id, content = c.content] { choose(id, content); });
-    menu->append(*item);
-  }
-  menu->show_all();
-  button_->set_popup(*menu);
-  button_->set_sensitive(static_cast<bool>(onChanged_));
-  zrAccessible(button_, "Lücke " + gap->id + ": " + (shown ? *shown : hint));
-  pack_start(*button_, false, false);
-}
-
-void LuckentextGapDropdown::choose(const std::string& id, const std::string& content) {
-  if (id.empty()) return;
-  if (label_) {
-    label_->set_text(content);
-    label_->get_style_context()->remove_class("hint");
-  }
-  if (button_) zrAccessible(button_, "Lücke " + gapId_ + ": " + content);
-  if (onChanged_) onChanged_(gapId_, id);
-}
-
-std::string LuckentextGapDropdown::shownText() const { return label_ ? std::string(label_->get_text()) : ""; }
-
-LuckentextExerciseHeader::LuckentextExerciseHeader(const std::string& instruction)
-    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0) {
-  ensureLuckentextStyles();
-  if (instruction.empty()) return;
-  auto* l = zrLabel(instruction, {"luckentext-instruction"});
-  l->set_line_wrap(true);
-  l->set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
-  l->set_xalign(0);
-  l->set_margin_bottom(16);
-  pack_start(*l, false, false);
-}
 
 namespace {
 
@@ -145,9 +51,9 @@ LuckentextBody::LuckentextBody(LuckentextTeil teil, std::map<std::string, std::s
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), teil_(std::move(teil)) {
   ensureLuckentextStyles();
   set_name("luckentext-body");
-  pack_start(*Gtk::manage(new LuckentextExerciseHeader(teil_.instruction)), false, false);
+  pack_start(*Gtk::make_managed<LuckentextExerciseHeader>(teil_.instruction), false, false);
 
-  auto* paragraph = Gtk::manage(new LuckentextParagraph());
+  auto* paragraph = Gtk::make_managed<LuckentextParagraph>();
   text_ = paragraph;
   text_->set_name("luckentext-paragraph");
   zrAddClasses(*text_, {"luckentext-paragraph"});
@@ -173,9 +79,9 @@ LuckentextBody::LuckentextBody(LuckentextTeil teil, std::map<std::string, std::s
     if (auto it = answers.find(piece.gapId); it != answers.end()) chosen = it->second;
     LuckentextChangeHandler handler;
     if (onChanged && !reviewing) handler = onChanged;
-    auto* dd = Gtk::manage(new LuckentextGapDropdown(gap, teil_.wordBank, bankOptions, chosen, reviewing,
-                                                     AppScope::instance().l10n().text("sprachbausteineGapHint"),
-                                                     "\u2014", handler));
+    auto* dd = Gtk::make_managed<LuckentextGapDropdown>(gap, teil_.wordBank, bankOptions, chosen, reviewing,
+                                                        AppScope::instance().l10n().text("sprachbausteineGapHint"),
+                                                        "\u2014", handler);
     dropdowns_.push_back(dd->empty() ? nullptr : dd);
     if (dd->empty()) {
       delete dd;
@@ -187,10 +93,22 @@ LuckentextBody::LuckentextBody(LuckentextTeil teil, std::map<std::string, std::s
     produced = true;
   }
   if (!produced && !teil_.body.empty()) buffer->insert(buffer->end(), teil_.body);
-  auto* sheet = Gtk::manage(new ZrExamLetterDocument(*text_));
+  stops_ = &paragraph->stops;
+  auto* sheet = Gtk::make_managed<ZrExamLetterDocument>(*text_);
   sheet->set_halign(Gtk::ALIGN_FILL);
   pack_start(*sheet, false, false);
   show_all();
+}
+
+void LuckentextBody::showReview(const std::map<std::string, std::string>& answers) {
+  // The choosers leave the Tab chain: the chips that replace them are read, not pressed.
+  if (stops_) stops_->clear();
+  for (auto* dd : dropdowns_) {
+    if (!dd) continue;
+    std::optional<std::string> chosen;
+    if (auto it = answers.find(dd->gapId()); it != answers.end()) chosen = it->second;
+    dd->showReview(chosen);
+  }
 }
 
 }  // namespace sorvani::app

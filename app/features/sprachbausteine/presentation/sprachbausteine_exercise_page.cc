@@ -1,11 +1,11 @@
 #include "app/features/sprachbausteine/presentation/sprachbausteine_exercise_page.h"
 
 #include <algorithm>
-#include <iostream>
 
 #include "app/foundation/analytics/analytics_providers.h"
 #include "app/foundation/analytics/analytics_service.h"
 #include "app/foundation/extensions/context_ext.h"
+#include "app/models/logging/log.h"
 #include "app/network/network_error_l10n.h"
 #include "app/ui/router/app_router.h"
 #include "app/storage/session/session_end.h"
@@ -50,7 +50,7 @@ SprachbausteineExercisePage::SprachbausteineExercisePage(container::Container& c
   // The overlay has a window of its own but paints no background: the box under it does.
   zrAddClasses(root_, {"zr-page"});
   add(root_);
-  auto* bar = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
+  auto* bar = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
   zrAddClasses(*bar, {"zr-top-bar"});
   bar->set_size_request(-1, 56);
   ZrIconProps back;
@@ -61,7 +61,7 @@ SprachbausteineExercisePage::SprachbausteineExercisePage(container::Container& c
   back.onTap = [] {
     if (auto* r = rootRouter()) r->pop();
   };
-  auto* backIcon = Gtk::manage(new ZrIcon(back));
+  auto* backIcon = Gtk::make_managed<ZrIcon>(back);
   backIcon->set_name("sprachbausteine-back");
   backIcon->set_margin_start(8);
   bar->pack_start(*backIcon, false, false);
@@ -77,13 +77,13 @@ SprachbausteineExercisePage::SprachbausteineExercisePage(container::Container& c
     bar->pack_start(*time_, false, false);
   }
   root_.pack_start(*bar, false, false);
-  auto* scroller = Gtk::manage(new Gtk::ScrolledWindow());
+  auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
   scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-  holder_ = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
+  holder_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
   scroller->add(*holder_);
   root_.pack_start(*scroller, true, true);
 
-  fab_ = Gtk::manage(new Gtk::Button());
+  fab_ = Gtk::make_managed<Gtk::Button>();
   fab_->set_name("sprachbausteine-fab");
   productTourFabShowcaseTarget(*fab_, product_tour_keys::sprachbausteineExercise);
   zrAddClasses(*fab_, {"sprachbausteine-fab"});
@@ -93,6 +93,17 @@ SprachbausteineExercisePage::SprachbausteineExercisePage(container::Container& c
   fab_->set_margin_bottom(16);
   fab_->signal_clicked().connect([this] { onFabPressed(); });
   fab_->set_no_show_all(true);
+  // The check mark, or a spinner while the attempt is being saved.
+  auto* fabFace = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 0);
+  fabCheck_ = Gtk::make_managed<ZrIconGlyph>("object-select-symbolic", 24, zrColorsOf(*fab_).onPrimary);
+  fabSpinner_ = Gtk::make_managed<Gtk::Spinner>();
+  fabSpinner_->set_size_request(20, 20);
+  fabSpinner_->set_no_show_all(true);
+  fabFace->pack_start(*fabCheck_, true, true);
+  fabFace->pack_start(*fabSpinner_, true, true);
+  fab_->add(*fabFace);
+  fabFace->show();
+  fabCheck_->show();
   add_overlay(*fab_);
   zrTabThroughOverlayInOrder(*this);  // the check button right after the answers
 
@@ -156,13 +167,13 @@ void SprachbausteineExercisePage::renderBody() {
     retry.label = l10n().text("sprachbausteineRetry");
     retry.shrinkWrap = true;
     retry.onPressed = [this] { c_.invalidate(sprachbausteineExerciseProvider); };
-    auto* b = Gtk::manage(new ZrPrimaryButton(retry));
+    auto* b = Gtk::make_managed<ZrPrimaryButton>(retry);
     b->set_name("sprachbausteine-retry");
     b->set_halign(Gtk::ALIGN_CENTER);
     box->pack_start(*b, false, false);
     holder_->pack_start(*Gtk::manage(box), true, true);
   } else if (!payload_) {
-    auto* spinner = Gtk::manage(new Gtk::Spinner());
+    auto* spinner = Gtk::make_managed<Gtk::Spinner>();
     spinner->set_size_request(32, 32);
     spinner->set_margin_top(64);
     spinner->start();
@@ -172,7 +183,7 @@ void SprachbausteineExercisePage::renderBody() {
     if (!reviewing_) {
       handler = [this](const std::string& gapId, const std::string& chosenId) { chooseGap(gapId, chosenId); };
     }
-    body_ = Gtk::manage(new LuckentextBody(*teil(), answers_, reviewing_, handler));
+    body_ = Gtk::make_managed<LuckentextBody>(*teil(), answers_, reviewing_, handler);
     body_->set_margin_start(static_cast<int>(pad));
     body_->set_margin_end(static_cast<int>(pad));
     body_->set_margin_top(16);
@@ -187,19 +198,10 @@ void SprachbausteineExercisePage::refreshChrome() {
     time_->set_text(formatTimerDisplay(remaining_ < 0 ? kSprachbausteineCountdownSeconds : remaining_));
   }
   fab_->set_visible(payload_.has_value());
-  if (auto* old = fab_->get_child()) {
-    fab_->remove();
-    delete old;
-  }
-  if (submitting_) {
-    auto* spinner = Gtk::make_managed<Gtk::Spinner>();
-    spinner->set_size_request(20, 20);
-    spinner->start();
-    fab_->add(*Gtk::manage(spinner));
-  } else {
-    fab_->add(*Gtk::manage(new ZrIconGlyph("object-select-symbolic", 24, zrColorsOf(*fab_).onPrimary)));
-  }
-  fab_->get_child()->show();
+  fabCheck_->set_visible(!submitting_);
+  fabSpinner_->set_visible(submitting_);
+  if (submitting_) fabSpinner_->start();
+  else fabSpinner_->stop();
   const std::string tip = l10n().text(reviewing_ ? "sprachbausteineSaveAndFinish" : "sprachbausteineCheckAnswers");
   fab_->set_tooltip_text(tip);
   zrAccessible(fab_, tip);
@@ -243,7 +245,8 @@ void SprachbausteineExercisePage::validateForReview() {
     answers_ = std::move(seeded);
   }
   reviewing_ = true;
-  renderBody();
+  if (body_) body_->showReview(answers_);
+  else renderBody();
   refreshChrome();
 }
 
@@ -303,6 +306,7 @@ async::Task<void> SprachbausteineExercisePage::submit(SprachbausteineExercisePag
     openPracticeResultAfterSave(sprachbausteineModule(), {type, result.attemptId, std::move(args)});
   } catch (...) {
     auto error = std::current_exception();
+    log::swallowed("sprachbausteine", "saving an attempt");  // the learner sees the error and may save again
     if (alive) {
       ZrSnackBar::showError(self, networkErrorToL10n(error, t));
     }

@@ -69,6 +69,8 @@ class SprachbausteineExercisePage : public Gtk::Overlay {
   Gtk::Box* holder_ = nullptr;
   LuckentextBody* body_ = nullptr;
   Gtk::Button* fab_ = nullptr;
+  Gtk::Widget* fabCheck_ = nullptr;
+  Gtk::Spinner* fabSpinner_ = nullptr;
   async::Liveness liveness_;
   async::Subscription sessionEnd_;  // the session's end stops the countdown
 };
