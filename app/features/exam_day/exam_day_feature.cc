@@ -11,26 +11,27 @@ namespace sorvani::app {
 
 void registerExamDayFeature(container::Container& container) {
   auto& reg = PageRegistry::instance();
-  reg.add("examDay", {[](const PageArgs&) -> Gtk::Widget* { return Gtk::manage(new ExamDayPage()); }, {}, {}});
+  reg.add("examDay", {[](const PageArgs&) -> Gtk::Widget* { return Gtk::make_managed<ExamDayPage>(); }, {}, {}});
   reg.add("examDayNotifications",
-          {[](const PageArgs&) -> Gtk::Widget* { return Gtk::manage(new ExamDayNotificationsPage()); }, {}, {}});
+          {[](const PageArgs&) -> Gtk::Widget* { return Gtk::make_managed<ExamDayNotificationsPage>(); }, {}, {}});
   reg.add("examDayAttempt",
-          {[](const PageArgs& a) -> Gtk::Widget* { return Gtk::manage(new ExamDayAttemptPage(a.text("attemptId"))); },
+          {[](const PageArgs& a) -> Gtk::Widget* { return Gtk::make_managed<ExamDayAttemptPage>(a.text("attemptId")); },
            {},
            {}});
   reg.add("examDayBlock", {[](const PageArgs& a) -> Gtk::Widget* {
                              auto block = examBlockTryParse(a.text("block"));
-                             if (!block) return Gtk::manage(new ExamDayPage());
-                             return Gtk::manage(new ExamDayBlockPage(a.text("attemptId"), *block));
+                             if (!block) return Gtk::make_managed<ExamDayPage>();
+                             return Gtk::make_managed<ExamDayBlockPage>(a.text("attemptId"), *block);
                            },
                            {},
                            [](const PageArgs& a) { return examBlockTryParse(a.text("block")).has_value(); }});
-  reg.add("examDaySpeaking",
-          {[](const PageArgs& a) -> Gtk::Widget* { return Gtk::manage(new ExamDaySpeakingPage(a.text("attemptId"))); },
-           {},
-           {}});
+  reg.add("examDaySpeaking", {[](const PageArgs& a) -> Gtk::Widget* {
+                                return Gtk::make_managed<ExamDaySpeakingPage>(a.text("attemptId"));
+                              },
+                              {},
+                              {}});
   reg.add("examDayResult",
-          {[](const PageArgs& a) -> Gtk::Widget* { return Gtk::manage(new ExamDayResultPage(a.text("attemptId"))); },
+          {[](const PageArgs& a) -> Gtk::Widget* { return Gtk::make_managed<ExamDayResultPage>(a.text("attemptId")); },
            {},
            {}});
 
