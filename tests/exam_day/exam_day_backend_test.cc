@@ -13,7 +13,7 @@
 #include "app/core/session/app_container.h"
 #include "app/features/exam_day/data/exam_day_repository.h"
 #include "app/features/exam_day/domain/exam_day_providers.h"
-#include "app/features/exam_day/presentation/exam_day_pages.h"
+#include "app/features/exam_day/presentation/exam_day_page.h"
 #include "app/features/exam_day/domain/exam_block_session.h"
 #include "network/memory_token_store.h"
 #include "sorvani/async/run.h"
@@ -313,7 +313,7 @@ TEST(ExamDayHugeAnswers, ListsAreCutToWhatAPageShowsAndStoresStaySmall) {
     const gint64 start = g_get_monotonic_time();
     Gtk::Window window;
     window.set_default_size(1280, 720);
-    auto* page = Gtk::make_managed<ExamDayPage>();
+    auto* page = Gtk::make_managed<ExamDayPage>(c);
     window.add(*page);
     window.show_all();
     auto cards = [&] {
