@@ -11,6 +11,9 @@
 
 #include "app/features/exam_day/domain/exam_hoeren_playback.h"
 #include "app/features/exam_day/presentation/exam_day_ui.h"
+#include "app/features/exam_day/presentation/exam_save_strip.h"
+#include "app/features/exam_day/presentation/exam_time_line.h"
+#include "app/features/exam_day/presentation/exam_time_pill.h"
 #include "sorvani/async/liveness.h"
 #include "sorvani/async/timer.h"
 #include "sorvani/container/container.h"
