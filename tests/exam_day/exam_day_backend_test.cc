@@ -13,6 +13,7 @@
 #include "app/core/session/app_container.h"
 #include "app/features/exam_day/data/exam_day_repository.h"
 #include "app/features/exam_day/domain/exam_day_providers.h"
+#include "app/core/utils/shown_text.h"
 #include "app/features/exam_day/presentation/exam_day_page.h"
 #include "app/features/exam_day/domain/exam_block_session.h"
 #include "network/memory_token_store.h"
@@ -303,6 +304,8 @@ TEST(ExamDayHugeAnswers, ListsAreCutToWhatAPageShowsAndStoresStaySmall) {
 
     auto received = async::runUntilDone(repo->getNotifications(), 30s);
     EXPECT_EQ(received.items.size(), 50u);
+    // Only what a line shows of each payload is kept.
+    EXPECT_EQ(received.items[0].payload, (json{{"name", shownText(longName)}}));
     EXPECT_EQ(received.unread, 3);
 
     // The session list page with these answers is on screen in a moment, where it once
