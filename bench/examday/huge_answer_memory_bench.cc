@@ -4,15 +4,16 @@
 // back once the learner has left them: the built bundle, signed in against tools/dev-backend,
 //   - the dashboard, refreshed while "/api/progress/me" holds 20,000-character texts (about
 //     3.5 MB), then left for the exam-day list;
-//   - the exam-day session list with a 3.5 MB "/api/exams/sessions", then left for the
-//     dashboard;
+//   - the exam-day session list with a 3.5 MB "/api/exams/sessions" (its second visit: the
+//     first fills the device's copy, which the list shows first), then left for the dashboard;
 //   - the exam-day notifications with a 3.5 MB "/api/me/notifications", then left back to
 //     the list.
 // For each: the app's heap in use (malloc's own figure, through the state probe) and its
 // resident set before opening, at the peak seen while the page loads and paints, and after
 // leaving it (the page gone, the loop still for a while; the app does not trim malloc's free
-// memory). And the time from the learner's action to the probe seeing the page painted with
-// the answer, probe rounds included. Medians over the runs.
+// memory). The shell keeps each branch's page as it was left, so "after" still holds the
+// page's widgets; what it must not hold is the answer. And the time from the learner's action to the probe seeing the
+// page painted with the answer, probe rounds included. Medians over the runs.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -108,6 +109,13 @@ bool shownId(const AppState& s, const std::string& id) {
   return false;
 }
 
+// A session card's name from the huge answer (its first characters).
+bool showsHugeName(const AppState& s) {
+  for (const auto& t : s.texts)
+    if (t.text.rfind("WWWWWWWWWW", 0) == 0 && !t.visible.empty()) return true;
+  return false;
+}
+
 void report(const char* name, std::vector<Sample> v) {
   if (v.empty()) {
     std::printf("%-14s no sample\n", name);
@@ -171,8 +179,14 @@ int main(int argc, char** argv) {
     d.after = settled(*app);
     dashboard.push_back(d);
 
-    // The exam-day list: opened from the dashboard with the huge answer.
+    // The exam-day list: it shows the device's copy first and brings it up to date behind, so
+    // one visit with the huge answer fills the copy; the next one is measured.
     backend.fault({{"path", "/api/exams/sessions"}, {"status", 200}, {"body", hugeSessions()}});
+    app->click("Startseite");
+    app->waitRoute("/home");
+    app->click("Prüfungstag");
+    app->waitRoute("/exam-day");
+    settled(*app);
     app->click("Startseite");
     app->waitRoute("/home");
     Sample l;
@@ -180,9 +194,8 @@ int main(int argc, char** argv) {
     l.peak = l.before;
     t0 = Clock::now();
     app->click("Prüfungstag");
-    // The list answers from the device first and refreshes behind: wait for the new rows.
     if (watchUntil(
-            *app, [](const AppState& s) { return shownId(s, "exam-session-action-huge-0"); }, l.peak))
+            *app, [](const AppState& s) { return showsHugeName(s); }, l.peak))
       l.paintMs = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
     app->click("Startseite");
     app->waitRoute("/home");
