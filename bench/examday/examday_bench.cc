@@ -246,7 +246,7 @@ BENCHMARK(BM_PlainPageFirstFrame)->UseManualTime()->Iterations(40)->Unit(benchma
 
 void BM_OpenBlockFirstFrame(benchmark::State& state, ExamBlockId block, const char* body) {
   firstFrame(
-      state, [block] { return new ExamDayBlockPage("bench-attempt", block); }, body);
+      state, [block] { return new ExamDayBlockPage(FrameRig::get().container, "bench-attempt", block); }, body);
 }
 // What is watched is the paper itself (the first reading part, the writing panel): a block
 // that shows its loading or "no paper" state never counts.

@@ -13,7 +13,8 @@
 #include "app/storage/session/app_container.h"
 #include "app/features/exam_day/data/exam_day_repository.h"
 #include "app/features/exam_day/domain/exam_day_providers.h"
-#include "app/features/exam_day/presentation/exam_day_pages.h"
+#include "app/foundation/utils/shown_text.h"
+#include "app/features/exam_day/presentation/exam_day_page.h"
 #include "app/features/exam_day/domain/exam_block_session.h"
 #include "network/memory_token_store.h"
 #include "sorvani/async/run.h"
@@ -303,6 +304,8 @@ TEST(ExamDayHugeAnswers, ListsAreCutToWhatAPageShowsAndStoresStaySmall) {
 
     auto received = async::runUntilDone(repo->getNotifications(), 30s);
     EXPECT_EQ(received.items.size(), 50u);
+    // Only what a line shows of each payload is kept.
+    EXPECT_EQ(received.items[0].payload, (json{{"name", shownText(longName)}}));
     EXPECT_EQ(received.unread, 3);
 
     // The session list page with these answers is on screen in a moment, where it once
@@ -313,7 +316,7 @@ TEST(ExamDayHugeAnswers, ListsAreCutToWhatAPageShowsAndStoresStaySmall) {
     const gint64 start = g_get_monotonic_time();
     Gtk::Window window;
     window.set_default_size(1280, 720);
-    auto* page = Gtk::make_managed<ExamDayPage>();
+    auto* page = Gtk::make_managed<ExamDayPage>(c);
     window.add(*page);
     window.show_all();
     auto cards = [&] {

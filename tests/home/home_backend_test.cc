@@ -8,9 +8,11 @@
 #include <filesystem>
 #include <map>
 #include <random>
+#include <tuple>
 
 #include "app/network/api_client.h"
 #include "app/storage/app_session_local_storage.h"
+#include "app/foundation/utils/shown_text.h"
 #include "app/foundation/providers/prep_tips_providers.h"
 #include "app/models/model_json.h"
 #include "app/foundation/providers/home_providers.h"
@@ -291,6 +293,64 @@ TEST_F(HomeBackend, ProgressFailuresFallBackToTheCacheAndNeverReplaceIt) {
   answerProgress({{"skills", {{"lesen", "gut"}}}});
   EXPECT_THROW(homeData(repo), ModelFormatError);
   EXPECT_FALSE(cachedProgress());
+}
+
+// A huge answer keeps a small copy that shows offline what the dashboard showed online; a
+// whole answer stored by an earlier version still loads.
+TEST_F(HomeBackend, AHugeProgressAnswerKeepsASmallCopyThatShowsTheSame) {
+  const std::string huge(20000, 'W');
+  json answer = {{"readiness", {{"score", 64}, {"ready", true}, {"note", huge}}},
+                 {"skills", {{"hoeren", 58}, {"lesen", 71}, {"schreiben", nullptr}, {"extra", huge}}},
+                 {"streakDays", 4},
+                 {"streakRecord", 11},
+                 {"weekMinutesDone", 95},
+                 {"weekMinutesGoal", 120},
+                 {"zarnThresholdPercent", 70},
+                 {"sessionOfDay", {{"moduleId", huge}, {"teil", 3}, {"mode", huge}, {"durationMinutes", 15}}},
+                 {"attempts", json::array()}};
+  for (int i = 0; i < 150; ++i)
+    answer["attempts"].push_back({{"moduleId", i % 2 ? huge : "lesen"},
+                                  {"teil", i % 4 + 1},
+                                  {"score", i % 100},
+                                  {"relativeTimeKey", i % 3 ? huge : "yesterday"},
+                                  {"mode", i % 5 ? "exam" : "practice"}});
+  ASSERT_GT(answer.dump().size(), 3'000'000u);
+  answerProgress(answer);
+  auto repo = progressRepo();
+  auto online = homeData(repo);
+  ASSERT_TRUE(cachedProgress());
+  EXPECT_LT(cachedProgress()->size(), 64u * 1024);
+
+  const auto whole = HomeData::fromProgressMe(answer);
+  EXPECT_EQ(online.attemptsTotal, whole.attemptsTotal);
+  EXPECT_EQ(online.attemptsBelowThreshold, whole.attemptsBelowThreshold);
+  EXPECT_EQ(online.skills, whole.skills);
+  EXPECT_EQ(online.passThresholdPercent, 70);
+  ASSERT_EQ(online.attempts.size(), whole.attempts.size());
+  for (std::size_t i = 0; i < online.attempts.size(); ++i) {
+    const auto& a = online.attempts[i];
+    const auto& b = whole.attempts[i];
+    EXPECT_EQ(shownText(a.moduleId, 60), shownText(b.moduleId, 60)) << i;
+    EXPECT_EQ(a.relativeTimeKey == "yesterday", b.relativeTimeKey == "yesterday") << i;
+    EXPECT_EQ(a.mode == "practice", b.mode == "practice") << i;
+    EXPECT_EQ(std::tie(a.teilNumber, a.score), std::tie(b.teilNumber, b.score)) << i;
+  }
+  EXPECT_EQ(shownText(online.sessionOfDay.moduleId, 60), shownText(huge, 60));
+  EXPECT_NE(online.sessionOfDay.mode, "practice");
+
+  // Offline the copy shows the same.
+  backend->fault({{"path", "/api/progress/me"}, {"drop", true}, {"times", 1}});
+  EXPECT_EQ(homeData(repo), online);
+  EXPECT_EQ(HomeService(repo).cachedHomeData(), online);
+
+  // A whole answer stored by an earlier version loads as the copy it would now be; one that
+  // no longer reads counts as none.
+  prefs->setString("zarn_progress_me_cache_v1", answer.dump());
+  EXPECT_EQ(HomeService(repo).cachedHomeData(), online);
+  backend->fault({{"path", "/api/progress/me"}, {"drop", true}, {"times", 1}});
+  EXPECT_EQ(homeData(repo), online);
+  prefs->setString("zarn_progress_me_cache_v1", json{{"streakDays", "vier"}}.dump());
+  EXPECT_EQ(HomeService(repo).cachedHomeData(), std::nullopt);
 }
 
 TEST_F(HomeBackend, AProgressAnswerArrivingAfterTheSessionWipeIsNotCached) {

@@ -7,39 +7,46 @@
 #include "app/storage/session/session_events.h"
 #include "app/features/exam_day/domain/exam_day_providers.h"
 #include "app/features/exam_day/presentation/exam_day_block_page.h"
-#include "app/features/exam_day/presentation/exam_day_pages.h"
+#include "app/features/exam_day/presentation/exam_day_attempt_page.h"
+#include "app/features/exam_day/presentation/exam_day_notifications_page.h"
+#include "app/features/exam_day/presentation/exam_day_page.h"
+#include "app/features/exam_day/presentation/exam_day_result_page.h"
+#include "app/features/exam_day/presentation/exam_day_speaking_page.h"
 
 namespace sorvani::app {
 
 void registerExamDayFeature(container::Container& container) {
   addSessionWipeShare(container, examDaySessionWipeShare());
   auto& reg = PageRegistry::instance();
-  reg.add("examDay", {[](const PageArgs&) -> Gtk::Widget* { return Gtk::manage(new ExamDayPage()); }, {}, {}});
+  container::Container* c = &container;
+  reg.add("examDay", {[c](const PageArgs&) -> Gtk::Widget* { return Gtk::make_managed<ExamDayPage>(*c); }, {}, {}});
   reg.add("examDayNotifications",
-          {[](const PageArgs&) -> Gtk::Widget* { return Gtk::manage(new ExamDayNotificationsPage()); }, {}, {}});
-  reg.add("examDayAttempt",
-          {[](const PageArgs& a) -> Gtk::Widget* { return Gtk::manage(new ExamDayAttemptPage(a.text("attemptId"))); },
-           {},
-           {}});
-  reg.add("examDayBlock", {[](const PageArgs& a) -> Gtk::Widget* {
+          {[c](const PageArgs&) -> Gtk::Widget* { return Gtk::make_managed<ExamDayNotificationsPage>(*c); }, {}, {}});
+  reg.add("examDayAttempt", {[c](const PageArgs& a) -> Gtk::Widget* {
+                               return Gtk::make_managed<ExamDayAttemptPage>(*c, a.text("attemptId"));
+                             },
+                             {},
+                             {}});
+  reg.add("examDayBlock", {[c](const PageArgs& a) -> Gtk::Widget* {
                              auto block = examBlockTryParse(a.text("block"));
-                             if (!block) return Gtk::manage(new ExamDayPage());
-                             return Gtk::manage(new ExamDayBlockPage(a.text("attemptId"), *block));
+                             if (!block) return Gtk::make_managed<ExamDayPage>(*c);
+                             return Gtk::make_managed<ExamDayBlockPage>(*c, a.text("attemptId"), *block);
                            },
                            {},
                            [](const PageArgs& a) { return examBlockTryParse(a.text("block")).has_value(); }});
-  reg.add("examDaySpeaking",
-          {[](const PageArgs& a) -> Gtk::Widget* { return Gtk::manage(new ExamDaySpeakingPage(a.text("attemptId"))); },
-           {},
-           {}});
-  reg.add("examDayResult",
-          {[](const PageArgs& a) -> Gtk::Widget* { return Gtk::manage(new ExamDayResultPage(a.text("attemptId"))); },
-           {},
-           {}});
+  reg.add("examDaySpeaking", {[c](const PageArgs& a) -> Gtk::Widget* {
+                                return Gtk::make_managed<ExamDaySpeakingPage>(*c, a.text("attemptId"));
+                              },
+                              {},
+                              {}});
+  reg.add("examDayResult", {[c](const PageArgs& a) -> Gtk::Widget* {
+                              return Gtk::make_managed<ExamDayResultPage>(*c, a.text("attemptId"));
+                            },
+                            {},
+                            {}});
 
   // The answers kept on this device belong to the learner who wrote them.
   static async::Subscription wipe;
-  container::Container* c = &container;
   wipe = container.read(sessionEventsProvider)->subscribe([c](const SessionEvent& e) {
     const bool signedOut = e.kind == SessionEventKind::ended && e.reason != SessionEndReason::expired;
     if (!signedOut && e.kind != SessionEventKind::userChanged) return;

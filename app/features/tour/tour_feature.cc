@@ -3,7 +3,7 @@
 #include <gtkmm.h>
 
 #include "app/ui/router/page_registry.h"
-#include "app/features/tour/presentation/product_tour_score_page.h"
+#include "app/features/tour/presentation/product_tour_score_preview_page.h"
 
 namespace sorvani::app {
 

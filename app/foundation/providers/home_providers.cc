@@ -5,15 +5,65 @@
 
 #include "app/models/logging/log.h"
 #include "app/network/api_client.h"
+#include "app/foundation/utils/shown_text.h"
 
 namespace sorvani::app {
+
+namespace {
+
+// The longest server text a dashboard label shows; a cut text keeps its "…", so it stays
+// unknown to every comparison with a known identifier or key.
+constexpr std::size_t kCachedTextMaxChars = 60;
+
+std::string cut(const std::string& text) { return shownText(text, kCachedTextMaxChars); }
+
+}  // namespace
+
+nlohmann::json HomeProgressLocalStorage::compact(const HomeData& data) {
+  nlohmann::json out = nlohmann::json::object();
+  nlohmann::json readiness = {{"ready", data.ready}};
+  if (data.readinessScore) readiness["score"] = *data.readinessScore;
+  out["readiness"] = std::move(readiness);
+  out["weeklyChange"] = data.weeklyChange;
+  if (!data.skills.empty()) {
+    nlohmann::json skills = nlohmann::json::object();
+    for (const auto& s : data.skills) {
+      const std::string key = s.moduleId == "horen" ? "hoeren" : s.moduleId;
+      skills[key] = s.score ? nlohmann::json(*s.score) : nlohmann::json(nullptr);
+    }
+    out["skills"] = std::move(skills);
+  }
+  nlohmann::json attempts = nlohmann::json::array();
+  for (std::size_t i = 0; i < data.attempts.size() && i < kMaxAttempts; ++i) {
+    const auto& a = data.attempts[i];
+    attempts.push_back({{"moduleId", cut(a.moduleId)},
+                        {"teil", a.teilNumber},
+                        {"score", a.score},
+                        {"relativeTimeKey", cut(a.relativeTimeKey)},
+                        {"mode", cut(a.mode)}});
+  }
+  out["attempts"] = std::move(attempts);
+  out["attemptsTotal"] = data.attemptsTotal;
+  out["attemptsBelowThreshold"] = data.attemptsBelowThreshold;
+  const auto& s = data.sessionOfDay;
+  out["sessionOfDay"] = {{"moduleId", cut(s.moduleId)},          {"teil", s.teilNumber},
+                         {"durationMinutes", s.durationMinutes}, {"mode", cut(s.mode)},
+                         {"maxListens", s.maxListens},           {"weaknessPercent", s.weaknessPercent}};
+  out["streakDays"] = data.streakDays;
+  out["streakRecord"] = data.streakRecord;
+  out["weekMinutesDone"] = data.weekMinutesDone;
+  out["weekMinutesGoal"] = data.weekMinutesGoal;
+  out["zarnThresholdPercent"] = data.passThresholdPercent;
+  return out;
+}
 
 std::optional<nlohmann::json> HomeProgressLocalStorage::read() {
   try {
     auto v = readStoredJson(handle_.get(), kKey);
     if (!v || !v->is_object()) return std::nullopt;
-    return nlohmann::json(*v);
+    return compact(HomeData::fromProgressMe(nlohmann::json(*v)));
   } catch (const std::exception&) {
+    // A copy that no longer reads counts as none; the next good answer replaces it.
     log::swallowed("home", "reading the cached progress");
     return std::nullopt;
   }
@@ -46,13 +96,14 @@ async::Task<nlohmann::json> HomeRepositoryImpl::getHomeData() {
       throw std::logic_error("Empty progress/me response");
     }
     if (!res.data.is_object()) throw http::BadAnswer("progress/me: expected a JSON object");
-    nlohmann::json body(res.data);
-    // Read before it is stored: an unreadable answer never replaces a good copy.
-    (void)HomeData::fromProgressMe(body);
+    // Read before it is stored: an unreadable answer never replaces a good copy. Only what
+    // the dashboard shows is kept, and the answer itself is let go at once.
+    auto kept = HomeProgressLocalStorage::compact(HomeData::fromProgressMe(res.data));
+    res.data = nullptr;
     if (epoch != currentSessionEpoch()) throw SessionEndedError();
-    co_await storage->write(body);
+    co_await storage->write(kept);
     if (auto stored = storage->read()) co_return *stored;
-    co_return body;
+    co_return kept;
   } catch (...) {
     failure = std::current_exception();
   }

@@ -3,6 +3,7 @@
 // answer kept for when the back end cannot be reached, and homeDataProvider, which the
 // modules invalidate after they have saved an attempt.
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 
@@ -17,12 +18,21 @@
 namespace sorvani::app {
 
 // The cached answer: not split by practice bucket, never expires, removed by the session wipe.
+// It keeps what the dashboard shows, not the whole answer, so that a huge answer costs the
+// preference file (and the memory that holds it) no more than a usual one.
 class HomeProgressLocalStorage {
  public:
   static constexpr const char* kKey = "zarn_progress_me_cache_v1";
+  // The attempt rows kept, in the order of the answer.
+  static constexpr std::size_t kMaxAttempts = 200;
   explicit HomeProgressLocalStorage(prefs::PreferenceStore* store = nullptr) : handle_(store) {}
 
-  // The stored object; none for anything missing, unreadable or not an object. Never throws.
+  // What the dashboard shows of `data`, as an answer of the same shape: every figure, the
+  // session of the day and the first kMaxAttempts attempts, server texts cut to a label's
+  // length. Reads back to `data` whenever nothing had to be cut.
+  static nlohmann::json compact(const HomeData& data);
+  // The stored answer in its compact form; none for anything missing, unreadable or not an
+  // object (a copy stored whole by an earlier version is compacted as it is read). Never throws.
   std::optional<nlohmann::json> read();
   // Stores the object's text; every error is swallowed.
   async::Task<void> write(nlohmann::json answer);

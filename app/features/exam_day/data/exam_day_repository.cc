@@ -17,6 +17,19 @@ nlohmann::json plain(const http::Json& data) { return nlohmann::json::parse(data
 constexpr std::size_t kMaxSessions = 100;
 constexpr std::size_t kMaxIdBytes = 256;
 constexpr std::size_t kMaxNotifications = 50;
+
+// What the notifications read of a payload, its name cut as a line shows it: the list is
+// kept while the exam-day pages are open, a huge payload need not be.
+nlohmann::json shownPayload(const nlohmann::json& payload) {
+  nlohmann::json out = nlohmann::json::object();
+  if (const auto* name = examread::at(payload, "name"); name && !name->is_null())
+    out["name"] = shownText(examread::text(name));
+  if (const auto* opens = examread::at(payload, "opensAt"); opens && examread::date(opens)) out["opensAt"] = *opens;
+  if (const auto* sid = examread::at(payload, "sessionId");
+      sid && sid->is_string() && sid->get_ref<const std::string&>().size() <= kMaxIdBytes)
+    out["sessionId"] = *sid;
+  return out;
+}
 }  // namespace
 
 nlohmann::json examAnswerObject(const http::Json& data) {
@@ -211,7 +224,9 @@ async::Task<ExamNotifications> ExamDayRepository::getNotifications() {
         it != resp.data.end() && it->is_array() && it->size() > kMaxNotifications)
       it->erase(it->begin() + kMaxNotifications, it->end());
   }
-  co_return ExamNotifications::fromJson(examAnswerObject(resp.data));
+  auto notifications = ExamNotifications::fromJson(examAnswerObject(resp.data));
+  for (auto& n : notifications.items) n.payload = shownPayload(n.payload);
+  co_return notifications;
 }
 
 async::Task<void> ExamDayRepository::markNotificationRead(std::string id) {

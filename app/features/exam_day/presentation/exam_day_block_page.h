@@ -11,18 +11,23 @@
 
 #include "app/features/exam_day/domain/exam_hoeren_playback.h"
 #include "app/features/exam_day/presentation/exam_day_ui.h"
+#include "app/features/exam_day/presentation/exam_save_strip.h"
+#include "app/features/exam_day/presentation/exam_time_line.h"
+#include "app/features/exam_day/presentation/exam_time_pill.h"
 #include "sorvani/async/liveness.h"
 #include "sorvani/async/timer.h"
+#include "sorvani/container/container.h"
 
 namespace sorvani::app {
 
 class ExamDayBlockPage : public ExamDayFrame {
  public:
-  ExamDayBlockPage(std::string attemptId, ExamBlockId block);
+  ExamDayBlockPage(container::Container& c, std::string attemptId, ExamBlockId block);
   ~ExamDayBlockPage() override;
   const std::shared_ptr<ExamBlockSession>& session() const { return session_; }
 
  private:
+  container::Container& c_;
   void redraw(bool answersChanged = false);
   void tick();
   void confirmAndSubmit();

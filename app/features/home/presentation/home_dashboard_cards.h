@@ -1,5 +1,6 @@
 #pragma once
-// The four cards of the home dashboard, each a view over one HomeData in one language; the
+// What the four cards of the home dashboard share: the stylesheet, their props, and the
+// small parts they are built of. Each card is a view over one HomeData in one language; the
 // page decides their layout, whether they are expanded and what their buttons do.
 
 #include <functional>
@@ -7,6 +8,7 @@
 
 #include <gtkmm.h>
 
+#include "app/l10n/app_localizations.h"
 #include "app/models/home_data.h"
 
 namespace sorvani::app {
@@ -25,17 +27,6 @@ struct HomeSessionCardProps {
   std::function<void()> onSecond;
 };
 
-class HomeDashboardSessionCard : public Gtk::Box {
- public:
-  HomeDashboardSessionCard(const HomeData& data, HomeSessionCardProps props);
-};
-
-class HomeDashboardGoalCard : public Gtk::Box {
- public:
-  // `desktop`: with the week dots and the streak hint.
-  HomeDashboardGoalCard(const HomeData& data, const std::string& language, bool desktop);
-};
-
 // The header of a collapsible card: title, optional trailing part, chevron; a button only
 // when collapsible.
 struct HomeCollapsibleProps {
@@ -45,39 +36,23 @@ struct HomeCollapsibleProps {
   std::function<void()> onToggle;
 };
 
-class HomeDashboardSkillsCard : public Gtk::Box {
- public:
-  HomeDashboardSkillsCard(const HomeData& data, HomeCollapsibleProps props);
-  Gtk::Revealer& body() { return *revealer_; }
+namespace home_cards {
 
- private:
-  Gtk::Revealer* revealer_ = nullptr;
-};
+const AppLocalizations& texts(const std::string& language);
+Gtk::Widget* divider();
+// A wrapped label, aligned to the start.
+Gtk::Label* textLabel(const std::string& text, std::initializer_list<const char*> classes);
+// A small upper-case caption over its value.
+Gtk::Widget* figure(const std::string& caption, const std::string& value, const char* name);
+Gtk::Image* chevron(const char* icon);
+// The collapsible header: title and trailing part; a flat button when collapsible.
+Gtk::Widget* cardHeader(const std::string& title, Gtk::Widget* trailing, const HomeCollapsibleProps& p,
+                        const std::string& name);
+// The expandable body. It grows with its rows: the page scrolls (a scroller of its own inside
+// a card is measured without its width by GTK and cuts wrapped rows).
+Gtk::Revealer* cardBody(Gtk::Widget& content, bool expanded);
+void asCard(Gtk::Box& card, bool filled, const char* name);
 
-class HomeDashboardAttemptsCard : public Gtk::Box {
- public:
-  HomeDashboardAttemptsCard(const HomeData& data, HomeCollapsibleProps props,
-                            std::function<void(const std::string& moduleId)> onOpenModule);
-  Gtk::Revealer& body() { return *revealer_; }
-
- private:
-  Gtk::Revealer* revealer_ = nullptr;
-};
-
-// A horizontal bar: the track, a part filled to `percent`, and optionally a 2-wide marker at
-// `marker` percent in the secondary colour.
-class HomeBar : public Gtk::DrawingArea {
- public:
-  HomeBar(int height, std::optional<int> percent, std::optional<int> marker);
-  std::optional<int> percent() const { return percent_; }
-  std::optional<int> marker() const { return marker_; }
-
- protected:
-  bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
-
- private:
-  std::optional<int> percent_;
-  std::optional<int> marker_;
-};
+}  // namespace home_cards
 
 }  // namespace sorvani::app

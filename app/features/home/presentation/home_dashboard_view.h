@@ -1,7 +1,7 @@
 #pragma once
 // The dashboard: a header with greeting and the way into the exams catalogue, then the
 // primary group (session and goal) and the secondary group (skills and attempts), shown by a
-// staggered entrance. Also the skeleton of the first load.
+// staggered entrance.
 
 #include <functional>
 #include <memory>
@@ -16,30 +16,6 @@
 #include "app/ui/widgets/auth_form_parts.h"
 
 namespace sorvani::app {
-
-// Two children side by side with widths in a ratio and a gap, both as high as the higher
-// one (height for width).
-class HomeRatioRow : public Gtk::Container {
- public:
-  HomeRatioRow(Gtk::Widget& first, double firstFlex, Gtk::Widget& second, double secondFlex, int gap);
-  ~HomeRatioRow() override;
-
- protected:
-  void forall_vfunc(gboolean includeInternals, GtkCallback callback, gpointer data) override;
-  void on_add(Gtk::Widget*) override {}
-  void on_remove(Gtk::Widget* child) override;
-  GType child_type_vfunc() const override { return G_TYPE_NONE; }
-  Gtk::SizeRequestMode get_request_mode_vfunc() const override { return Gtk::SIZE_REQUEST_HEIGHT_FOR_WIDTH; }
-  void get_preferred_width_vfunc(int& minimum, int& natural) const override;
-  void get_preferred_height_vfunc(int& minimum, int& natural) const override;
-  void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override;
-  void on_size_allocate(Gtk::Allocation& a) override;
-
- private:
-  std::pair<int, int> widths(int total) const;
-  std::vector<std::pair<Gtk::Widget*, double>> children_;
-  int gap_;
-};
 
 struct HomeDashboardActions {
   std::function<void()> onStartSession;
@@ -82,12 +58,6 @@ class HomeDashboardView : public Gtk::Box {
   std::unique_ptr<EntranceAnimation> entrance_;
   std::optional<Color> shownPrimary_;
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // for idle callbacks
-};
-
-// The static outline of the dashboard while nothing has been loaded yet.
-class HomeDashboardSkeleton : public Gtk::Box {
- public:
-  explicit HomeDashboardSkeleton(bool desktop);
 };
 
 }  // namespace sorvani::app

@@ -9,6 +9,7 @@
 #include "app/ui/shell/zr_window_commands.h"
 #include "app/features/home/domain/home_dashboard_labels.h"
 #include "app/features/home/presentation/home_dashboard_cards.h"
+#include "app/features/home/presentation/home_dashboard_skeleton.h"
 #include "app/features/home/presentation/home_dashboard_view.h"
 #include "app/ui/account/auth_providers.h"
 #include "app/foundation/providers/home_providers.h"

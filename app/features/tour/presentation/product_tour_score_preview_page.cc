@@ -1,4 +1,4 @@
-#include "app/features/tour/presentation/product_tour_score_page.h"
+#include "app/features/tour/presentation/product_tour_score_preview_page.h"
 
 #include <utility>
 

@@ -1,5 +1,5 @@
 #pragma once
-// The tip sheets: the list of every sheet ("/prep-tips") and one sheet (":skill/:teil").
+// One tip sheet (":skill/:teil").
 
 #include <string>
 
@@ -8,20 +8,6 @@
 #include "sorvani/container/container.h"
 
 namespace sorvani::app {
-
-class PrepTipsListPage : public Gtk::Box {
- public:
-  explicit PrepTipsListPage(container::Container& c);
-  enum class View { loading, failed, empty, list, grid };
-  View view() const { return view_; }
-
- private:
-  void render();
-  container::Container& c_;
-  Gtk::Box* body_ = nullptr;
-  View view_ = View::loading;
-  int columns_ = -1;
-};
 
 class PrepTipDetailPage : public Gtk::Box {
  public:
