@@ -1,8 +1,10 @@
 #include "app/features/speaking/speaking_feature.h"
 
+#include "app/features/speaking/data/speaking_attempts_local_storage.h"
 #include "app/models/logging/log.h"
 #include "app/network/api_client.h"
 #include "app/storage/session/session_events.h"
+#include "app/storage/session/session_wipe.h"
 #include "app/sync/offline_submit_providers.h"
 #include "app/features/speaking/domain/speaking_speech.h"
 #include "app/ui/router/page_registry.h"
@@ -169,6 +171,7 @@ void registerSpeakingPages(container::Container& c) {
 }
 
 void registerSpeakingFeature(container::Container& c) {
+  addSessionWipeShare(c, speakingSessionWipeShare());
   c.read(speakingSessionEndBinderProvider);
   registerSpeakingPages(c);
 }
