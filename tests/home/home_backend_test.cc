@@ -351,6 +351,15 @@ TEST_F(HomeBackend, AHugeProgressAnswerKeepsASmallCopyThatShowsTheSame) {
   EXPECT_EQ(homeData(repo), online);
   prefs->setString("zarn_progress_me_cache_v1", json{{"streakDays", "vier"}}.dump());
   EXPECT_EQ(HomeService(repo).cachedHomeData(), std::nullopt);
+
+  // Online the dashboard lists every attempt; the copy on disk keeps the first rows.
+  for (int i = 0; i < 250; ++i) answer["attempts"].push_back({{"moduleId", "lesen"}, {"teil", 1}, {"score", i % 100}});
+  answerProgress(answer);
+  const auto many = homeData(repo);
+  EXPECT_EQ(many.attempts.size(), 400u);
+  ASSERT_TRUE(HomeService(repo).cachedHomeData());
+  EXPECT_EQ(HomeService(repo).cachedHomeData()->attempts.size(), HomeProgressLocalStorage::kMaxAttempts);
+  EXPECT_LT(cachedProgress()->size(), 64u * 1024);
 }
 
 TEST_F(HomeBackend, AProgressAnswerArrivingAfterTheSessionWipeIsNotCached) {

@@ -19,7 +19,7 @@ std::string cut(const std::string& text) { return shownText(text, kCachedTextMax
 
 }  // namespace
 
-nlohmann::json HomeProgressLocalStorage::compact(const HomeData& data) {
+nlohmann::json HomeProgressLocalStorage::compact(const HomeData& data, std::size_t maxAttempts) {
   nlohmann::json out = nlohmann::json::object();
   nlohmann::json readiness = {{"ready", data.ready}};
   if (data.readinessScore) readiness["score"] = *data.readinessScore;
@@ -34,7 +34,7 @@ nlohmann::json HomeProgressLocalStorage::compact(const HomeData& data) {
     out["skills"] = std::move(skills);
   }
   nlohmann::json attempts = nlohmann::json::array();
-  for (std::size_t i = 0; i < data.attempts.size() && i < kMaxAttempts; ++i) {
+  for (std::size_t i = 0; i < data.attempts.size() && i < maxAttempts; ++i) {
     const auto& a = data.attempts[i];
     attempts.push_back({{"moduleId", cut(a.moduleId)},
                         {"teil", a.teilNumber},
@@ -97,13 +97,14 @@ async::Task<nlohmann::json> HomeRepositoryImpl::getHomeData() {
     }
     if (!res.data.is_object()) throw http::BadAnswer("progress/me: expected a JSON object");
     // Read before it is stored: an unreadable answer never replaces a good copy. Only what
-    // the dashboard shows is kept, and the answer itself is let go at once.
-    auto kept = HomeProgressLocalStorage::compact(HomeData::fromProgressMe(res.data));
+    // the dashboard shows is kept (every attempt row online, the first rows on disk), and the
+    // answer itself is let go at once.
+    const auto data = HomeData::fromProgressMe(res.data);
     res.data = nullptr;
+    auto shown = HomeProgressLocalStorage::compact(data, data.attempts.size());
     if (epoch != currentSessionEpoch()) throw SessionEndedError();
-    co_await storage->write(kept);
-    if (auto stored = storage->read()) co_return *stored;
-    co_return kept;
+    co_await storage->write(HomeProgressLocalStorage::compact(data));
+    co_return shown;
   } catch (...) {
     failure = std::current_exception();
   }
