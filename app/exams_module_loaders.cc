@@ -33,26 +33,26 @@ ExamsLoaderTable loaderTable(container::Container* c) {
                   co_return co_await service->getAttempts(std::move(teil));
                 }};
   t["lesen"] = {[c]() -> async::Task<std::vector<ExerciseType>> {
-                  auto repository = c->read(readingRepositoryProvider);
-                  auto r = co_await repository->getExerciseTypes();
+                  auto service = c->read(readingServiceProvider);
+                  auto r = co_await service->getExerciseTypes();
                   if (r.error && r.types.empty()) std::rethrow_exception(r.error);
                   co_return r.types;
                 },
                 [c](std::string teil) -> async::Task<std::vector<ExerciseAttempt>> {
-                  auto repository = c->read(readingRepositoryProvider);
-                  co_return co_await repository->getAttempts(std::move(teil));
+                  auto service = c->read(readingServiceProvider);
+                  co_return co_await service->getAttempts(std::move(teil));
                 }};
   t["sprachbausteine"] = {[c]() -> async::Task<std::vector<ExerciseType>> {
                             int mt = co_await activeTrainingModelltestNumber(*c);
-                            auto repository = c->read(sprachbausteineRepositoryProvider);
-                            auto payload = co_await repository->getExercise(mt);
-                            int p1 = co_await repository->getLatestProgressPercent("1");
-                            int p2 = co_await repository->getLatestProgressPercent("2");
+                            auto service = c->read(sprachbausteineServiceProvider);
+                            auto payload = co_await service->getExercise(mt);
+                            int p1 = co_await service->getLatestProgressPercent("1");
+                            int p2 = co_await service->getLatestProgressPercent("2");
                             co_return exerciseTypesFromPayload(payload, p1, p2);
                           },
                           [c](std::string teil) -> async::Task<std::vector<ExerciseAttempt>> {
-                            auto repository = c->read(sprachbausteineRepositoryProvider);
-                            co_return co_await repository->getAttempts(std::move(teil));
+                            auto service = c->read(sprachbausteineServiceProvider);
+                            co_return co_await service->getAttempts(std::move(teil));
                           }};
   t["schreiben"] = {[c]() -> async::Task<std::vector<ExerciseType>> {
                       int mt = co_await activeTrainingModelltestNumber(*c);

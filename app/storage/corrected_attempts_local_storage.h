@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "app/storage/app_session_local_storage.h"
 #include "app/storage/attempt_store_helpers.h"
+#include "app/storage/practice_storage_bucket.h"
 
 namespace sorvani::app {
 
@@ -90,5 +92,24 @@ class CorrectedAttemptsLocalStorage : public AttemptsLocalStorageBase {
                                 prefs::PreferenceStore* store);
   std::string totalKey_;
 };
+
+// A module's history in both buckets (its own and the exams catalogue's), emptied.
+template <class Store>
+async::Task<void> clearCorrectedAttemptsInBothBuckets(prefs::PreferenceStore* store) {
+  co_await Store(PracticeStorageBucket::forModule(), store).clearAll();
+  co_await Store(PracticeStorageBucket::forExams(), store).clearAll();
+}
+
+// What a module's history adds to the session wipe: one step, named `what` in the log, and
+// its base key in both buckets.
+template <class Store>
+SessionWipeShare correctedAttemptsWipeShare(SessionWipePlace place, const char* what) {
+  SessionWipeShare share;
+  share.steps = {{place, what, [](prefs::PreferenceStore* p, VXSecureStorage*) -> async::Task<void> {
+                    co_await Store::clearAllBuckets(p);
+                  }}};
+  share.bucketedBaseKeys = {Store::kBaseKey};
+  return share;
+}
 
 }  // namespace sorvani::app

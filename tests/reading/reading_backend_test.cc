@@ -216,6 +216,22 @@ TEST_F(ReadingBackendTest, ARefreshThatOutlivesItsSessionWritesNothing) {
   EXPECT_EQ(prefs().getString("zarn_reading_attempts_v1"), before);
 }
 
+TEST_F(ReadingBackendTest, TheModuleReachesItsRepositoryThroughTheService) {
+  {
+    container::Container c({readingRepositoryProvider.overrideWithValue(std::shared_ptr<ReadingRepository>(repo()))});
+    auto payload = run(c.read(readingServiceProvider)->getExercise());  // model test 1 unless told
+    EXPECT_EQ(payload.teile.size(), 3u);
+    EXPECT_EQ(backend_->requests("/api/reading/exercise").back()["query"]["modelltest"], "1");
+  }
+  // No repository in this container: a call that passes the service by fails.
+  container::Container c({readingServiceProvider.overrideWithValue(std::make_shared<ReadingService>(repo()))});
+  auto p = payloadFor("2", {{"q1", "a"}});
+  auto result = run(c.read(readingServiceProvider)->submitLesenAttempt(p));
+  auto list = run(c.future(readingAttemptsProvider("2")));
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].id, result.attemptId);
+}
+
 TEST_F(ReadingBackendTest, TheSessionEndCancelsARefreshOnItsWay) {
   container::Container c({readingRepositoryProvider.overrideWithValue(std::shared_ptr<ReadingRepository>(repo()))});
   c.read(readingSessionEndBinderProvider);

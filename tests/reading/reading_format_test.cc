@@ -5,6 +5,7 @@
 
 #include "app/l10n/app_localizations.h"
 #include "app/features/reading/domain/reading_corrections.h"
+#include "app/features/reading/data/reading_repository.h"
 #include "app/features/reading/domain/reading_exercise_payload.h"
 
 using namespace sorvani::app;
@@ -120,6 +121,25 @@ TEST(ReadingPayloadWriter, RoundTripKeyOrderAndFixedCopies) {
   EXPECT_FALSE(w.contains("teil1"));
   EXPECT_EQ(w["teil2"]["label"], "second");
   EXPECT_EQ(parseReadingExercisePayload(json::parse(w.dump())), q);
+}
+
+TEST(ReadingSubmission, JsonKeepsItsKeysAndOrder) {
+  ReadingLesenSubmitPayload p;
+  p.id = "a-1";
+  p.exerciseTypeId = "2";
+  p.teilId = "2";
+  p.scorePercent = 50;
+  p.remark = "Solide";
+  p.testedAt = "2026-12-14T10:00:00.000Z";
+  p.durationSeconds = 95;
+  p.answers = {{"q1", "a"}};
+  p.correctCount = 1;
+  p.totalQuestions = 2;
+  p.timed = true;
+  EXPECT_EQ(p.toJson().dump(),
+            R"({"id":"a-1","exercise_type_id":"2","teil_id":"2","score_percent":50,"remark":"Solide",)"
+            R"("tested_at":"2026-12-14T10:00:00.000Z","duration_seconds":95,"answers":{"q1":"a"},)"
+            R"("correct_count":1,"total_questions":2,"timed":true})");
 }
 
 TEST(ReadingPayload, DisplayHelpersLookupAndTypes) {

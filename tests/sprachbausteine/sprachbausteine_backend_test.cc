@@ -139,6 +139,23 @@ TEST_F(SprachbausteineBackendTest, OfflineSaveIsListedOnceAndOpensAfterTheReplay
   async::runUntil([] { return false; }, std::chrono::milliseconds(300));
 }
 
+TEST_F(SprachbausteineBackendTest, TheModuleReachesItsRepositoryThroughTheService) {
+  {
+    container::Container c(
+        {sprachbausteineRepositoryProvider.overrideWithValue(std::shared_ptr<SprachbausteineRepository>(repo()))});
+    run(c.read(sprachbausteineServiceProvider)->getExercise());  // model test 1 unless told
+    EXPECT_EQ(backend_->requests("/api/sprachbausteine/exercise").back()["query"]["modelltest"], "1");
+  }
+  // No repository in this container: a call that passes the service by fails.
+  container::Container c(
+      {sprachbausteineServiceProvider.overrideWithValue(std::make_shared<SprachbausteineService>(repo()))});
+  auto p = payloadFor("1", {{"1", "a"}});
+  auto result = run(c.read(sprachbausteineServiceProvider)->submitAttempt(p));
+  auto list = run(c.future(sprachbausteineAttemptsProvider("1")));
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].id, result.attemptId);
+}
+
 TEST_F(SprachbausteineBackendTest, TheSessionEndCancelsARefreshOnItsWay) {
   container::Container c(
       {sprachbausteineRepositoryProvider.overrideWithValue(std::shared_ptr<SprachbausteineRepository>(repo()))});

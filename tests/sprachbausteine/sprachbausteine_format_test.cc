@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/l10n/app_localizations.h"
+#include "app/features/sprachbausteine/data/sprachbausteine_repository.h"
 #include "app/features/sprachbausteine/domain/sprachbausteine_corrections.h"
 #include "app/features/sprachbausteine/domain/sprachbausteine_exercise_payload.h"
 
@@ -148,6 +149,24 @@ TEST(SprachbausteineScoring, PercentAndRemarkBands) {
     EXPECT_EQ(sprachbausteineScorePercent(c.correct, c.total), c.percent);
     EXPECT_EQ(sprachbausteineSyntheticScoreRemark(de, c.correct, c.total), c.remark);
   }
+}
+
+TEST(SprachbausteineSubmission, JsonKeepsItsKeysAndOrder) {
+  SprachbausteineSubmitPayload p;
+  p.attemptId = "a-1";
+  p.exerciseTypeId = "1";
+  p.teilId = "1";
+  p.scorePercent = 50;
+  p.remark = "Solide";
+  p.testedAt = "2026-12-14T10:00:00.000Z";
+  p.durationSeconds = 300;
+  p.answers = {{"1", "a"}};
+  p.correctCount = 3;
+  p.totalGaps = 6;
+  EXPECT_EQ(p.toJson().dump(),
+            R"({"id":"a-1","exercise_type_id":"1","teil_id":"1","score_percent":50,"remark":"Solide",)"
+            R"("tested_at":"2026-12-14T10:00:00.000Z","duration_seconds":300,"answers":{"1":"a"},)"
+            R"("correct_count":3,"total_gaps":6,"timed":false})");
 }
 
 TEST(SprachbausteineCorrections, OneRowPerGap) {

@@ -21,14 +21,14 @@ namespace sorvani::app {
 namespace {
 
 async::Task<bool> hasCorrection(container::Container& c, std::string part, std::string attemptId) {
-  auto detail = co_await c.read(readingRepositoryProvider)->getAttemptDetail(part, attemptId);
+  auto detail = co_await c.read(readingServiceProvider)->getAttemptDetail(part, attemptId);
   co_return detail && detail->hasCorrige();
 }
 
 async::Task<std::optional<std::any>> loadStoredResult(container::Container& c, std::string part,
                                                       std::string attemptId) {
-  auto repository = c.read(readingRepositoryProvider);
-  auto detail = co_await repository->getAttemptDetail(part, attemptId);
+  auto service = c.read(readingServiceProvider);
+  auto detail = co_await service->getAttemptDetail(part, attemptId);
   if (!detail || !detail->hasCorrige()) co_return std::nullopt;
   std::optional<ReadingExercisePayload> payload;
   if (detail->corrections.empty() && !detail->answers.empty()) {
@@ -36,7 +36,7 @@ async::Task<std::optional<std::any>> loadStoredResult(container::Container& c, s
       // The attempt does not record its model test: this week's is the one most likely
       // answered (and its content is the one cached).
       const int modelltest = co_await c.future(activeTrainingModelltestNumberProvider);
-      payload = co_await repository->getExercise(modelltest);
+      payload = co_await service->getExercise(modelltest);
     } catch (...) {
       log::swallowed("reading", "loading the exercise of a stored attempt");  // the result shows without rows
     }

@@ -23,14 +23,14 @@ namespace sorvani::app {
 namespace {
 
 async::Task<bool> hasCorrection(container::Container& c, std::string part, std::string attemptId) {
-  auto detail = co_await c.read(sprachbausteineRepositoryProvider)->getAttemptDetail(part, attemptId);
+  auto detail = co_await c.read(sprachbausteineServiceProvider)->getAttemptDetail(part, attemptId);
   co_return detail && detail->hasCorrige();
 }
 
 async::Task<std::optional<std::any>> loadStoredResult(container::Container& c, std::string part,
                                                       std::string attemptId) {
-  auto repository = c.read(sprachbausteineRepositoryProvider);
-  auto detail = co_await repository->getAttemptDetail(part, attemptId);
+  auto service = c.read(sprachbausteineServiceProvider);
+  auto detail = co_await service->getAttemptDetail(part, attemptId);
   if (!detail || !detail->hasCorrige()) co_return std::nullopt;
   std::optional<SprachbausteineExercisePayload> payload;
   if (detail->corrections.empty() && !detail->answers.empty()) {
@@ -38,7 +38,7 @@ async::Task<std::optional<std::any>> loadStoredResult(container::Container& c, s
       // The attempt does not record its model test: this week's is the one most likely
       // answered (and its content is the one cached).
       const int modelltest = co_await c.future(activeTrainingModelltestNumberProvider);
-      payload = co_await repository->getExercise(modelltest);
+      payload = co_await service->getExercise(modelltest);
     } catch (...) {
       log::swallowed("sprachbausteine", "loading the exercise of a stored attempt");  // the result shows without rows
     }

@@ -3,20 +3,11 @@
 namespace sorvani::app {
 
 async::Task<void> ReadingAttemptsLocalStorage::clearAllBuckets(prefs::PreferenceStore* store) {
-  co_await ReadingAttemptsLocalStorage(PracticeStorageBucket::forModule(), store).clearAll();
-  co_await ReadingAttemptsLocalStorage(PracticeStorageBucket::forExams(), store).clearAll();
+  return clearCorrectedAttemptsInBothBuckets<ReadingAttemptsLocalStorage>(store);
 }
 
 SessionWipeShare readingSessionWipeShare() {
-  using P = prefs::PreferenceStore*;
-  using S = VXSecureStorage*;
-  SessionWipeShare share;
-  share.steps = {
-      {SessionWipePlace::readingAttempts, "reading attempts",
-       [](P p, S) -> async::Task<void> { co_await ReadingAttemptsLocalStorage::clearAllBuckets(p); }},
-  };
-  share.bucketedBaseKeys = {ReadingAttemptsLocalStorage::kBaseKey};
-  return share;
+  return correctedAttemptsWipeShare<ReadingAttemptsLocalStorage>(SessionWipePlace::readingAttempts, "reading attempts");
 }
 
 }  // namespace sorvani::app

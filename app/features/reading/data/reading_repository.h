@@ -14,6 +14,7 @@
 #include "app/features/reading/data/reading_attempts_local_storage.h"
 #include "app/features/reading/domain/reading_corrections.h"
 #include "app/features/reading/domain/reading_exercise_payload.h"
+#include "app/sync/corrected_practice_repository.h"
 #include "sorvani/async/task.h"
 #include "sorvani/http/client.h"
 
@@ -80,7 +81,11 @@ class ReadingRepository {
   virtual void endSession() {}
 };
 
-class ReadingRepositoryImpl : public ReadingRepository, public std::enable_shared_from_this<ReadingRepositoryImpl> {
+class ReadingRepositoryImpl
+    : public ReadingRepository,
+      public CorrectedPracticeRepository<ReadingExercisePayload, ReadingExerciseLocalStorage<ReadingExercisePayload>,
+                                         ReadingCorrectionItem>,
+      public std::enable_shared_from_this<ReadingRepositoryImpl> {
  public:
   using StoreFactory = std::function<std::shared_ptr<ReadingAttemptsLocalStorage>()>;
   ReadingRepositoryImpl(std::shared_ptr<http::HttpClient> client, std::shared_ptr<OfflineSubmitQueue> queue,
@@ -98,20 +103,6 @@ class ReadingRepositoryImpl : public ReadingRepository, public std::enable_share
 
   // The body the submission sends, in its key order.
   static nlohmann::ordered_json submitBody(const ReadingLesenSubmitPayload& payload);
-  // Background refreshes started by getAttempts that have not finished yet.
-  int backgroundSyncsRunning() const { return *running_; }
-
- private:
-  static async::Task<void> backgroundSync(std::shared_ptr<ReadingRepositoryImpl> self, std::string teilId);
-  async::Task<void> appendLocal(const ReadingLesenSubmitPayload& payload, std::string attemptId);
-
-  std::shared_ptr<http::HttpClient> client_;
-  std::shared_ptr<OfflineSubmitQueue> queue_;
-  StoreFactory attemptsStore_;
-  std::function<bool()> remoteSyncEnabled_;
-  ReadingExerciseLocalStorage<ReadingExercisePayload> payloadCache_;
-  std::shared_ptr<int> running_ = std::make_shared<int>(0);
-  http::CancelToken syncs_;  // the history refreshes of this session
 };
 
 // The "teilNumber" query value: the id as a number when it reads as one.

@@ -13,10 +13,10 @@ bool tourActive(container::Ref& ref) { return ref.watch(isProductTourForAnalytic
 
 async::Task<ReadingExercisePayload> loadPayload(container::Ref ref) {
   if (tourActive(ref)) co_return readingTourSamplePayload();
-  auto repository = ref.read(readingRepositoryProvider);
+  auto service = ref.read(readingServiceProvider);
   // Watched: a new week's number loads that model test's content.
   const int modelltest = co_await ref.future(activeTrainingModelltestNumberProvider);
-  co_return co_await repository->getExercise(modelltest);
+  co_return co_await service->getExercise(modelltest);
 }
 
 }  // namespace
@@ -56,6 +56,10 @@ const container::Provider<std::shared_ptr<async::Subscription>> readingSessionEn
     },
     container::Options{"readingSessionEndBinderProvider"});
 
+const container::Provider<std::shared_ptr<ReadingService>> readingServiceProvider(
+    [](container::Ref& ref) { return std::make_shared<ReadingService>(ref.watch(readingRepositoryProvider)); },
+    container::Options{"readingServiceProvider"});
+
 const container::FutureProvider<ReadingExercisePayload> readingExercisePayloadProvider(
     [](container::Ref& ref) { return loadPayload(ref); }, container::Options{"readingExercisePayloadProvider"});
 
@@ -70,11 +74,11 @@ const container::FutureProvider<ReadingExerciseTypesResult> readingExerciseTypes
       try {
         auto payload = co_await ref.future(readingExercisePayloadProvider);
         if (!ref.mounted()) co_return ReadingExerciseTypesResult{};
-        auto repository = ref.read(readingRepositoryProvider);
+        auto service = ref.read(readingServiceProvider);
         std::map<std::string, int> progress;
         for (const auto& slot : payload.teile) {
           const std::string id = readingSlotId(slot);
-          progress[id] = co_await repository->getLatestProgressPercent(id);
+          progress[id] = co_await service->getLatestProgressPercent(id);
         }
         co_return ReadingExerciseTypesResult{exerciseTypesFromPayload(payload, progress), nullptr};
       } catch (...) {
@@ -86,8 +90,8 @@ const container::FutureProvider<ReadingExerciseTypesResult> readingExerciseTypes
 const container::FutureProviderFamily<std::vector<ExerciseAttempt>, std::string> readingAttemptsProvider(
     [](container::Ref ref, std::string teilId) -> async::Task<std::vector<ExerciseAttempt>> {
       if (tourActive(ref)) co_return std::vector<ExerciseAttempt>{};
-      auto repository = ref.read(readingRepositoryProvider);
-      co_return co_await repository->getAttempts(teilId);
+      auto service = ref.read(readingServiceProvider);
+      co_return co_await service->getAttempts(teilId);
     },
     container::Options{"readingAttemptsProvider"});
 

@@ -402,10 +402,10 @@ async::Task<void> ReadingExercisePage::save(ReadingExercisePage* self, async::Li
     p.correctCount = score.correct;
     p.totalQuestions = score.total;
     p.timed = self->timed_;
-    auto repository = c.read(readingRepositoryProvider);
+    auto service = c.read(readingServiceProvider);
     bool timed = self->timed_;
     std::string type = self->type_;
-    auto result = co_await repository->submitLesenAttempt(p);
+    auto result = co_await service->submitLesenAttempt(p);
     if (!alive) co_return;
     async::spawn(c.read(analyticsServiceProvider)
                      ->logExerciseCompleted(c.read(isProductTourForAnalyticsProvider), AnalyticsModule::reading,

@@ -13,6 +13,7 @@
 #include "app/features/sprachbausteine/data/sprachbausteine_attempts_local_storage.h"
 #include "app/features/sprachbausteine/domain/sprachbausteine_corrections.h"
 #include "app/features/sprachbausteine/domain/sprachbausteine_exercise_payload.h"
+#include "app/sync/corrected_practice_repository.h"
 #include "sorvani/async/task.h"
 #include "sorvani/http/client.h"
 
@@ -75,8 +76,12 @@ class SprachbausteineRepository {
   virtual void endSession() {}
 };
 
-class SprachbausteineRepositoryImpl : public SprachbausteineRepository,
-                                      public std::enable_shared_from_this<SprachbausteineRepositoryImpl> {
+class SprachbausteineRepositoryImpl
+    : public SprachbausteineRepository,
+      public CorrectedPracticeRepository<SprachbausteineExercisePayload,
+                                         SprachbausteineExerciseLocalStorage<SprachbausteineExercisePayload>,
+                                         SprachbausteineCorrectionItem>,
+      public std::enable_shared_from_this<SprachbausteineRepositoryImpl> {
  public:
   using StoreFactory = std::function<std::shared_ptr<SprachbausteineAttemptsLocalStorage>()>;
   SprachbausteineRepositoryImpl(std::shared_ptr<http::HttpClient> client, std::shared_ptr<OfflineSubmitQueue> queue,
@@ -93,17 +98,6 @@ class SprachbausteineRepositoryImpl : public SprachbausteineRepository,
   void endSession() override;
 
   static nlohmann::ordered_json submitBody(const SprachbausteineSubmitPayload& payload);
-
- private:
-  static async::Task<void> backgroundSync(std::shared_ptr<SprachbausteineRepositoryImpl> self, std::string teilId);
-  async::Task<void> appendLocal(const SprachbausteineSubmitPayload& payload, std::string attemptId);
-
-  std::shared_ptr<http::HttpClient> client_;
-  std::shared_ptr<OfflineSubmitQueue> queue_;
-  StoreFactory attemptsStore_;
-  std::function<bool()> remoteSyncEnabled_;
-  SprachbausteineExerciseLocalStorage<SprachbausteineExercisePayload> payloadCache_;
-  http::CancelToken syncs_;  // the history refreshes of this session
 };
 
 }  // namespace sorvani::app

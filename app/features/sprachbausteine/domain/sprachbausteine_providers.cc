@@ -23,13 +23,19 @@ const container::Provider<std::shared_ptr<async::Subscription>> sprachbausteineS
     },
     container::Options{"sprachbausteineSessionEndBinderProvider"});
 
+const container::Provider<std::shared_ptr<SprachbausteineService>> sprachbausteineServiceProvider(
+    [](container::Ref& ref) {
+      return std::make_shared<SprachbausteineService>(ref.watch(sprachbausteineRepositoryProvider));
+    },
+    container::Options{"sprachbausteineServiceProvider"});
+
 const container::FutureProvider<SprachbausteineExercisePayload> sprachbausteineExercisePayloadProvider(
     [](container::Ref ref) -> async::Task<SprachbausteineExercisePayload> {
       if (tourActive(ref)) co_return SprachbausteineExercisePayload::tourSample();
-      auto repository = ref.read(sprachbausteineRepositoryProvider);
+      auto service = ref.read(sprachbausteineServiceProvider);
       // Watched: a new week's number loads that model test's content.
       const int modelltest = co_await ref.future(activeTrainingModelltestNumberProvider);
-      co_return co_await repository->getExercise(modelltest);
+      co_return co_await service->getExercise(modelltest);
     },
     container::Options{"sprachbausteineExercisePayloadProvider"});
 
@@ -45,9 +51,9 @@ const container::FutureProvider<SprachbausteineExerciseTypesResult> sprachbauste
       try {
         auto payload = co_await ref.future(sprachbausteineExercisePayloadProvider);
         if (!ref.mounted()) co_return SprachbausteineExerciseTypesResult{};
-        auto repository = ref.read(sprachbausteineRepositoryProvider);
-        int p1 = co_await repository->getLatestProgressPercent("1");
-        int p2 = co_await repository->getLatestProgressPercent("2");
+        auto service = ref.read(sprachbausteineServiceProvider);
+        int p1 = co_await service->getLatestProgressPercent("1");
+        int p2 = co_await service->getLatestProgressPercent("2");
         co_return SprachbausteineExerciseTypesResult{exerciseTypesFromPayload(payload, p1, p2), nullptr};
       } catch (...) {
         co_return SprachbausteineExerciseTypesResult{{}, std::current_exception()};
@@ -58,8 +64,8 @@ const container::FutureProvider<SprachbausteineExerciseTypesResult> sprachbauste
 const container::FutureProviderFamily<std::vector<ExerciseAttempt>, std::string> sprachbausteineAttemptsProvider(
     [](container::Ref ref, std::string teilId) -> async::Task<std::vector<ExerciseAttempt>> {
       if (tourActive(ref)) co_return std::vector<ExerciseAttempt>{};
-      auto repository = ref.read(sprachbausteineRepositoryProvider);
-      co_return co_await repository->getAttempts(teilId);
+      auto service = ref.read(sprachbausteineServiceProvider);
+      co_return co_await service->getAttempts(teilId);
     },
     container::Options{"sprachbausteineAttemptsProvider"});
 

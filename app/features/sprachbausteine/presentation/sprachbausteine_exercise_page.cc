@@ -292,7 +292,7 @@ async::Task<void> SprachbausteineExercisePage::submit(SprachbausteineExercisePag
     p.timed = self->timed_;
     const std::string type = self->type_;
     const bool timed = self->timed_;
-    auto result = co_await c.read(sprachbausteineRepositoryProvider)->submitAttempt(p);
+    auto result = co_await c.read(sprachbausteineServiceProvider)->submitAttempt(p);
     if (!alive) co_return;
     async::spawn(c.read(analyticsServiceProvider)
                      ->logExerciseCompleted(c.read(isProductTourForAnalyticsProvider), AnalyticsModule::sprachbausteine,

@@ -1,0 +1,185 @@
+#pragma once
+// The data side reading and Sprachbausteine share: the cached model test, the parts' attempt
+// histories (stored, with the queued ones, refreshed from the server) and the submission
+// that keeps the attempt with its correction. A module's repository names its paths and
+// keys, parses its content and builds its submit body; this base does the rest.
+
+#include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/models/exercise_attempt.h"
+#include "app/storage/corrected_attempts_local_storage.h"
+#include "app/storage/offline_submit_queue.h"
+#include "app/sync/offline_submit_queue_replay.h"
+#include "app/sync/practice_attempt_sync.h"
+#include "sorvani/async/task.h"
+#include "sorvani/http/client.h"
+
+namespace sorvani::app {
+
+struct CorrectedPracticeNames {
+  const char* module;           // the offline queue's module name
+  const char* exerciseWhat;     // names the content in the error of an empty answer
+  const char* exercisePath;     // asked with "modelltest"
+  const char* sessionsPath;     // the server's sessions of a part
+  const char* submitPath;       // where an attempt is sent
+  const char* refreshTaskName;  // the background history refresh
+};
+
+// A submission's JSON form: the shared fields in their key order, the module's own count
+// of items under `totalKey`.
+template <class Submission>
+nlohmann::ordered_json correctedSubmissionJson(const Submission& p, const std::string& id, const char* totalKey,
+                                               int total) {
+  nlohmann::ordered_json o = nlohmann::ordered_json::object();
+  o["id"] = id;
+  o["exercise_type_id"] = p.exerciseTypeId;
+  o["teil_id"] = p.teilId;
+  o["score_percent"] = p.scorePercent;
+  o["remark"] = p.remark;
+  o["tested_at"] = p.testedAt;
+  o["duration_seconds"] = p.durationSeconds;
+  nlohmann::ordered_json a = nlohmann::ordered_json::object();
+  for (const auto& [k, v] : p.answers) a[k] = v;
+  o["answers"] = std::move(a);
+  o["correct_count"] = p.correctCount;
+  o[totalKey] = total;
+  o["timed"] = p.timed;
+  return o;
+}
+
+// Payload: the module's content; Cache: its content cache (readPayload/savePayload by model
+// test); Correction: one row of its stored correction.
+template <class Payload, class Cache, class Correction>
+class CorrectedPracticeRepository {
+ public:
+  using StoreFactory = std::function<std::shared_ptr<CorrectedAttemptsLocalStorage>()>;
+
+  // Background refreshes started by listAttempts that have not finished yet.
+  int backgroundSyncsRunning() const { return *running_; }
+
+ protected:
+  CorrectedPracticeRepository(CorrectedPracticeNames names, std::shared_ptr<http::HttpClient> client,
+                              std::shared_ptr<OfflineSubmitQueue> queue, StoreFactory attemptsStore,
+                              std::function<bool()> remoteSyncEnabled, prefs::PreferenceStore* prefs)
+      : names_(names),
+        client_(std::move(client)),
+        queue_(queue ? std::move(queue) : std::make_shared<OfflineSubmitQueue>(prefs)),
+        attemptsStore_(std::move(attemptsStore)),
+        remoteSyncEnabled_(remoteSyncEnabled ? std::move(remoteSyncEnabled) : [] { return true; }),
+        payloadCache_(prefs) {}
+
+  // The cached content of the model test, else the server's (then cached). `parse` reads a
+  // non-null answer and throws on a bad one.
+  async::Task<Payload> fetchExercise(int modelltestNumber, Payload (*parse)(const nlohmann::json&)) {
+    if (auto cached = co_await payloadCache_.readPayload(modelltestNumber)) co_return std::move(*cached);
+    http::Options options;
+    options.query = {{"modelltest", std::to_string(modelltestNumber)}};
+    auto response = co_await client_->get(names_.exercisePath, std::move(options));
+    if (response.data.is_null()) throw std::logic_error(std::string(names_.exerciseWhat) + ": empty response body");
+    auto payload = parse(response.data);
+    co_await payloadCache_.savePayload(payload, modelltestNumber);
+    co_return payload;
+  }
+
+  // The stored attempts with the queued ones. An empty list waits for the server's; a
+  // non-empty one is shown at once and refreshed behind it, `owner` keeping this alive.
+  async::Task<std::vector<ExerciseAttempt>> listAttempts(std::string teilId, std::shared_ptr<const void> owner) {
+    auto stored = co_await attemptsStore_()->getAttempts(teilId);
+    auto merged = co_await withPendingQueueAttempts(std::move(stored), names_.module, *queue_, teilId);
+    if (!remoteSyncEnabled_()) co_return merged;
+    if (merged.empty()) {
+      co_await syncSessions(teilId);
+      stored = co_await attemptsStore_()->getAttempts(teilId);
+      co_return co_await withPendingQueueAttempts(std::move(stored), names_.module, *queue_, teilId);
+    }
+    async::spawn(backgroundSync(this, std::move(owner), teilId), names_.refreshTaskName);
+    co_return merged;
+  }
+
+  async::Task<void> syncSessions(std::string teilId) {
+    auto replace = [store = attemptsStore_(), teilId](std::vector<ExerciseAttempt> attempts) -> async::Task<void> {
+      co_await store->replaceAttemptsKeepingDetails(teilId, std::move(attempts));
+    };
+    auto call = syncPracticeSessions(client_, names_.sessionsPath, teilId, syncs_, replace);
+    co_await std::move(call);
+  }
+
+  // The session ended: the refreshes on their way are dropped, later ones start afresh.
+  void cancelSyncs() {
+    syncs_.cancel();
+    syncs_ = http::CancelToken();
+  }
+
+  async::Task<int> latestProgress(std::string teilId) {
+    co_return co_await attemptsStore_()->getLatestProgressPercent(std::move(teilId));
+  }
+
+  async::Task<std::optional<CorrectedAttemptDetail<Correction>>> storedDetail(std::string teilId,
+                                                                              std::string attemptId) {
+    co_return co_await attemptsStore_()->template getAttemptDetail<Correction>(std::move(teilId), std::move(attemptId));
+  }
+
+  // Sends `body` and keeps the attempt `p` (with its answers, corrections, counts and
+  // `total`) under the id it was stored with. Result: the server's score when it answered
+  // one, else the page's own.
+  template <class Result, class Submission>
+  async::Task<Result> submitAndStore(nlohmann::ordered_json body, Submission p, std::string attemptId, int total) {
+    auto keep = [this, p, total](std::string storedId) -> async::Task<void> {
+      co_await appendLocal(p, std::move(storedId), total);
+    };
+    // Temporaries with destructors stay out of co_await expressions (GCC 12).
+    auto call = submitAndKeepAttempt(std::move(body), client_, names_.submitPath, names_.module, *queue_, p.teilId,
+                                     p.scorePercent, std::move(attemptId), keep);
+    auto kept = co_await std::move(call);
+    Result result;
+    result.score = p.scorePercent;
+    if (kept.answer.contains("score")) result = Result::fromJson(kept.answer);
+    result.attemptId = kept.attemptId;
+    co_return result;
+  }
+
+ private:
+  static async::Task<void> backgroundSync(CorrectedPracticeRepository* self,
+                                          [[maybe_unused]] std::shared_ptr<const void> owner, std::string teilId) {
+    ++*self->running_;
+    co_await self->syncSessions(std::move(teilId));
+    --*self->running_;
+  }
+
+  template <class Submission>
+  async::Task<void> appendLocal(const Submission& p, std::string attemptId, int total) {
+    ExerciseAttempt attempt;
+    attempt.id = std::move(attemptId);
+    attempt.date = p.testedAt;
+    attempt.score = p.scorePercent;
+    attempt.feedback = p.remark;
+    attempt.durationSeconds = p.durationSeconds;
+    CorrectedAttemptAppend<Correction> args;
+    args.teilId = p.teilId;
+    args.attempt = std::move(attempt);
+    args.answers = TextMap(p.answers.begin(), p.answers.end());
+    args.corrections = p.corrections;
+    args.correctCount = p.correctCount;
+    args.total = total;
+    args.timed = p.timed;
+    co_await attemptsStore_()->appendAttempt(std::move(args));
+  }
+
+  CorrectedPracticeNames names_;
+  std::shared_ptr<http::HttpClient> client_;
+  std::shared_ptr<OfflineSubmitQueue> queue_;
+  StoreFactory attemptsStore_;
+  std::function<bool()> remoteSyncEnabled_;
+  Cache payloadCache_;
+  std::shared_ptr<int> running_ = std::make_shared<int>(0);
+  http::CancelToken syncs_;  // the history refreshes of this session
+};
+
+}  // namespace sorvani::app
