@@ -1,9 +1,10 @@
-// huge_answer_memory_bench [--runs N]
+// huge_answer_memory_bench [--runs N] [--progress-rows N]
 //
 // What the pages that read huge server answers cost the app's memory, and whether it comes
 // back once the learner has left them: the built bundle, signed in against tools/dev-backend,
-//   - the dashboard, refreshed while "/api/progress/me" holds 20,000-character texts (about
-//     3.5 MB), then left for the exam-day list;
+//   - the dashboard, refreshed while "/api/progress/me" holds 20,000-character texts (170
+//     attempt rows, about 3.5 MB; --progress-rows 16 gives an answer of about 340 KB), then
+//     left for the exam-day list;
 //   - the exam-day session list with a 3.5 MB "/api/exams/sessions" (its second visit: the
 //     first fills the device's copy, which the list shows first), then left for the dashboard;
 //   - the exam-day notifications with a 3.5 MB "/api/me/notifications", then left back to
@@ -34,14 +35,14 @@ namespace {
 
 const std::string kHuge(20000, 'W');
 
-nlohmann::json hugeProgress() {
+nlohmann::json hugeProgress(int rows) {
   nlohmann::json a = {{"readiness", {{"score", 64}, {"ready", true}}},
                       {"skills", {{"hoeren", 58}, {"lesen", 71}, {"schreiben", 62}, {"sprachbausteine", 49}}},
                       {"streakDays", 77},
                       {"streakRecord", 80},
                       {"sessionOfDay", {{"moduleId", kHuge}, {"teil", 2}, {"mode", "exam"}}},
                       {"attempts", nlohmann::json::array()}};
-  for (int i = 0; i < 170; ++i)
+  for (int i = 0; i < rows; ++i)
     a["attempts"].push_back({{"moduleId", kHuge}, {"teil", 1}, {"score", 40 + i % 50}, {"mode", "exam"}});
   return a;
 }
@@ -142,9 +143,11 @@ void report(const char* name, std::vector<Sample> v) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int runs = 3;
-  for (int i = 1; i + 1 < argc; ++i)
+  int runs = 3, progressRows = 170;
+  for (int i = 1; i + 1 < argc; ++i) {
     if (!std::strcmp(argv[i], "--runs")) runs = std::max(1, std::atoi(argv[++i]));
+    else if (!std::strcmp(argv[i], "--progress-rows")) progressRows = std::max(0, std::atoi(argv[++i]));
+  }
 
   DevBackend backend;
   std::vector<Sample> dashboard, sessions, notifications;
@@ -163,7 +166,7 @@ int main(int argc, char** argv) {
     app->waitStill();
 
     // Dashboard: refreshed with the huge answer.
-    backend.post("/__dev/progress", {{"body", hugeProgress()}});
+    backend.post("/__dev/progress", {{"body", hugeProgress(progressRows)}});
     app->click("Startseite");
     app->waitRoute("/home");
     Sample d;
