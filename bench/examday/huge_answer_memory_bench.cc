@@ -174,8 +174,9 @@ int main(int argc, char** argv) {
     d.peak = d.before;
     auto t0 = Clock::now();
     app->click("home-refresh");
+    const std::string lastRow = "home-attempt-" + std::to_string(std::max(0, progressRows - 1));
     if (watchUntil(
-            *app, [](const AppState& s) { return shownId(s, "home-attempt-169"); }, d.peak))
+            *app, [&](const AppState& s) { return shownId(s, lastRow); }, d.peak))
       d.paintMs = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
     app->click("Prüfungstag");
     app->waitRoute("/exam-day");
