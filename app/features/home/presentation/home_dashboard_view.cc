@@ -15,7 +15,6 @@
 #include "app/ui/widgets/product_tour_overlay.h"
 #include "app/ui/widgets/zr_buttons.h"
 #include "app/ui/widgets/zr_icon.h"
-#include "app/ui/widgets/zr_layout.h"
 #include "app/ui/widgets/zr_style.h"
 
 namespace sorvani::app {

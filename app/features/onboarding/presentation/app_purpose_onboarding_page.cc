@@ -11,8 +11,8 @@
 #include "app/features/onboarding/presentation/app_purpose_timer_visual.h"
 #include "app/ui/account/accounts_environment.h"
 #include "app/ui/widgets/max_width_bin.h"
-#include "app/ui/widgets/zr_brand.h"
-#include "app/ui/widgets/zr_layout.h"
+#include "app/ui/widgets/zr_app_logo.h"
+#include "app/ui/widgets/zr_flex_row.h"
 
 namespace sorvani::app {
 

@@ -9,7 +9,8 @@
 #include "app/features/vocab/presentation/widgets/vocab_sense_card.h"
 #include "app/features/vocab/presentation/widgets/vocab_conjugation_table.h"
 #include "app/ui/widgets/zr_buttons.h"
-#include "app/ui/widgets/zr_layout.h"
+#include "app/ui/widgets/zr_constrained_box.h"
+#include "app/ui/widgets/zr_flex_row.h"
 #include "app/ui/widgets/zr_state_bodies.h"
 
 namespace sorvani::app {

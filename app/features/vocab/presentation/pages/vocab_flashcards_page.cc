@@ -13,7 +13,7 @@
 #include "app/features/vocab/presentation/widgets/vocab_conjugation_table.h"
 #include "app/features/vocab/utils/vocab_text.h"
 #include "app/ui/widgets/zr_buttons.h"
-#include "app/ui/widgets/zr_layout.h"
+#include "app/ui/widgets/zr_constrained_box.h"
 #include "app/ui/widgets/zr_paint.h"
 #include "app/ui/widgets/zr_state_bodies.h"
 
