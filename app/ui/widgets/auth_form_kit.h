@@ -13,7 +13,9 @@
 #include "app/ui/widgets/gtk_resource_guard.h"
 #include "app/foundation/validation/form_validators.h"
 #include "app/ui/widgets/max_width_bin.h"
-#include "app/ui/widgets/zr_buttons.h"
+#include "app/ui/widgets/zr_button_base.h"
+#include "app/ui/widgets/zr_primary_button.h"
+#include "app/ui/widgets/zr_tertiary_button.h"
 #include "app/ui/widgets/zr_text_field.h"
 
 namespace sorvani::app {

@@ -5,7 +5,8 @@
 
 #include "app/foundation/analytics/analytics_providers.h"
 #include "app/foundation/connectivity/connectivity_providers.h"
-#include "app/ui/widgets/zr_buttons.h"
+#include "app/ui/widgets/zr_primary_button.h"
+#include "app/ui/widgets/zr_tertiary_button.h"
 #include "app/ui/widgets/zr_focus_order.h"
 #include "app/ui/widgets/zr_icon.h"
 #include "app/ui/widgets/zr_l10n.h"

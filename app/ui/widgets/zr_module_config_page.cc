@@ -10,7 +10,7 @@
 #include "app/ui/widgets/module_image_paths.h"
 #include "app/ui/widgets/product_tour_overlay.h"
 #include "app/ui/widgets/zr_app_image.h"
-#include "app/ui/widgets/zr_buttons.h"
+#include "app/ui/widgets/zr_primary_button.h"
 #include "app/ui/widgets/zr_icon.h"
 #include "app/ui/widgets/zr_l10n.h"
 #include "app/ui/widgets/zr_module_card.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <string>
 
-#include "app/ui/widgets/zr_buttons.h"
+#include "app/ui/widgets/zr_primary_button.h"
 #include "app/ui/widgets/zr_icon.h"
 #include "app/ui/widgets/zr_l10n.h"
 #include "app/ui/widgets/zr_style.h"

@@ -15,7 +15,7 @@
 #include "app/foundation/utils/time_format.h"
 #include "app/features/sprachbausteine/sprachbausteine_feature.h"
 #include "app/ui/widgets/zr_focus_order.h"
-#include "app/ui/widgets/zr_buttons.h"
+#include "app/ui/widgets/zr_primary_button.h"
 #include "app/ui/widgets/zr_icon.h"
 #include "app/ui/widgets/zr_snack_bar.h"
 #include "app/ui/widgets/zr_style.h"

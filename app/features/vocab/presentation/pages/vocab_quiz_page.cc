@@ -11,7 +11,7 @@
 #include "app/features/vocab/presentation/vocab_ui.h"
 #include "app/features/vocab/presentation/widgets/vocab_article_chip.h"
 #include "app/features/vocab/utils/vocab_text.h"
-#include "app/ui/widgets/zr_buttons.h"
+#include "app/ui/widgets/zr_primary_button.h"
 #include "app/ui/widgets/zr_constrained_box.h"
 #include "app/ui/widgets/zr_snack_bar.h"
 #include "app/ui/widgets/zr_state_bodies.h"
