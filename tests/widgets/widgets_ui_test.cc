@@ -22,6 +22,7 @@
 #include "app/ui/widgets/zr_snack_bar.h"
 #include "app/ui/widgets/zr_snack_bar_card.h"
 #include "app/ui/widgets/zr_state_bodies.h"
+#include "app/ui/widgets/zr_password_field.h"
 #include "app/ui/widgets/zr_text_field.h"
 #include "support/widget_finders.h"
 #include "support/time_scale.h"

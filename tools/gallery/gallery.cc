@@ -31,6 +31,7 @@
 #include "app/ui/widgets/zr_snack_bar.h"
 #include "app/ui/widgets/zr_state_bodies.h"
 #include "app/ui/widgets/zr_style.h"
+#include "app/ui/widgets/zr_password_field.h"
 #include "app/ui/widgets/zr_text_field.h"
 
 using namespace sorvani;

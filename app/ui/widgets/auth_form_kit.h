@@ -16,6 +16,8 @@
 #include "app/ui/widgets/zr_button_base.h"
 #include "app/ui/widgets/zr_primary_button.h"
 #include "app/ui/widgets/zr_tertiary_button.h"
+#include "app/ui/widgets/zr_field_base.h"
+#include "app/ui/widgets/zr_password_field.h"
 #include "app/ui/widgets/zr_text_field.h"
 
 namespace sorvani::app {
