@@ -13,7 +13,7 @@
 #include "app/ui/widgets/zr_brand_math.h"
 #include "app/ui/widgets/zr_primary_button.h"
 #include "app/ui/widgets/zr_secondary_button.h"
-#include "app/ui/widgets/zr_module_card.h"
+#include "app/ui/widgets/zr_module_card_parts.h"
 #include "app/ui/widgets/zr_colors.h"
 #include "app/ui/widgets/zr_snack_bar_card.h"
 #include "app/ui/widgets/zr_state_bodies.h"

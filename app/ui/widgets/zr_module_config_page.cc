@@ -13,7 +13,7 @@
 #include "app/ui/widgets/zr_primary_button.h"
 #include "app/ui/widgets/zr_icon.h"
 #include "app/ui/widgets/zr_l10n.h"
-#include "app/ui/widgets/zr_module_card.h"
+#include "app/ui/widgets/zr_card_surface.h"
 #include "app/ui/widgets/zr_paint.h"
 #include "app/ui/widgets/zr_state_bodies.h"
 #include "app/ui/widgets/zr_style.h"

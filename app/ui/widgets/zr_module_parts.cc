@@ -12,7 +12,6 @@
 #include "app/ui/widgets/zr_app_image.h"
 #include "app/ui/widgets/zr_icon.h"
 #include "app/ui/widgets/zr_l10n.h"
-#include "app/ui/widgets/zr_module_card.h"
 #include "app/ui/widgets/zr_paint.h"
 #include "app/ui/widgets/zr_state_bodies.h"
 #include "app/ui/widgets/zr_style.h"

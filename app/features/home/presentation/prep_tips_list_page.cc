@@ -8,6 +8,7 @@
 #include "app/ui/widgets/zr_l10n.h"
 #include "app/ui/widgets/zr_aspect_grid.h"
 #include "app/ui/widgets/zr_module_card.h"
+#include "app/ui/widgets/zr_module_list_tile.h"
 #include "app/ui/widgets/zr_module_pages.h"
 #include "app/ui/widgets/zr_style.h"
 #include "sorvani/container/gtk.h"
