@@ -16,7 +16,7 @@
 #include "app/ui/widgets/zr_module_card_parts.h"
 #include "app/ui/widgets/zr_colors.h"
 #include "app/ui/widgets/zr_snack_bar_card.h"
-#include "app/ui/widgets/zr_state_bodies.h"
+#include "app/ui/widgets/zr_numeric_countdown_display.h"
 #include "app/foundation/theme/app_theme.h"
 
 using namespace sorvani::app;

@@ -13,7 +13,6 @@
 #include "app/ui/widgets/zr_icon.h"
 #include "app/ui/widgets/zr_l10n.h"
 #include "app/ui/widgets/zr_paint.h"
-#include "app/ui/widgets/zr_state_bodies.h"
 #include "app/ui/widgets/zr_style.h"
 
 namespace sorvani::app {

@@ -9,7 +9,6 @@
 #include "app/features/grammar_daily/presentation/grammar_ui.h"
 #include "app/ui/widgets/zr_icon.h"
 #include "app/ui/widgets/zr_snack_bar.h"
-#include "app/ui/widgets/zr_state_bodies.h"
 #include "app/ui/widgets/zr_style.h"
 #include "sorvani/container/gtk.h"
 

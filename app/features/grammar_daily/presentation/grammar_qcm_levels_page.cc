@@ -11,7 +11,7 @@
 #include "app/ui/widgets/zr_module_card.h"
 #include "app/ui/widgets/zr_module_list_tile.h"
 #include "app/ui/widgets/zr_snack_bar.h"
-#include "app/ui/widgets/zr_state_bodies.h"
+#include "app/ui/widgets/zr_empty_state_body.h"
 #include "app/ui/widgets/zr_style.h"
 #include "sorvani/container/gtk.h"
 

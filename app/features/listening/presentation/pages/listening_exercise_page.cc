@@ -11,7 +11,7 @@
 #include "app/ui/widgets/zr_focus_order.h"
 #include "app/ui/widgets/zr_l10n.h"
 #include "app/ui/widgets/zr_snack_bar.h"
-#include "app/ui/widgets/zr_state_bodies.h"
+#include "app/ui/widgets/zr_numeric_countdown_display.h"
 #include "app/ui/widgets/zr_style.h"
 #include "sorvani/router/router.h"
 

@@ -12,7 +12,7 @@
 #include "app/ui/widgets/zr_secondary_button.h"
 #include "app/ui/widgets/zr_constrained_box.h"
 #include "app/ui/widgets/zr_flex_row.h"
-#include "app/ui/widgets/zr_state_bodies.h"
+#include "app/ui/widgets/zr_empty_state_body.h"
 
 namespace sorvani::app {
 

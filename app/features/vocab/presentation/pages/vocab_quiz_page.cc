@@ -14,7 +14,7 @@
 #include "app/ui/widgets/zr_primary_button.h"
 #include "app/ui/widgets/zr_constrained_box.h"
 #include "app/ui/widgets/zr_snack_bar.h"
-#include "app/ui/widgets/zr_state_bodies.h"
+#include "app/ui/widgets/zr_empty_state_body.h"
 #include "app/ui/widgets/zr_style.h"
 #include "sorvani/router/router.h"
 

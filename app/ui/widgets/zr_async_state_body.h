@@ -1,8 +1,6 @@
 #pragma once
-// Page bodies for lists: empty or failed (with retry), the choice between loading, error,
-// empty and data, and the large count-down ring before an exercise.
+// The choice between loading, error, empty and data for an asynchronously loaded list.
 
-#include <algorithm>
 #include <exception>
 #include <functional>
 #include <utility>
@@ -13,19 +11,6 @@
 #include "sorvani/container/container.h"
 
 namespace sorvani::app {
-
-enum class EmptyStateReason { noData, noConnection, loadFailed };
-
-class ZrEmptyStateBody : public Gtk::Box {
- public:
-  explicit ZrEmptyStateBody(EmptyStateReason reason, std::function<void()> onRetry = {});
-  EmptyStateReason reason() const { return reason_; }
-  Gtk::Widget* retryButton() { return retry_; }
-
- private:
-  EmptyStateReason reason_;
-  Gtk::Widget* retry_ = nullptr;
-};
 
 // Picks the body for an asynchronously loaded list. Builders return managed widgets.
 template <class T>
@@ -67,23 +52,6 @@ class ZrAsyncStateBody : public Gtk::Bin {
 
  private:
   ZrAsyncStateBuilders<T> builders_;
-};
-
-// Fraction of the ring: seconds / total, clamped to 0..1.
-double countdownFraction(int seconds, int totalSeconds);
-
-class ZrNumericCountdownDisplay : public Gtk::DrawingArea {
- public:
-  explicit ZrNumericCountdownDisplay(int seconds, int totalSeconds = 3, double diameter = 160, double strokeWidth = 6);
-  void setSeconds(int seconds);
-  int seconds() const { return seconds_; }
-
- protected:
-  bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
-
- private:
-  int seconds_, total_;
-  double diameter_, stroke_;
 };
 
 }  // namespace sorvani::app
