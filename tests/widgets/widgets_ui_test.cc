@@ -17,6 +17,7 @@
 #include "app/ui/widgets/zr_connectivity_scope.h"
 #include "app/ui/widgets/zr_exam_letter_document.h"
 #include "app/ui/widgets/zr_icon.h"
+#include "app/ui/widgets/zr_icon_paint.h"
 #include "app/ui/widgets/zr_flex_row.h"
 #include "app/ui/widgets/zr_module_pages.h"
 #include "app/ui/widgets/zr_snack_bar.h"

@@ -12,7 +12,7 @@
 #include "app/l10n/app_localizations.h"
 #include "app/ui/widgets/zr_app_logo.h"
 #include "app/ui/widgets/zr_avatar.h"
-#include "app/ui/widgets/zr_icon.h"
+#include "app/ui/widgets/zr_icon_glyph.h"
 #include "app/ui/widgets/zr_l10n.h"
 #include "app/ui/widgets/zr_style.h"
 

@@ -9,7 +9,7 @@
 #include "app/ui/widgets/module_image_paths.h"
 #include "app/ui/widgets/zr_app_image.h"
 #include "app/ui/widgets/zr_tertiary_button.h"
-#include "app/ui/widgets/zr_icon.h"
+#include "app/ui/widgets/zr_icon_paint.h"
 #include "app/ui/widgets/zr_paint.h"
 
 namespace sorvani::app {

@@ -9,7 +9,7 @@
 
 #include "app/ui/utils/byte_lru_cache.h"
 #include "app/ui/widgets/module_image_paths.h"
-#include "app/ui/widgets/zr_icon.h"
+#include "app/ui/widgets/zr_icon_paint.h"
 #include "app/ui/widgets/zr_paint.h"
 #include "app/ui/widgets/zr_style.h"
 #include "sorvani/http/client.h"

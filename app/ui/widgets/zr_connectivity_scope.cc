@@ -8,7 +8,7 @@
 #include "app/ui/widgets/zr_primary_button.h"
 #include "app/ui/widgets/zr_tertiary_button.h"
 #include "app/ui/widgets/zr_focus_order.h"
-#include "app/ui/widgets/zr_icon.h"
+#include "app/ui/widgets/zr_icon_glyph.h"
 #include "app/ui/widgets/zr_l10n.h"
 #include "app/ui/widgets/zr_style.h"
 

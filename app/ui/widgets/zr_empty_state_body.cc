@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "app/ui/widgets/zr_colors.h"
-#include "app/ui/widgets/zr_icon.h"
+#include "app/ui/widgets/zr_icon_glyph.h"
 #include "app/ui/widgets/zr_l10n.h"
 #include "app/ui/widgets/zr_primary_button.h"
 #include "app/ui/widgets/zr_style.h"

@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "app/foundation/constants/responsive_breakpoints.h"
-#include "app/ui/widgets/zr_icon.h"
+#include "app/ui/widgets/zr_icon_paint.h"
 #include "app/ui/widgets/zr_constrained_box.h"
 #include "app/ui/widgets/zr_paint.h"
 #include "app/ui/widgets/zr_style.h"

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "app/ui/widgets/zr_constrained_box.h"
-#include "app/ui/widgets/zr_icon.h"
+#include "app/ui/widgets/zr_icon_paint.h"
 #include "app/ui/widgets/zr_style.h"
 
 namespace sorvani::app {

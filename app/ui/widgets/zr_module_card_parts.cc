@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "app/ui/widgets/zr_colors.h"
-#include "app/ui/widgets/zr_icon.h"
+#include "app/ui/widgets/zr_icon_glyph.h"
 #include "app/ui/widgets/zr_paint.h"
 #include "app/ui/widgets/zr_style.h"
 

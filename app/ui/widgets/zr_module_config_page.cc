@@ -11,7 +11,7 @@
 #include "app/ui/widgets/product_tour_overlay.h"
 #include "app/ui/widgets/zr_app_image.h"
 #include "app/ui/widgets/zr_primary_button.h"
-#include "app/ui/widgets/zr_icon.h"
+#include "app/ui/widgets/zr_icon_glyph.h"
 #include "app/ui/widgets/zr_l10n.h"
 #include "app/ui/widgets/zr_card_surface.h"
 #include "app/ui/widgets/zr_paint.h"

@@ -9,7 +9,7 @@
 #include "app/foundation/constants/app_assets.h"
 #include "app/ui/widgets/zr_brand_pace.h"
 #include "app/ui/widgets/zr_colors.h"
-#include "app/ui/widgets/zr_icon.h"
+#include "app/ui/widgets/zr_icon_paint.h"
 #include "app/ui/widgets/zr_l10n.h"
 #include "app/ui/widgets/zr_paint.h"
 #include "app/ui/widgets/zr_style.h"

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "app/ui/widgets/zr_icon.h"
+#include "app/ui/widgets/zr_icon_glyph.h"
 #include "app/ui/widgets/zr_l10n.h"
 #include "app/ui/widgets/zr_style.h"
 

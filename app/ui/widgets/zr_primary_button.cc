@@ -3,7 +3,7 @@
 #include <cmath>
 #include <utility>
 
-#include "app/ui/widgets/zr_icon.h"
+#include "app/ui/widgets/zr_icon_glyph.h"
 #include "app/ui/widgets/zr_style.h"
 
 namespace sorvani::app {

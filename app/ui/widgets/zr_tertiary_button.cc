@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "app/ui/widgets/zr_constrained_box.h"
-#include "app/ui/widgets/zr_icon.h"
 #include "app/ui/widgets/zr_style.h"
 
 namespace sorvani::app {

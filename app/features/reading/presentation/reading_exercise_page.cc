@@ -18,7 +18,7 @@
 #include "app/ui/widgets/zr_focus_order.h"
 #include "app/ui/widgets/zr_secondary_button.h"
 #include "app/ui/widgets/zr_tertiary_button.h"
-#include "app/ui/widgets/zr_icon.h"
+#include "app/ui/widgets/zr_icon_glyph.h"
 #include "app/ui/widgets/zr_snack_bar.h"
 #include "app/ui/widgets/zr_style.h"
 #include "app/ui/widgets/product_tour_overlay.h"

@@ -13,7 +13,7 @@
 #include "app/foundation/constants/responsive_breakpoints.h"
 #include "app/models/logging/log.h"
 #include "app/ui/widgets/speaking_topic_reveal.h"
-#include "app/ui/widgets/zr_icon.h"
+#include "app/ui/widgets/zr_icon_glyph.h"
 #include "sorvani/channels/channels.h"
 #include "sorvani/channels/textures.h"
 #include "sorvani/engine/texture_registry.h"

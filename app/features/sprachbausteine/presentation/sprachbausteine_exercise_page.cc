@@ -17,6 +17,7 @@
 #include "app/ui/widgets/zr_focus_order.h"
 #include "app/ui/widgets/zr_primary_button.h"
 #include "app/ui/widgets/zr_icon.h"
+#include "app/ui/widgets/zr_icon_glyph.h"
 #include "app/ui/widgets/zr_snack_bar.h"
 #include "app/ui/widgets/zr_style.h"
 #include "app/ui/widgets/product_tour_overlay.h"
