@@ -10,6 +10,7 @@
 #include "app/foundation/connectivity/connectivity_providers.h"
 #include "app/ui/widgets/speaking_topic_reveal.h"
 #include "app/ui/widgets/zr_app_image.h"
+#include "app/ui/widgets/zr_module_thumbnail.h"
 #include "app/ui/widgets/zr_auth_layout.h"
 #include "app/ui/widgets/zr_avatar.h"
 #include "app/ui/widgets/zr_primary_button.h"

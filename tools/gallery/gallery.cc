@@ -15,6 +15,7 @@
 #include "app/foundation/theme/theme_controller.h"
 #include "app/ui/widgets/speaking_topic_reveal.h"
 #include "app/ui/widgets/zr_app_image.h"
+#include "app/ui/widgets/zr_module_thumbnail.h"
 #include "app/ui/widgets/zr_app_logo.h"
 #include "app/ui/widgets/zr_auth_layout.h"
 #include "app/ui/widgets/zr_avatar.h"

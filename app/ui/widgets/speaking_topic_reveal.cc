@@ -7,7 +7,7 @@
 #include "app/foundation/constants/app_assets.h"
 #include "app/models/logging/log.h"
 #include "app/ui/widgets/module_image_paths.h"
-#include "app/ui/widgets/zr_app_image.h"
+#include "app/ui/widgets/network_pixbuf.h"
 #include "app/ui/widgets/zr_tertiary_button.h"
 #include "app/ui/widgets/zr_icon_paint.h"
 #include "app/ui/widgets/zr_paint.h"

@@ -9,7 +9,7 @@
 #include "app/ui/utils/exercise_progress_stats.h"
 #include "app/ui/widgets/module_image_paths.h"
 #include "app/ui/widgets/product_tour_overlay.h"
-#include "app/ui/widgets/zr_app_image.h"
+#include "app/ui/widgets/zr_module_thumbnail.h"
 #include "app/ui/widgets/zr_primary_button.h"
 #include "app/ui/widgets/zr_icon_glyph.h"
 #include "app/ui/widgets/zr_l10n.h"

@@ -9,7 +9,6 @@
 #include "app/ui/utils/exercise_progress_stats.h"
 #include "app/ui/widgets/module_image_paths.h"
 #include "app/ui/widgets/product_tour_overlay.h"
-#include "app/ui/widgets/zr_app_image.h"
 #include "app/ui/widgets/zr_l10n.h"
 #include "app/ui/widgets/zr_aspect_grid.h"
 #include "app/ui/widgets/zr_module_card.h"

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "app/ui/widgets/module_image_paths.h"
-#include "app/ui/widgets/zr_app_image.h"
+#include "app/ui/widgets/zr_module_thumbnail.h"
 #include "app/ui/widgets/zr_module_card_parts.h"
 #include "app/ui/widgets/zr_style.h"
 
