@@ -11,7 +11,7 @@
 #include "app/storage/session/session_events.h"
 #include "app/ui/shell/zr_app_shell.h"
 #include "app/models/user_model.h"
-#include "app/ui/widgets/zr_connectivity_scope.h"
+#include "app/ui/widgets/app_page_frame.h"
 #include "support/widget_finders.h"
 #include "sorvani/async/run.h"
 

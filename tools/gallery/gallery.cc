@@ -22,6 +22,8 @@
 #include "app/ui/widgets/zr_primary_button.h"
 #include "app/ui/widgets/zr_secondary_button.h"
 #include "app/ui/widgets/zr_tertiary_button.h"
+#include "app/ui/widgets/analytics_consent_banner.h"
+#include "app/ui/widgets/app_page_frame.h"
 #include "app/ui/widgets/zr_connectivity_scope.h"
 #include "app/ui/widgets/zr_exam_letter_document.h"
 #include "app/ui/widgets/zr_icon.h"
