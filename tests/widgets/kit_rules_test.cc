@@ -9,7 +9,7 @@
 #include "app/models/exercise_attempt.h"
 #include "app/ui/utils/exercise_progress_stats.h"
 #include "app/ui/widgets/module_image_paths.h"
-#include "app/ui/widgets/speaking_topic_reveal.h"
+#include "app/ui/widgets/speaking_topic_pictures.h"
 #include "app/ui/widgets/zr_brand_math.h"
 #include "app/ui/widgets/zr_primary_button.h"
 #include "app/ui/widgets/zr_secondary_button.h"

@@ -8,6 +8,7 @@
 #include "app/foundation/analytics/analytics_providers.h"
 #include "app/network/network_exceptions.h"
 #include "app/foundation/connectivity/connectivity_providers.h"
+#include "app/ui/widgets/speaking_theme_topic_card.h"
 #include "app/ui/widgets/speaking_topic_reveal.h"
 #include "app/ui/widgets/zr_app_image.h"
 #include "app/ui/widgets/zr_module_thumbnail.h"

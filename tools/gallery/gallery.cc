@@ -13,6 +13,7 @@
 #include "app/ui/router/app_router.h"
 #include "app/foundation/theme/app_theme.h"
 #include "app/foundation/theme/theme_controller.h"
+#include "app/ui/widgets/speaking_theme_topic_card.h"
 #include "app/ui/widgets/speaking_topic_reveal.h"
 #include "app/ui/widgets/zr_app_image.h"
 #include "app/ui/widgets/zr_module_thumbnail.h"

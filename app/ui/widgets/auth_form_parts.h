@@ -11,7 +11,8 @@
 #include <gtkmm.h>
 
 #include "app/ui/widgets/gtk_resource_guard.h"
-#include "app/ui/widgets/auth_form_kit.h"
+#include "app/ui/widgets/auth_button.h"
+#include "app/ui/widgets/max_width_bin.h"
 
 namespace sorvani::app {
 

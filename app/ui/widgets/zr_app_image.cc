@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "app/ui/widgets/ascii_trim.h"
 #include "app/ui/widgets/module_image_paths.h"
 #include "app/ui/widgets/network_pixbuf.h"
 #include "app/ui/widgets/zr_colors.h"
@@ -13,23 +14,12 @@
 
 namespace sorvani::app {
 
-namespace {
-
-std::string trimmed(const std::string& s) {
-  auto b = s.find_first_not_of(" \t\n\r\f\v");
-  if (b == std::string::npos) return {};
-  auto e = s.find_last_not_of(" \t\n\r\f\v");
-  return s.substr(b, e - b + 1);
-}
-
-}  // namespace
-
 bool ZrAppImage::isNetworkPath(const std::string& source) { return app::isNetworkPath(source); }
 
 ZrAppImage::ZrAppImage(ZrAppImageProps props) : props_(std::move(props)) {
   set_name("zr-app-image");
   zrRedrawOnStyle(*this);
-  std::string source = trimmed(props_.source);
+  std::string source = asciiTrimmed(props_.source);
   if (source.empty()) {
     fail();
   } else if (isNetworkPath(source)) {

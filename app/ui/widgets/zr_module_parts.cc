@@ -8,7 +8,6 @@
 #include "app/foundation/utils/time_format.h"
 #include "app/ui/utils/exercise_progress_stats.h"
 #include "app/ui/widgets/module_image_paths.h"
-#include "app/ui/widgets/product_tour_overlay.h"
 #include "app/ui/widgets/zr_icon.h"
 #include "app/ui/widgets/zr_l10n.h"
 #include "app/ui/widgets/zr_paint.h"

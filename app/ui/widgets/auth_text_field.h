@@ -1,24 +1,17 @@
 #pragma once
-// The controls the account forms are built from: labelled text and password fields with a
-// validator, buttons with a busy state, and small links. Each carries a widget name (tests
-// and the keyboard path find it by that) and an accessible name.
+// The labelled text or password field of the account forms, with a validator. It carries a
+// widget name (tests and the keyboard path find it by that) and an accessible name.
 
 #include <functional>
-#include <limits>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <gtkmm.h>
 
-#include "app/ui/widgets/gtk_resource_guard.h"
 #include "app/foundation/validation/form_validators.h"
-#include "app/ui/widgets/max_width_bin.h"
-#include "app/ui/widgets/zr_button_base.h"
-#include "app/ui/widgets/zr_primary_button.h"
-#include "app/ui/widgets/zr_tertiary_button.h"
+#include "app/ui/widgets/gtk_resource_guard.h"
 #include "app/ui/widgets/zr_field_base.h"
-#include "app/ui/widgets/zr_password_field.h"
-#include "app/ui/widgets/zr_text_field.h"
 
 namespace sorvani::app {
 
@@ -66,38 +59,7 @@ class AuthTextField : public Gtk::Bin {
   GtkResourceGuard wipe_;
 };
 
-enum class AuthButtonKind { primary, tertiary };
-
-// ZrPrimaryButton (as wide as the form) or ZrTertiaryButton; the inner Gtk::Button carries
-// the name.
-class AuthButton : public Gtk::Bin {
- public:
-  AuthButton(std::string name, std::string label, AuthButtonKind kind = AuthButtonKind::primary,
-             std::string leadingIcon = {}, std::optional<double> width = std::numeric_limits<double>::infinity());
-  void setLoading(bool loading);
-  bool loading() const { return loading_; }
-  void setLabelText(const std::string& label);
-  std::string labelText() const { return label_; }
-  sigc::signal<void>& signal_clicked() { return clicked_; }
-  Gtk::Button& button() { return base_->button(); }
-  ZrButtonBase& zr() { return *base_; }
-
- private:
-  ZrButtonBase* base_ = nullptr;
-  ZrPrimaryButton* primary_ = nullptr;
-  std::string label_;
-  bool loading_ = false;
-  sigc::signal<void> clicked_;
-};
-
 // Focus moves from each field to the next on Enter; the last one submits.
 void chainFieldsToSubmit(const std::vector<AuthTextField*>& fields, std::function<void()> submit);
-
-// Adds a style class (and returns the widget for chaining).
-template <class W>
-W* withClass(W* w, const char* cls) {
-  w->get_style_context()->add_class(cls);
-  return w;
-}
 
 }  // namespace sorvani::app

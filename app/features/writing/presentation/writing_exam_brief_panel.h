@@ -1,6 +1,6 @@
 #pragma once
-// The two halves of every writing screen: the task as the learner reads it (the stimulus
-// as a letter) and the free text field. Neither keeps state; the host owns the text.
+// The task of a writing screen as the learner reads it (the stimulus as a letter). It keeps
+// no state.
 
 #include <optional>
 #include <string>
@@ -45,21 +45,6 @@ std::vector<WritingBriefLine> writingBriefLines(const WritingExamBriefPanelProps
 class WritingExamBriefPanel : public Gtk::ScrolledWindow {
  public:
   explicit WritingExamBriefPanel(WritingExamBriefPanelProps props);
-};
-
-class WritingTextPanel : public Gtk::Box {
- public:
-  // `buffer` is the host's text; the hint shows while it is empty.
-  WritingTextPanel(Glib::RefPtr<Gtk::TextBuffer> buffer, std::string hint);
-  Gtk::TextView& view() { return view_; }
-
- private:
-  void syncHint();
-
-  Gtk::Overlay overlay_;
-  Gtk::ScrolledWindow scroll_;
-  Gtk::TextView view_;
-  Gtk::Label hint_;
 };
 
 }  // namespace sorvani::app
