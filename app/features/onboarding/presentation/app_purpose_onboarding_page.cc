@@ -1,5 +1,6 @@
 #include "app/features/onboarding/presentation/app_purpose_onboarding_page.h"
 
+#include "app/ui/widgets/entrance_animation.h"
 #include "app/foundation/constants/responsive_breakpoints.h"
 #include "app/l10n/app_localizations.h"
 #include "app/models/logging/log.h"
