@@ -21,7 +21,7 @@
 #include "app/foundation/providers/home_providers.h"
 #include "app/foundation/providers/offline_submit_queue_reconnect_binder.h"
 #include "app/foundation/providers/practice_context_providers.h"
-#include "app/ui/widgets/zr_connectivity_scope.h"
+#include "app/ui/widgets/app_page_frame.h"
 #include "app/ui/widgets/storage_notice_presenter.h"
 #include "app/ui/widgets/zr_l10n.h"
 #include "app/ui/widgets/zr_snack_bar.h"

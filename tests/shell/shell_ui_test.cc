@@ -9,9 +9,10 @@
 #include "app/ui/router/app_router.h"
 #include "app/ui/router/zr_router_guards.h"
 #include "app/storage/session/session_events.h"
+#include "app/ui/shell/shell_services.h"
 #include "app/ui/shell/zr_app_shell.h"
 #include "app/models/user_model.h"
-#include "app/ui/widgets/zr_connectivity_scope.h"
+#include "app/ui/widgets/app_page_frame.h"
 #include "support/widget_finders.h"
 #include "sorvani/async/run.h"
 

@@ -12,7 +12,7 @@
 #include "app/features/speaking/domain/speaking_models.h"
 #include "app/features/speaking/domain/speaking_speech.h"
 #include "app/features/speaking/domain/speaking_topics.h"
-#include "app/ui/widgets/speaking_topic_reveal.h"
+#include "app/ui/widgets/speaking_topic_pictures.h"
 #include "sorvani/async/run.h"
 
 using namespace sorvani;

@@ -21,7 +21,7 @@
 #include "app/features/speaking/presentation/pages/speaking_stt_sandbox_page.h"
 #include "app/features/speaking/presentation/widgets/speaking_standard_call_shell.h"
 #include "app/features/speaking/speaking_feature.h"
-#include "app/ui/widgets/zr_buttons.h"
+#include "app/ui/widgets/zr_button_base.h"
 #include "app/ui/widgets/zr_style.h"
 #include "sorvani/async/run.h"
 

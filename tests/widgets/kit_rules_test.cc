@@ -9,13 +9,14 @@
 #include "app/models/exercise_attempt.h"
 #include "app/ui/utils/exercise_progress_stats.h"
 #include "app/ui/widgets/module_image_paths.h"
-#include "app/ui/widgets/speaking_topic_reveal.h"
+#include "app/ui/widgets/speaking_topic_pictures.h"
 #include "app/ui/widgets/zr_brand_math.h"
-#include "app/ui/widgets/zr_buttons.h"
-#include "app/ui/widgets/zr_module_card.h"
+#include "app/ui/widgets/zr_primary_button.h"
+#include "app/ui/widgets/zr_secondary_button.h"
+#include "app/ui/widgets/zr_module_card_parts.h"
 #include "app/ui/widgets/zr_colors.h"
 #include "app/ui/widgets/zr_snack_bar_card.h"
-#include "app/ui/widgets/zr_state_bodies.h"
+#include "app/ui/widgets/zr_numeric_countdown_display.h"
 #include "app/foundation/theme/app_theme.h"
 
 using namespace sorvani::app;

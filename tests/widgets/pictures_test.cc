@@ -16,7 +16,7 @@
 #include "app/ui/utils/byte_lru_cache.h"
 #include "app/ui/utils/pixels_file.h"
 #include "app/ui/widgets/zr_glyph_paths.h"
-#include "app/ui/widgets/zr_icon.h"
+#include "app/ui/widgets/zr_icon_paint.h"
 #include "app/ui/widgets/zr_paint.h"
 #include "support/widget_finders.h"
 

@@ -6,7 +6,7 @@
 #include <gtkmm.h>
 
 #include "app/l10n/app_localizations.h"
-#include "app/ui/widgets/auth_form_kit.h"
+#include "app/ui/widgets/auth_text_field.h"
 #include "app/features/onboarding/presentation/app_purpose_modules_visual.h"
 #include "support/widget_finders.h"
 #include "sorvani/async/run.h"

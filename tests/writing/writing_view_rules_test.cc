@@ -9,7 +9,8 @@
 #include "app/l10n/locale_provider.h"
 #include "app/storage/session/app_container.h"
 #include "app/features/writing/presentation/pages/writing_exercise_page.h"
-#include "app/features/writing/presentation/writing_panels.h"
+#include "app/features/writing/presentation/writing_exam_brief_panel.h"
+#include "app/features/writing/presentation/writing_text_panel.h"
 #include "app/features/writing/presentation/writing_result_view.h"
 #include "support/widget_finders.h"
 

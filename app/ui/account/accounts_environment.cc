@@ -4,7 +4,7 @@
 #include "app/l10n/locale_provider.h"
 #include "app/models/logging/log.h"
 #include "app/storage/session/app_container.h"
-#include "app/ui/widgets/zr_brand.h"
+#include "app/ui/widgets/zr_auth_layout.h"
 #include "app/ui/widgets/zr_snack_bar.h"
 #include "sorvani/router/router.h"
 #include "sorvani/router/router_view.h"

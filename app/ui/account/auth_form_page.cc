@@ -1,5 +1,6 @@
 #include "app/ui/account/auth_form_page.h"
 
+#include "app/ui/widgets/auth_form_entrance.h"
 #include "app/foundation/constants/responsive_breakpoints.h"
 #include "app/ui/widgets/zr_style.h"
 

@@ -10,7 +10,8 @@
 #include <gtkmm.h>
 
 #include "app/ui/account/accounts_environment.h"
-#include "app/ui/widgets/auth_form_parts.h"
+#include "app/ui/widgets/auth_form_account_prompt.h"
+#include "app/ui/widgets/auth_form_header.h"
 
 namespace sorvani::app {
 

@@ -9,6 +9,7 @@
 #include "app/ui/router/page_registry.h"
 #include "app/ui/router/route_fallback_pages.h"
 #include "app/ui/router/zr_router_guards.h"
+#include "app/ui/shell/shell_services.h"
 #include "app/ui/shell/zr_app_shell.h"
 
 namespace sorvani::app {

@@ -11,6 +11,7 @@
 #include <gtkmm.h>
 
 #include "app/ui/shell/shell_nav_items.h"
+#include "app/ui/shell/zr_sidebar.h"
 #include "app/models/user_model.h"
 #include "sorvani/async/liveness.h"
 #include "sorvani/async/stream.h"
@@ -19,27 +20,6 @@
 #include "sorvani/router/router_view.h"
 
 namespace sorvani::app {
-
-class ZrSidebar;
-
-// What the shell needs from the layers above it; the root overrides shellServicesProvider
-// with them. Missing entries: no learner, sign-out only ends the session, no tour host.
-// Sign-out ends with the signed-out event of the container's session stream.
-struct ShellServices {
-  // The stored learner (watched: the sidebar follows its changes).
-  const container::FutureProvider<std::optional<UserModel>>* userProvider = nullptr;
-  // Ends the session (the sign-in state holder's sign-out); must not fail.
-  std::function<async::Task<void>(container::Container&)> logout;
-  // Wraps the shell in the product tour host, which may switch and reset branches.
-  std::function<Gtk::Widget*(router::StatefulNavigationShell&, Gtk::Widget& shell)> wrapInTourHost;
-  // Records the tab event before a bottom-bar switch (default: the analytics service).
-  std::function<async::Task<void>(container::Container*, std::string label)> logTabSelected;
-};
-
-// Default: no services.
-extern const container::Provider<ShellServices> shellServicesProvider;
-// The services of `container`, or of the app's container when it is null.
-ShellServices shellServicesOf(container::Container* container);
 
 class ZrAppShell : public Gtk::Bin {
  public:
@@ -92,46 +72,6 @@ class ZrAppShell : public Gtk::Bin {
   async::Subscription themeSub_;  // icon colours follow the theme
   async::Liveness liveness_;
   std::unique_ptr<Gtk::Widget> sidebarOwner_;
-};
-
-// The sidebar: logo, items, the learner and the sign-out entry. 280 wide.
-class ZrSidebar : public Gtk::Box {
- public:
-  ZrSidebar(router::StatefulNavigationShell& nav, container::Container* container);
-  ~ZrSidebar() override;
-  void setCloseAction(std::function<void()> close) { close_ = std::move(close); }
-  void setItems(const std::vector<ShellNavItem>& items, int highlighted);
-  // Moves the highlight without rebuilding the items.
-  void setHighlighted(int highlighted);
-  void setLearner(const std::optional<UserModel>& user);
-  Gtk::Button* item(int index);
-  Gtk::Button& signOut() { return signOut_; }
-  const std::string& initials() const { return initials_; }
-  const std::string& nameLine() const { return name_; }
-  const std::string& levelLine() const { return level_; }
-  async::Task<void> runSignOut();
-
- private:
-  void refreshLearner();
-  // Icons are painted in colours of the theme: set again whenever it changes.
-  void recolorIcons();
-  router::StatefulNavigationShell& nav_;
-  container::Container* container_;
-  std::function<void()> close_;
-  std::optional<UserModel> user_;
-  std::string initials_, name_, level_;
-  Gtk::Box header_{Gtk::ORIENTATION_VERTICAL, 4};
-  Gtk::ScrolledWindow scroll_;
-  Gtk::Box list_{Gtk::ORIENTATION_VERTICAL, 4};
-  std::vector<Gtk::Button*> items_;
-  std::vector<ShellNavItem> shownItems_;
-  int highlighted_ = -1;
-  Gtk::Box learner_{Gtk::ORIENTATION_HORIZONTAL, 12};
-  Gtk::Button signOut_;
-  class ZrIconGlyph* signOutGlyph_ = nullptr;
-  async::Subscription userSub_;
-  async::Subscription themeSub_;
-  async::Liveness liveness_;
 };
 
 }  // namespace sorvani::app

@@ -6,7 +6,7 @@
 
 #include "app/foundation/extensions/context_ext.h"
 #include "app/models/logging/log.h"
-#include "app/ui/widgets/zr_snack_bar.h"
+#include "app/ui/widgets/product_tour_styles.h"
 #include "app/ui/widgets/zr_style.h"
 
 namespace sorvani::app {
@@ -20,14 +20,6 @@ constexpr double kCutoutPad = 6;
 
 std::string markOf(const std::string& key) { return "sorvani-tour-target:" + key; }
 const char* kFabMark = "sorvani-tour-fab";
-
-void ensureTourStyles() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  ensureZrStyles();
-  zrInstallStylesheet("product-tour.css", GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 2);
-}
 
 struct FindState {
   const char* mark;
@@ -49,13 +41,6 @@ Gtk::ScrolledWindow* scrollerOf(Gtk::Widget& w) {
     if (auto* sw = dynamic_cast<Gtk::ScrolledWindow*>(p)) return sw;
   }
   return nullptr;
-}
-
-int stepIndexOfKey(const std::string& key) {
-  for (int i = 0; i < kProductTourStepCount; ++i) {
-    if (productTourKeyOf(i) == key) return i;
-  }
-  return -1;
 }
 
 }  // namespace
@@ -107,6 +92,13 @@ Gtk::Widget* findProductTourTarget(Gtk::Widget& root, const std::string& key) {
   return s.found ? Glib::wrap(s.found) : nullptr;
 }
 
+int productTourStepIndexOfKey(const std::string& key) {
+  for (int i = 0; i < kProductTourStepCount; ++i) {
+    if (productTourKeyOf(i) == key) return i;
+  }
+  return -1;
+}
+
 bool productTourAcceptsPress(std::optional<std::uint32_t> lastAccepted, std::uint32_t now,
                              std::uint32_t doubleClickMs) {
   if (!lastAccepted) return true;
@@ -145,70 +137,10 @@ ProductTourRect productTourTooltipRect(int W, int H, std::optional<ProductTourRe
   return r;
 }
 
-// ---- Tooltip ----
-
-ProductTourTooltip::ProductTourTooltip(ProductTourTooltipProps props)
-    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8), props_(std::move(props)) {
-  ensureTourStyles();
-  const auto& t = AppScope::instance().l10n();
-  zrAddClasses(*this, {"zr-tour-tooltip"});
-  set_name("tour-tooltip");
-  auto* step = zrLabel(t.format("productTourStepLabel", {{"n", props_.stepNumber}, {"total", props_.totalSteps}}),
-                       {"zr-tour-step"});
-  step->set_name("tour-step-label");
-  step->set_xalign(0);
-  auto* title = zrLabel(props_.title, {"zr-tour-title"});
-  title->set_name("tour-title");
-  title->set_xalign(0);
-  title->set_line_wrap(true);
-  auto* description = zrLabel(props_.description, {"zr-tour-description"});
-  description->set_xalign(0);
-  description->set_line_wrap(true);
-  description->set_max_width_chars(40);
-  skip_ = Gtk::make_managed<Gtk::Button>(t.text("productTourSkip"));
-  skip_->set_name("tour-skip");
-  zrAddClasses(*skip_, {"zr-tour-skip"});
-  skip_->set_halign(Gtk::ALIGN_START);
-  skip_->signal_clicked().connect([this] {
-    if (props_.onSkip) props_.onSkip();
-  });
-  next_ = Gtk::make_managed<Gtk::Button>(t.text(props_.isLast ? "productTourGotIt" : "productTourNext"));
-  next_->set_name("tour-next");
-  zrAddClasses(*next_, {"zr-tour-next"});
-  next_->set_halign(Gtk::ALIGN_END);
-  next_->signal_clicked().connect([this] {
-    if (props_.onNext) props_.onNext();
-  });
-  auto* bar = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
-  bar->pack_start(*skip_, Gtk::PACK_SHRINK);
-  bar->pack_end(*next_, Gtk::PACK_SHRINK);
-  bar->set_margin_top(8);
-  pack_start(*step, Gtk::PACK_SHRINK);
-  pack_start(*title, Gtk::PACK_SHRINK);
-  pack_start(*description, Gtk::PACK_SHRINK);
-  pack_start(*bar, Gtk::PACK_SHRINK);
-  show_all();
-}
-
-std::unique_ptr<ProductTourTooltip> buildProductTourStepTooltip(int stepIndex, std::function<void()> onNext,
-                                                                std::function<void()> onSkip) {
-  const auto& t = AppScope::instance().l10n();
-  ProductTourTooltipProps p;
-  const std::string base = "productTourStep" + std::to_string(stepIndex);
-  p.title = t.text(base + "Title");
-  p.description = t.text(base + "Description");
-  p.stepNumber = stepIndex + 1;
-  p.totalSteps = kProductTourStepCount;
-  p.isLast = stepIndex > 17;
-  p.onNext = std::move(onNext);
-  p.onSkip = std::move(onSkip);
-  return std::make_unique<ProductTourTooltip>(std::move(p));
-}
-
 // ---- Overlay ----
 
 GuidedOverlay::GuidedOverlay(Gtk::Overlay& host) : host_(host) {
-  ensureTourStyles();
+  ensureProductTourStyles();
   dim_.set_name("tour-dim");
   dim_.add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::SCROLL_MASK | Gdk::SMOOTH_SCROLL_MASK);
   dim_.signal_draw().connect([this](const Cairo::RefPtr<Cairo::Context>& cr) { return draw(cr); });
@@ -331,7 +263,7 @@ void GuidedOverlay::showCurrent() {
   target_ = nullptr;
   rect_.reset();
   scrolled_ = false;
-  const int step = stepIndexOfKey(*key);
+  const int step = productTourStepIndexOfKey(*key);
   tooltip_ = buildProductTourStepTooltip(
       std::max(0, step),
       [this] {
@@ -482,156 +414,6 @@ bool GuidedOverlay::place(Gtk::Widget* child, Gdk::Rectangle& r) {
   rect.height = std::max(rect.height, minH);
   r = Gdk::Rectangle(rect.x, rect.y, rect.width, rect.height);
   return true;
-}
-
-// ---- Host ----
-
-ProductTourShowcaseHost::ProductTourShowcaseHost(router::StatefulNavigationShell& nav, Gtk::Widget& shell,
-                                                 container::Container& c)
-    : nav_(nav), c_(c), overlay_(*this) {
-  set_name("tour-host");
-  add(shell);
-  // The view shows the widget the shell's builder returned; the shell inside is ours to show.
-  shell.show();
-  overlay_.registerCallbacks({[this](int, const std::string& key) {
-                                auto& coordinator = c_.read(productTourCoordinatorProvider.notifier());
-                                const auto step = stepIndexOfKey(key);
-                                // Only the step on screen advances: a stale completion changes nothing.
-                                if (!coordinator.state().active || coordinator.state().stepIndex != step) return;
-                                completedThrough_ = step;
-                                async::spawn(coordinator.next(), "tour next");
-                              },
-                              [this] {
-                                auto* c = &c_;
-                                async::spawn(
-                                    [](container::Container* c) -> async::Task<void> {
-                                      try {
-                                        co_await c->read(productTourCoordinatorProvider.notifier()).skip();
-                                      } catch (...) {
-                                        log::swallowed("tour", "writing the tour flag on skip");
-                                        ZrSnackBar::showError(
-                                            nullptr, AppScope::instance().l10n().text("productTourFlagWriteFailed"));
-                                      }
-                                    }(c),
-                                    "tour skip");
-                              }});
-  state_ = c_.listen(productTourCoordinatorProvider, [this](const ProductTourState* previous,
-                                                            const ProductTourState& next) { onState(previous, next); });
-  const auto& now = c_.read(productTourCoordinatorProvider);
-  if (now.active) onState(nullptr, now);
-}
-
-ProductTourShowcaseHost::~ProductTourShowcaseHost() {
-  state_.cancel();
-  navigate_.disconnect();
-  overlay_.unregister();
-  if (tickId_) gtk_widget_remove_tick_callback(GTK_WIDGET(gobj()), tickId_);
-}
-
-void ProductTourShowcaseHost::onState(const ProductTourState* previous, const ProductTourState& next) {
-  const bool wasActive = previous && previous->active;
-  const bool restart = next.active && previous && (!previous->active || previous->stepIndex > next.stepIndex);
-  if (next.active && next.stepIndex >= 0 && next.stepIndex < kProductTourStepCount) {
-    if (restart || !previous) {
-      overlay_.stop();
-      completedThrough_.reset();
-      forceNext_ = true;
-    }
-    if (restart || !lastNavigated_ || next.stepIndex != *lastNavigated_) {
-      lastNavigated_ = next.stepIndex;
-      navigateTo(next.stepIndex);
-    }
-    if (!tickId_) {
-      tickId_ = gtk_widget_add_tick_callback(
-          GTK_WIDGET(gobj()),
-          [](GtkWidget*, GdkFrameClock*, gpointer self) -> gboolean {
-            return static_cast<ProductTourShowcaseHost*>(self)->tick() ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
-          },
-          this, nullptr);
-    }
-    return;
-  }
-  if (wasActive) {
-    lastNavigated_.reset();
-    completedThrough_.reset();
-    overlay_.stop();
-    if (c_.read(productTourCoordinatorProvider.notifier()).resetShellOnEnd()) resetShell();
-  }
-}
-
-void ProductTourShowcaseHost::navigateTo(int stepIndex) {
-  navigate_.disconnect();
-  // After the current frame: the tooltip's own click finishes before the page changes.
-  navigate_ = Glib::signal_idle().connect([this, stepIndex] {
-    const auto& step = productTourSteps()[static_cast<std::size_t>(stepIndex)];
-    router::Params query(step.queryParameters.begin(), step.queryParameters.end());
-    nav_.router().goNamed(step.routeName, {}, query);
-    return false;
-  });
-}
-
-void ProductTourShowcaseHost::resetShell() {
-  navigate_.disconnect();
-  const router::ShellEntry* shell = nullptr;
-  for (const auto& e : nav_.router().rootStack()) {
-    if (const auto* s = e.shell()) shell = s;
-  }
-  for (int branch : productTourShellBranchesToReset()) {
-    // A branch never visited is at its initial location already.
-    if (shell && (branch >= static_cast<int>(shell->branches.size()) ||
-                  shell->branches[static_cast<std::size_t>(branch)].empty())) {
-      continue;
-    }
-    nav_.goBranch(branch, true);
-  }
-  nav_.goBranch(0, true);
-}
-
-void ProductTourShowcaseHost::maybeStart(bool forceRestart) {
-  auto& coordinator = c_.read(productTourCoordinatorProvider.notifier());
-  const auto step = coordinator.currentStep();
-  if (!step) return;
-  const int index = coordinator.state().stepIndex;
-  // The completed step's successor is not published yet (the flag is being written).
-  if (completedThrough_ && index <= *completedThrough_) return;
-  const auto& shown = nav_.state().name;
-  if (!shown || *shown != step->routeName || nav_.router().navigating()) return;
-  if (overlay_.activeKey() && !forceRestart) return;
-  overlay_.start(productTourKeysOnRouteFrom(index));
-}
-
-bool ProductTourShowcaseHost::tick() {
-  if (!c_.read(productTourCoordinatorProvider).active) {
-    tickId_ = 0;
-    return false;
-  }
-  const bool force = forceNext_;
-  if (overlay_.activeKey() && !force) return true;
-  const auto before = overlay_.activeKey();
-  maybeStart(force);
-  if (overlay_.activeKey() != before || (force && overlay_.activeKey())) forceNext_ = false;
-  return true;
-}
-
-// ---- Starter ----
-
-ProductTourShowcaseStarter::ProductTourShowcaseStarter(container::Container& c, std::string routeName,
-                                                       std::vector<std::string> keys, Gtk::Widget& page)
-    : Gtk::Box(Gtk::ORIENTATION_VERTICAL), c_(c), routeName_(std::move(routeName)), keys_(std::move(keys)) {
-  pack_start(page, true, true);
-  signal_map().connect([this] { maybeStart(); }, true);
-}
-
-void ProductTourShowcaseStarter::maybeStart() {
-  if (keys_.empty()) return;
-  const auto step = c_.read(productTourCoordinatorProvider.notifier()).currentStep();
-  if (!step || step->routeName != routeName_) return;
-  for (auto* p = get_parent(); p; p = p->get_parent()) {
-    if (auto* host = dynamic_cast<ProductTourShowcaseHost*>(p)) {
-      host->maybeStart();
-      return;
-    }
-  }
 }
 
 }  // namespace sorvani::app

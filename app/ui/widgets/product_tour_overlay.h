@@ -18,6 +18,7 @@
 #include <gtkmm.h>
 
 #include "app/foundation/providers/product_tour.h"
+#include "app/ui/widgets/product_tour_tooltip.h"
 #include "sorvani/async/stream.h"
 #include "sorvani/container/container.h"
 #include "sorvani/router/router_view.h"
@@ -42,6 +43,9 @@ Gtk::Widget* findProductTourTarget(Gtk::Widget& root, const std::string& key);
 // to the same double click and is ignored (event times in ms).
 bool productTourAcceptsPress(std::optional<std::uint32_t> lastAccepted, std::uint32_t now, std::uint32_t doubleClickMs);
 
+// The step index of a target key, -1 when no step has it.
+int productTourStepIndexOfKey(const std::string& key);
+
 // Where the tooltip goes: below the target when it fits, else above, else inside the
 // window's lower edge; centred without a target. Sizes in the host's coordinates.
 struct ProductTourRect {
@@ -50,33 +54,6 @@ struct ProductTourRect {
 };
 ProductTourRect productTourTooltipRect(int hostWidth, int hostHeight, std::optional<ProductTourRect> target,
                                        int tooltipHeight, bool preferAbove);
-
-struct ProductTourTooltipProps {
-  std::string title;
-  std::string description;
-  int stepNumber = 1;
-  int totalSteps = kProductTourStepCount;
-  std::function<void()> onNext;
-  std::function<void()> onSkip;
-  bool isLast = false;
-};
-
-// The panel: step label, title, description, Skip and Next / "Got it".
-class ProductTourTooltip : public Gtk::Box {
- public:
-  explicit ProductTourTooltip(ProductTourTooltipProps props);
-  Gtk::Button& nextButton() { return *next_; }
-  Gtk::Button& skipButton() { return *skip_; }
-
- private:
-  ProductTourTooltipProps props_;
-  Gtk::Button* next_ = nullptr;
-  Gtk::Button* skip_ = nullptr;
-};
-
-// The tooltip of one step, with the step's own texts.
-std::unique_ptr<ProductTourTooltip> buildProductTourStepTooltip(int stepIndex, std::function<void()> onNext,
-                                                                std::function<void()> onSkip);
 
 // The overlay layer: runs through an ordered list of target keys.
 class GuidedOverlay {
@@ -136,49 +113,6 @@ class GuidedOverlay {
   sigc::connection place_;
   std::optional<std::uint32_t> lastPress_;
   bool pressOnButton_ = false;
-};
-
-// Wraps the app shell: registers the overlay, starts the sequence of the current step's
-// page, navigates from step to step and resets the shell's branches when the tour ends.
-class ProductTourShowcaseHost : public Gtk::Overlay {
- public:
-  ProductTourShowcaseHost(router::StatefulNavigationShell& nav, Gtk::Widget& shell, container::Container& c);
-  ~ProductTourShowcaseHost() override;
-
-  // Starts the overlay on the page of the current step when it is shown and nothing runs
-  // (or when forced: a start or a replay).
-  void maybeStart(bool forceRestart = false);
-  GuidedOverlay& overlay() { return overlay_; }
-  std::optional<int> lastNavigatedIndex() const { return lastNavigated_; }
-
- private:
-  void onState(const ProductTourState* previous, const ProductTourState& next);
-  void navigateTo(int stepIndex);
-  void resetShell();
-  bool tick();
-
-  router::StatefulNavigationShell& nav_;
-  container::Container& c_;
-  GuidedOverlay overlay_;
-  std::optional<int> lastNavigated_;
-  std::optional<int> completedThrough_;
-  bool forceNext_ = false;
-  guint tickId_ = 0;
-  sigc::connection navigate_;
-  async::Subscription state_;
-};
-
-// Wraps one page: starts that page's keys when its route is the current step's.
-class ProductTourShowcaseStarter : public Gtk::Box {
- public:
-  ProductTourShowcaseStarter(container::Container& c, std::string routeName, std::vector<std::string> keys,
-                             Gtk::Widget& page);
-
- private:
-  void maybeStart();
-  container::Container& c_;
-  std::string routeName_;
-  std::vector<std::string> keys_;
 };
 
 }  // namespace sorvani::app

@@ -1,78 +1,25 @@
 #include "app/ui/widgets/zr_app_image.h"
 
+#include <algorithm>
 #include <cmath>
-#include <filesystem>
-#include <map>
-#include <random>
+#include <utility>
 
-#include <glib.h>
-
-#include "app/ui/utils/byte_lru_cache.h"
+#include "app/ui/widgets/ascii_trim.h"
 #include "app/ui/widgets/module_image_paths.h"
-#include "app/ui/widgets/zr_icon.h"
+#include "app/ui/widgets/network_pixbuf.h"
+#include "app/ui/widgets/zr_colors.h"
+#include "app/ui/widgets/zr_icon_paint.h"
 #include "app/ui/widgets/zr_paint.h"
 #include "app/ui/widgets/zr_style.h"
-#include "sorvani/http/client.h"
 
 namespace sorvani::app {
-
-namespace {
-
-std::shared_ptr<http::HttpClient> pictureClient() {
-  static std::shared_ptr<http::HttpClient> client = [] {
-    http::ClientOptions o;
-    o.validateStatus = [](int s) { return s >= 200 && s <= 299; };
-    return http::HttpClient::create(o);
-  }();
-  return client;
-}
-
-// Decoded web pictures by address, least recently used dropped first.
-ByteLruCache<std::string, Glib::RefPtr<Gdk::Pixbuf>>& pictureCache() {
-  static ByteLruCache<std::string, Glib::RefPtr<Gdk::Pixbuf>> cache(kNetworkPictureCacheBytes, zrPixbufBytes);
-  return cache;
-}
-
-std::filesystem::path tempPictureFile() {
-  static std::mt19937_64 rng{std::random_device{}()};
-  auto dir = std::filesystem::path(g_get_tmp_dir());
-  return dir / ("sorvani-picture-" + std::to_string(getpid()) + "-" + std::to_string(rng()) + ".img");
-}
-
-std::string trimmed(const std::string& s) {
-  auto b = s.find_first_not_of(" \t\n\r\f\v");
-  if (b == std::string::npos) return {};
-  auto e = s.find_last_not_of(" \t\n\r\f\v");
-  return s.substr(b, e - b + 1);
-}
-
-}  // namespace
-
-async::Task<Glib::RefPtr<Gdk::Pixbuf>> loadNetworkPixbuf(std::string url) {
-  if (auto hit = pictureCache().get(url)) co_return *hit;
-  auto file = tempPictureFile();
-  std::exception_ptr failure;
-  Glib::RefPtr<Gdk::Pixbuf> pix;
-  try {
-    co_await pictureClient()->download(url, file);
-    pix = Gdk::Pixbuf::create_from_file(file.string());
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  std::error_code ec;
-  std::filesystem::remove(file, ec);
-  if (failure) std::rethrow_exception(failure);
-  if (!pix) throw std::runtime_error("picture could not be decoded");
-  pictureCache().put(url, pix);
-  co_return pix;
-}
 
 bool ZrAppImage::isNetworkPath(const std::string& source) { return app::isNetworkPath(source); }
 
 ZrAppImage::ZrAppImage(ZrAppImageProps props) : props_(std::move(props)) {
   set_name("zr-app-image");
   zrRedrawOnStyle(*this);
-  std::string source = trimmed(props_.source);
+  std::string source = asciiTrimmed(props_.source);
   if (source.empty()) {
     fail();
   } else if (isNetworkPath(source)) {
@@ -181,32 +128,6 @@ bool ZrAppImage::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   }
   cr->restore();
   return true;
-}
-
-ZrPlatformNetworkImage::ZrPlatformNetworkImage(std::string url, ZrAppImageProps placeholders)
-    : ZrAppImage([&] {
-        placeholders.source = std::move(url);
-        return placeholders;
-      }()) {}
-
-ZrModuleThumbnail::ZrModuleThumbnail(ZrModuleThumbnailProps props) {
-  set_name("zr-module-thumbnail");
-  path_ = resolveModuleImagePath(props.imagePath, props.moduleKey, props.teilNumber);
-  auto fallback = resolveModuleImageFallbackAsset(props.moduleKey, props.teilNumber);
-  ZrAppImageProps img;
-  img.source = path_;
-  img.cover = true;
-  img.placeholderIcon = "zr-image-symbolic";
-  img.placeholderIconSize = 40;
-  img.radius = props.radius;
-  // A broken web picture falls back to the app's own picture of the part.
-  if (isNetworkPath(path_) && fallback && *fallback != path_) img.errorFallbackAsset = fallback;
-  image_ = Gtk::make_managed<ZrAppImage>(img);
-  image_->set_size_request(static_cast<int>(props.width), static_cast<int>(props.height));
-  add(*image_);
-  set_halign(Gtk::ALIGN_START);
-  set_valign(Gtk::ALIGN_START);
-  show_all_children();
 }
 
 }  // namespace sorvani::app

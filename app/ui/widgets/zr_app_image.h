@@ -1,8 +1,6 @@
 #pragma once
-// Pictures from the app's assets or the web, with a loading and an error placeholder, and
-// the rounded part thumbnail built on them.
+// Pictures from the app's assets or the web, with a loading and an error placeholder.
 
-#include <memory>
 #include <optional>
 #include <string>
 
@@ -55,33 +53,5 @@ class ZrAppImage : public Gtk::DrawingArea {
   double spinnerAngle_ = 0;
   async::Liveness liveness_;
 };
-
-// A web picture: spinner while bytes arrive, error placeholder when it fails.
-class ZrPlatformNetworkImage : public ZrAppImage {
- public:
-  ZrPlatformNetworkImage(std::string url, ZrAppImageProps placeholders);
-};
-
-struct ZrModuleThumbnailProps {
-  std::optional<std::string> imagePath;
-  std::optional<std::string> moduleKey;
-  std::optional<int> teilNumber;
-  double width = 72, height = 72, radius = 12;
-};
-
-class ZrModuleThumbnail : public Gtk::Bin {
- public:
-  explicit ZrModuleThumbnail(ZrModuleThumbnailProps props);
-  ZrAppImage& image() { return *image_; }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-  ZrAppImage* image_ = nullptr;
-};
-
-// Loads a web picture through the HTTP layer (a plain client: no app credentials go to
-// picture hosts). Cached per address for the process.
-async::Task<Glib::RefPtr<Gdk::Pixbuf>> loadNetworkPixbuf(std::string url);
 
 }  // namespace sorvani::app

@@ -1,13 +1,11 @@
 #include "app/ui/widgets/zr_connectivity_scope.h"
 
-#include <cmath>
-#include <utility>
+#include <chrono>
+#include <string>
 
-#include "app/foundation/analytics/analytics_providers.h"
 #include "app/foundation/connectivity/connectivity_providers.h"
-#include "app/ui/widgets/zr_buttons.h"
-#include "app/ui/widgets/zr_focus_order.h"
-#include "app/ui/widgets/zr_icon.h"
+#include "app/ui/widgets/zr_colors.h"
+#include "app/ui/widgets/zr_icon_glyph.h"
 #include "app/ui/widgets/zr_l10n.h"
 #include "app/ui/widgets/zr_style.h"
 
@@ -93,129 +91,6 @@ void ZrConnectivityScope::showBanner(Banner b) {
   barRow_.get_accessible()->set_name(text);
   barRow_.show_all();
   revealer_.set_reveal_child(true);
-}
-
-// ---------------------------------------------------------------------------------------
-
-AnalyticsConsentBanner::AnalyticsConsentBanner(container::Container* container) : container_(container) {
-  ensureZrStyles();
-  set_name("zr-consent-banner");
-  set_no_show_all(true);  // visible only while it has a panel
-  set_valign(Gtk::ALIGN_END);
-  set_halign(Gtk::ALIGN_FILL);
-  if (container_) {
-    consentSub_ = container_->listen(analyticsConsentProvider,
-                                     [this](const container::AsyncValue<std::optional<bool>>*,
-                                            const container::AsyncValue<std::optional<bool>>&) { render(); });
-  }
-  langSub_ = onZrLanguageChanged([this] { render(); });
-  render();
-}
-
-AnalyticsConsentBanner::~AnalyticsConsentBanner() = default;
-
-void AnalyticsConsentBanner::render() {
-  bool show = false;
-  if (container_) {
-    const auto& state = container_->read(analyticsConsentProvider);
-    // Shown only once the stored consent is known to be absent.
-    show = !state.isLoading() && state.hasValue() && !state.valueOrNull()->has_value();
-  }
-  if (auto* old = get_child()) {
-    remove();
-    delete old;
-  }
-  shown_ = show;
-  if (!show) {
-    hide();
-    return;
-  }
-  const auto& l10n = zrL10n();
-  auto* panel = Gtk::make_managed<Gtk::EventBox>();
-  panel->set_name("zr-consent-panel");
-  zrAddClasses(*panel, {"zr-consent-panel"});
-  auto* col = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
-  col->set_margin_start(8);
-  col->set_margin_end(8);
-  col->set_margin_top(8);
-  col->set_margin_bottom(8);
-  auto* title = zrLabel(l10n.text("consentTitle"), {"zr-title-medium"});
-  title->set_xalign(0);
-  title->set_line_wrap(true);
-  col->pack_start(*title, Gtk::PACK_SHRINK);
-  auto* body = zrLabel(l10n.text("consentExplanation"), {"zr-body-medium"});
-  body->set_xalign(0);
-  body->set_line_wrap(true);
-  body->set_margin_top(4);
-  col->pack_start(*body, Gtk::PACK_SHRINK);
-  ZrPrimaryButtonProps acceptProps;
-  acceptProps.label = l10n.text("consentAccept");
-  acceptProps.onPressed = [this] { accept(); };
-  acceptProps.width = INFINITY;
-  auto* acceptButton = Gtk::make_managed<ZrPrimaryButton>(acceptProps);
-  acceptButton->set_name("zr-consent-accept");
-  acceptButton->set_margin_top(8);
-  col->pack_start(*acceptButton, Gtk::PACK_SHRINK);
-  ZrTertiaryButtonProps declineProps;
-  declineProps.label = l10n.text("consentDecline");
-  declineProps.onPressed = [this] { decline(); };
-  auto* declineButton = Gtk::make_managed<ZrTertiaryButton>(declineProps);
-  declineButton->set_name("zr-consent-decline");
-  declineButton->set_margin_top(4);
-  col->pack_start(*declineButton, Gtk::PACK_SHRINK);
-  panel->add(*col);
-  panel->get_accessible()->set_name(l10n.text("consentTitle"));
-  add(*panel);
-  panel->show_all();
-  Gtk::Widget::show();
-}
-
-void AnalyticsConsentBanner::accept() {
-  if (!container_) return;
-  async::spawn(container_->read(analyticsConsentProvider.notifier()).accept(), "analytics consent");
-}
-
-void AnalyticsConsentBanner::decline() {
-  if (!container_) return;
-  async::spawn(container_->read(analyticsConsentProvider.notifier()).decline(), "analytics consent");
-}
-
-namespace {
-// Tab goes through the page first and then the banner over it, and Shift+Tab the other way.
-// Left to GTK's own order, which sorts an overlay's children by where they lie, the round
-// missed controls of the page under the banner.
-class PageFrameOverlay : public Gtk::Overlay {
- public:
-  void setOrder(Gtk::Widget& page, Gtk::Widget& banner) {
-    page_ = &page;
-    banner_ = &banner;
-  }
-
- protected:
-  bool on_focus(Gtk::DirectionType direction) override {
-    if ((direction != Gtk::DIR_TAB_FORWARD && direction != Gtk::DIR_TAB_BACKWARD) || !page_ || !banner_)
-      return Gtk::Overlay::on_focus(direction);
-    return zrMoveFocusInOrder(*this, {page_, banner_}, direction);
-  }
-
- private:
-  Gtk::Widget* page_ = nullptr;
-  Gtk::Widget* banner_ = nullptr;
-};
-}  // namespace
-
-Gtk::Widget* buildAppPageFrame(Gtk::Widget& page, container::Container* container) {
-  auto* stack = Gtk::make_managed<PageFrameOverlay>();
-  stack->add(page);
-  auto* consent = Gtk::make_managed<AnalyticsConsentBanner>(container);
-  stack->add_overlay(*consent);
-  stack->set_overlay_pass_through(*consent, false);
-  stack->setOrder(page, *consent);
-  stack->show();
-  page.show();
-  auto* scope = Gtk::make_managed<ZrConnectivityScope>(*stack, container);
-  scope->show();
-  return scope;
 }
 
 }  // namespace sorvani::app

@@ -1,10 +1,7 @@
 #pragma once
-// The two app-wide banners: the connectivity banner above every page (offline, and a short
-// "back online" notice), and the analytics consent panel at the bottom until the learner
-// has decided.
+// The connectivity banner above every page: offline, and a short "back online" notice.
 
 #include <optional>
-#include <utility>
 
 #include <gtkmm.h>
 
@@ -38,25 +35,5 @@ class ZrConnectivityScope : public Gtk::Box {
   async::Subscription onlineSub_;
   async::Subscription langSub_;
 };
-
-class AnalyticsConsentBanner : public Gtk::Bin {
- public:
-  explicit AnalyticsConsentBanner(container::Container* container);
-  ~AnalyticsConsentBanner() override;
-  bool panelShown() const { return shown_; }
-  void accept();
-  void decline();
-
- private:
-  void render();
-  container::Container* container_;
-  bool shown_ = false;
-  async::Subscription consentSub_;
-  async::Subscription langSub_;
-};
-
-// The frame the root puts around the router view: the connectivity scope around the page
-// and, at the bottom centre above it, the consent banner.
-Gtk::Widget* buildAppPageFrame(Gtk::Widget& page, container::Container* container);
 
 }  // namespace sorvani::app

@@ -4,8 +4,8 @@
 #include <limits>
 
 #include "app/foundation/constants/responsive_breakpoints.h"
-#include "app/ui/widgets/zr_icon.h"
-#include "app/ui/widgets/zr_layout.h"
+#include "app/ui/widgets/zr_icon_paint.h"
+#include "app/ui/widgets/zr_constrained_box.h"
 #include "app/ui/widgets/zr_paint.h"
 #include "app/ui/widgets/zr_style.h"
 

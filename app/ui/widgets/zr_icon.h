@@ -1,15 +1,15 @@
 #pragma once
 // ZrIcon: a symbolic icon at a size and colour, optionally a round tappable button with a
-// tooltip. Icon names are the desktop icon theme's, plus the kit's own "zr-…" glyphs.
+// tooltip.
 
 #include <functional>
-#include <map>
 #include <optional>
 #include <string>
 
 #include <gtkmm.h>
 
 #include "app/foundation/theme/color.h"
+#include "app/ui/widgets/zr_icon_glyph.h"
 
 namespace sorvani::app {
 
@@ -20,24 +20,6 @@ struct ZrIconProps {
   std::function<void()> onTap;
   std::string tooltip;
   bool interactive = false;  // set together with onTap
-};
-
-// Draws one glyph; used by ZrIcon and wherever a control paints an icon itself.
-class ZrIconGlyph : public Gtk::DrawingArea {
- public:
-  ZrIconGlyph(std::string icon, double size, std::optional<Color> color = std::nullopt);
-  void setIcon(const std::string& icon);
-  void setColor(std::optional<Color> color);
-  void setSize(double size);
-  const std::string& icon() const { return icon_; }
-
- protected:
-  bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
-
- private:
-  std::string icon_;
-  double size_;
-  std::optional<Color> color_;
 };
 
 class ZrIcon : public Gtk::Bin {
@@ -61,17 +43,5 @@ class ZrIcon : public Gtk::Bin {
   ZrIconGlyph* glyph_ = nullptr;
   Gtk::Button* button_ = nullptr;
 };
-
-// The kit's own glyphs ("zr-…" names) as written: the elements of a 24 x 24 SVG viewBox.
-const std::map<std::string, std::string>& zrOwnGlyphSources();
-
-// The icon at `size` in `color`, made once per size and colour (an LRU cache of a few MB);
-// null when the name is unknown.
-Cairo::RefPtr<Cairo::ImageSurface> zrIconSurface(const std::string& icon, int size, Color color);
-// The same as a pixbuf (for GTK widgets that take one).
-Glib::RefPtr<Gdk::Pixbuf> zrIconPixbuf(const std::string& icon, int size, Color color);
-// Paints the icon centred at (cx, cy).
-void zrPaintIcon(const Cairo::RefPtr<Cairo::Context>& cr, const std::string& icon, double size, Color color, double cx,
-                 double cy);
 
 }  // namespace sorvani::app

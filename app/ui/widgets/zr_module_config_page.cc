@@ -9,14 +9,12 @@
 #include "app/ui/utils/exercise_progress_stats.h"
 #include "app/ui/widgets/module_image_paths.h"
 #include "app/ui/widgets/product_tour_overlay.h"
-#include "app/ui/widgets/zr_app_image.h"
-#include "app/ui/widgets/zr_buttons.h"
-#include "app/ui/widgets/zr_icon.h"
+#include "app/ui/widgets/zr_module_thumbnail.h"
+#include "app/ui/widgets/zr_primary_button.h"
+#include "app/ui/widgets/zr_icon_glyph.h"
 #include "app/ui/widgets/zr_l10n.h"
-#include "app/ui/widgets/zr_layout.h"
-#include "app/ui/widgets/zr_module_card.h"
+#include "app/ui/widgets/zr_card_surface.h"
 #include "app/ui/widgets/zr_paint.h"
-#include "app/ui/widgets/zr_state_bodies.h"
 #include "app/ui/widgets/zr_style.h"
 
 namespace sorvani::app {

@@ -5,7 +5,8 @@
 
 #include "app/foundation/constants/responsive_breakpoints.h"
 #include "app/foundation/extensions/context_ext.h"
-#include "app/ui/widgets/zr_buttons.h"
+#include "app/ui/widgets/zr_primary_button.h"
+#include "app/ui/widgets/zr_secondary_button.h"
 #include "app/ui/widgets/zr_l10n.h"
 #include "app/ui/widgets/zr_paint.h"
 #include "app/ui/widgets/zr_style.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "app/foundation/constants/responsive_breakpoints.h"
-#include "app/ui/widgets/zr_icon.h"
+#include "app/ui/widgets/zr_icon_paint.h"
 #include "app/ui/widgets/zr_l10n.h"
 #include "app/ui/widgets/zr_paint.h"
 #include "app/ui/widgets/zr_snack_bar_card.h"

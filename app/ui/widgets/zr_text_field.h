@@ -1,6 +1,5 @@
 #pragma once
-// Form fields: a labelled text field with validation and a password field with an eye
-// button. Both sit centred in a box at most 400 wide.
+// A labelled text field with validation.
 
 #include <functional>
 #include <optional>
@@ -9,10 +8,9 @@
 
 #include <gtkmm.h>
 
-namespace sorvani::app {
+#include "app/ui/widgets/zr_field_base.h"
 
-// A form validator: the error text for the current value, or none when it is valid.
-using ZrValidator = std::function<std::optional<std::string>(const std::optional<std::string>&)>;
+namespace sorvani::app {
 
 struct ZrTextFieldProps {
   std::string label;
@@ -27,57 +25,9 @@ struct ZrTextFieldProps {
   bool enabled = true;
 };
 
-class ZrFieldBase : public Gtk::Bin {
- public:
-  Gtk::Entry& entry() { return entry_; }
-  std::string text() const { return entry_.get_text(); }
-  void setText(const std::string& t) { entry_.set_text(t); }
-  // Runs the validator and shows its error; true when valid.
-  bool validate();
-  void setErrorText(std::optional<std::string> error);
-  std::optional<std::string> shownError() const { return shownError_; }
-
- protected:
-  ZrFieldBase(const std::string& label, const std::string& hint, const std::string& prefixIcon, ZrValidator validator);
-  void showError();
-  Gtk::Box column_{Gtk::ORIENTATION_VERTICAL, 4};
-  Gtk::Overlay entryOverlay_;
-  Gtk::Entry entry_;
-  Gtk::Label error_;
-  ZrValidator validator_;
-  std::optional<std::string> fixedError_;
-  std::optional<std::string> validationError_;
-  std::optional<std::string> shownError_;
-};
-
 class ZrTextField : public ZrFieldBase {
  public:
   explicit ZrTextField(ZrTextFieldProps props);
-};
-
-struct ZrPasswordFieldProps {
-  std::string label;
-  std::string hint;
-  std::string prefixIcon;
-  bool activatesDefault = false;
-  std::vector<std::string> autofillHints;
-  ZrValidator validator;
-  std::string showLabel;  // accessible names of the eye button; the kit's texts when empty
-  std::string hideLabel;
-};
-
-class ZrPasswordField : public ZrFieldBase {
- public:
-  explicit ZrPasswordField(ZrPasswordFieldProps props);
-  bool obscured() const { return obscured_; }
-  void toggleObscured();
-  Gtk::Button& eyeButton() { return eye_; }
-
- private:
-  void syncEye();
-  ZrPasswordFieldProps props_;
-  bool obscured_ = true;
-  Gtk::Button eye_;
 };
 
 }  // namespace sorvani::app

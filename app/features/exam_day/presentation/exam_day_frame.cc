@@ -3,7 +3,8 @@
 #include "app/foundation/extensions/context_ext.h"
 #include "app/ui/router/app_router.h"
 #include "app/features/exam_day/domain/exam_day_labels.h"
-#include "app/ui/widgets/zr_buttons.h"
+#include "app/ui/widgets/zr_primary_button.h"
+#include "app/ui/widgets/zr_secondary_button.h"
 #include "app/ui/widgets/zr_style.h"
 #include "app/features/exam_day/presentation/exam_day_ui.h"
 

@@ -10,7 +10,6 @@
 #include "app/storage/process_stores.h"
 #include "app/features/exam_day/domain/exam_day_labels.h"
 #include "app/features/exam_day/domain/exam_day_providers.h"
-#include "app/ui/widgets/zr_buttons.h"
 #include "app/ui/widgets/zr_colors.h"
 #include "app/ui/widgets/zr_snack_bar.h"
 #include "app/ui/widgets/zr_style.h"

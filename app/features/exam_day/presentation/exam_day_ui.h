@@ -14,7 +14,7 @@
 #include "app/l10n/app_localizations.h"
 #include "app/features/exam_day/domain/exam_block_session.h"
 #include "app/features/exam_day/presentation/exam_day_frame.h"
-#include "app/ui/widgets/zr_buttons.h"
+#include "app/ui/widgets/zr_button_base.h"
 #include "sorvani/async/completer.h"
 #include "sorvani/async/liveness.h"
 #include "sorvani/async/task.h"

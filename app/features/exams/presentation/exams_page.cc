@@ -5,10 +5,10 @@
 
 #include "app/ui/router/app_router.h"
 #include "app/features/exams/domain/exams_service.h"
-#include "app/ui/widgets/zr_app_image.h"
+#include "app/ui/widgets/zr_module_thumbnail.h"
 #include "app/ui/widgets/zr_icon.h"
 #include "app/ui/widgets/zr_l10n.h"
-#include "app/ui/widgets/zr_layout.h"
+#include "app/ui/widgets/zr_constrained_box.h"
 #include "app/ui/widgets/zr_style.h"
 
 namespace sorvani::app {

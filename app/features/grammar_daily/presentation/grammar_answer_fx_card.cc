@@ -7,7 +7,7 @@
 #include "app/features/grammar_daily/domain/grammar_rules.h"
 #include "app/features/grammar_daily/presentation/grammar_markdown.h"
 #include "app/features/grammar_daily/presentation/grammar_ui.h"
-#include "app/ui/widgets/zr_icon.h"
+#include "app/ui/widgets/zr_icon_paint.h"
 
 namespace sorvani::app {
 

@@ -6,11 +6,10 @@
 #include "app/features/grammar_daily/presentation/grammar_markdown.h"
 #include "app/features/grammar_daily/presentation/grammar_ui.h"
 #include "app/ui/widgets/zr_app_image.h"
-#include "app/ui/widgets/zr_buttons.h"
-#include "app/ui/widgets/zr_icon.h"
+#include "app/ui/widgets/zr_primary_button.h"
 #include "app/ui/widgets/zr_l10n.h"
 #include "app/ui/widgets/zr_snack_bar.h"
-#include "app/ui/widgets/zr_state_bodies.h"
+#include "app/ui/widgets/zr_empty_state_body.h"
 #include "app/ui/widgets/zr_style.h"
 #include "sorvani/container/gtk.h"
 

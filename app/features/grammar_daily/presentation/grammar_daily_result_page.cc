@@ -3,7 +3,7 @@
 #include "app/features/grammar_daily/domain/grammar_rules.h"
 #include "app/features/grammar_daily/presentation/grammar_ui.h"
 #include "app/ui/widgets/reading_result_view.h"
-#include "app/ui/widgets/zr_buttons.h"
+#include "app/ui/widgets/zr_tertiary_button.h"
 #include "app/ui/widgets/zr_style.h"
 #include "sorvani/container/gtk.h"
 

@@ -7,10 +7,7 @@
 #include "app/foundation/constants/grammar_daily_constants.h"
 #include "app/features/grammar_daily/data/grammar_bounded.h"
 #include "app/features/grammar_daily/presentation/grammar_ui.h"
-#include "app/ui/widgets/zr_icon.h"
-#include "app/ui/widgets/zr_module_card.h"
 #include "app/ui/widgets/zr_snack_bar.h"
-#include "app/ui/widgets/zr_state_bodies.h"
 #include "app/ui/widgets/zr_style.h"
 #include "sorvani/container/gtk.h"
 

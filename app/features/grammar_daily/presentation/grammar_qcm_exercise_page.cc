@@ -10,9 +10,9 @@
 #include "app/features/grammar_daily/presentation/grammar_cloze_card.h"
 #include "app/features/grammar_daily/presentation/grammar_mcq_card.h"
 #include "app/features/grammar_daily/presentation/grammar_ui.h"
-#include "app/ui/widgets/zr_buttons.h"
+#include "app/ui/widgets/zr_primary_button.h"
 #include "app/ui/widgets/zr_snack_bar.h"
-#include "app/ui/widgets/zr_state_bodies.h"
+#include "app/ui/widgets/zr_empty_state_body.h"
 #include "app/ui/widgets/zr_style.h"
 
 namespace sorvani::app {

@@ -9,8 +9,9 @@
 #include "app/features/grammar_daily/presentation/grammar_ui.h"
 #include "app/ui/widgets/zr_icon.h"
 #include "app/ui/widgets/zr_module_card.h"
+#include "app/ui/widgets/zr_module_list_tile.h"
 #include "app/ui/widgets/zr_snack_bar.h"
-#include "app/ui/widgets/zr_state_bodies.h"
+#include "app/ui/widgets/zr_empty_state_body.h"
 #include "app/ui/widgets/zr_style.h"
 #include "sorvani/container/gtk.h"
 

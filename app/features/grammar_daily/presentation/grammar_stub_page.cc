@@ -1,7 +1,7 @@
 #include "app/features/grammar_daily/presentation/grammar_stub_page.h"
 
 #include "app/features/grammar_daily/presentation/grammar_ui.h"
-#include "app/ui/widgets/zr_buttons.h"
+#include "app/ui/widgets/zr_secondary_button.h"
 #include "app/ui/widgets/zr_icon.h"
 #include "app/ui/widgets/zr_style.h"
 

@@ -8,7 +8,6 @@
 
 #include "app/l10n/app_localizations.h"
 #include "app/features/home/domain/home_dashboard_labels.h"
-#include "app/ui/widgets/zr_buttons.h"
 #include "app/ui/widgets/zr_paint.h"
 #include "app/ui/widgets/zr_style.h"
 #include "app/features/home/presentation/home_dashboard_cards.h"

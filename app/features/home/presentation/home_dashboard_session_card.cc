@@ -8,7 +8,8 @@
 
 #include "app/l10n/app_localizations.h"
 #include "app/features/home/domain/home_dashboard_labels.h"
-#include "app/ui/widgets/zr_buttons.h"
+#include "app/ui/widgets/zr_primary_button.h"
+#include "app/ui/widgets/zr_secondary_button.h"
 #include "app/ui/widgets/zr_paint.h"
 #include "app/ui/widgets/zr_style.h"
 #include "app/features/home/presentation/home_dashboard_cards.h"

@@ -10,10 +10,6 @@
 #include "app/features/home/presentation/home_dashboard_session_card.h"
 #include "app/features/home/presentation/home_dashboard_skills_card.h"
 #include "app/foundation/providers/product_tour.h"
-#include "app/ui/widgets/product_tour_overlay.h"
-#include "app/ui/widgets/zr_buttons.h"
-#include "app/ui/widgets/zr_icon.h"
-#include "app/ui/widgets/zr_layout.h"
 #include "app/ui/widgets/zr_style.h"
 #include "app/features/home/presentation/home_ratio_row.h"
 

@@ -13,9 +13,8 @@
 #include "app/features/home/presentation/home_ratio_row.h"
 #include "app/foundation/providers/product_tour.h"
 #include "app/ui/widgets/product_tour_overlay.h"
-#include "app/ui/widgets/zr_buttons.h"
+#include "app/ui/widgets/zr_tertiary_button.h"
 #include "app/ui/widgets/zr_icon.h"
-#include "app/ui/widgets/zr_layout.h"
 #include "app/ui/widgets/zr_style.h"
 
 namespace sorvani::app {

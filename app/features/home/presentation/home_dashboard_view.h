@@ -13,7 +13,8 @@
 
 #include "app/foundation/theme/color.h"
 #include "app/models/home_data.h"
-#include "app/ui/widgets/auth_form_parts.h"
+#include "app/ui/widgets/entrance_animation.h"
+#include "app/ui/widgets/entrance_bin.h"
 
 namespace sorvani::app {
 

@@ -14,7 +14,7 @@
 #include "app/ui/account/auth_providers.h"
 #include "app/foundation/providers/home_providers.h"
 #include "app/ui/widgets/zr_l10n.h"
-#include "app/ui/widgets/zr_layout.h"
+#include "app/ui/widgets/zr_constrained_box.h"
 #include "app/ui/widgets/zr_style.h"
 #include "sorvani/container/gtk.h"
 

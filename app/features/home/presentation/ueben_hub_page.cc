@@ -7,8 +7,9 @@
 #include "app/models/logging/log.h"
 #include "app/ui/router/app_router.h"
 #include "app/ui/widgets/zr_l10n.h"
-#include "app/ui/widgets/zr_layout.h"
+#include "app/ui/widgets/zr_aspect_grid.h"
 #include "app/ui/widgets/zr_module_card.h"
+#include "app/ui/widgets/zr_module_list_tile.h"
 #include "app/ui/widgets/zr_style.h"
 
 namespace sorvani::app {

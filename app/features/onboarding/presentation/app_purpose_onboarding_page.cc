@@ -1,5 +1,6 @@
 #include "app/features/onboarding/presentation/app_purpose_onboarding_page.h"
 
+#include "app/ui/widgets/entrance_animation.h"
 #include "app/foundation/constants/responsive_breakpoints.h"
 #include "app/l10n/app_localizations.h"
 #include "app/models/logging/log.h"
@@ -11,8 +12,8 @@
 #include "app/features/onboarding/presentation/app_purpose_timer_visual.h"
 #include "app/ui/account/accounts_environment.h"
 #include "app/ui/widgets/max_width_bin.h"
-#include "app/ui/widgets/zr_brand.h"
-#include "app/ui/widgets/zr_layout.h"
+#include "app/ui/widgets/zr_app_logo.h"
+#include "app/ui/widgets/zr_flex_row.h"
 
 namespace sorvani::app {
 

@@ -7,7 +7,6 @@
 #include "app/features/onboarding/presentation/app_purpose_slide_layout.h"
 #include "app/features/onboarding/presentation/app_purpose_grid_background.h"
 #include "app/features/onboarding/presentation/app_purpose_visual.h"
-#include "app/ui/widgets/auth_form_parts.h"
 #include "sorvani/async/liveness.h"
 #include "sorvani/async/stream.h"
 

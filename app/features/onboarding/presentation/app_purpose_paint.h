@@ -9,7 +9,7 @@
 #include <gtkmm.h>
 
 #include "app/foundation/theme/color.h"
-#include "app/ui/widgets/zr_icon.h"
+#include "app/ui/widgets/zr_icon_paint.h"
 
 namespace sorvani::app::app_purpose_paint {
 

@@ -1,12 +1,11 @@
 #include "app/features/onboarding/presentation/app_purpose_slide_layout.h"
 
+#include "app/ui/widgets/entrance_animation.h"
 #include "app/foundation/constants/responsive_breakpoints.h"
 #include "app/l10n/app_localizations.h"
 #include "app/models/logging/log.h"
 #include "app/foundation/theme/app_theme.h"
 #include "app/ui/account/accounts_environment.h"
-#include "app/ui/widgets/zr_brand.h"
-#include "app/ui/widgets/zr_layout.h"
 #include "app/ui/widgets/max_width_bin.h"
 #include "app/features/onboarding/domain/app_purpose_onboarding_providers.h"
 

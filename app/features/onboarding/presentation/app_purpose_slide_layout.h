@@ -6,7 +6,7 @@
 #include <gtkmm.h>
 
 #include "app/features/onboarding/presentation/app_purpose_visual.h"
-#include "app/ui/widgets/auth_form_parts.h"
+#include "app/ui/widgets/entrance_bin.h"
 #include "sorvani/async/liveness.h"
 #include "sorvani/async/stream.h"
 

@@ -7,8 +7,7 @@
 
 #include "app/l10n/app_localizations.h"
 #include "app/features/onboarding/presentation/app_purpose_paint.h"
-#include "app/ui/widgets/auth_form_parts.h"
-#include "app/ui/widgets/zr_icon.h"
+#include "app/ui/widgets/entrance_animation.h"
 
 namespace sorvani::app {
 

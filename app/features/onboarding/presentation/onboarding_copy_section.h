@@ -4,7 +4,9 @@
 
 #include <gtkmm.h>
 
-#include "app/ui/widgets/auth_form_parts.h"
+#include "app/ui/widgets/auth_button.h"
+#include "app/ui/widgets/entrance_animation.h"
+#include "app/ui/widgets/entrance_bin.h"
 #include "sorvani/async/liveness.h"
 
 namespace sorvani::app {

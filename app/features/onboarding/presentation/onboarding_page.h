@@ -5,7 +5,6 @@
 #include <gtkmm.h>
 
 #include "app/features/onboarding/presentation/onboarding_copy_section.h"
-#include "app/ui/widgets/auth_form_parts.h"
 #include "sorvani/async/liveness.h"
 
 namespace sorvani::app {

@@ -2,7 +2,7 @@
 
 #include "app/foundation/extensions/context_ext.h"
 #include "app/features/reading/domain/reading_exercise_payload.h"
-#include "app/ui/widgets/zr_icon.h"
+#include "app/ui/widgets/zr_icon_glyph.h"
 #include "app/ui/widgets/zr_style.h"
 
 namespace sorvani::app::reading_parts {

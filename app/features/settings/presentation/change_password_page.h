@@ -4,7 +4,8 @@
 #include <gtkmm.h>
 
 #include "app/ui/account/accounts_environment.h"
-#include "app/ui/widgets/auth_form_kit.h"
+#include "app/ui/widgets/auth_button.h"
+#include "app/ui/widgets/auth_text_field.h"
 #include "app/features/settings/presentation/settings_subpage_scaffold.h"
 
 namespace sorvani::app {

@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "app/foundation/constants/app_assets.h"
-#include "app/ui/widgets/speaking_topic_reveal.h"
+#include "app/ui/widgets/speaking_topic_pictures.h"
 
 namespace sorvani::app {
 

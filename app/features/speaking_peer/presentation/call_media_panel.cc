@@ -5,7 +5,7 @@
 
 #include "app/foundation/theme/zr_app_gradients.h"
 #include "app/ui/widgets/zr_colors.h"
-#include "app/ui/widgets/zr_icon.h"
+#include "app/ui/widgets/zr_icon_glyph.h"
 #include "app/ui/widgets/zr_style.h"
 
 namespace sorvani::app::peer {

@@ -4,7 +4,6 @@
 #include "app/features/speaking_peer/presentation/peer_modals.h"
 #include "app/features/speaking_peer/presentation/peer_page_support.h"
 #include "app/features/speaking_peer/speaking_peer_feature.h"
-#include "app/ui/widgets/zr_buttons.h"
 #include "app/ui/widgets/zr_snack_bar.h"
 #include "app/ui/widgets/zr_style.h"
 

@@ -8,8 +8,8 @@
 #include "app/features/speaking_peer/presentation/peer_modals.h"
 #include "app/features/speaking_peer/presentation/peer_page_support.h"
 #include "app/features/speaking_peer/speaking_peer_feature.h"
-#include "app/ui/widgets/zr_buttons.h"
-#include "app/ui/widgets/zr_icon.h"
+#include "app/ui/widgets/zr_primary_button.h"
+#include "app/ui/widgets/zr_icon_glyph.h"
 #include "app/ui/widgets/zr_style.h"
 
 namespace sorvani::app::peer {

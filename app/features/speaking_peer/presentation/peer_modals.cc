@@ -2,7 +2,6 @@
 
 #include "app/features/speaking_peer/presentation/peer_page_support.h"
 #include "app/ui/widgets/max_width_bin.h"
-#include "app/ui/widgets/zr_buttons.h"
 #include "app/ui/widgets/zr_style.h"
 #include "sorvani/router/router_view.h"
 

@@ -2,8 +2,9 @@
 
 #include "app/ui/router/app_router.h"
 #include "app/features/speaking_peer/presentation/peer_modals.h"
-#include "app/ui/widgets/zr_buttons.h"
-#include "app/ui/widgets/zr_icon.h"
+#include "app/ui/widgets/zr_primary_button.h"
+#include "app/ui/widgets/zr_secondary_button.h"
+#include "app/ui/widgets/zr_icon_glyph.h"
 #include "app/ui/widgets/zr_style.h"
 
 namespace sorvani::app::peer::pages {

@@ -7,6 +7,7 @@
 #include "app/ui/router/page_registry.h"
 #include "app/foundation/providers/product_tour.h"
 #include "app/ui/widgets/product_tour_overlay.h"
+#include "app/ui/widgets/product_tour_showcase_starter.h"
 #include "app/ui/widgets/zr_module_pages.h"
 #include "app/ui/widgets/zr_style.h"
 

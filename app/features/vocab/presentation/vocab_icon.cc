@@ -3,7 +3,6 @@
 #include <map>
 
 #include "app/models/logging/log.h"
-#include "app/ui/widgets/zr_icon.h"
 
 namespace sorvani::app {
 

@@ -4,7 +4,6 @@
 
 #include "app/foundation/extensions/context_ext.h"
 #include "app/ui/router/app_router.h"
-#include "app/ui/widgets/zr_icon.h"
 #include "app/ui/widgets/zr_style.h"
 
 namespace sorvani::app {

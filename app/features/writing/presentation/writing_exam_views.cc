@@ -1,6 +1,7 @@
 #include "app/features/writing/presentation/writing_exam_views.h"
 
-#include "app/features/writing/presentation/writing_panels.h"
+#include "app/features/writing/presentation/writing_exam_brief_panel.h"
+#include "app/features/writing/presentation/writing_text_panel.h"
 
 namespace sorvani::app {
 

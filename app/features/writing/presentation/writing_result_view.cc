@@ -8,7 +8,6 @@
 #include "app/foundation/utils/time_format.h"
 #include "app/features/writing/presentation/writing_style.h"
 #include "app/ui/utils/exercise_progress_stats.h"
-#include "app/ui/widgets/zr_buttons.h"
 #include "app/ui/widgets/zr_snack_bar.h"
 #include "app/ui/widgets/zr_style.h"
 

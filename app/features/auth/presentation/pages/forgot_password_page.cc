@@ -1,5 +1,7 @@
 #include "app/features/auth/presentation/pages/forgot_password_page.h"
 
+#include "app/ui/widgets/auth_form_field_link.h"
+#include "app/ui/widgets/auth_form_header.h"
 #include "app/l10n/app_localizations.h"
 #include "app/models/logging/log.h"
 #include "app/features/auth/presentation/auth_state_providers.h"

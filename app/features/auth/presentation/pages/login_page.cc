@@ -1,5 +1,8 @@
 #include "app/features/auth/presentation/pages/login_page.h"
 
+#include "app/ui/widgets/auth_form_field_link.h"
+#include "app/ui/widgets/auth_form_account_prompt.h"
+#include "app/ui/widgets/auth_form_header.h"
 #include "app/l10n/app_localizations.h"
 #include "app/models/logging/log.h"
 #include "app/foundation/providers/account_actions.h"

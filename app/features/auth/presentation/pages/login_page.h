@@ -2,6 +2,8 @@
 // The sign-in screen at "/login".
 
 #include "app/ui/account/auth_form_page.h"
+#include "app/ui/widgets/auth_button.h"
+#include "app/ui/widgets/auth_text_field.h"
 
 namespace sorvani::app {
 

@@ -1,5 +1,8 @@
 #include "app/features/auth/presentation/pages/register_page.h"
 
+#include "app/ui/widgets/auth_form_entrance.h"
+#include "app/ui/widgets/auth_form_account_prompt.h"
+#include "app/ui/widgets/auth_form_header.h"
 #include "app/l10n/app_localizations.h"
 #include "app/models/logging/log.h"
 #include "app/features/auth/presentation/auth_state_providers.h"

@@ -1,5 +1,6 @@
 #include "app/features/auth/presentation/pages/reset_password_page.h"
 
+#include "app/ui/widgets/auth_form_header.h"
 #include "app/l10n/app_localizations.h"
 #include "app/models/logging/log.h"
 #include "app/features/auth/presentation/auth_state_providers.h"

@@ -3,6 +3,8 @@
 // learner in.
 
 #include "app/ui/account/auth_form_page.h"
+#include "app/ui/widgets/auth_button.h"
+#include "app/ui/widgets/auth_text_field.h"
 
 namespace sorvani::app {
 

@@ -1,5 +1,8 @@
 #include "app/features/auth/presentation/pages/verify_email_page.h"
 
+#include "app/ui/widgets/auth_button.h"
+#include "app/ui/widgets/auth_form_entrance.h"
+#include "app/ui/widgets/auth_form_header.h"
 #include "app/l10n/app_localizations.h"
 #include "app/models/logging/log.h"
 #include "sorvani/router/router.h"

@@ -7,11 +7,11 @@
 #include "app/features/listening/presentation/listening_styles.h"
 #include "app/features/listening/presentation/widgets/listening_exercise_body.h"
 #include "app/ui/widgets/product_tour_overlay.h"
-#include "app/ui/widgets/zr_buttons.h"
+#include "app/ui/widgets/zr_primary_button.h"
 #include "app/ui/widgets/zr_focus_order.h"
 #include "app/ui/widgets/zr_l10n.h"
 #include "app/ui/widgets/zr_snack_bar.h"
-#include "app/ui/widgets/zr_state_bodies.h"
+#include "app/ui/widgets/zr_numeric_countdown_display.h"
 #include "app/ui/widgets/zr_style.h"
 #include "sorvani/router/router.h"
 

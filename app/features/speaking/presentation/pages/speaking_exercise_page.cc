@@ -19,7 +19,7 @@
 #include "app/features/speaking/speaking_feature.h"
 #include "app/ui/widgets/zr_focus_order.h"
 #include "app/ui/widgets/zr_app_image.h"
-#include "app/ui/widgets/zr_buttons.h"
+#include "app/ui/widgets/zr_primary_button.h"
 #include "app/ui/widgets/zr_module_pages.h"
 #include "app/ui/widgets/zr_snack_bar.h"
 #include "app/ui/widgets/zr_style.h"

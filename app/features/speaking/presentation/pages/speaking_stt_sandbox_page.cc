@@ -8,7 +8,7 @@
 #include "app/features/speaking/presentation/speaking_style.h"
 #include "app/features/speaking/presentation/widgets/speaking_push_to_talk_button.h"
 #include "app/features/speaking/speaking_feature.h"
-#include "app/ui/widgets/zr_buttons.h"
+#include "app/ui/widgets/zr_secondary_button.h"
 #include "app/ui/widgets/zr_snack_bar.h"
 #include "app/ui/widgets/zr_style.h"
 

@@ -12,8 +12,9 @@
 #include "app/features/speaking/presentation/widgets/speaking_waveform.h"
 #include "app/features/speaking/speaking_feature.h"
 #include "app/ui/widgets/zr_app_image.h"
-#include "app/ui/widgets/zr_buttons.h"
-#include "app/ui/widgets/zr_state_bodies.h"
+#include "app/ui/widgets/zr_primary_button.h"
+#include "app/ui/widgets/zr_secondary_button.h"
+#include "app/ui/widgets/zr_empty_state_body.h"
 #include "app/ui/widgets/zr_style.h"
 #include "sorvani/container/gtk.h"
 

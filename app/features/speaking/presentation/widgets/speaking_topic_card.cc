@@ -2,7 +2,7 @@
 
 #include "app/features/speaking/domain/speaking_models.h"
 #include "app/features/speaking/domain/speaking_topics.h"
-#include "app/ui/widgets/speaking_topic_reveal.h"
+#include "app/ui/widgets/speaking_theme_topic_card.h"
 
 namespace sorvani::app {
 

@@ -12,10 +12,11 @@
 #include "app/features/vocab/presentation/widgets/vocab_sense_card.h"
 #include "app/features/vocab/presentation/widgets/vocab_conjugation_table.h"
 #include "app/features/vocab/utils/vocab_text.h"
-#include "app/ui/widgets/zr_buttons.h"
-#include "app/ui/widgets/zr_layout.h"
+#include "app/ui/widgets/zr_primary_button.h"
+#include "app/ui/widgets/zr_secondary_button.h"
+#include "app/ui/widgets/zr_constrained_box.h"
 #include "app/ui/widgets/zr_paint.h"
-#include "app/ui/widgets/zr_state_bodies.h"
+#include "app/ui/widgets/zr_empty_state_body.h"
 
 namespace sorvani::app {
 

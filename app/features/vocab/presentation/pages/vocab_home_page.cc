@@ -9,9 +9,10 @@
 #include "app/features/vocab/presentation/widgets/vocab_tile_grid.h"
 #include "app/features/vocab/presentation/widgets/vocab_progress_ring.h"
 #include "app/features/vocab/utils/vocab_text.h"
-#include "app/ui/widgets/zr_buttons.h"
-#include "app/ui/widgets/zr_layout.h"
-#include "app/ui/widgets/zr_state_bodies.h"
+#include "app/ui/widgets/zr_primary_button.h"
+#include "app/ui/widgets/zr_secondary_button.h"
+#include "app/ui/widgets/zr_constrained_box.h"
+#include "app/ui/widgets/zr_empty_state_body.h"
 
 namespace sorvani::app {
 

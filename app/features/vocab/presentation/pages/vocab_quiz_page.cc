@@ -11,10 +11,10 @@
 #include "app/features/vocab/presentation/vocab_ui.h"
 #include "app/features/vocab/presentation/widgets/vocab_article_chip.h"
 #include "app/features/vocab/utils/vocab_text.h"
-#include "app/ui/widgets/zr_buttons.h"
-#include "app/ui/widgets/zr_layout.h"
+#include "app/ui/widgets/zr_primary_button.h"
+#include "app/ui/widgets/zr_constrained_box.h"
 #include "app/ui/widgets/zr_snack_bar.h"
-#include "app/ui/widgets/zr_state_bodies.h"
+#include "app/ui/widgets/zr_empty_state_body.h"
 #include "app/ui/widgets/zr_style.h"
 #include "sorvani/router/router.h"
 

@@ -3,7 +3,7 @@
 #include "app/ui/router/app_router.h"
 #include "app/features/vocab/domain/vocab_service.h"
 #include "app/features/vocab/presentation/vocab_ui.h"
-#include "app/ui/widgets/zr_layout.h"
+#include "app/ui/widgets/zr_constrained_box.h"
 #include "sorvani/router/router.h"
 
 namespace sorvani::app {

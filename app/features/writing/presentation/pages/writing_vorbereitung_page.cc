@@ -8,7 +8,7 @@
 #include "app/features/writing/presentation/writing_page_parts.h"
 #include "app/features/writing/presentation/writing_style.h"
 #include "app/features/writing/writing_feature.h"
-#include "app/ui/widgets/zr_buttons.h"
+#include "app/ui/widgets/zr_primary_button.h"
 #include "app/ui/widgets/zr_style.h"
 #include "sorvani/container/gtk.h"
 

@@ -1,0 +1,36 @@
+#pragma once
+// What the shell needs from the layers above it.
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include <gtkmm.h>
+
+#include "app/models/user_model.h"
+#include "sorvani/async/task.h"
+#include "sorvani/container/container.h"
+#include "sorvani/router/router_view.h"
+
+namespace sorvani::app {
+
+// What the shell needs from the layers above it; the root overrides shellServicesProvider
+// with them. Missing entries: no learner, sign-out only ends the session, no tour host.
+// Sign-out ends with the signed-out event of the container's session stream.
+struct ShellServices {
+  // The stored learner (watched: the sidebar follows its changes).
+  const container::FutureProvider<std::optional<UserModel>>* userProvider = nullptr;
+  // Ends the session (the sign-in state holder's sign-out); must not fail.
+  std::function<async::Task<void>(container::Container&)> logout;
+  // Wraps the shell in the product tour host, which may switch and reset branches.
+  std::function<Gtk::Widget*(router::StatefulNavigationShell&, Gtk::Widget& shell)> wrapInTourHost;
+  // Records the tab event before a bottom-bar switch (default: the analytics service).
+  std::function<async::Task<void>(container::Container*, std::string label)> logTabSelected;
+};
+
+// Default: no services.
+extern const container::Provider<ShellServices> shellServicesProvider;
+// The services of `container`, or of the app's container when it is null.
+ShellServices shellServicesOf(container::Container* container);
+
+}  // namespace sorvani::app

@@ -1,0 +1,47 @@
+#include "app/ui/widgets/app_page_frame.h"
+
+#include "app/ui/widgets/analytics_consent_banner.h"
+#include "app/ui/widgets/zr_connectivity_scope.h"
+#include "app/ui/widgets/zr_focus_order.h"
+
+namespace sorvani::app {
+
+namespace {
+// Tab goes through the page first and then the banner over it, and Shift+Tab the other way.
+// Left to GTK's own order, which sorts an overlay's children by where they lie, the round
+// missed controls of the page under the banner.
+class PageFrameOverlay : public Gtk::Overlay {
+ public:
+  void setOrder(Gtk::Widget& page, Gtk::Widget& banner) {
+    page_ = &page;
+    banner_ = &banner;
+  }
+
+ protected:
+  bool on_focus(Gtk::DirectionType direction) override {
+    if ((direction != Gtk::DIR_TAB_FORWARD && direction != Gtk::DIR_TAB_BACKWARD) || !page_ || !banner_)
+      return Gtk::Overlay::on_focus(direction);
+    return zrMoveFocusInOrder(*this, {page_, banner_}, direction);
+  }
+
+ private:
+  Gtk::Widget* page_ = nullptr;
+  Gtk::Widget* banner_ = nullptr;
+};
+}  // namespace
+
+Gtk::Widget* buildAppPageFrame(Gtk::Widget& page, container::Container* container) {
+  auto* stack = Gtk::make_managed<PageFrameOverlay>();
+  stack->add(page);
+  auto* consent = Gtk::make_managed<AnalyticsConsentBanner>(container);
+  stack->add_overlay(*consent);
+  stack->set_overlay_pass_through(*consent, false);
+  stack->setOrder(page, *consent);
+  stack->show();
+  page.show();
+  auto* scope = Gtk::make_managed<ZrConnectivityScope>(*stack, container);
+  scope->show();
+  return scope;
+}
+
+}  // namespace sorvani::app
