@@ -4,8 +4,17 @@
 #include "app/ui/router/app_router.h"
 #include "app/ui/utils/prep_tips_navigation.h"
 #include "app/ui/widgets/zr_snack_bar.h"
+#include "app/ui/widgets/zr_style.h"
 
 namespace sorvani::app {
+
+Gtk::Label* speakingWrapLabel(const std::string& text, std::initializer_list<const char*> classes) {
+  auto* l = zrLabel(text, classes);
+  l->set_xalign(0);
+  l->set_line_wrap(true);
+  l->set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
+  return l;
+}
 
 namespace {
 

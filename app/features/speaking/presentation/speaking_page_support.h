@@ -1,8 +1,11 @@
 #pragma once
 // What the speaking pages share: the way between them and the notice of a finished evaluation.
 
+#include <initializer_list>
 #include <string>
 #include <vector>
+
+#include <gtkmm.h>
 
 #include "app/features/speaking/domain/speaking_models.h"
 #include "app/ui/widgets/zr_module_pages.h"
@@ -10,6 +13,9 @@
 #include "sorvani/router/router.h"
 
 namespace sorvani::app {
+
+// A label that starts at the left and wraps between words, or inside a word too long for a line.
+Gtk::Label* speakingWrapLabel(const std::string& text, std::initializer_list<const char*> classes = {});
 
 bool speakingUnderExams();
 void speakingPushNamed(const std::string& name, router::Params query);

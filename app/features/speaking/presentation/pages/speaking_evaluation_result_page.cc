@@ -15,14 +15,6 @@ namespace {
 
 const AppLocalizations& L() { return AppScope::instance().l10n(); }
 
-Gtk::Label* wrapLabel(const std::string& t, std::initializer_list<const char*> classes = {}) {
-  auto* l = zrLabel(t, classes);
-  l->set_xalign(0);
-  l->set_line_wrap(true);
-  l->set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
-  return l;
-}
-
 }  // namespace
 
 SpeakingEvaluationResultPage::SpeakingEvaluationResultPage(container::Container& c, std::string typeId)
@@ -58,36 +50,36 @@ Gtk::Widget* SpeakingEvaluationResultPage::buildCorrection(const SpeakingEvaluat
         std::pair{"speakingScoreCoherence", scores.coherence}}) {
     auto* cell = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
     zrAddClasses(*cell, {"zr-speaking-score-row"});
-    cell->pack_start(*wrapLabel(L().text(key), {"zr-label-small", "zr-muted"}), Gtk::PACK_SHRINK);
-    cell->pack_start(*wrapLabel(std::to_string(value), {"zr-title-medium", "zr-bold"}), Gtk::PACK_SHRINK);
+    cell->pack_start(*speakingWrapLabel(L().text(key), {"zr-label-small", "zr-muted"}), Gtk::PACK_SHRINK);
+    cell->pack_start(*speakingWrapLabel(std::to_string(value), {"zr-title-medium", "zr-bold"}), Gtk::PACK_SHRINK);
     scoreRow->pack_start(*cell, Gtk::PACK_EXPAND_WIDGET);
   }
   box->pack_start(*scoreRow, Gtk::PACK_SHRINK);
   if (d.correctedText) {
     auto* section = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 6);
     zrAddClasses(*section, {"zr-speaking-box"});
-    auto* h = wrapLabel(L().text("speakingEvaluationDetail"), {"zr-title-small", "zr-bold"});
+    auto* h = speakingWrapLabel(L().text("speakingEvaluationDetail"), {"zr-title-small", "zr-bold"});
     h->set_name("speaking-result-detail-title");
     section->pack_start(*h, Gtk::PACK_SHRINK);
-    auto* t = wrapLabel(*d.correctedText, {"zr-body-medium"});
+    auto* t = speakingWrapLabel(*d.correctedText, {"zr-body-medium"});
     t->set_name("speaking-result-narrative");
     t->set_selectable(true);
     section->pack_start(*t, Gtk::PACK_SHRINK);
     box->pack_start(*section, Gtk::PACK_SHRINK);
   }
-  auto* ch = wrapLabel(L().text("speakingCorrections"), {"zr-title-small", "zr-bold"});
+  auto* ch = speakingWrapLabel(L().text("speakingCorrections"), {"zr-title-small", "zr-bold"});
   box->pack_start(*ch, Gtk::PACK_SHRINK);
   if (d.corrections.empty())
-    box->pack_start(*wrapLabel(L().text("speakingNoCorrections"), {"zr-muted"}), Gtk::PACK_SHRINK);
+    box->pack_start(*speakingWrapLabel(L().text("speakingNoCorrections"), {"zr-muted"}), Gtk::PACK_SHRINK);
   for (const auto& c : d.corrections) {
     auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
     zrAddClasses(*row, {"zr-speaking-score-row"});
-    auto* line = wrapLabel("", {"zr-body-medium"});
+    auto* line = speakingWrapLabel("", {"zr-body-medium"});
     line->set_markup("<s>" + Glib::Markup::escape_text(c.original) + "</s>  →  <b>" +
                      Glib::Markup::escape_text(c.corrected) + "</b>");
     row->pack_start(*line, Gtk::PACK_SHRINK);
     if (c.explanation && !c.explanation->empty())
-      row->pack_start(*wrapLabel(*c.explanation, {"zr-body-small", "zr-muted"}), Gtk::PACK_SHRINK);
+      row->pack_start(*speakingWrapLabel(*c.explanation, {"zr-body-small", "zr-muted"}), Gtk::PACK_SHRINK);
     box->pack_start(*row, Gtk::PACK_SHRINK);
   }
   box->show_all();

@@ -33,14 +33,6 @@ namespace {
 
 const AppLocalizations& L() { return AppScope::instance().l10n(); }
 
-Gtk::Label* wrapLabel(const std::string& t, std::initializer_list<const char*> classes = {}) {
-  auto* l = zrLabel(t, classes);
-  l->set_xalign(0);
-  l->set_line_wrap(true);
-  l->set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
-  return l;
-}
-
 }  // namespace
 
 // The 3-2-1 figure inside a ring filled to value / 3.
@@ -368,9 +360,10 @@ void SpeakingExercisePage::maybeShowCameraDialog() {
     area->set_margin_start(16);
     area->set_margin_end(16);
     area->set_margin_top(12);
-    area->pack_start(*wrapLabel(L().text("speakingCameraRequired"), {"zr-title-medium", "zr-bold"}), Gtk::PACK_SHRINK);
-    area->pack_start(*wrapLabel(L().text("speakingActivateCameraText")), Gtk::PACK_SHRINK);
-    auto* error = wrapLabel("", {"zr-speaking-error"});
+    area->pack_start(*speakingWrapLabel(L().text("speakingCameraRequired"), {"zr-title-medium", "zr-bold"}),
+                     Gtk::PACK_SHRINK);
+    area->pack_start(*speakingWrapLabel(L().text("speakingActivateCameraText")), Gtk::PACK_SHRINK);
+    auto* error = speakingWrapLabel("", {"zr-speaking-error"});
     error->set_name("speaking-camera-dialog-error");
     area->pack_start(*error, Gtk::PACK_SHRINK);
     auto* cancel = d->add_button(L().text("speakingCancel"), Gtk::RESPONSE_CANCEL);
@@ -509,12 +502,12 @@ Gtk::Widget* SpeakingExercisePage::buildPrep(const SpeakingExerciseType& t) {
   col->set_margin_top(8);
   col->set_margin_bottom(24);
   if (!speakingTrimView(t.topicTitle.value_or("")).empty()) {
-    auto* h = wrapLabel(*t.topicTitle, {"zr-headline-small", "zr-bold"});
+    auto* h = speakingWrapLabel(*t.topicTitle, {"zr-headline-small", "zr-bold"});
     h->set_name("speaking-topic-title");
     col->pack_start(*h, Gtk::PACK_SHRINK);
   }
   if (!speakingTrimView(t.topicDescription.value_or("")).empty())
-    col->pack_start(*wrapLabel(*t.topicDescription, {"zr-body-large"}), Gtk::PACK_SHRINK);
+    col->pack_start(*speakingWrapLabel(*t.topicDescription, {"zr-body-large"}), Gtk::PACK_SHRINK);
   std::string image = std::string(speakingTrimView(t.examImagePath.value_or("")));
   if (image.empty()) image = std::string(speakingTrimView(t.imagePath));
   if (!image.empty()) {
@@ -527,14 +520,16 @@ Gtk::Widget* SpeakingExercisePage::buildPrep(const SpeakingExerciseType& t) {
     col->pack_start(*img, Gtk::PACK_SHRINK);
   }
   if (t.topicPoints && !t.topicPoints->empty()) {
-    col->pack_start(*wrapLabel(L().text("speakingPointsToCover"), {"zr-title-small", "zr-bold"}), Gtk::PACK_SHRINK);
+    col->pack_start(*speakingWrapLabel(L().text("speakingPointsToCover"), {"zr-title-small", "zr-bold"}),
+                    Gtk::PACK_SHRINK);
     int n = 1;
     for (const auto& p : *t.topicPoints)
-      col->pack_start(*wrapLabel(std::to_string(n++) + ". " + p, {"zr-body-medium"}), Gtk::PACK_SHRINK);
+      col->pack_start(*speakingWrapLabel(std::to_string(n++) + ". " + p, {"zr-body-medium"}), Gtk::PACK_SHRINK);
   }
-  col->pack_start(*wrapLabel(L().text("speakingNoteKeywords"), {"zr-body-medium", "zr-muted"}), Gtk::PACK_SHRINK);
+  col->pack_start(*speakingWrapLabel(L().text("speakingNoteKeywords"), {"zr-body-medium", "zr-muted"}),
+                  Gtk::PACK_SHRINK);
   if (timed_ && !previewOnly_)
-    col->pack_start(*wrapLabel(L().text("speakingSubjectDisappears"), {"zr-body-medium", "zr-muted"}),
+    col->pack_start(*speakingWrapLabel(L().text("speakingSubjectDisappears"), {"zr-body-medium", "zr-muted"}),
                     Gtk::PACK_SHRINK);
   if (!previewOnly_) {
     ZrPrimaryButtonProps bp;

@@ -18,14 +18,6 @@ namespace {
 
 const AppLocalizations& L() { return AppScope::instance().l10n(); }
 
-Gtk::Label* wrapLabel(const std::string& t, std::initializer_list<const char*> classes = {}) {
-  auto* l = zrLabel(t, classes);
-  l->set_xalign(0);
-  l->set_line_wrap(true);
-  l->set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
-  return l;
-}
-
 }  // namespace
 
 SpeakingSttSandboxPage::SpeakingSttSandboxPage(container::Container& c)
@@ -75,7 +67,7 @@ SpeakingSttSandboxPage::~SpeakingSttSandboxPage() { stt_->shutdown(); }
 
 void SpeakingSttSandboxPage::build() {
   col_->set_margin_bottom(24);
-  col_->pack_start(*wrapLabel(L().text("speakingSandboxHint"), {"zr-body-medium"}), Gtk::PACK_SHRINK);
+  col_->pack_start(*speakingWrapLabel(L().text("speakingSandboxHint"), {"zr-body-medium"}), Gtk::PACK_SHRINK);
   ptt_ = Gtk::make_managed<SpeakingPushToTalkButton>(
       stt_, tts_, [this](const std::string& t) { onUtterance(t); }, false);
   col_->pack_start(*ptt_, Gtk::PACK_SHRINK);
@@ -95,10 +87,11 @@ void SpeakingSttSandboxPage::build() {
   auto* voice = Gtk::make_managed<ZrSecondaryButton>(vp);
   voice->set_name("speaking-sandbox-voice");
   col_->pack_start(*voice, Gtk::PACK_SHRINK);
-  col_->pack_start(*wrapLabel(L().text("speakingLastTranscription"), {"zr-title-small", "zr-bold"}), Gtk::PACK_SHRINK);
+  col_->pack_start(*speakingWrapLabel(L().text("speakingLastTranscription"), {"zr-title-small", "zr-bold"}),
+                   Gtk::PACK_SHRINK);
   auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
   zrAddClasses(*box, {"zr-speaking-box"});
-  transcript_ = wrapLabel("", {"zr-body-medium"});
+  transcript_ = speakingWrapLabel("", {"zr-body-medium"});
   transcript_->set_name("speaking-sandbox-transcript");
   box->pack_start(*transcript_, Gtk::PACK_SHRINK);
   col_->pack_start(*box, Gtk::PACK_SHRINK);
@@ -118,15 +111,15 @@ void SpeakingSttSandboxPage::update() {
   col_->set_margin_start(pad);
   col_->set_margin_end(pad);
   if (ready_ && !available_ && !unavailable_) {
-    unavailable_ = wrapLabel(L().text("speakingSttUnavailable"), {"zr-speaking-error"});
+    unavailable_ = speakingWrapLabel(L().text("speakingSttUnavailable"), {"zr-speaking-error"});
     unavailable_->set_name("speaking-sandbox-unavailable");
     addStatus(unavailable_);
   }
   if (locale_ && !sttStatus_) {
     sttStatus_ = locale_->isInstalled
-                     ? wrapLabel(L().text("speakingSttDetected"), {"zr-speaking-ok"})
-                     : wrapLabel(L().format("speakingSttMissing", {{"count", locale_->localeIds.size()}}),
-                                 {"zr-speaking-error"});
+                     ? speakingWrapLabel(L().text("speakingSttDetected"), {"zr-speaking-ok"})
+                     : speakingWrapLabel(L().format("speakingSttMissing", {{"count", locale_->localeIds.size()}}),
+                                         {"zr-speaking-error"});
     sttStatus_->set_name("speaking-sandbox-stt");
     addStatus(sttStatus_);
   }
@@ -134,7 +127,7 @@ void SpeakingSttSandboxPage::update() {
     bool named = voice_->ok && voice_->name && voice_->locale;
     auto text = named ? L().format("speakingTtsVoice", {{"voice", *voice_->name + " (" + *voice_->locale + ")"}})
                       : L().text("speakingTtsNoVoice");
-    ttsStatus_ = wrapLabel(text, {voice_->ok ? "zr-speaking-ok" : "zr-speaking-error"});
+    ttsStatus_ = speakingWrapLabel(text, {voice_->ok ? "zr-speaking-ok" : "zr-speaking-error"});
     ttsStatus_->set_name("speaking-sandbox-tts");
     addStatus(ttsStatus_);
   }

@@ -1,3 +1,4 @@
+#include "app/features/speaking/presentation/speaking_page_support.h"
 #include "app/features/speaking/presentation/pages/speaking_vessa_live_page.h"
 
 #include "app/foundation/constants/app_assets.h"
@@ -25,14 +26,6 @@ using namespace std::chrono_literals;
 namespace {
 
 const AppLocalizations& L() { return AppScope::instance().l10n(); }
-
-Gtk::Label* wrapLabel(const std::string& t, std::initializer_list<const char*> classes = {}) {
-  auto* l = zrLabel(t, classes);
-  l->set_xalign(0);
-  l->set_line_wrap(true);
-  l->set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
-  return l;
-}
 
 void goPeerHub() {
   if (auto* r = rootRouter()) r->goNamed("speakingPeer");
@@ -164,7 +157,7 @@ Gtk::Widget* SpeakingVessaLivePage::errorBlock(const std::optional<std::string>&
   auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
   box->set_name("speaking-vessa-error");
   if (!text) return box;
-  auto* l = wrapLabel(*text, {"zr-body-medium", "zr-speaking-error"});
+  auto* l = speakingWrapLabel(*text, {"zr-body-medium", "zr-speaking-error"});
   l->set_name("speaking-vessa-error-text");
   l->set_width_chars(12);  // wraps on a narrow window instead of widening it
   l->set_max_width_chars(70);
@@ -201,8 +194,9 @@ void SpeakingVessaLivePage::buildSetup() {
   body_->pack_start(*appBar(), Gtk::PACK_SHRINK);
   if (phase_ == Phase::intro) {
     flow_ = nullptr;
-    body_->pack_start(*wrapLabel(L().text("speakingEyebrow"), {"zr-label-small", "zr-muted"}), Gtk::PACK_SHRINK);
-    auto* title = wrapLabel(L().text("speakingTalkWithVessa"), {"zr-headline-small", "zr-bold"});
+    body_->pack_start(*speakingWrapLabel(L().text("speakingEyebrow"), {"zr-label-small", "zr-muted"}),
+                      Gtk::PACK_SHRINK);
+    auto* title = speakingWrapLabel(L().text("speakingTalkWithVessa"), {"zr-headline-small", "zr-bold"});
     title->set_name("speaking-vessa-title");
     body_->pack_start(*title, Gtk::PACK_SHRINK);
     if (loading) {
@@ -264,7 +258,8 @@ void SpeakingVessaLivePage::buildSetup() {
     });
     header->pack_start(*back, Gtk::PACK_SHRINK);
   }
-  header->pack_start(*wrapLabel(L().text("speakingHowStart"), {"zr-title-medium", "zr-bold"}), Gtk::PACK_EXPAND_WIDGET);
+  header->pack_start(*speakingWrapLabel(L().text("speakingHowStart"), {"zr-title-medium", "zr-bold"}),
+                     Gtk::PACK_EXPAND_WIDGET);
   body_->pack_start(*header, Gtk::PACK_SHRINK);
 
   auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
@@ -387,8 +382,9 @@ void SpeakingVessaLivePage::buildCallStage() {
   leave->signal_clicked().connect([this] { end(); });
   header->pack_start(*leave, Gtk::PACK_SHRINK);
   auto* titles = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
-  titles->pack_start(*wrapLabel(L().text("speakingEyebrow"), {"zr-label-small", "zr-muted"}), Gtk::PACK_SHRINK);
-  titles->pack_start(*wrapLabel(L().text("speakingExaminer"), {"zr-title-medium", "zr-bold"}), Gtk::PACK_SHRINK);
+  titles->pack_start(*speakingWrapLabel(L().text("speakingEyebrow"), {"zr-label-small", "zr-muted"}), Gtk::PACK_SHRINK);
+  titles->pack_start(*speakingWrapLabel(L().text("speakingExaminer"), {"zr-title-medium", "zr-bold"}),
+                     Gtk::PACK_SHRINK);
   header->pack_start(*titles, Gtk::PACK_EXPAND_WIDGET);
   auto* clock = zrLabel(elapsedLabel(), {"zr-title-large", "zr-speaking-clock"});
   clock->set_name("speaking-call-clock");
@@ -401,11 +397,11 @@ void SpeakingVessaLivePage::buildCallStage() {
   auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
   auto title =
       session_->topicTitle && !session_->topicTitle->empty() ? *session_->topicTitle : L().text("speakingSessionReady");
-  auto* tl = wrapLabel(title, {"zr-title-small", "zr-bold"});
+  auto* tl = speakingWrapLabel(title, {"zr-title-small", "zr-bold"});
   tl->set_name("speaking-call-topic");
   texts->pack_start(*tl, Gtk::PACK_SHRINK);
   if (session_->topicDescription && !session_->topicDescription->empty())
-    texts->pack_start(*wrapLabel(*session_->topicDescription, {"zr-body-medium"}), Gtk::PACK_SHRINK);
+    texts->pack_start(*speakingWrapLabel(*session_->topicDescription, {"zr-body-medium"}), Gtk::PACK_SHRINK);
   topic->pack_start(*texts, Gtk::PACK_EXPAND_WIDGET);
   body_->pack_start(*topic, Gtk::PACK_SHRINK);
 
@@ -435,8 +431,9 @@ void SpeakingVessaLivePage::buildCallStage() {
   zrAddClasses(*badge, {"zr-speaking-badge", connected ? "zr-speaking-badge-on" : "zr-speaking-badge-off"});
   bottom->pack_start(*badge, Gtk::PACK_SHRINK);
   auto* col = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
-  col->pack_start(*wrapLabel(L().text(connected ? "speakingListening" : "speakingConnecting"), {"zr-body-medium"}),
-                  Gtk::PACK_SHRINK);
+  col->pack_start(
+      *speakingWrapLabel(L().text(connected ? "speakingListening" : "speakingConnecting"), {"zr-body-medium"}),
+      Gtk::PACK_SHRINK);
   col->pack_start(*Gtk::make_managed<SpeakingWaveform>(connected), Gtk::PACK_SHRINK);
   bottom->pack_start(*col, Gtk::PACK_EXPAND_WIDGET);
   ZrPrimaryButtonProps ep;

@@ -1,3 +1,4 @@
+#include "app/features/speaking/presentation/speaking_page_support.h"
 #include "app/features/speaking/presentation/widgets/speaking_standard_call_shell.h"
 
 #include "app/foundation/extensions/context_ext.h"
@@ -10,14 +11,6 @@ namespace sorvani::app {
 
 namespace {
 const AppLocalizations& L() { return AppScope::instance().l10n(); }
-
-Gtk::Label* wrapLabel(const std::string& t, std::initializer_list<const char*> classes) {
-  auto* l = zrLabel(t, classes);
-  l->set_xalign(0);
-  l->set_line_wrap(true);
-  l->set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
-  return l;
-}
 
 Gtk::Button* roundIconButton(const std::string& icon, const std::string& tooltip, bool enabled, bool danger,
                              std::function<void()> onTap, const char* name) {
@@ -73,8 +66,8 @@ Gtk::Widget* buildSpeakingThreadBubble(const std::string& initials, const std::s
   avatar->set_size_request(32, 32);
   avatar->set_valign(Gtk::ALIGN_START);
   row->pack_start(*avatar, Gtk::PACK_SHRINK);
-  auto* bubble =
-      wrapLabel(text, {"zr-speaking-bubble", partner ? "zr-speaking-bubble-partner" : "zr-speaking-bubble-you"});
+  auto* bubble = speakingWrapLabel(
+      text, {"zr-speaking-bubble", partner ? "zr-speaking-bubble-partner" : "zr-speaking-bubble-you"});
   bubble->set_halign(Gtk::ALIGN_START);
   bubble->set_max_width_chars(48);
   row->pack_start(*bubble, Gtk::PACK_SHRINK);
@@ -108,8 +101,9 @@ SpeakingStandardCallShell::SpeakingStandardCallShell(SpeakingStandardCallShellPr
   if (p.onBack) back->signal_clicked().connect(p.onBack);
   header->pack_start(*back, Gtk::PACK_SHRINK);
   auto* titles = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
-  titles->pack_start(*wrapLabel(L().text("speakingEyebrow"), {"zr-label-small", "zr-muted"}), Gtk::PACK_SHRINK);
-  titles->pack_start(*wrapLabel(L().text("speakingExaminer"), {"zr-title-medium", "zr-bold"}), Gtk::PACK_SHRINK);
+  titles->pack_start(*speakingWrapLabel(L().text("speakingEyebrow"), {"zr-label-small", "zr-muted"}), Gtk::PACK_SHRINK);
+  titles->pack_start(*speakingWrapLabel(L().text("speakingExaminer"), {"zr-title-medium", "zr-bold"}),
+                     Gtk::PACK_SHRINK);
   header->pack_start(*titles, Gtk::PACK_EXPAND_WIDGET);
   auto* clock = zrLabel(p.timerLabel, {"zr-title-large", "zr-speaking-clock"});
   clock->set_name("speaking-shell-clock");
@@ -123,9 +117,9 @@ SpeakingStandardCallShell::SpeakingStandardCallShell(SpeakingStandardCallShellPr
     zrAddClasses(*topic, {"zr-speaking-topic"});
     topic->pack_start(*zrLabel("“", {"zr-title-large", "zr-speaking-quote"}), Gtk::PACK_SHRINK);
     auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
-    texts->pack_start(*wrapLabel(*p.topicTitle, {"zr-title-small", "zr-bold"}), Gtk::PACK_SHRINK);
+    texts->pack_start(*speakingWrapLabel(*p.topicTitle, {"zr-title-small", "zr-bold"}), Gtk::PACK_SHRINK);
     if (!speakingTrimView(p.topicDescription.value_or("")).empty())
-      texts->pack_start(*wrapLabel(*p.topicDescription, {"zr-body-medium"}), Gtk::PACK_SHRINK);
+      texts->pack_start(*speakingWrapLabel(*p.topicDescription, {"zr-body-medium"}), Gtk::PACK_SHRINK);
     topic->pack_start(*texts, Gtk::PACK_EXPAND_WIDGET);
     pack_start(*topic, Gtk::PACK_SHRINK);
   }

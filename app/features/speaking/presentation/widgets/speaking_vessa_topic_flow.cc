@@ -1,3 +1,4 @@
+#include "app/features/speaking/presentation/speaking_page_support.h"
 #include "app/features/speaking/presentation/widgets/speaking_vessa_topic_flow.h"
 
 #include <chrono>
@@ -16,14 +17,6 @@ using namespace std::chrono_literals;
 namespace {
 
 const AppLocalizations& L() { return AppScope::instance().l10n(); }
-
-Gtk::Label* wrapLabel(const std::string& t, std::initializer_list<const char*> classes = {}) {
-  auto* l = zrLabel(t, classes);
-  l->set_xalign(0);
-  l->set_line_wrap(true);
-  l->set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
-  return l;
-}
 
 }  // namespace
 
@@ -167,7 +160,7 @@ Gtk::Widget* SpeakingVessaTopicFlow::buildPick() {
     if (props_.enabled()) goMode();
   });
   header->pack_start(*back, Gtk::PACK_SHRINK);
-  header->pack_start(*wrapLabel(L().text("speakingPickHint"), {"zr-body-medium"}), Gtk::PACK_EXPAND_WIDGET);
+  header->pack_start(*speakingWrapLabel(L().text("speakingPickHint"), {"zr-body-medium"}), Gtk::PACK_EXPAND_WIDGET);
   auto* counter = zrLabel("", {"zr-label-large", "zr-speaking-clock"});
   counter->set_name("speaking-pick-counter");
   header->pack_end(*counter, Gtk::PACK_SHRINK);
@@ -242,7 +235,7 @@ Gtk::Widget* SpeakingVessaTopicFlow::buildSpin(bool landed) {
     if (spin_ && !spin_->landed()) goMode();
   });
   header->pack_start(*spinBack_, Gtk::PACK_SHRINK);
-  spinLabel_ = wrapLabel(L().text("speakingDrawing"), {"zr-title-small", "zr-bold"});
+  spinLabel_ = speakingWrapLabel(L().text("speakingDrawing"), {"zr-title-small", "zr-bold"});
   spinLabel_->set_name("speaking-spin-label");
   header->pack_start(*spinLabel_, Gtk::PACK_EXPAND_WIDGET);
   skip_ = Gtk::make_managed<Gtk::Button>(L().text("speakingSkip"));
