@@ -45,7 +45,8 @@ TEST_F(GrammarCardReuse, McqCardFitsItsTilesAndForgetsTheLastAnswer) {
   auto* card = &onScreen(window, Gtk::make_managed<GrammarMcqCard>(p));
   ASSERT_EQ(tileNames(*card), (std::vector<std::string>{"grammar-option-A", "grammar-option-B", "grammar-option-C"}));
 
-  // Answered: taps do nothing until the next question.
+  // Answered: the tiles' handler ignores activation until the next question (the learner's
+  // real presses across reused tiles are walked in the grammar end-to-end test).
   card->update(std::string("ins"), true, "ins", std::nullopt);
   card->tiles()[0]->clicked();
   EXPECT_TRUE(picked.empty());
@@ -66,7 +67,7 @@ TEST_F(GrammarCardReuse, McqCardFitsItsTilesAndForgetsTheLastAnswer) {
     EXPECT_FALSE(card->fx().backShown());
     card->tiles().back()->clicked();
     ASSERT_FALSE(picked.empty());
-    EXPECT_EQ(picked.back(), c.options.back()) << "a tap picks the new question's option";
+    EXPECT_EQ(picked.back(), c.options.back()) << "the reused tile's handler picks the new question's option";
     card->update(picked.back(), false, c.options.front(), std::nullopt);
   }
 }
