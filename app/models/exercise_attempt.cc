@@ -5,18 +5,18 @@
 namespace sorvani::app {
 
 namespace {
-constexpr const char* kName = "ExerciseAttempt";
+constexpr const char* kExerciseAttemptRecord = "ExerciseAttempt";
 }  // namespace
 
 ExerciseAttempt ExerciseAttempt::fromJson(const nlohmann::json& j) {
-  model_json::requireObject(j, kName);
+  model_json::requireObject(j, kExerciseAttemptRecord);
   ExerciseAttempt r;
-  if (auto v = model_json::optText(j, kName, "id")) r.id = *v;
-  r.date = model_json::optText(j, kName, "date");
-  r.dateLabel = model_json::optText(j, kName, "dateLabel");
-  if (auto v = model_json::optInt(j, kName, "score")) r.score = *v;
-  if (auto v = model_json::optText(j, kName, "feedback")) r.feedback = *v;
-  r.durationSeconds = model_json::optInt(j, kName, "durationSeconds");
+  if (auto v = model_json::optText(j, kExerciseAttemptRecord, "id")) r.id = *v;
+  r.date = model_json::optText(j, kExerciseAttemptRecord, "date");
+  r.dateLabel = model_json::optText(j, kExerciseAttemptRecord, "dateLabel");
+  if (auto v = model_json::optInt(j, kExerciseAttemptRecord, "score")) r.score = *v;
+  if (auto v = model_json::optText(j, kExerciseAttemptRecord, "feedback")) r.feedback = *v;
+  r.durationSeconds = model_json::optInt(j, kExerciseAttemptRecord, "durationSeconds");
   return r;
 }
 
@@ -34,9 +34,10 @@ nlohmann::ordered_json ExerciseAttempt::toJson() const {
 }
 
 std::string ExerciseAttempt::toString() const {
-  return std::string(kName) + "(" + model_json::field("id", id) + ", " + model_json::field("date", date) + ", " +
-         model_json::field("dateLabel", dateLabel) + ", " + model_json::field("score", score) + ", " +
-         model_json::field("feedback", feedback) + ", " + model_json::field("durationSeconds", durationSeconds) + ")";
+  return std::string(kExerciseAttemptRecord) + "(" + model_json::field("id", id) + ", " +
+         model_json::field("date", date) + ", " + model_json::field("dateLabel", dateLabel) + ", " +
+         model_json::field("score", score) + ", " + model_json::field("feedback", feedback) + ", " +
+         model_json::field("durationSeconds", durationSeconds) + ")";
 }
 
 }  // namespace sorvani::app

@@ -5,21 +5,21 @@
 namespace sorvani::app {
 
 namespace {
-constexpr const char* kName = "ExerciseType";
+constexpr const char* kExerciseTypeRecord = "ExerciseType";
 }  // namespace
 
 ExerciseType ExerciseType::fromJson(const nlohmann::json& j) {
-  model_json::requireObject(j, kName);
+  model_json::requireObject(j, kExerciseTypeRecord);
   ExerciseType r;
-  if (auto v = model_json::optText(j, kName, "id")) r.id = *v;
-  if (auto v = model_json::optText(j, kName, "title")) r.title = *v;
-  if (auto v = model_json::optText(j, kName, "subtitle")) r.subtitle = *v;
-  if (auto v = model_json::optText(j, kName, "prompt")) r.prompt = *v;
-  if (auto v = model_json::optText(j, kName, "imagePath")) r.imagePath = *v;
-  if (auto v = model_json::optInt(j, kName, "progress")) r.progress = *v;
-  if (auto v = model_json::optInt(j, kName, "part")) r.part = *v;
-  if (auto v = model_json::optInt(j, kName, "durationMinutes")) r.durationMinutes = *v;
-  if (auto v = model_json::optInt(j, kName, "playsAllowed")) r.playsAllowed = *v;
+  if (auto v = model_json::optText(j, kExerciseTypeRecord, "id")) r.id = *v;
+  if (auto v = model_json::optText(j, kExerciseTypeRecord, "title")) r.title = *v;
+  if (auto v = model_json::optText(j, kExerciseTypeRecord, "subtitle")) r.subtitle = *v;
+  if (auto v = model_json::optText(j, kExerciseTypeRecord, "prompt")) r.prompt = *v;
+  if (auto v = model_json::optText(j, kExerciseTypeRecord, "imagePath")) r.imagePath = *v;
+  if (auto v = model_json::optInt(j, kExerciseTypeRecord, "progress")) r.progress = *v;
+  if (auto v = model_json::optInt(j, kExerciseTypeRecord, "part")) r.part = *v;
+  if (auto v = model_json::optInt(j, kExerciseTypeRecord, "durationMinutes")) r.durationMinutes = *v;
+  if (auto v = model_json::optInt(j, kExerciseTypeRecord, "playsAllowed")) r.playsAllowed = *v;
   return r;
 }
 
@@ -40,10 +40,11 @@ nlohmann::ordered_json ExerciseType::toJson() const {
 }
 
 std::string ExerciseType::toString() const {
-  return std::string(kName) + "(" + model_json::field("id", id) + ", " + model_json::field("title", title) + ", " +
-         model_json::field("subtitle", subtitle) + ", " + model_json::field("prompt", prompt) + ", " +
-         model_json::field("imagePath", imagePath) + ", " + model_json::field("progress", progress) + ", " +
-         model_json::field("part", part) + ", " + model_json::field("durationMinutes", durationMinutes) + ", " +
+  return std::string(kExerciseTypeRecord) + "(" + model_json::field("id", id) + ", " +
+         model_json::field("title", title) + ", " + model_json::field("subtitle", subtitle) + ", " +
+         model_json::field("prompt", prompt) + ", " + model_json::field("imagePath", imagePath) + ", " +
+         model_json::field("progress", progress) + ", " + model_json::field("part", part) + ", " +
+         model_json::field("durationMinutes", durationMinutes) + ", " +
          model_json::field("playsAllowed", playsAllowed) + ")";
 }
 

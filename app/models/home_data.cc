@@ -13,7 +13,7 @@ using model_json::optFlag;
 using model_json::optInt;
 using model_json::optText;
 
-constexpr const char* kRecord = "HomeData";
+constexpr const char* kHomeDataRecord = "HomeData";
 
 template <class T>
 std::optional<T> firstOf(std::optional<T> a, std::optional<T> b) {
@@ -74,7 +74,7 @@ HomeAttemptItem HomeAttemptItem::fromProgressMe(const nlohmann::json& j) {
 }
 
 HomeData HomeData::fromProgressMe(const nlohmann::json& answer) {
-  model_json::requireObject(answer, kRecord);
+  model_json::requireObject(answer, kHomeDataRecord);
   HomeData d;
 
   static const nlohmann::json kEmpty = nlohmann::json::object();
@@ -84,7 +84,8 @@ HomeData HomeData::fromProgressMe(const nlohmann::json& answer) {
   d.ready = optFlag(*readiness, "HomeData.readiness", "ready").value_or(false);
 
   d.weeklyChange =
-      firstOf(optInt(answer, kRecord, "weeklyChange"), optInt(answer, kRecord, "readinessWeekDelta")).value_or(0);
+      firstOf(optInt(answer, kHomeDataRecord, "weeklyChange"), optInt(answer, kHomeDataRecord, "readinessWeekDelta"))
+          .value_or(0);
 
   if (const auto* skills = objectAt(answer, "skills")) {
     static const std::pair<const char*, const char*> kSkills[] = {{"hoeren", "horen"},
@@ -108,13 +109,13 @@ HomeData HomeData::fromProgressMe(const nlohmann::json& answer) {
     for (const auto& e : *attempts) {
       if (e.is_object()) d.attempts.push_back(HomeAttemptItem::fromProgressMe(e));
     }
-    d.attemptsTotal = optInt(answer, kRecord, "attemptsTotal").value_or(static_cast<int>(d.attempts.size()));
+    d.attemptsTotal = optInt(answer, kHomeDataRecord, "attemptsTotal").value_or(static_cast<int>(d.attempts.size()));
   } else if (attempts != answer.end() && attempts->is_number()) {
-    d.attemptsTotal = optInt(answer, kRecord, "attempts").value_or(0);
+    d.attemptsTotal = optInt(answer, kHomeDataRecord, "attempts").value_or(0);
   } else {
-    d.attemptsTotal = optInt(answer, kRecord, "attemptsTotal").value_or(0);
+    d.attemptsTotal = optInt(answer, kHomeDataRecord, "attemptsTotal").value_or(0);
   }
-  if (auto below = optInt(answer, kRecord, "attemptsBelowThreshold")) {
+  if (auto below = optInt(answer, kHomeDataRecord, "attemptsBelowThreshold")) {
     d.attemptsBelowThreshold = *below;
   } else {
     // A fixed 60: the count does not follow "zarnThresholdPercent".
@@ -127,11 +128,11 @@ HomeData HomeData::fromProgressMe(const nlohmann::json& answer) {
     if (d.sessionOfDay.moduleId.empty()) d.sessionOfDay = HomeSessionOfDay::defaultSession();
   }
 
-  d.streakDays = optInt(answer, kRecord, "streakDays").value_or(0);
-  d.streakRecord = optInt(answer, kRecord, "streakRecord").value_or(0);
-  d.weekMinutesDone = optInt(answer, kRecord, "weekMinutesDone").value_or(0);
-  d.weekMinutesGoal = optInt(answer, kRecord, "weekMinutesGoal").value_or(0);
-  d.passThresholdPercent = optInt(answer, kRecord, "zarnThresholdPercent").value_or(60);
+  d.streakDays = optInt(answer, kHomeDataRecord, "streakDays").value_or(0);
+  d.streakRecord = optInt(answer, kHomeDataRecord, "streakRecord").value_or(0);
+  d.weekMinutesDone = optInt(answer, kHomeDataRecord, "weekMinutesDone").value_or(0);
+  d.weekMinutesGoal = optInt(answer, kHomeDataRecord, "weekMinutesGoal").value_or(0);
+  d.passThresholdPercent = optInt(answer, kHomeDataRecord, "zarnThresholdPercent").value_or(60);
   return d;
 }
 

@@ -10,7 +10,7 @@ namespace sorvani::app {
 
 namespace {
 
-constexpr const char* kRecord = "ModelltestOfTheWeek";
+constexpr const char* kWeeklyModelTestRecord = "ModelltestOfTheWeek";
 
 // A non-empty text that reads as a date or a date-time.
 bool isPeriodBound(const nlohmann::json& j, const char* key) {
@@ -23,7 +23,7 @@ bool isPeriodBound(const nlohmann::json& j, const char* key) {
 }  // namespace
 
 ModelltestOfTheWeek ModelltestOfTheWeek::fromJson(const nlohmann::json& j) {
-  model_json::requireObject(j, kRecord);
+  model_json::requireObject(j, kWeeklyModelTestRecord);
   auto it = j.find("number");
   if (it == j.end() || it->is_null()) throw ModelltestOfTheWeekInvalid("ModelltestOfTheWeek: invalid number");
   if (!it->is_number()) throw ModelFormatError("ModelltestOfTheWeek: number is not a number");
@@ -31,8 +31,8 @@ ModelltestOfTheWeek ModelltestOfTheWeek::fromJson(const nlohmann::json& j) {
   double whole = std::trunc(it->get<double>());
   if (!(whole > 0) || whole > std::numeric_limits<int>::max())
     throw ModelltestOfTheWeekInvalid("ModelltestOfTheWeek: invalid number");
-  (void)model_json::optText(j, kRecord, "id");
-  (void)model_json::optText(j, kRecord, "title");
+  (void)model_json::optText(j, kWeeklyModelTestRecord, "id");
+  (void)model_json::optText(j, kWeeklyModelTestRecord, "title");
   if (!isPeriodBound(j, "periodStart")) throw ModelltestOfTheWeekInvalid("ModelltestOfTheWeek: invalid periodStart");
   if (!isPeriodBound(j, "periodEnd")) throw ModelltestOfTheWeekInvalid("ModelltestOfTheWeek: invalid periodEnd");
   ModelltestOfTheWeek w;

@@ -1,5 +1,7 @@
 #include "sorvani/http/client.h"
 
+#include "uri_flags.h"
+
 #include <gio/gio.h>
 #include <libsoup/soup.h>
 #include <unistd.h>
@@ -63,10 +65,6 @@ struct GErrorBox {
   }
   GError** out() { return &e; }
 };
-
-constexpr GUriFlags kHttpUriFlags =
-    static_cast<GUriFlags>(G_URI_FLAGS_HAS_PASSWORD | G_URI_FLAGS_ENCODED_PATH | G_URI_FLAGS_ENCODED_QUERY |
-                           G_URI_FLAGS_ENCODED_FRAGMENT | G_URI_FLAGS_SCHEME_NORMALIZE);
 
 bool validHeaderText(const std::string& s) { return s.find_first_of(std::string("\r\n\0", 3)) == std::string::npos; }
 

@@ -1,5 +1,7 @@
 #include "sorvani/http/types.h"
 
+#include "uri_flags.h"
+
 #include <gio/gio.h>
 
 #include <algorithm>
@@ -27,9 +29,6 @@ std::string escape(const std::string& s) {
   return out;
 }
 
-constexpr GUriFlags kHttpUriFlags =
-    static_cast<GUriFlags>(G_URI_FLAGS_HAS_PASSWORD | G_URI_FLAGS_ENCODED_PATH | G_URI_FLAGS_ENCODED_QUERY |
-                           G_URI_FLAGS_ENCODED_FRAGMENT | G_URI_FLAGS_SCHEME_NORMALIZE);
 }  // namespace
 
 std::string_view toString(ErrorKind kind) noexcept {

@@ -1,5 +1,7 @@
 #include "support/dev_backend.h"
 
+#include "support/die_with_parent.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -21,7 +23,6 @@ std::string devBackendScript() {
 }
 
 namespace {
-void dieWithParent(gpointer) { prctl(PR_SET_PDEATHSIG, SIGTERM); }
 
 // Ends the test process: thrown from a suite's set-up, the error would make gtest skip the
 // suite's tests, and ctest would count the skips as passes.

@@ -1,5 +1,7 @@
 #include "support/private_session.h"
 
+#include "support/die_with_parent.h"
+
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/prctl.h>
@@ -18,8 +20,6 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 namespace {
-
-void dieWithParent(gpointer) { prctl(PR_SET_PDEATHSIG, SIGTERM); }
 
 std::string takeError(GError* error) {
   std::string m = error ? error->message : "unknown error";

@@ -1,5 +1,7 @@
 #include "support/real_input.h"
 
+#include "support/die_with_parent.h"
+
 #include "support/private_session.h"
 
 #include <signal.h>
@@ -74,8 +76,6 @@ bool windowManagerRunning(Display* dpy) {
   if (data) XFree(data);
   return ok;
 }
-
-void dieWithParent(gpointer) { prctl(PR_SET_PDEATHSIG, SIGTERM); }
 
 // scripts/run-tests starts a window manager; a test run some other way gets one here.
 void ensureWindowManager() {

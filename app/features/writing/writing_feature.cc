@@ -24,7 +24,6 @@
 namespace sorvani::app {
 
 namespace {
-const AppLocalizations& L() { return AppScope::instance().l10n(); }
 
 // The notice's tap: the correction, in the exams catalogue when the learner is there.
 void openCorrection(const std::string& attemptId, const std::string& teilId) {
@@ -99,17 +98,22 @@ const container::Provider<std::shared_ptr<WritingCorrectionCoordinator>> writing
       WritingCoordinatorUi ui;
       ui.correctionReady = [](const std::string& attemptId, const std::string& teilId, int score) {
         ZrSnackBar::showSuccess(
-            nullptr, L().format("writingScoreLine", {{"score", score}}) + "\n" + L().text("writingTapToView"),
-            L().text("writingCorrectionReady"), [attemptId, teilId] { openCorrection(attemptId, teilId); }, true);
+            nullptr,
+            currentL10n().format("writingScoreLine", {{"score", score}}) + "\n" +
+                currentL10n().text("writingTapToView"),
+            currentL10n().text("writingCorrectionReady"), [attemptId, teilId] { openCorrection(attemptId, teilId); },
+            true);
       };
       ui.polledCorrection = [](const std::string& attemptId, const std::string& teilId, int score,
                                const std::string& feedback) {
         ZrSnackBar::showSuccess(
-            nullptr, feedback, L().format("writingScoreLine", {{"score", score}}),
+            nullptr, feedback, currentL10n().format("writingScoreLine", {{"score", score}}),
             [attemptId, teilId] { openCorrection(attemptId, teilId); }, false);
       };
-      ui.pollingStopped = [] { ZrSnackBar::showInfo(nullptr, L().text("writingPollingStopped")); };
-      ui.storeFailed = [](const std::string&) { ZrSnackBar::showError(nullptr, L().text("writingStoreFailed")); };
+      ui.pollingStopped = [] { ZrSnackBar::showInfo(nullptr, currentL10n().text("writingPollingStopped")); };
+      ui.storeFailed = [](const std::string&) {
+        ZrSnackBar::showError(nullptr, currentL10n().text("writingStoreFailed"));
+      };
       ui.refresh = [c](const std::string& teilId, const std::string& attemptId) {
         c->invalidate(writingAttemptsProvider(teilId));
         c->invalidate(writingExerciseTypesProvider);

@@ -48,6 +48,9 @@ class AppScope {
   async::StreamController<int> languageChanged_;
 };
 
+// The texts of the language in effect.
+inline const AppLocalizations& currentL10n() { return AppScope::instance().l10n(); }
+
 struct ContextExt {
   static const AppLocalizations& l10n(const Gtk::Widget& widget);
   static const TextTheme& textTheme(const Gtk::Widget& widget);

@@ -1,5 +1,7 @@
 #include "app/ui/router/zr_router_guards.h"
 
+#include "app/models/trimmed_text.h"
+
 #include <array>
 
 #include "app/models/logging/log.h"
@@ -17,13 +19,6 @@ constexpr std::array<std::string_view, 13> kProtectedPrefixes = {
     "/writing", "/sprachbausteine", "/reglages",  "/exams",    "/exam-day",      "/prep-tips"};
 constexpr std::array<std::string_view, 4> kReturnRoots = {"/speaking-peer/join", "/speaking-peer/call",
                                                           "/speaking-peer/host", "/speaking-peer"};
-
-std::string_view trim(std::string_view s) {
-  auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
-  while (!s.empty() && isSpace(s.front())) s.remove_prefix(1);
-  while (!s.empty() && isSpace(s.back())) s.remove_suffix(1);
-  return s;
-}
 
 bool validPercentEscapes(std::string_view s) {
   auto hex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); };
@@ -121,7 +116,7 @@ async::Task<std::optional<std::string>> ZrRouterGuards::getAuthRedirect(containe
 }
 
 std::optional<std::string> PostAuthReturn::sanitize(std::string_view text) {
-  auto t = trim(text);
+  auto t = trimmedView(text);
   if (t.empty()) return std::nullopt;
   if (t.front() != '/' || t.substr(0, 2) == "//") return std::nullopt;
   // A reference that starts with a single "/" has neither scheme nor authority; what is left

@@ -1,5 +1,7 @@
 #include "app/ui/shell/shell_nav_items.h"
 
+#include "app/models/trimmed_text.h"
+
 #include <array>
 #include <cmath>
 #include <utility>
@@ -11,13 +13,6 @@
 namespace sorvani::app {
 
 namespace {
-
-std::string_view trim(std::string_view s) {
-  auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
-  while (!s.empty() && isSpace(s.front())) s.remove_prefix(1);
-  while (!s.empty() && isSpace(s.back())) s.remove_suffix(1);
-  return s;
-}
 
 // The n-th character (not byte) of a UTF-8 text, or "".
 std::string utf8CharAt(std::string_view s, int n) {
@@ -105,8 +100,8 @@ ShellForm shellFormForWidth(double width, double screenWidth) {
 }
 
 std::string shellInitials(std::string_view firstName, std::string_view lastName, std::string_view fallbackName) {
-  auto first = trim(firstName);
-  auto last = trim(lastName);
+  auto first = trimmedView(firstName);
+  auto last = trimmedView(lastName);
   if (first.empty() && last.empty()) {
     auto f = utf8CharAt(fallbackName, 0);
     return f.empty() ? "U" : upper(f);
@@ -121,14 +116,14 @@ std::string shellInitials(std::string_view firstName, std::string_view lastName,
 }
 
 std::string shellDisplayName(std::string_view firstName, std::string_view fallbackName) {
-  auto first = trim(firstName);
+  auto first = trimmedView(firstName);
   return first.empty() ? std::string(fallbackName) : std::string(first);
 }
 
 std::string shellLevelLine(std::string_view level, std::string_view course, std::string_view fallback) {
-  auto l = trim(level);
+  auto l = trimmedView(level);
   if (!l.empty()) return std::string(l);
-  auto c = trim(course);
+  auto c = trimmedView(course);
   if (!c.empty()) return std::string(c);
   return std::string(fallback);
 }

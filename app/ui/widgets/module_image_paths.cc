@@ -1,5 +1,7 @@
 #include "app/ui/widgets/module_image_paths.h"
 
+#include "app/models/trimmed_text.h"
+
 #include <algorithm>
 #include <regex>
 
@@ -10,12 +12,6 @@
 namespace sorvani::app {
 
 namespace {
-std::string trim(std::string_view s) {
-  auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
-  while (!s.empty() && isSpace(s.front())) s.remove_prefix(1);
-  while (!s.empty() && isSpace(s.back())) s.remove_suffix(1);
-  return std::string(s);
-}
 std::string lower(const std::string& s) {
   gchar* l = g_utf8_strdown(s.c_str(), static_cast<gssize>(s.size()));
   std::string out(l);
@@ -25,8 +21,8 @@ std::string lower(const std::string& s) {
 }  // namespace
 
 std::string modulePartCardTitle(std::string_view partLabel, std::string_view title, std::string_view separator) {
-  std::string label = trim(partLabel);
-  std::string t = trim(title);
+  std::string label = trimmed(partLabel);
+  std::string t = trimmed(title);
   if (label.empty()) return t;
   if (t.empty()) return label;
   std::string ll = lower(label);
@@ -49,7 +45,7 @@ std::optional<std::string> resolvePreferredModuleTeilImagePath(const std::option
   if (moduleKey && !moduleKey->empty()) {
     if (auto p = AppAssets::moduleTeilImageMt1(*moduleKey, std::clamp(part, 1, 99))) return p;
   }
-  std::string t = trim(typeImagePath);
+  std::string t = trimmed(typeImagePath);
   if (!t.empty()) return t;
   return std::nullopt;
 }
@@ -57,7 +53,7 @@ std::optional<std::string> resolvePreferredModuleTeilImagePath(const std::option
 std::string resolveModuleImagePath(const std::optional<std::string>& imagePath,
                                    const std::optional<std::string>& moduleKey, std::optional<int> part) {
   if (imagePath) {
-    std::string t = trim(*imagePath);
+    std::string t = trimmed(*imagePath);
     if (!t.empty()) return t;
   }
   if (!moduleKey) return AppAssets::moduleImage("sprechen");
@@ -77,7 +73,7 @@ std::optional<std::string> resolveModuleImageFallbackAsset(const std::optional<s
 }
 
 bool isNetworkPath(std::string_view source) {
-  std::string t = trim(source);
+  std::string t = trimmed(source);
   return t.rfind("http://", 0) == 0 || t.rfind("https://", 0) == 0;
 }
 

@@ -1,5 +1,7 @@
 #include "app/ui/widgets/zr_module_config_page.h"
 
+#include "app/ui/widgets/zr_child_helpers.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -21,13 +23,6 @@ namespace sorvani::app {
 
 namespace {
 
-void clearBox(Gtk::Box& box) {
-  for (auto* w : box.get_children()) {
-    box.remove(*w);
-    delete w;
-  }
-}
-
 Gtk::Widget* headingRow(const std::string& icon, const std::string& text) {
   auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
   row->pack_start(*Gtk::make_managed<ZrIconGlyph>(icon, 20, zrDefaultColors().primary), Gtk::PACK_SHRINK);
@@ -36,14 +31,6 @@ Gtk::Widget* headingRow(const std::string& icon, const std::string& text) {
   l->set_line_wrap(true);
   row->pack_start(*l, true, true);
   return row;
-}
-
-Gtk::Widget* centered(Gtk::Widget* w) {
-  w->set_halign(Gtk::ALIGN_CENTER);
-  w->set_valign(Gtk::ALIGN_CENTER);
-  w->set_vexpand(true);
-  w->set_hexpand(true);
-  return w;
 }
 
 int pagePadding(Gtk::Widget& w) { return static_cast<int>(responsiveHorizontalPaddingFor(zrWindowWidth(w))); }

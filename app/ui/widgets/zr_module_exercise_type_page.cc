@@ -1,5 +1,7 @@
 #include "app/ui/widgets/zr_module_exercise_type_page.h"
 
+#include "app/ui/widgets/zr_child_helpers.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -21,22 +23,7 @@ namespace sorvani::app {
 
 namespace {
 
-void clearBox(Gtk::Box& box) {
-  for (auto* w : box.get_children()) {
-    box.remove(*w);
-    delete w;
-  }
-}
-
 bool blank(const std::string& s) { return s.find_first_not_of(" \t\n\r\f\v") == std::string::npos; }
-
-Gtk::Widget* centered(Gtk::Widget* w) {
-  w->set_halign(Gtk::ALIGN_CENTER);
-  w->set_valign(Gtk::ALIGN_CENTER);
-  w->set_vexpand(true);
-  w->set_hexpand(true);
-  return w;
-}
 
 }  // namespace
 

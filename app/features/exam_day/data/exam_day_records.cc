@@ -6,7 +6,7 @@ namespace sorvani::app {
 
 namespace {
 
-const nlohmann::json* at(const nlohmann::json& j, const char* key) {
+const nlohmann::json* memberAt(const nlohmann::json& j, const char* key) {
   if (!j.is_object()) return nullptr;
   auto it = j.find(key);
   return it == j.end() ? nullptr : &*it;
@@ -82,56 +82,56 @@ ExamOutcome examOutcomeFromWire(const std::string& w) {
 
 ExamSessionSummary ExamSessionSummary::fromJson(const nlohmann::json& j) {
   ExamSessionSummary s;
-  auto sid = at(j, "sessionId");
-  s.sessionId = textRule(sid && !sid->is_null() ? sid : at(j, "id"));
-  s.name = textRule(at(j, "name"));
-  s.level = textRule(at(j, "level"));
-  s.status = examSessionStatusFromWire(textRule(at(j, "status")));
-  s.opensAt = dateRule(at(j, "opensAt"));
-  s.closesAt = dateRule(at(j, "closesAt"));
-  if (auto a = at(j, "attemptId"); a && a->is_string() && !a->get_ref<const std::string&>().empty())
+  auto sid = memberAt(j, "sessionId");
+  s.sessionId = textRule(sid && !sid->is_null() ? sid : memberAt(j, "id"));
+  s.name = textRule(memberAt(j, "name"));
+  s.level = textRule(memberAt(j, "level"));
+  s.status = examSessionStatusFromWire(textRule(memberAt(j, "status")));
+  s.opensAt = dateRule(memberAt(j, "opensAt"));
+  s.closesAt = dateRule(memberAt(j, "closesAt"));
+  if (auto a = memberAt(j, "attemptId"); a && a->is_string() && !a->get_ref<const std::string&>().empty())
     s.attemptId = a->get<std::string>();
-  s.submittedAt = dateRule(at(j, "submittedAt"));
-  s.gradingTier = textRule(at(j, "gradingTier")) == "AI" ? ExamGradingTier::ai : ExamGradingTier::manual;
+  s.submittedAt = dateRule(memberAt(j, "submittedAt"));
+  s.gradingTier = textRule(memberAt(j, "gradingTier")) == "AI" ? ExamGradingTier::ai : ExamGradingTier::manual;
   return s;
 }
 
 ExamSectionResult ExamSectionResult::fromJson(const nlohmann::json& j) {
   ExamSectionResult r;
-  r.skill = textRule(at(j, "skill"));
-  r.teil = integerRule(at(j, "teil"));
-  r.points = numberRule(at(j, "points"));
-  r.maxPoints = numberRule(at(j, "maxPoints")).value_or(0);
-  r.percent = numberRule(at(j, "percent"));
+  r.skill = textRule(memberAt(j, "skill"));
+  r.teil = integerRule(memberAt(j, "teil"));
+  r.points = numberRule(memberAt(j, "points"));
+  r.maxPoints = numberRule(memberAt(j, "maxPoints")).value_or(0);
+  r.percent = numberRule(memberAt(j, "percent"));
   return r;
 }
 
 ExamHalfResult ExamHalfResult::fromJson(const nlohmann::json& j) {
   ExamHalfResult h;
-  h.points = numberRule(at(j, "points")).value_or(0);
-  h.maxPoints = numberRule(at(j, "maxPoints")).value_or(0);
-  h.percent = numberRule(at(j, "percent")).value_or(0);
-  h.passed = flagRule(at(j, "passed"));
+  h.points = numberRule(memberAt(j, "points")).value_or(0);
+  h.maxPoints = numberRule(memberAt(j, "maxPoints")).value_or(0);
+  h.percent = numberRule(memberAt(j, "percent")).value_or(0);
+  h.passed = flagRule(memberAt(j, "passed"));
   return h;
 }
 
 ExamResult ExamResult::fromJson(const nlohmann::json& j) {
   ExamResult r;
-  r.attemptId = textRule(at(j, "attemptId"));
-  r.releasedAt = dateRule(at(j, "releasedAt"));
-  if (auto s = at(j, "sections"); s && s->is_array()) {
+  r.attemptId = textRule(memberAt(j, "attemptId"));
+  r.releasedAt = dateRule(memberAt(j, "releasedAt"));
+  if (auto s = memberAt(j, "sections"); s && s->is_array()) {
     for (const auto& e : *s) {
       if (e.is_object()) r.sections.push_back(ExamSectionResult::fromJson(e));
     }
   }
   auto half = [&](const char* key) {
-    auto v = at(j, key);
+    auto v = memberAt(j, key);
     return ExamHalfResult::fromJson(v && v->is_object() ? *v : nlohmann::json::object());
   };
   r.written = half("written");
   r.oral = half("oral");
-  r.outcome = examOutcomeFromWire(textRule(at(j, "outcome")));
-  if (auto a = at(j, "awaiting"); a && a->is_array()) {
+  r.outcome = examOutcomeFromWire(textRule(memberAt(j, "outcome")));
+  if (auto a = memberAt(j, "awaiting"); a && a->is_array()) {
     for (const auto& e : *a) r.awaiting.push_back(textRule(&e));
   }
   return r;

@@ -1,5 +1,7 @@
 #include "app/features/exams/domain/exam_catalog.h"
 
+#include "app/models/trimmed_text.h"
+
 #include <algorithm>
 #include <charconv>
 
@@ -12,14 +14,6 @@
 namespace sorvani::app {
 
 namespace {
-
-std::string trim(std::string_view s) {
-  const char* ws = " \t\n\r\f\v";
-  auto b = s.find_first_not_of(ws);
-  if (b == std::string_view::npos) return {};
-  auto e = s.find_last_not_of(ws);
-  return std::string(s.substr(b, e - b + 1));
-}
 
 std::optional<int> parseInt(std::string_view s) {
   int v = 0;
@@ -98,7 +92,7 @@ std::string examsLowerCase(std::string_view text) {
 }
 
 std::string examCatalogDisplayTitle(const ExerciseType& teil, int modelltest) {
-  const std::string title = trim(teil.title);
+  const std::string title = trimmed(teil.title);
   if (examsLowerCase(title).rfind("modelltest", 0) == 0) return title;
   std::string rest = title;
   if (rest.empty()) rest = "Teil " + (teil.part > 0 ? std::to_string(teil.part) : teil.id);
@@ -165,7 +159,7 @@ std::vector<ExamCatalogItem> filterExamItems(const std::vector<ExamCatalogItem>&
                                              const std::optional<std::string>& moduleId, const std::string& query,
                                              ExamSort sort, std::optional<ExamItemSource> source,
                                              std::optional<ExamItemStatus> status) {
-  const std::string q = examsLowerCase(trim(query));
+  const std::string q = examsLowerCase(trimmed(query));
   std::vector<ExamCatalogItem> kept;
   for (const auto& it : items) {
     if (moduleId && !moduleId->empty() && *moduleId != it.moduleId) continue;

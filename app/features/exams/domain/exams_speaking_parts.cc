@@ -1,5 +1,7 @@
 #include "app/features/exams/domain/exams_speaking_parts.h"
 
+#include "app/models/trimmed_text.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -13,13 +15,6 @@ namespace sorvani::app {
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-std::string trim(const std::string& s) {
-  const char* ws = " \t\n\r\f\v";
-  auto b = s.find_first_not_of(ws);
-  if (b == std::string::npos) return {};
-  return s.substr(b, s.find_last_not_of(ws) - b + 1);
-}
 
 const Json* field(const Json& o, const char* key) {
   auto it = o.find(key);
@@ -73,7 +68,7 @@ std::string withoutTaskPrefix(const std::string& t) {
   if (i >= t.size() || t[i] != ':') return t;
   ++i;
   while (i < t.size() && isSpace(t[i])) ++i;
-  std::string rest = trim(t.substr(i));
+  std::string rest = trimmed(t.substr(i));
   return rest.empty() ? t : rest;
 }
 
@@ -82,7 +77,7 @@ std::string titleOf(const Json& o) {
   const Json* topic = field(o, "topicTitle");
   if (!topic) return own;
   if (!topic->is_string()) throw ModelFormatError("speaking part: topicTitle is not a text");
-  const std::string t = trim(topic->get<std::string>());
+  const std::string t = trimmed(topic->get<std::string>());
   if (t.empty()) return own;
   return withoutTaskPrefix(t);
 }

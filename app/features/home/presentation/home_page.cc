@@ -1,5 +1,7 @@
 #include "app/features/home/presentation/home_page.h"
 
+#include "app/models/trimmed_text.h"
+
 #include "app/foundation/extensions/context_ext.h"
 #include "app/foundation/analytics/analytics_providers.h"
 #include "app/foundation/analytics/analytics_service.h"
@@ -21,13 +23,6 @@
 namespace sorvani::app {
 
 namespace {
-
-std::string trimmed(const std::string& s) {
-  auto b = s.find_first_not_of(" \t\r\n\f\v");
-  if (b == std::string::npos) return {};
-  auto e = s.find_last_not_of(" \t\r\n\f\v");
-  return s.substr(b, e - b + 1);
-}
 
 std::optional<AnalyticsModule> analyticsModuleOf(const std::string& moduleId) {
   if (moduleId == "horen") return AnalyticsModule::listening;

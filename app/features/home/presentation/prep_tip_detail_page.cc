@@ -1,5 +1,7 @@
 #include "app/features/home/presentation/prep_tip_detail_page.h"
 
+#include "app/models/trimmed_text.h"
+
 #include "app/foundation/constants/app_assets.h"
 #include "app/foundation/constants/responsive_breakpoints.h"
 #include "app/network/network_error_l10n.h"
@@ -17,13 +19,6 @@ namespace sorvani::app {
 using namespace prep_tips;
 
 namespace {
-
-std::string trimmed(const std::string& s) {
-  auto b = s.find_first_not_of(" \t\r\n\f\v");
-  if (b == std::string::npos) return {};
-  auto e = s.find_last_not_of(" \t\r\n\f\v");
-  return s.substr(b, e - b + 1);
-}
 
 Gtk::Label* wrapped(const std::string& text, std::initializer_list<const char*> classes) {
   auto* l = zrLabel(text, classes);

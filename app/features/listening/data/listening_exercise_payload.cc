@@ -1,5 +1,7 @@
 #include "app/features/listening/data/listening_exercise_payload.h"
 
+#include "app/models/trimmed_text.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -64,13 +66,6 @@ int number(const Json* v, std::string_view record, const char* key) {
   wrongKind(record, key, "a number");
 }
 
-std::string trim(std::string_view s) {
-  auto b = s.find_first_not_of(" \t\n\r\f\v");
-  if (b == std::string_view::npos) return {};
-  auto e = s.find_last_not_of(" \t\n\r\f\v");
-  return std::string(s.substr(b, e - b + 1));
-}
-
 // The text form of a JSON value: a text as it is, anything else as written.
 std::string textForm(const Json& v) {
   if (v.is_string()) return v.get<std::string>();
@@ -93,12 +88,12 @@ std::optional<int> parseDecimalInt(const std::string& t) {
 }  // namespace
 
 std::string normalizeListeningAnswer(std::string_view answer) {
-  std::string trimmed = trim(answer);
-  std::string lower = trimmed;
+  std::string t = trimmed(answer);
+  std::string lower = t;
   std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
   if (lower == "plus" || lower == "+" || lower == "true" || lower == "richtig" || lower == "r") return "+";
   if (lower == "minus" || lower == "-" || lower == "false" || lower == "falsch" || lower == "f") return "-";
-  return trimmed;
+  return t;
 }
 
 ListeningAnswerOption ListeningAnswerOption::fromJson(const Json& j) {
@@ -212,7 +207,7 @@ ListeningSubmitResult ListeningSubmitResult::fromJson(const Json& j) {
   }
   if (const Json* id = field2(j, "attemptId", "attempt_id")) {
     if (!id->is_string()) wrongKind(r, "attemptId", "a text");
-    auto t = trim(id->get<std::string>());
+    auto t = trimmed(id->get<std::string>());
     if (!t.empty()) s.attemptId = t;
   }
   return s;

@@ -1,5 +1,7 @@
 #include "app/features/listening/data/listening_repository_impl.h"
 
+#include "app/models/trimmed_text.h"
+
 #include <cctype>
 #include "app/models/logging/log.h"
 
@@ -20,13 +22,6 @@ namespace {
 using Json = nlohmann::json;
 
 constexpr const char* kModule = "listening";
-
-std::string trim(const std::string& s) {
-  auto b = s.find_first_not_of(" \t\n\r\f\v");
-  if (b == std::string::npos) return {};
-  auto e = s.find_last_not_of(" \t\n\r\f\v");
-  return s.substr(b, e - b + 1);
-}
 
 async::Task<void> syncInBackground(std::shared_ptr<http::HttpClient> client,
                                    ListeningRepositoryImpl::AttemptsStoreFactory attempts, std::string teilId,
@@ -148,7 +143,8 @@ async::Task<ListeningExerciseTypesResult> ListeningRepositoryImpl::getExerciseTy
 
 async::Task<ListeningExercisePayload> ListeningRepositoryImpl::getExercise(std::string teilId, int modelltestNumber) {
   ListeningExerciseLocalStorage<ListeningExercisePayload> payloads(store_);
-  if (auto cached = co_await payloads.readPayload(teilId, modelltestNumber); cached && !trim(cached->audioId).empty()) {
+  if (auto cached = co_await payloads.readPayload(teilId, modelltestNumber);
+      cached && !trimmed(cached->audioId).empty()) {
     co_return *cached;
   }
   http::Options o;

@@ -1,5 +1,7 @@
 #include "app/features/listening/presentation/listening_exercise_controller.h"
 
+#include "app/models/trimmed_text.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -23,13 +25,6 @@ namespace sorvani::app {
 namespace {
 
 using namespace std::chrono_literals;
-
-std::string trim(const std::string& s) {
-  auto b = s.find_first_not_of(" \t\n\r\f\v");
-  if (b == std::string::npos) return {};
-  auto e = s.find_last_not_of(" \t\n\r\f\v");
-  return s.substr(b, e - b + 1);
-}
 
 bool isRefusal(const std::exception_ptr& e, const char* messageKey, const char* code) {
   if (!e) return false;
@@ -537,8 +532,8 @@ async::Task<std::optional<ListeningResultArgs>> ListeningExerciseController::sav
 // Audio.
 
 async::Task<ListeningAudioPlay> ListeningExerciseController::requestPlayOnce(std::string audioId, bool forceRefresh) {
-  audioId = trim(audioId);
-  if (!forceRefresh && grant_ && grant_->audioId == audioId && !trim(grant_->url).empty() &&
+  audioId = trimmed(audioId);
+  if (!forceRefresh && grant_ && grant_->audioId == audioId && !trimmed(grant_->url).empty() &&
       !grant_->isExpired(now())) {
     co_return *grant_;
   }
@@ -567,7 +562,7 @@ async::Task<ListeningAudioPlay> ListeningExerciseController::requestPlayOnce(std
 
 async::Task<std::optional<ListeningPlayableSource>> ListeningExerciseController::prefetchExamAudioDuringCountdown() {
   if (!payload_ || !playbackAllowed()) co_return std::nullopt;
-  const std::string audioId = trim(payload_->audioId);
+  const std::string audioId = trimmed(payload_->audioId);
   const std::string revision = payload_->contentRevision;
   if (audioId.empty()) co_return std::nullopt;
   auto token = alive_.token();
@@ -623,7 +618,7 @@ void ListeningExerciseController::hydrate(const std::optional<ListeningAudioPlay
                                           const std::optional<ListeningPlayableSource>& source) {
   if (grant) {
     syncUsedPlays(*grant);
-    if (auto u = trim(grant->url); !u.empty()) issuedAddress_ = u;
+    if (auto u = trimmed(grant->url); !u.empty()) issuedAddress_ = u;
   }
   if (source) currentSource_ = source;
 }
@@ -638,7 +633,7 @@ int ListeningExerciseController::playsAllowed() const {
 
 int ListeningExerciseController::playsLeft() const { return std::clamp(playsAllowed() - usedPlays_, 0, 99); }
 
-bool ListeningExerciseController::hasSource() const { return currentSource_ || !trim(issuedAddress_).empty(); }
+bool ListeningExerciseController::hasSource() const { return currentSource_ || !trimmed(issuedAddress_).empty(); }
 
 double ListeningExerciseController::progress() const {
   if (!playing_ || duration_.count() < 1) return 0;
@@ -693,7 +688,7 @@ async::Task<void> ListeningExerciseController::startAfterPrep() {
   auto token = alive_.token();
   auto source = co_await resolveStoredSource();
   if (!token) co_return;
-  const std::string audioId = payload_ ? trim(payload_->audioId) : std::string();
+  const std::string audioId = payload_ ? trimmed(payload_->audioId) : std::string();
   if (source) {
     std::optional<ListeningAudioPlay> grant = grant_;
     if (grant && grant->audioId != audioId) grant.reset();
@@ -717,7 +712,7 @@ async::Task<void> ListeningExerciseController::startAfterPrep() {
 }
 
 async::Task<void> ListeningExerciseController::requestAndPlay() {
-  const std::string audioId = payload_ ? trim(payload_->audioId) : std::string();
+  const std::string audioId = payload_ ? trimmed(payload_->audioId) : std::string();
   if (reviewing_ || requesting_ || playing_ || audioId.empty() || sessionEnded_ || !playbackAllowed()) co_return;
   auto token = alive_.token();
   auto source = co_await resolveStoredSource();
@@ -734,7 +729,7 @@ async::Task<void> ListeningExerciseController::requestAndPlay() {
       issuedAddress_.clear();
     }
   }
-  if (!trim(issuedAddress_).empty() && grant_ && grant_->audioId == audioId && !grant_->isExpired(now())) {
+  if (!trimmed(issuedAddress_).empty() && grant_ && grant_->audioId == audioId && !grant_->isExpired(now())) {
     co_await playIssuedUrl(issuedAddress_);
     co_return;
   }
@@ -785,7 +780,7 @@ async::Task<void> ListeningExerciseController::requestAndPlay() {
 }
 
 async::Task<void> ListeningExerciseController::playIssuedUrl(std::string address) {
-  address = trim(address);
+  address = trimmed(address);
   if (address.empty()) co_return;
   // Only https, or http on the API's own origin, reaches the player.
   if (!isPlayableGrantAddress(address)) {
@@ -844,7 +839,7 @@ std::optional<std::function<void()>> ListeningExerciseController::playButtonActi
     return [this] { pausePlayback(); };
   }
   const bool replay = hasSource();
-  const bool request = !noPlaysLeft_ && payload_ && !trim(payload_->audioId).empty();
+  const bool request = !noPlaysLeft_ && payload_ && !trimmed(payload_->audioId).empty();
   if (replay || request) return [this] { async::spawn(requestAndPlay(), "listening play"); };
   return std::nullopt;
 }

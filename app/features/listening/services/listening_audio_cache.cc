@@ -1,5 +1,7 @@
 #include "app/features/listening/services/listening_audio_cache.h"
 
+#include "app/models/trimmed_text.h"
+
 #include <glib.h>
 
 #include <algorithm>
@@ -19,13 +21,6 @@ namespace sorvani::app {
 namespace {
 
 using Json = nlohmann::json;
-
-std::string trim(const std::string& s) {
-  auto b = s.find_first_not_of(" \t\n\r\f\v");
-  if (b == std::string::npos) return {};
-  auto e = s.find_last_not_of(" \t\n\r\f\v");
-  return s.substr(b, e - b + 1);
-}
 
 std::optional<Json> parseStored(prefs::PreferenceStore& store, const char* key) {
   auto text = store.getString(key);
@@ -141,9 +136,9 @@ void ListeningAudioCache::emptyDirectory() {
 async::Task<ListeningPlayableSource> ListeningAudioCache::storeGrantedPlay(std::string audioId,
                                                                            std::string contentRevision,
                                                                            std::string address) {
-  audioId = trim(audioId);
-  address = trim(address);
-  std::string revision = trim(contentRevision);
+  audioId = trimmed(audioId);
+  address = trimmed(address);
+  std::string revision = trimmed(contentRevision);
   if (revision.empty()) revision = "granted";
   if (audioId.empty() || address.empty()) {
     throw std::logic_error("ListeningAudioCache: missing audioId or granted URL");
@@ -210,7 +205,7 @@ async::Task<ListeningPlayableSource> ListeningAudioCache::storeGrantedPlay(std::
 
 async::Task<std::optional<ListeningPlayableSource>> ListeningAudioCache::readStoredGrantedPlay(
     std::string audioId, std::string contentRevision) {
-  audioId = trim(audioId);
+  audioId = trimmed(audioId);
   if (audioId.empty()) co_return std::nullopt;
   auto granted = readGranted();
   auto it = granted.find(audioId);

@@ -29,7 +29,6 @@
 namespace sorvani::app {
 
 namespace {
-const AppLocalizations& l10n() { return AppScope::instance().l10n(); }
 
 // The part's number in the title; 1 for an id that is not a number.
 int partNumber(const std::string& type) {
@@ -62,7 +61,7 @@ ReadingExercisePage::ReadingExercisePage(container::Container& c, std::string ty
   zrAddClasses(*bar, {"zr-top-bar"});
   bar->set_size_request(-1, 56);
   ZrTertiaryButtonProps leave;
-  leave.label = l10n().text("readingLeave");
+  leave.label = currentL10n().text("readingLeave");
   leave.width = 110;
   leave.onPressed = [] {
     if (auto* r = rootRouter()) r->pop();
@@ -71,9 +70,9 @@ ReadingExercisePage::ReadingExercisePage(container::Container& c, std::string ty
   leaveButton->set_name("reading-leave");
   leaveButton->set_valign(Gtk::ALIGN_CENTER);
   bar->pack_start(*leaveButton, false, false);
-  title_ = zrLabel(
-      l10n().format(timed_ ? "readingExerciseTitleTimed" : "readingExerciseTitleTraining", {{"n", partNumber(type_)}}),
-      {"zr-title-large"});
+  title_ = zrLabel(currentL10n().format(timed_ ? "readingExerciseTitleTimed" : "readingExerciseTitleTraining",
+                                        {{"n", partNumber(type_)}}),
+                   {"zr-title-large"});
   title_->set_xalign(0);
   title_->set_ellipsize(Pango::ELLIPSIZE_END);
   bar->pack_start(*title_, true, true);
@@ -182,12 +181,13 @@ void ReadingExercisePage::renderBody() {
     box->set_halign(Gtk::ALIGN_CENTER);
     box->set_margin_start(24);
     box->set_margin_end(24);
-    auto* msg = zrLabel(networkErrorToL10n(payloadValue_.error(), l10n()), {"zr-error-text", "reading-instruction"});
+    auto* msg =
+        zrLabel(networkErrorToL10n(payloadValue_.error(), currentL10n()), {"zr-error-text", "reading-instruction"});
     msg->set_line_wrap(true);
     msg->set_justify(Gtk::JUSTIFY_CENTER);
     box->pack_start(*msg, false, false);
     ZrSecondaryButtonProps retry;
-    retry.label = l10n().text("readingRetry");
+    retry.label = currentL10n().text("readingRetry");
     retry.shrinkWrap = true;
     retry.onPressed = [this] { c_.invalidate(readingExerciseProvider); };
     auto* b = Gtk::make_managed<ZrSecondaryButton>(retry);
@@ -206,7 +206,7 @@ void ReadingExercisePage::renderBody() {
     buildPartView(*slot);
     return;
   } else {
-    auto* msg = zrLabel(l10n().text("readingMissingPart"));
+    auto* msg = zrLabel(currentL10n().text("readingMissingPart"));
     msg->set_margin_start(24);
     msg->set_margin_end(24);
     msg->set_line_wrap(true);
@@ -219,7 +219,7 @@ void ReadingExercisePage::renderBody() {
 }
 
 void ReadingExercisePage::buildPartView(const ReadingTeilSlot& slot) {
-  const auto& t = l10n();
+  const auto& t = currentL10n();
   const std::string placeholder = "\u2014";
   Gtk::Widget* source = nullptr;
   Gtk::Widget* answersPane = nullptr;
@@ -271,7 +271,7 @@ void ReadingExercisePage::refreshPanes() {
 }
 
 void ReadingExercisePage::refreshChrome() {
-  const auto& t = l10n();
+  const auto& t = currentL10n();
   if (countdown_) {
     countdown_->set_text(formatTimerDisplay(countdownStarted_ ? remaining_ : allowedSeconds()));
   }
@@ -382,7 +382,7 @@ async::Task<void> ReadingExercisePage::save(ReadingExercisePage* self, async::Li
   self->saving_ = true;
   self->refreshChrome();
   self->refreshPanes();
-  const auto& t = l10n();
+  const auto& t = currentL10n();
   ReadingAnswerMap answersCopy = self->answers(teilId);
   try {
     ReadingLesenSubmitPayload p;

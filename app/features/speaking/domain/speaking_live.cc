@@ -14,7 +14,7 @@ namespace {
 using nlohmann::json;
 constexpr const char* kInvalid = "speakingLiveTokenInvalidResponse";
 
-json toPlain(const http::Json& j) { return json::parse(j.dump()); }
+json plainAnswer(const http::Json& j) { return json::parse(j.dump()); }
 
 // A text field: absent/null gives none; another kind fails the whole call.
 std::optional<std::string> textField(const json& j, const char* key) {
@@ -163,7 +163,7 @@ async::Task<SpeakingLiveSession> SpeakingLiveApiClient::requestLiveToken(std::op
   }
   if (failure) rethrowSpeakingLiveError(failure);
   if (r.data.is_null()) throw SpeakingException(kInvalid);
-  co_return speakingLiveSessionFromAnswer(toPlain(r.data));
+  co_return speakingLiveSessionFromAnswer(plainAnswer(r.data));
 }
 
 async::Task<void> SpeakingLiveApiClient::endLiveSession(std::string sessionId) {
@@ -187,7 +187,7 @@ async::Task<std::vector<VessaTopic>> SpeakingLiveApiClient::listVessaTopics() {
     failure = std::current_exception();
   }
   if (failure) rethrowSpeakingLiveError(failure);
-  co_return vessaTopicsFromAnswer(toPlain(r.data));
+  co_return vessaTopicsFromAnswer(plainAnswer(r.data));
 }
 
 async::Task<SpeakingLiveSession> SpeakingLiveSessionService::start(std::optional<int> teilNumber,

@@ -16,11 +16,7 @@ Gtk::Label* speakingWrapLabel(const std::string& text, std::initializer_list<con
   return l;
 }
 
-namespace {
-
-const AppLocalizations& L() { return AppScope::instance().l10n(); }
-
-}  // namespace
+namespace {}  // namespace
 
 ExerciseTypesValue speakingExerciseTypeCards(const container::AsyncValue<std::vector<SpeakingExerciseType>>& v) {
   if (v.hasError() && !v.hasValue()) return ExerciseTypesValue::error(v.error());
@@ -74,8 +70,9 @@ bool SpeakingEvaluationCoordinator::showReadySnackBar(const SpeakingPendingEvalu
   int score = clampPercent(pending.result.scores.overall);
   std::string typeId = pending.typeId;
   ZrSnackBar::showSuccess(
-      nullptr, L().format("speakingOverallScore", {{"score", score}}) + "\n" + L().text("speakingTapToView"),
-      L().text("speakingEvaluationReady"), [typeId] { openResultPage(typeId); }, true);
+      nullptr,
+      currentL10n().format("speakingOverallScore", {{"score", score}}) + "\n" + currentL10n().text("speakingTapToView"),
+      currentL10n().text("speakingEvaluationReady"), [typeId] { openResultPage(typeId); }, true);
   return true;
 }
 

@@ -27,10 +27,7 @@
 
 namespace sorvani::app {
 
-namespace {
-const AppLocalizations& l10n() { return AppScope::instance().l10n(); }
-
-}  // namespace
+namespace {}  // namespace
 
 int sprachbausteineDurationSeconds(bool timed, bool countdownStarted, int remaining, double secondsSinceOpen) {
   if (timed && countdownStarted && remaining >= 0) {
@@ -58,7 +55,7 @@ SprachbausteineExercisePage::SprachbausteineExercisePage(container::Container& c
   back.icon = "zr-arrow-back-symbolic";
   back.size = 24;
   back.interactive = true;
-  back.tooltip = l10n().text("sprachbausteineBack");
+  back.tooltip = currentL10n().text("sprachbausteineBack");
   back.onTap = [] {
     if (auto* r = rootRouter()) r->pop();
   };
@@ -160,12 +157,12 @@ void SprachbausteineExercisePage::renderBody() {
     box->set_margin_top(48);
     box->set_margin_start(16);
     box->set_margin_end(16);
-    auto* msg = zrLabel(networkErrorToL10n(value_.error(), l10n()));
+    auto* msg = zrLabel(networkErrorToL10n(value_.error(), currentL10n()));
     msg->set_line_wrap(true);
     msg->set_justify(Gtk::JUSTIFY_CENTER);
     box->pack_start(*msg, false, false);
     ZrPrimaryButtonProps retry;
-    retry.label = l10n().text("sprachbausteineRetry");
+    retry.label = currentL10n().text("sprachbausteineRetry");
     retry.shrinkWrap = true;
     retry.onPressed = [this] { c_.invalidate(sprachbausteineExerciseProvider); };
     auto* b = Gtk::make_managed<ZrPrimaryButton>(retry);
@@ -203,7 +200,8 @@ void SprachbausteineExercisePage::refreshChrome() {
   fabSpinner_->set_visible(submitting_);
   if (submitting_) fabSpinner_->start();
   else fabSpinner_->stop();
-  const std::string tip = l10n().text(reviewing_ ? "sprachbausteineSaveAndFinish" : "sprachbausteineCheckAnswers");
+  const std::string tip =
+      currentL10n().text(reviewing_ ? "sprachbausteineSaveAndFinish" : "sprachbausteineCheckAnswers");
   fab_->set_tooltip_text(tip);
   zrAccessible(fab_, tip);
   fab_->set_sensitive(!submitting_);
@@ -269,7 +267,7 @@ async::Task<void> SprachbausteineExercisePage::submit(SprachbausteineExercisePag
   const std::string teilId = self->type_ == "2" ? "2" : "1";
   self->submitting_ = true;
   self->refreshChrome();
-  const auto& t = l10n();
+  const auto& t = currentL10n();
   auto answersCopy = self->answers_;
   try {
     SprachbausteineSubmitPayload p;

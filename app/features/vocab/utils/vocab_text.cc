@@ -14,7 +14,7 @@ icu::UnicodeString u(std::string_view s) {
   return icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<int32_t>(s.size())));
 }
 
-std::string utf8(const icu::UnicodeString& s) {
+std::string utf8Of(const icu::UnicodeString& s) {
   std::string out;
   s.toUTF8String(out);
   return out;
@@ -62,14 +62,14 @@ std::string VocabText::trim(std::string_view text) {
     if (!isSpace(c)) break;
     e -= U16_LENGTH(c);
   }
-  return utf8(s.tempSubStringBetween(b, e));
+  return utf8Of(s.tempSubStringBetween(b, e));
 }
 
-std::string VocabText::collapse(std::string_view text) { return utf8(collapseU(u(text))); }
+std::string VocabText::collapse(std::string_view text) { return utf8Of(collapseU(u(text))); }
 
-std::string VocabText::capitalize(std::string_view text) { return utf8(withFirstUnit(collapseU(u(text)), true)); }
+std::string VocabText::capitalize(std::string_view text) { return utf8Of(withFirstUnit(collapseU(u(text)), true)); }
 
-std::string VocabText::lowerFirst(std::string_view text) { return utf8(withFirstUnit(collapseU(u(text)), false)); }
+std::string VocabText::lowerFirst(std::string_view text) { return utf8Of(withFirstUnit(collapseU(u(text)), false)); }
 
 std::string VocabText::lemma(std::string_view text, bool isNoun) {
   return isNoun ? capitalize(text) : lowerFirst(text);
@@ -78,13 +78,13 @@ std::string VocabText::lemma(std::string_view text, bool isNoun) {
 std::string VocabText::lower(std::string_view text) {
   auto s = u(text);
   s.toLower(icu::Locale::getRoot());
-  return utf8(s);
+  return utf8Of(s);
 }
 
 std::string VocabText::upper(std::string_view text) {
   auto s = u(text);
   s.toUpper(icu::Locale::getRoot());
-  return utf8(s);
+  return utf8Of(s);
 }
 
 std::optional<std::string> VocabText::article(const std::optional<std::string>& article,
@@ -117,7 +117,7 @@ std::string VocabText::sortKey(std::string_view text) {
   s.findAndReplace(icu::UnicodeString(u"ö"), icu::UnicodeString(u"o"));
   s.findAndReplace(icu::UnicodeString(u"ü"), icu::UnicodeString(u"u"));
   s.findAndReplace(icu::UnicodeString(u"ß"), icu::UnicodeString(u"ss"));
-  return utf8(s);
+  return utf8Of(s);
 }
 
 int VocabText::compareCodeUnits(std::string_view a, std::string_view b) {

@@ -1,5 +1,7 @@
 #include "app/features/writing/domain/writing_correction.h"
 
+#include "app/models/trimmed_text.h"
+
 #include <cmath>
 
 #include "app/features/writing/utils/writing_json.h"
@@ -53,13 +55,6 @@ void requireObject(const json& m, const char* what) {
 }  // namespace
 
 bool isBlank(const std::string& s) { return s.find_first_not_of(" \t\n\r\f\v") == std::string::npos; }
-
-std::string trimmed(const std::string& s) {
-  auto b = s.find_first_not_of(" \t\n\r\f\v");
-  if (b == std::string::npos) return {};
-  auto e = s.find_last_not_of(" \t\n\r\f\v");
-  return s.substr(b, e - b + 1);
-}
 
 const char* writingDiffOpJson(WritingDiffOp op) {
   switch (op) {

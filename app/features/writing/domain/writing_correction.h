@@ -2,6 +2,7 @@
 // The correction of one writing attempt: read tolerantly from the server (pushed or
 // listed), strictly from the device cache, and written in the cache form.
 
+#include "app/models/trimmed_text.h"
 #include <optional>
 #include <ostream>
 #include <stdexcept>
@@ -86,6 +87,5 @@ struct JsonCodec<WritingCorrectionResult> {
 };
 
 bool isBlank(const std::string& s);
-std::string trimmed(const std::string& s);
 
 }  // namespace sorvani::app

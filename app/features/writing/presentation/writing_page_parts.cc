@@ -6,9 +6,7 @@
 
 namespace sorvani::app {
 
-namespace {
-const AppLocalizations& L() { return AppScope::instance().l10n(); }
-}  // namespace
+namespace {}  // namespace
 
 void writingPushNamed(const std::string& name, router::Params query) {
   auto* r = rootRouter();
@@ -29,7 +27,7 @@ Gtk::Label* writingLabel(const std::string& text, std::initializer_list<const ch
 Gtk::Box* writingAppBar(const std::string& title, std::function<void()> onLeave, Gtk::Label** timerOut, bool centred) {
   auto* bar = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
   zrAddClasses(*bar, {"zr-writing-appbar"});
-  auto* leave = Gtk::make_managed<Gtk::Button>(L().text("writingLeave"));
+  auto* leave = Gtk::make_managed<Gtk::Button>(currentL10n().text("writingLeave"));
   leave->set_relief(Gtk::RELIEF_NONE);
   leave->set_name("writing-leave");
   leave->signal_clicked().connect(std::move(onLeave));

@@ -56,8 +56,6 @@ namespace {
 
 using namespace writing_result;
 
-const AppLocalizations& L() { return AppScope::instance().l10n(); }
-
 std::string hex(const Color& c) {
   char buf[8];
   std::snprintf(buf, sizeof buf, "#%02X%02X%02X", c.red(), c.green(), c.blue());
@@ -108,11 +106,11 @@ WritingResultView::WritingResultView(WritingResultViewProps props)
   };
   p.initialTab = practiceTab(props_.initialTab);
   p.buildCorrection = [this] { return buildCorrection(); };
-  p.heading = L().text("writingYourResult");
+  p.heading = currentL10n().text("writingYourResult");
   p.showCounts = false;
   p.seeCorrectionBeforeTips = true;
   p.timeFactWhenZero = false;
-  if (auto points = pointsCovered(r)) p.extraFacts.push_back({L().text("writingFactPoints"), *points});
+  if (auto points = pointsCovered(r)) p.extraFacts.push_back({currentL10n().text("writingFactPoints"), *points});
   p.verdictOnly = props_.verdictOnly;
   p.chartName = "writing_progress_sparkline";
   view_ = Gtk::make_managed<PracticeResultView>(std::move(p));
@@ -146,7 +144,7 @@ void WritingResultView::copyCorrectedText() {
   // The notice follows the write; a view gone by then shows none.
   Glib::signal_idle().connect_once([this, alive] {
     if (!alive) return;
-    ZrSnackBar::showSuccess(this, L().text("writingCopied"));
+    ZrSnackBar::showSuccess(this, currentL10n().text("writingCopied"));
   });
 }
 
@@ -155,7 +153,8 @@ Gtk::Widget* WritingResultView::buildCorrection() {
   auto* col = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 12);
   auto scheme = zrDefaultColors();
   if (r.hasCorrectedTextSection()) {
-    col->pack_start(*text(L().text("writingCorrectedText"), {"zr-title-medium", "zr-bold"}), Gtk::PACK_SHRINK);
+    col->pack_start(*text(currentL10n().text("writingCorrectedText"), {"zr-title-medium", "zr-bold"}),
+                    Gtk::PACK_SHRINK);
     auto* overlay = Gtk::make_managed<Gtk::Overlay>();
     auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
     zrAddClasses(*box, {"zr-writing-box"});
@@ -167,8 +166,8 @@ Gtk::Widget* WritingResultView::buildCorrection() {
     overlay->add(*box);
     auto* copy = Gtk::make_managed<Gtk::Button>();
     copy->set_image_from_icon_name("edit-copy-symbolic", Gtk::ICON_SIZE_BUTTON);
-    copy->set_tooltip_text(L().text("writingCopyCorrected"));
-    zrAccessible(copy, L().text("writingCopyCorrected"));
+    copy->set_tooltip_text(currentL10n().text("writingCopyCorrected"));
+    zrAccessible(copy, currentL10n().text("writingCopyCorrected"));
     copy->set_relief(Gtk::RELIEF_NONE);
     copy->set_halign(Gtk::ALIGN_END);
     copy->set_valign(Gtk::ALIGN_START);
@@ -180,7 +179,7 @@ Gtk::Widget* WritingResultView::buildCorrection() {
     col->pack_start(*overlay, Gtk::PACK_SHRINK);
   }
   if (r.hasTrackChanges()) {
-    col->pack_start(*text(L().text("writingTrackChanges"), {"zr-title-medium", "zr-bold"}), Gtk::PACK_SHRINK);
+    col->pack_start(*text(currentL10n().text("writingTrackChanges"), {"zr-title-medium", "zr-bold"}), Gtk::PACK_SHRINK);
     auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
     zrAddClasses(*box, {"zr-writing-box"});
     auto* t = Gtk::make_managed<Gtk::Label>();
@@ -194,12 +193,13 @@ Gtk::Widget* WritingResultView::buildCorrection() {
     box->pack_start(*t, Gtk::PACK_SHRINK);
     col->pack_start(*box, Gtk::PACK_SHRINK);
   } else if (!r.hasCorrectedTextSection()) {
-    auto* n = text(L().text("writingDetailMissing"), {"zr-body-medium", "zr-muted"});
+    auto* n = text(currentL10n().text("writingDetailMissing"), {"zr-body-medium", "zr-muted"});
     n->set_name("writing-detail-missing");
     col->pack_start(*n, Gtk::PACK_SHRINK);
   }
   if (r.hasCorrectionsDetail()) {
-    col->pack_start(*text(L().text("writingErrorsInDetail"), {"zr-title-medium", "zr-bold"}), Gtk::PACK_SHRINK);
+    col->pack_start(*text(currentL10n().text("writingErrorsInDetail"), {"zr-title-medium", "zr-bold"}),
+                    Gtk::PACK_SHRINK);
     for (const auto& item : r.corrections) {
       auto* card = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
       zrAddClasses(*card, {"zr-writing-box"});

@@ -1,5 +1,7 @@
 #include "app/features/listening/presentation/pages/listening_exercise_page.h"
 
+#include "app/ui/widgets/zr_child_helpers.h"
+
 #include "app/network/network_error_l10n.h"
 #include "app/ui/router/app_router.h"
 #include "app/features/listening/domain/listening_providers.h"
@@ -16,14 +18,6 @@
 #include "sorvani/router/router.h"
 
 namespace sorvani::app {
-
-namespace {
-
-void setTextIfChanged(Gtk::Label& label, const std::string& text) {
-  if (label.get_text() != text) label.set_text(text);
-}
-
-}  // namespace
 
 ListeningExercisePage::ListeningExercisePage(container::Container& container,
                                              std::shared_ptr<const PracticeModuleDescriptor> module, std::string teilId,

@@ -1,5 +1,7 @@
 #include "app/features/listening/presentation/widgets/listening_exercise_audio_card.h"
 
+#include "app/ui/widgets/zr_child_helpers.h"
+
 #include <algorithm>
 
 #include "app/features/listening/presentation/listening_styles.h"
@@ -8,14 +10,6 @@
 #include "app/ui/widgets/zr_style.h"
 
 namespace sorvani::app {
-
-namespace {
-
-void setTextIfChanged(Gtk::Label& label, const std::string& text) {
-  if (label.get_text() != text) label.set_text(text);
-}
-
-}  // namespace
 
 ListeningExerciseAudioCard::ListeningExerciseAudioCard(ListeningExerciseAudioCardProps props)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 10), props_(std::move(props)) {

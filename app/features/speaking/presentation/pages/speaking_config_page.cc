@@ -10,11 +10,7 @@
 
 namespace sorvani::app {
 
-namespace {
-
-const AppLocalizations& L() { return AppScope::instance().l10n(); }
-
-}  // namespace
+namespace {}  // namespace
 
 bool speakingInitialTimed(const std::optional<SpeakingSessionConfig>& stored, const std::string& typeId) {
   if (stored && stored->typeId == typeId) return stored->timed;
@@ -30,20 +26,20 @@ SpeakingConfigPage::SpeakingConfigPage(container::Container& c, std::string type
   p.selectedTypeId = typeId_;
   p.attempts = c_.read(speakingAttemptsProvider(typeId_));
   auto& d = p.data;
-  d.underDevelopmentText = L().text("speakingUnderDevelopment");
-  d.networkErrorText = L().text("speakingNetworkError");
-  d.retryLabel = L().text("speakingRetry");
-  d.partLabelBuilder = [](int n) { return L().sprechenPart(n); };
-  d.configTitle = L().text("speakingConfiguration");
-  d.practiceLabel = L().text("speakingTraining");
-  d.examLabel = L().text("speakingTimed");
-  d.practiceDescription = L().text("speakingPracticeDescription");
-  d.examDescription = L().text("speakingTimedDescription");
-  d.historyTitle = L().text("speakingHistory");
-  d.noAttemptsTitle = L().text("speakingNoAttempts");
-  d.noAttemptsSubtitle = L().text("speakingStartFirst");
-  d.startLabel = L().text(viewOnly_ ? "speakingViewExercise" : "speakingStartExercise");
-  d.durationLabel = L().text("speakingDuration");
+  d.underDevelopmentText = currentL10n().text("speakingUnderDevelopment");
+  d.networkErrorText = currentL10n().text("speakingNetworkError");
+  d.retryLabel = currentL10n().text("speakingRetry");
+  d.partLabelBuilder = [](int n) { return currentL10n().sprechenPart(n); };
+  d.configTitle = currentL10n().text("speakingConfiguration");
+  d.practiceLabel = currentL10n().text("speakingTraining");
+  d.examLabel = currentL10n().text("speakingTimed");
+  d.practiceDescription = currentL10n().text("speakingPracticeDescription");
+  d.examDescription = currentL10n().text("speakingTimedDescription");
+  d.historyTitle = currentL10n().text("speakingHistory");
+  d.noAttemptsTitle = currentL10n().text("speakingNoAttempts");
+  d.noAttemptsSubtitle = currentL10n().text("speakingStartFirst");
+  d.startLabel = currentL10n().text(viewOnly_ ? "speakingViewExercise" : "speakingStartExercise");
+  d.durationLabel = currentL10n().text("speakingDuration");
   d.showModeToggle = !viewOnly_;
   d.moduleKey = "sprechen";
   p.initialExamMode = speakingInitialTimed(c_.read(speakingSessionConfigProvider), typeId_);

@@ -11,11 +11,7 @@
 
 namespace sorvani::app {
 
-namespace {
-
-const AppLocalizations& L() { return AppScope::instance().l10n(); }
-
-}  // namespace
+namespace {}  // namespace
 
 SpeakingEvaluationResultPage::SpeakingEvaluationResultPage(container::Container& c, std::string typeId)
     : c_(c), typeId_(std::move(typeId)) {
@@ -50,7 +46,7 @@ Gtk::Widget* SpeakingEvaluationResultPage::buildCorrection(const SpeakingEvaluat
         std::pair{"speakingScoreCoherence", scores.coherence}}) {
     auto* cell = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
     zrAddClasses(*cell, {"zr-speaking-score-row"});
-    cell->pack_start(*speakingWrapLabel(L().text(key), {"zr-label-small", "zr-muted"}), Gtk::PACK_SHRINK);
+    cell->pack_start(*speakingWrapLabel(currentL10n().text(key), {"zr-label-small", "zr-muted"}), Gtk::PACK_SHRINK);
     cell->pack_start(*speakingWrapLabel(std::to_string(value), {"zr-title-medium", "zr-bold"}), Gtk::PACK_SHRINK);
     scoreRow->pack_start(*cell, Gtk::PACK_EXPAND_WIDGET);
   }
@@ -58,7 +54,7 @@ Gtk::Widget* SpeakingEvaluationResultPage::buildCorrection(const SpeakingEvaluat
   if (d.correctedText) {
     auto* section = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 6);
     zrAddClasses(*section, {"zr-speaking-box"});
-    auto* h = speakingWrapLabel(L().text("speakingEvaluationDetail"), {"zr-title-small", "zr-bold"});
+    auto* h = speakingWrapLabel(currentL10n().text("speakingEvaluationDetail"), {"zr-title-small", "zr-bold"});
     h->set_name("speaking-result-detail-title");
     section->pack_start(*h, Gtk::PACK_SHRINK);
     auto* t = speakingWrapLabel(*d.correctedText, {"zr-body-medium"});
@@ -67,10 +63,10 @@ Gtk::Widget* SpeakingEvaluationResultPage::buildCorrection(const SpeakingEvaluat
     section->pack_start(*t, Gtk::PACK_SHRINK);
     box->pack_start(*section, Gtk::PACK_SHRINK);
   }
-  auto* ch = speakingWrapLabel(L().text("speakingCorrections"), {"zr-title-small", "zr-bold"});
+  auto* ch = speakingWrapLabel(currentL10n().text("speakingCorrections"), {"zr-title-small", "zr-bold"});
   box->pack_start(*ch, Gtk::PACK_SHRINK);
   if (d.corrections.empty())
-    box->pack_start(*speakingWrapLabel(L().text("speakingNoCorrections"), {"zr-muted"}), Gtk::PACK_SHRINK);
+    box->pack_start(*speakingWrapLabel(currentL10n().text("speakingNoCorrections"), {"zr-muted"}), Gtk::PACK_SHRINK);
   for (const auto& c : d.corrections) {
     auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
     zrAddClasses(*row, {"zr-speaking-score-row"});
@@ -93,7 +89,7 @@ void SpeakingEvaluationResultPage::render() {
   if (pad <= 0) pad = 24;
   const auto& pending = c_.read(speakingPendingEvaluationProvider);
   if (!pending || pending->typeId != typeId_) {
-    auto* t = zrLabel(L().text("speakingResultUnavailable"), {"zr-body-large"});
+    auto* t = zrLabel(currentL10n().text("speakingResultUnavailable"), {"zr-body-large"});
     t->set_name("speaking-result-unavailable");
     t->set_line_wrap(true);
     t->set_justify(Gtk::JUSTIFY_CENTER);

@@ -29,11 +29,7 @@ namespace sorvani::app {
 
 using namespace std::chrono_literals;
 
-namespace {
-
-const AppLocalizations& L() { return AppScope::instance().l10n(); }
-
-}  // namespace
+namespace {}  // namespace
 
 // The 3-2-1 figure inside a ring filled to value / 3.
 class SpeakingExercisePage::CountdownGauge : public Gtk::DrawingArea {
@@ -262,7 +258,7 @@ async::Task<void> SpeakingExercisePage::runLive(SpeakingExercisePage* self, asyn
     self->render();
     co_return;
   }
-  self->leaveWith(speakingLiveStartErrorText(L(), failure));
+  self->leaveWith(speakingLiveStartErrorText(currentL10n(), failure));
 }
 
 void SpeakingExercisePage::leaveWith(const std::string& text) {
@@ -335,7 +331,7 @@ void SpeakingExercisePage::toggleCamera(std::function<void(bool)> done) {
           self->cameraOn_ = true;
           self->render();
         } else if (!done) {
-          ZrSnackBar::showError(self, L().text("speakingCameraDenied"));
+          ZrSnackBar::showError(self, currentL10n().text("speakingCameraDenied"));
         }
         if (done) done(ok);
       }(this, alive, std::move(done)),
@@ -350,7 +346,7 @@ void SpeakingExercisePage::maybeShowCameraDialog() {
   Glib::signal_idle().connect_once([this, alive] {
     if (!alive || !get_toplevel() || !get_toplevel()->get_is_toplevel()) return;
     auto* top = dynamic_cast<Gtk::Window*>(get_toplevel());
-    cameraDialog_ = std::make_unique<Gtk::Dialog>(L().text("speakingCameraRequired"), true);
+    cameraDialog_ = std::make_unique<Gtk::Dialog>(currentL10n().text("speakingCameraRequired"), true);
     auto* d = cameraDialog_.get();
     d->set_name("speaking-camera-dialog");
     if (top) d->set_transient_for(*top);
@@ -360,14 +356,14 @@ void SpeakingExercisePage::maybeShowCameraDialog() {
     area->set_margin_start(16);
     area->set_margin_end(16);
     area->set_margin_top(12);
-    area->pack_start(*speakingWrapLabel(L().text("speakingCameraRequired"), {"zr-title-medium", "zr-bold"}),
+    area->pack_start(*speakingWrapLabel(currentL10n().text("speakingCameraRequired"), {"zr-title-medium", "zr-bold"}),
                      Gtk::PACK_SHRINK);
-    area->pack_start(*speakingWrapLabel(L().text("speakingActivateCameraText")), Gtk::PACK_SHRINK);
+    area->pack_start(*speakingWrapLabel(currentL10n().text("speakingActivateCameraText")), Gtk::PACK_SHRINK);
     auto* error = speakingWrapLabel("", {"zr-speaking-error"});
     error->set_name("speaking-camera-dialog-error");
     area->pack_start(*error, Gtk::PACK_SHRINK);
-    auto* cancel = d->add_button(L().text("speakingCancel"), Gtk::RESPONSE_CANCEL);
-    auto* activate = d->add_button(L().text("speakingActivateCamera"), Gtk::RESPONSE_OK);
+    auto* cancel = d->add_button(currentL10n().text("speakingCancel"), Gtk::RESPONSE_CANCEL);
+    auto* activate = d->add_button(currentL10n().text("speakingActivateCamera"), Gtk::RESPONSE_OK);
     cancel->set_name("speaking-camera-cancel");
     activate->set_name("speaking-camera-activate");
     d->signal_delete_event().connect([](GdkEventAny*) { return true; });  // a tap outside does not close it
@@ -380,7 +376,7 @@ void SpeakingExercisePage::maybeShowCameraDialog() {
           if (!alive || !cameraDialog_) return;
           activate->set_sensitive(true);
           if (ok) cameraDialog_->hide();
-          else error->set_text(L().text("speakingCameraDenied"));
+          else error->set_text(currentL10n().text("speakingCameraDenied"));
         });
         return;
       }
@@ -407,13 +403,13 @@ void SpeakingExercisePage::finish() {
         self->live_ = false;
         if (transcript.empty()) {
           self->finishing_ = false;
-          ZrSnackBar::showInfo(self, L().text("speakingNothingToEvaluate"));
+          ZrSnackBar::showInfo(self, currentL10n().text("speakingNothingToEvaluate"));
           self->render();
           co_return;
         }
         if (self->sentTranscript_ && *self->sentTranscript_ == transcript) {
           self->finishing_ = false;
-          ZrSnackBar::showInfo(self, L().text("speakingAlreadySubmitted"));
+          ZrSnackBar::showInfo(self, currentL10n().text("speakingAlreadySubmitted"));
           self->render();
           co_return;
         }
@@ -442,7 +438,7 @@ void SpeakingExercisePage::finish() {
             log::debug("speaking", "evaluation not sent; the learner may send it again");
           }
           if (sent) self->sentTranscript_ = transcript;
-          ZrSnackBar::showError(self, networkErrorToL10n(failure, L()));
+          ZrSnackBar::showError(self, networkErrorToL10n(failure, currentL10n()));
           self->render();
           co_return;
         }
@@ -464,12 +460,12 @@ Gtk::Widget* SpeakingExercisePage::buildHeader(const SpeakingExerciseType& t) {
   back->set_name("speaking-exercise-back");
   back->set_image_from_icon_name("go-previous-symbolic", Gtk::ICON_SIZE_BUTTON);
   back->set_relief(Gtk::RELIEF_NONE);
-  back->set_tooltip_text(L().text("speakingBack"));
+  back->set_tooltip_text(currentL10n().text("speakingBack"));
   back->signal_clicked().connect([this] { quit(); });
   bar->pack_start(*back, Gtk::PACK_SHRINK);
   if (!previewOnly_) {
     std::string title;
-    if (!timed_) title = L().text("speakingTraining");
+    if (!timed_) title = currentL10n().text("speakingTraining");
     else if (stage_ == Stage::reading) title = speakingMmSs(counter_);
     else title = speakingMmSs(t.prepDurationSeconds);
     auto* l = zrLabel(title, {"zr-title-large", "zr-bold", timed_ ? "zr-speaking-clock" : ""});
@@ -520,20 +516,20 @@ Gtk::Widget* SpeakingExercisePage::buildPrep(const SpeakingExerciseType& t) {
     col->pack_start(*img, Gtk::PACK_SHRINK);
   }
   if (t.topicPoints && !t.topicPoints->empty()) {
-    col->pack_start(*speakingWrapLabel(L().text("speakingPointsToCover"), {"zr-title-small", "zr-bold"}),
+    col->pack_start(*speakingWrapLabel(currentL10n().text("speakingPointsToCover"), {"zr-title-small", "zr-bold"}),
                     Gtk::PACK_SHRINK);
     int n = 1;
     for (const auto& p : *t.topicPoints)
       col->pack_start(*speakingWrapLabel(std::to_string(n++) + ". " + p, {"zr-body-medium"}), Gtk::PACK_SHRINK);
   }
-  col->pack_start(*speakingWrapLabel(L().text("speakingNoteKeywords"), {"zr-body-medium", "zr-muted"}),
+  col->pack_start(*speakingWrapLabel(currentL10n().text("speakingNoteKeywords"), {"zr-body-medium", "zr-muted"}),
                   Gtk::PACK_SHRINK);
   if (timed_ && !previewOnly_)
-    col->pack_start(*speakingWrapLabel(L().text("speakingSubjectDisappears"), {"zr-body-medium", "zr-muted"}),
+    col->pack_start(*speakingWrapLabel(currentL10n().text("speakingSubjectDisappears"), {"zr-body-medium", "zr-muted"}),
                     Gtk::PACK_SHRINK);
   if (!previewOnly_) {
     ZrPrimaryButtonProps bp;
-    bp.label = L().text("speakingImReady");
+    bp.label = currentL10n().text("speakingImReady");
     bp.onPressed = [this] { pressReady(); };
     auto* b = Gtk::make_managed<ZrPrimaryButton>(bp);
     b->set_name("speaking-ready");
@@ -551,7 +547,7 @@ Gtk::Widget* SpeakingExercisePage::buildSpeaking(const SpeakingExerciseType& t) 
   }
   SpeakingStandardCallShellProps p;
   p.thread = messages_;
-  p.timerLabel = timed_ ? speakingElapsedLabel(elapsed_) : L().text("speakingTraining");
+  p.timerLabel = timed_ ? speakingElapsedLabel(elapsed_) : currentL10n().text("speakingTraining");
   p.micOn = live_ && micOn_ && !starting_;
   p.cameraOn = cameraOn_;
   p.liveConnected = live_;
@@ -573,7 +569,7 @@ Gtk::Widget* SpeakingExercisePage::buildSpeaking(const SpeakingExerciseType& t) 
   overlay->add(*shell);
   auto* fab = Gtk::make_managed<Gtk::Button>();
   fab->set_name("speaking-finish");
-  fab->set_tooltip_text(L().text("speakingFinish"));
+  fab->set_tooltip_text(currentL10n().text("speakingFinish"));
   zrAddClasses(*fab, {"zr-speaking-fab"});
   if (finishing_) {
     auto* sp = Gtk::make_managed<Gtk::Spinner>();
@@ -637,10 +633,10 @@ void SpeakingExercisePage::renderNow() {
     body_->pack_start(*sp, Gtk::PACK_EXPAND_WIDGET);
   } else if (v.hasError() && !v.hasValue()) {
     body_->pack_start(*backBar(), Gtk::PACK_SHRINK);
-    centred(L().text("speakingNetworkError"), "speaking-exercise-error");
+    centred(currentL10n().text("speakingNetworkError"), "speaking-exercise-error");
   } else if (const auto* t = part(); !t) {
     body_->pack_start(*backBar(), Gtk::PACK_SHRINK);
-    centred(L().text("speakingUnderDevelopment"), "speaking-exercise-missing");
+    centred(currentL10n().text("speakingUnderDevelopment"), "speaking-exercise-missing");
   } else if (phase_ == Phase::prep || previewOnly_) {
     body_->pack_start(*buildHeader(*t), Gtk::PACK_SHRINK);
     body_->pack_start(*buildPrep(*t), Gtk::PACK_EXPAND_WIDGET);

@@ -9,24 +9,20 @@
 
 namespace sorvani::app {
 
-namespace {
-
-const AppLocalizations& L() { return AppScope::instance().l10n(); }
-
-}  // namespace
+namespace {}  // namespace
 
 Gtk::Widget* buildSpeakingHub(container::Container& c) {
   return Gtk::make_managed<container::gtk::Consumer>(c, [&c](container::Watcher& w) -> Gtk::Widget* {
     ZrModuleExerciseTypePageProps p;
     p.exerciseTypes = speakingExerciseTypeCards(w.watch(speakingExerciseTypesProvider));
     p.data.title = "Sprechen";
-    p.data.eyebrow = L().text("speakingHubHeader");
-    p.data.subtitle = L().text("speakingHubSubtitle");
+    p.data.eyebrow = currentL10n().text("speakingHubHeader");
+    p.data.subtitle = currentL10n().text("speakingHubSubtitle");
     p.data.moduleKey = "sprechen";
     p.data.icon = "audio-input-microphone-symbolic";
-    p.data.partLabelBuilder = [](int n) { return L().sprechenPart(n); };
-    p.data.progressLabel = L().text("speakingProgress");
-    p.data.stateTitle = L().text("speakingExerciseType");
+    p.data.partLabelBuilder = [](int n) { return currentL10n().sprechenPart(n); };
+    p.data.progressLabel = currentL10n().text("speakingProgress");
+    p.data.stateTitle = currentL10n().text("speakingExerciseType");
     p.data.showProgress = true;
     p.onBack = [] {
       if (auto* r = rootRouter()) r->goNamed("ueben");

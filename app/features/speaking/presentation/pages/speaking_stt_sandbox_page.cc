@@ -14,11 +14,7 @@
 
 namespace sorvani::app {
 
-namespace {
-
-const AppLocalizations& L() { return AppScope::instance().l10n(); }
-
-}  // namespace
+namespace {}  // namespace
 
 SpeakingSttSandboxPage::SpeakingSttSandboxPage(container::Container& c)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL), stt_(c.read(speakingSttServiceFactoryProvider)()) {
@@ -34,7 +30,7 @@ SpeakingSttSandboxPage::SpeakingSttSandboxPage(container::Container& c)
   back->set_relief(Gtk::RELIEF_NONE);
   back->signal_clicked().connect([] { speakingClosePage(); });
   bar->pack_start(*back, Gtk::PACK_SHRINK);
-  auto* title = zrLabel(L().text("speakingSandboxTitle"), {"zr-title-large", "zr-bold"});
+  auto* title = zrLabel(currentL10n().text("speakingSandboxTitle"), {"zr-title-large", "zr-bold"});
   title->set_name("speaking-sandbox-title");
   bar->pack_start(*title, Gtk::PACK_SHRINK);
   pack_start(*bar, Gtk::PACK_SHRINK);
@@ -67,12 +63,12 @@ SpeakingSttSandboxPage::~SpeakingSttSandboxPage() { stt_->shutdown(); }
 
 void SpeakingSttSandboxPage::build() {
   col_->set_margin_bottom(24);
-  col_->pack_start(*speakingWrapLabel(L().text("speakingSandboxHint"), {"zr-body-medium"}), Gtk::PACK_SHRINK);
+  col_->pack_start(*speakingWrapLabel(currentL10n().text("speakingSandboxHint"), {"zr-body-medium"}), Gtk::PACK_SHRINK);
   ptt_ = Gtk::make_managed<SpeakingPushToTalkButton>(
       stt_, tts_, [this](const std::string& t) { onUtterance(t); }, false);
   col_->pack_start(*ptt_, Gtk::PACK_SHRINK);
   ZrSecondaryButtonProps vp;
-  vp.label = L().text("speakingTestVoice");
+  vp.label = currentL10n().text("speakingTestVoice");
   vp.onPressed = [this] {
     async::spawn(
         [](std::shared_ptr<SpeakingTtsService> tts) -> async::Task<void> {
@@ -87,7 +83,7 @@ void SpeakingSttSandboxPage::build() {
   auto* voice = Gtk::make_managed<ZrSecondaryButton>(vp);
   voice->set_name("speaking-sandbox-voice");
   col_->pack_start(*voice, Gtk::PACK_SHRINK);
-  col_->pack_start(*speakingWrapLabel(L().text("speakingLastTranscription"), {"zr-title-small", "zr-bold"}),
+  col_->pack_start(*speakingWrapLabel(currentL10n().text("speakingLastTranscription"), {"zr-title-small", "zr-bold"}),
                    Gtk::PACK_SHRINK);
   auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
   zrAddClasses(*box, {"zr-speaking-box"});
@@ -111,28 +107,30 @@ void SpeakingSttSandboxPage::update() {
   col_->set_margin_start(pad);
   col_->set_margin_end(pad);
   if (ready_ && !available_ && !unavailable_) {
-    unavailable_ = speakingWrapLabel(L().text("speakingSttUnavailable"), {"zr-speaking-error"});
+    unavailable_ = speakingWrapLabel(currentL10n().text("speakingSttUnavailable"), {"zr-speaking-error"});
     unavailable_->set_name("speaking-sandbox-unavailable");
     addStatus(unavailable_);
   }
   if (locale_ && !sttStatus_) {
-    sttStatus_ = locale_->isInstalled
-                     ? speakingWrapLabel(L().text("speakingSttDetected"), {"zr-speaking-ok"})
-                     : speakingWrapLabel(L().format("speakingSttMissing", {{"count", locale_->localeIds.size()}}),
-                                         {"zr-speaking-error"});
+    sttStatus_ =
+        locale_->isInstalled
+            ? speakingWrapLabel(currentL10n().text("speakingSttDetected"), {"zr-speaking-ok"})
+            : speakingWrapLabel(currentL10n().format("speakingSttMissing", {{"count", locale_->localeIds.size()}}),
+                                {"zr-speaking-error"});
     sttStatus_->set_name("speaking-sandbox-stt");
     addStatus(sttStatus_);
   }
   if (voice_ && !ttsStatus_) {
     bool named = voice_->ok && voice_->name && voice_->locale;
-    auto text = named ? L().format("speakingTtsVoice", {{"voice", *voice_->name + " (" + *voice_->locale + ")"}})
-                      : L().text("speakingTtsNoVoice");
+    auto text =
+        named ? currentL10n().format("speakingTtsVoice", {{"voice", *voice_->name + " (" + *voice_->locale + ")"}})
+              : currentL10n().text("speakingTtsNoVoice");
     ttsStatus_ = speakingWrapLabel(text, {voice_->ok ? "zr-speaking-ok" : "zr-speaking-error"});
     ttsStatus_->set_name("speaking-sandbox-tts");
     addStatus(ttsStatus_);
   }
   ptt_->set_sensitive(ready_ && available_);
-  transcript_->set_text(last_ ? *last_ : L().text("speakingNothingTranscribed"));
+  transcript_->set_text(last_ ? *last_ : currentL10n().text("speakingNothingTranscribed"));
   if (last_) transcript_->get_style_context()->remove_class("zr-muted");
   else transcript_->get_style_context()->add_class("zr-muted");
   transcript_->set_selectable(static_cast<bool>(last_));
@@ -142,7 +140,7 @@ void SpeakingSttSandboxPage::onUtterance(const std::string& text) {
   auto t = speakingTrim(text);
   if (t.empty()) {
     last_.reset();
-    ZrSnackBar::showInfo(this, L().text("speakingNoSpeech"));
+    ZrSnackBar::showInfo(this, currentL10n().text("speakingNoSpeech"));
   } else {
     last_ = t;
   }

@@ -25,8 +25,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const AppLocalizations& L() { return AppScope::instance().l10n(); }
-
 void goPeerHub() {
   if (auto* r = rootRouter()) r->goNamed("speakingPeer");
 }
@@ -85,7 +83,7 @@ void SpeakingVessaLivePage::render() {
 
 std::optional<std::string> SpeakingVessaLivePage::errorText() const {
   if (!errorKey_) return std::nullopt;
-  return speakingVessaErrorText(L(), *errorKey_);
+  return speakingVessaErrorText(currentL10n(), *errorKey_);
 }
 
 void SpeakingVessaLivePage::renderNow() {
@@ -126,7 +124,7 @@ Gtk::Widget* SpeakingVessaLivePage::appBar() {
   back->set_name("speaking-vessa-back");
   back->set_image_from_icon_name("go-previous-symbolic", Gtk::ICON_SIZE_BUTTON);
   back->set_relief(Gtk::RELIEF_NONE);
-  back->set_tooltip_text(L().text("speakingBack"));
+  back->set_tooltip_text(currentL10n().text("speakingBack"));
   back->signal_clicked().connect([] { goPeerHub(); });
   bar->pack_start(*back, Gtk::PACK_SHRINK);
   return bar;
@@ -134,7 +132,7 @@ Gtk::Widget* SpeakingVessaLivePage::appBar() {
 
 void SpeakingVessaLivePage::buildGate() {
   body_->pack_start(*appBar(), Gtk::PACK_SHRINK);
-  auto* leave = Gtk::make_managed<Gtk::Button>(L().text("speakingLeave"));
+  auto* leave = Gtk::make_managed<Gtk::Button>(currentL10n().text("speakingLeave"));
   leave->set_name("speaking-gate-leave");
   leave->set_halign(Gtk::ALIGN_START);
   leave->signal_clicked().connect([] { goPeerHub(); });
@@ -148,7 +146,7 @@ void SpeakingVessaLivePage::buildGate() {
   empty->set_valign(Gtk::ALIGN_CENTER);
   body_->pack_start(*empty, Gtk::PACK_EXPAND_WIDGET);
   ZrSecondaryButtonProps rp;
-  rp.label = L().text("speakingRealPartner");
+  rp.label = currentL10n().text("speakingRealPartner");
   rp.onPressed = [] { goPeerHub(); };
   body_->pack_start(*Gtk::make_managed<ZrSecondaryButton>(rp), Gtk::PACK_SHRINK);
 }
@@ -163,7 +161,7 @@ Gtk::Widget* SpeakingVessaLivePage::errorBlock(const std::optional<std::string>&
   l->set_max_width_chars(70);
   box->pack_start(*l, Gtk::PACK_SHRINK);
   ZrSecondaryButtonProps rp;
-  rp.label = L().text("speakingRealPartner");
+  rp.label = currentL10n().text("speakingRealPartner");
   rp.onPressed = [] { goPeerHub(); };
   box->pack_start(*Gtk::make_managed<ZrSecondaryButton>(rp), Gtk::PACK_SHRINK);
   return box;
@@ -175,7 +173,7 @@ void SpeakingVessaLivePage::buildSetup() {
   std::vector<VessaTopic> topics;
   std::optional<std::string> err = errorText();
   if (v.hasValue() && !v.hasError()) topics = *v.valueOrNull();
-  else if (v.hasError() && !err) err = L().text("errorGeneric");
+  else if (v.hasError() && !err) err = currentL10n().text("errorGeneric");
   topics_ = topics;
 
   // The flow is detached from the body so that it outlives the rebuild.
@@ -194,9 +192,9 @@ void SpeakingVessaLivePage::buildSetup() {
   body_->pack_start(*appBar(), Gtk::PACK_SHRINK);
   if (phase_ == Phase::intro) {
     flow_ = nullptr;
-    body_->pack_start(*speakingWrapLabel(L().text("speakingEyebrow"), {"zr-label-small", "zr-muted"}),
+    body_->pack_start(*speakingWrapLabel(currentL10n().text("speakingEyebrow"), {"zr-label-small", "zr-muted"}),
                       Gtk::PACK_SHRINK);
-    auto* title = speakingWrapLabel(L().text("speakingTalkWithVessa"), {"zr-headline-small", "zr-bold"});
+    auto* title = speakingWrapLabel(currentL10n().text("speakingTalkWithVessa"), {"zr-headline-small", "zr-bold"});
     title->set_name("speaking-vessa-title");
     body_->pack_start(*title, Gtk::PACK_SHRINK);
     if (loading) {
@@ -219,7 +217,7 @@ void SpeakingVessaLivePage::buildSetup() {
     body_->pack_start(*pic, Gtk::PACK_EXPAND_WIDGET);
     body_->pack_start(*errorBlock(err), Gtk::PACK_SHRINK);
     ZrPrimaryButtonProps sp;
-    sp.label = L().text("speakingStartWithVessa");
+    sp.label = currentL10n().text("speakingStartWithVessa");
     sp.isLoading = starting_;
     if (!starting_ && !loading)
       sp.onPressed = [this] {
@@ -258,7 +256,7 @@ void SpeakingVessaLivePage::buildSetup() {
     });
     header->pack_start(*back, Gtk::PACK_SHRINK);
   }
-  header->pack_start(*speakingWrapLabel(L().text("speakingHowStart"), {"zr-title-medium", "zr-bold"}),
+  header->pack_start(*speakingWrapLabel(currentL10n().text("speakingHowStart"), {"zr-title-medium", "zr-bold"}),
                      Gtk::PACK_EXPAND_WIDGET);
   body_->pack_start(*header, Gtk::PACK_SHRINK);
 
@@ -294,7 +292,7 @@ void SpeakingVessaLivePage::buildSetup() {
   body_->pack_start(*errorBlock(err), Gtk::PACK_SHRINK);
   if (step == SpeakingVessaTopicStep::pick && !starting_ && selectedTopicId_ && !selectedTopicId_->empty()) {
     ZrPrimaryButtonProps sp;
-    sp.label = L().text("speakingStartWithVessa");
+    sp.label = currentL10n().text("speakingStartWithVessa");
     sp.onPressed = [this] { startFromSetup(); };
     auto* start = Gtk::make_managed<ZrPrimaryButton>(sp);
     start->set_name("speaking-vessa-start");
@@ -377,13 +375,14 @@ std::string SpeakingVessaLivePage::elapsedLabel() const {
 void SpeakingVessaLivePage::buildCallStage() {
   bool connected = controller_ && controller_->active();
   auto* header = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
-  auto* leave = Gtk::make_managed<Gtk::Button>(L().text("speakingLeave"));
+  auto* leave = Gtk::make_managed<Gtk::Button>(currentL10n().text("speakingLeave"));
   leave->set_name("speaking-call-leave");
   leave->signal_clicked().connect([this] { end(); });
   header->pack_start(*leave, Gtk::PACK_SHRINK);
   auto* titles = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
-  titles->pack_start(*speakingWrapLabel(L().text("speakingEyebrow"), {"zr-label-small", "zr-muted"}), Gtk::PACK_SHRINK);
-  titles->pack_start(*speakingWrapLabel(L().text("speakingExaminer"), {"zr-title-medium", "zr-bold"}),
+  titles->pack_start(*speakingWrapLabel(currentL10n().text("speakingEyebrow"), {"zr-label-small", "zr-muted"}),
+                     Gtk::PACK_SHRINK);
+  titles->pack_start(*speakingWrapLabel(currentL10n().text("speakingExaminer"), {"zr-title-medium", "zr-bold"}),
                      Gtk::PACK_SHRINK);
   header->pack_start(*titles, Gtk::PACK_EXPAND_WIDGET);
   auto* clock = zrLabel(elapsedLabel(), {"zr-title-large", "zr-speaking-clock"});
@@ -395,8 +394,8 @@ void SpeakingVessaLivePage::buildCallStage() {
   zrAddClasses(*topic, {"zr-speaking-topic"});
   topic->pack_start(*zrLabel("“", {"zr-title-large", "zr-speaking-quote"}), Gtk::PACK_SHRINK);
   auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
-  auto title =
-      session_->topicTitle && !session_->topicTitle->empty() ? *session_->topicTitle : L().text("speakingSessionReady");
+  auto title = session_->topicTitle && !session_->topicTitle->empty() ? *session_->topicTitle
+                                                                      : currentL10n().text("speakingSessionReady");
   auto* tl = speakingWrapLabel(title, {"zr-title-small", "zr-bold"});
   tl->set_name("speaking-call-topic");
   texts->pack_start(*tl, Gtk::PACK_SHRINK);
@@ -417,7 +416,7 @@ void SpeakingVessaLivePage::buildCallStage() {
   list->set_margin_bottom(130);
   scroller->add(*list);
   overlay->add(*scroller);
-  auto* cam = buildSpeakingLocalCameraPanel(cameraReady_, L().text("speakingCameraDisabled"), 120, 110);
+  auto* cam = buildSpeakingLocalCameraPanel(cameraReady_, currentL10n().text("speakingCameraDisabled"), 120, 110);
   cam->set_margin_end(12);
   cam->set_margin_bottom(12);
   overlay->add_overlay(*cam);
@@ -431,13 +430,13 @@ void SpeakingVessaLivePage::buildCallStage() {
   zrAddClasses(*badge, {"zr-speaking-badge", connected ? "zr-speaking-badge-on" : "zr-speaking-badge-off"});
   bottom->pack_start(*badge, Gtk::PACK_SHRINK);
   auto* col = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
-  col->pack_start(
-      *speakingWrapLabel(L().text(connected ? "speakingListening" : "speakingConnecting"), {"zr-body-medium"}),
-      Gtk::PACK_SHRINK);
+  col->pack_start(*speakingWrapLabel(currentL10n().text(connected ? "speakingListening" : "speakingConnecting"),
+                                     {"zr-body-medium"}),
+                  Gtk::PACK_SHRINK);
   col->pack_start(*Gtk::make_managed<SpeakingWaveform>(connected), Gtk::PACK_SHRINK);
   bottom->pack_start(*col, Gtk::PACK_EXPAND_WIDGET);
   ZrPrimaryButtonProps ep;
-  ep.label = L().text("speakingEndSession");
+  ep.label = currentL10n().text("speakingEndSession");
   ep.onPressed = [this] { end(); };
   ep.shrinkWrap = true;
   bottom->pack_end(*Gtk::make_managed<ZrPrimaryButton>(ep), Gtk::PACK_SHRINK);

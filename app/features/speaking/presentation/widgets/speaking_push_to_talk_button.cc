@@ -6,11 +6,7 @@
 
 namespace sorvani::app {
 
-namespace {
-
-const AppLocalizations& L() { return AppScope::instance().l10n(); }
-
-}  // namespace
+namespace {}  // namespace
 
 SpeakingPushToTalkButton::SpeakingPushToTalkButton(std::shared_ptr<SpeakingSttService> stt,
                                                    std::shared_ptr<SpeakingTtsService> tts,
@@ -29,7 +25,7 @@ SpeakingPushToTalkButton::SpeakingPushToTalkButton(std::shared_ptr<SpeakingSttSe
 bool SpeakingPushToTalkButton::recording() const { return recording_; }
 
 void SpeakingPushToTalkButton::updateLabel() {
-  auto label = L().text(recording_ ? "speakingRecording" : "speakingTapToSpeak");
+  auto label = currentL10n().text(recording_ ? "speakingRecording" : "speakingTapToSpeak");
   set_tooltip_text(label);
   if (auto acc = get_accessible()) acc->set_name(label);
   if (recording_) get_style_context()->add_class("recording");

@@ -10,7 +10,6 @@
 namespace sorvani::app {
 
 namespace {
-const AppLocalizations& L() { return AppScope::instance().l10n(); }
 
 Gtk::Button* roundIconButton(const std::string& icon, const std::string& tooltip, bool enabled, bool danger,
                              std::function<void()> onTap, const char* name) {
@@ -78,8 +77,10 @@ Gtk::Widget* buildSpeakingThreadList(const std::vector<SpeakingVessaThreadMessag
   auto* list = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 12);
   list->set_name("speaking-thread");
   if (thread.empty()) {
-    list->pack_start(*buildSpeakingThreadBubble("V", L().text("speakingPlaceholderPartner"), true), Gtk::PACK_SHRINK);
-    list->pack_start(*buildSpeakingThreadBubble("YO", L().text("speakingPlaceholderYou"), false), Gtk::PACK_SHRINK);
+    list->pack_start(*buildSpeakingThreadBubble("V", currentL10n().text("speakingPlaceholderPartner"), true),
+                     Gtk::PACK_SHRINK);
+    list->pack_start(*buildSpeakingThreadBubble("YO", currentL10n().text("speakingPlaceholderYou"), false),
+                     Gtk::PACK_SHRINK);
   } else {
     for (const auto& m : thread)
       list->pack_start(*buildSpeakingThreadBubble(m.partner ? "V" : "YO", m.text, m.partner), Gtk::PACK_SHRINK);
@@ -94,15 +95,16 @@ SpeakingStandardCallShell::SpeakingStandardCallShell(SpeakingStandardCallShellPr
   const auto& p = props_;
   // Header: back, eyebrow and title, the clock.
   auto* header = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
-  auto* back = Gtk::make_managed<Gtk::Button>(L().text("speakingBack"));
+  auto* back = Gtk::make_managed<Gtk::Button>(currentL10n().text("speakingBack"));
   back->set_name("speaking-shell-back");
   back->set_sensitive(p.controlsEnabled);
   zrAddClasses(*back, {"zr-speaking-secondary"});
   if (p.onBack) back->signal_clicked().connect(p.onBack);
   header->pack_start(*back, Gtk::PACK_SHRINK);
   auto* titles = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
-  titles->pack_start(*speakingWrapLabel(L().text("speakingEyebrow"), {"zr-label-small", "zr-muted"}), Gtk::PACK_SHRINK);
-  titles->pack_start(*speakingWrapLabel(L().text("speakingExaminer"), {"zr-title-medium", "zr-bold"}),
+  titles->pack_start(*speakingWrapLabel(currentL10n().text("speakingEyebrow"), {"zr-label-small", "zr-muted"}),
+                     Gtk::PACK_SHRINK);
+  titles->pack_start(*speakingWrapLabel(currentL10n().text("speakingExaminer"), {"zr-title-medium", "zr-bold"}),
                      Gtk::PACK_SHRINK);
   header->pack_start(*titles, Gtk::PACK_EXPAND_WIDGET);
   auto* clock = zrLabel(p.timerLabel, {"zr-title-large", "zr-speaking-clock"});
@@ -145,7 +147,7 @@ SpeakingStandardCallShell::SpeakingStandardCallShell(SpeakingStandardCallShellPr
   self->set_valign(Gtk::ALIGN_END);
   self->set_margin_end(12);
   self->set_margin_bottom(12);
-  self->add(*buildSpeakingLocalCameraPanel(false, L().text("speakingCameraDisabled"), 192, 170));
+  self->add(*buildSpeakingLocalCameraPanel(false, currentL10n().text("speakingCameraDisabled"), 192, 170));
   auto* controls = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
   controls->set_valign(Gtk::ALIGN_END);
   controls->set_halign(Gtk::ALIGN_CENTER);
@@ -156,20 +158,20 @@ SpeakingStandardCallShell::SpeakingStandardCallShell(SpeakingStandardCallShellPr
   micIcon->set_from_icon_name(p.micOn ? "audio-input-microphone-symbolic" : "microphone-disabled-symbolic",
                               Gtk::ICON_SIZE_MENU);
   pill->pack_start(*micIcon, Gtk::PACK_SHRINK);
-  pill->pack_start(*zrLabel(L().text("speakingYou"), {"zr-label-small"}), Gtk::PACK_SHRINK);
+  pill->pack_start(*zrLabel(currentL10n().text("speakingYou"), {"zr-label-small"}), Gtk::PACK_SHRINK);
   pill->set_halign(Gtk::ALIGN_CENTER);
   controls->pack_start(*pill, Gtk::PACK_SHRINK);
   auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
   row->pack_start(*roundIconButton(p.micOn ? "audio-input-microphone-symbolic" : "microphone-disabled-symbolic",
-                                   L().text(p.micOn ? "speakingMute" : "speakingUnmute"),
+                                   currentL10n().text(p.micOn ? "speakingMute" : "speakingUnmute"),
                                    p.controlsEnabled && p.liveConnected, p.micOn, p.onToggleMic, "speaking-self-mic"),
                   Gtk::PACK_SHRINK);
   row->pack_start(*roundIconButton(p.cameraOn ? "camera-web-symbolic" : "camera-disabled-symbolic",
-                                   L().text(p.cameraOn ? "speakingVideoOff" : "speakingVideoOn"), p.controlsEnabled,
-                                   false, p.onToggleCamera, "speaking-self-camera"),
+                                   currentL10n().text(p.cameraOn ? "speakingVideoOff" : "speakingVideoOn"),
+                                   p.controlsEnabled, false, p.onToggleCamera, "speaking-self-camera"),
                   Gtk::PACK_SHRINK);
-  row->pack_start(*roundIconButton("call-stop-symbolic", L().text("speakingBack"), p.controlsEnabled, true, p.onBack,
-                                   "speaking-self-end"),
+  row->pack_start(*roundIconButton("call-stop-symbolic", currentL10n().text("speakingBack"), p.controlsEnabled, true,
+                                   p.onBack, "speaking-self-end"),
                   Gtk::PACK_SHRINK);
   controls->pack_start(*row, Gtk::PACK_SHRINK);
   self->add_overlay(*controls);
@@ -186,7 +188,7 @@ SpeakingStandardCallShell::SpeakingStandardCallShell(SpeakingStandardCallShellPr
   zrAddClasses(*badge, {"zr-speaking-badge", listening ? "zr-speaking-badge-on" : "zr-speaking-badge-off"});
   status->pack_start(*badge, Gtk::PACK_SHRINK);
   auto* col = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
-  auto* st = zrLabel(L().text(listening ? "speakingListening" : "speakingUnmute"), {"zr-body-medium"});
+  auto* st = zrLabel(currentL10n().text(listening ? "speakingListening" : "speakingUnmute"), {"zr-body-medium"});
   st->set_name("speaking-status-text");
   st->set_xalign(0);
   col->pack_start(*st, Gtk::PACK_SHRINK);

@@ -14,11 +14,7 @@ namespace sorvani::app {
 
 using namespace std::chrono_literals;
 
-namespace {
-
-const AppLocalizations& L() { return AppScope::instance().l10n(); }
-
-}  // namespace
+namespace {}  // namespace
 
 SpeakingVessaTopicFlow::SpeakingVessaTopicFlow(SpeakingVessaTopicFlowProps props, SpeakingVessaTopicStep initial,
                                                std::optional<VessaTopic> drawn, bool landed)
@@ -106,8 +102,8 @@ Gtk::Widget* SpeakingVessaTopicFlow::buildMode() {
                      const char* name) {
     ZrModuleCardProps p;
     p.moduleKey = "sprechen";
-    p.title = L().text(title);
-    p.subtitle = L().text(sub);
+    p.title = currentL10n().text(title);
+    p.subtitle = currentL10n().text(sub);
     p.progressPercent = 0;
     p.icon = icon;
     p.imagePath = std::string(image);
@@ -160,7 +156,8 @@ Gtk::Widget* SpeakingVessaTopicFlow::buildPick() {
     if (props_.enabled()) goMode();
   });
   header->pack_start(*back, Gtk::PACK_SHRINK);
-  header->pack_start(*speakingWrapLabel(L().text("speakingPickHint"), {"zr-body-medium"}), Gtk::PACK_EXPAND_WIDGET);
+  header->pack_start(*speakingWrapLabel(currentL10n().text("speakingPickHint"), {"zr-body-medium"}),
+                     Gtk::PACK_EXPAND_WIDGET);
   auto* counter = zrLabel("", {"zr-label-large", "zr-speaking-clock"});
   counter->set_name("speaking-pick-counter");
   header->pack_end(*counter, Gtk::PACK_SHRINK);
@@ -235,10 +232,10 @@ Gtk::Widget* SpeakingVessaTopicFlow::buildSpin(bool landed) {
     if (spin_ && !spin_->landed()) goMode();
   });
   header->pack_start(*spinBack_, Gtk::PACK_SHRINK);
-  spinLabel_ = speakingWrapLabel(L().text("speakingDrawing"), {"zr-title-small", "zr-bold"});
+  spinLabel_ = speakingWrapLabel(currentL10n().text("speakingDrawing"), {"zr-title-small", "zr-bold"});
   spinLabel_->set_name("speaking-spin-label");
   header->pack_start(*spinLabel_, Gtk::PACK_EXPAND_WIDGET);
-  skip_ = Gtk::make_managed<Gtk::Button>(L().text("speakingSkip"));
+  skip_ = Gtk::make_managed<Gtk::Button>(currentL10n().text("speakingSkip"));
   skip_->set_name("speaking-spin-skip");
   skip_->set_relief(Gtk::RELIEF_NONE);
   skip_->signal_clicked().connect([this] { land(); });

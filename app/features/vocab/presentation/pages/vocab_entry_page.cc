@@ -17,11 +17,6 @@
 namespace sorvani::app {
 
 namespace {
-std::string hex(Color c) {
-  char b[8];
-  std::snprintf(b, sizeof b, "#%02X%02X%02X", c.red(), c.green(), c.blue());
-  return b;
-}
 std::string rgba(Color c, double o) {
   char b[64];
   std::snprintf(b, sizeof b, "rgba(%d,%d,%d,%.3f)", c.red(), c.green(), c.blue(), o);
@@ -71,11 +66,11 @@ Gtk::Widget* VocabEntryPage::hero(const VocabEntry& e) {
   box->set_name("vocab-entry-hero");
   box->set_valign(Gtk::ALIGN_START);
   vocabWidgetCss(*box, "background-image: linear-gradient(135deg, " + rgba(accent, 0.16) + ", " + rgba(accent, 0.04) +
-                           "); border: 1.5px solid " + hex(accent) + "; border-radius: 24px; padding: 22px;");
+                           "); border: 1.5px solid " + vocabHex(accent) + "; border-radius: 24px; padding: 22px;");
   auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
   row->pack_start(*Gtk::make_managed<VocabIcon>(VocabStyle::posIcon(e.pos), 20, accent), Gtk::PACK_SHRINK);
   auto* pos = Gtk::make_managed<Gtk::Label>();
-  pos->set_markup("<b><span foreground=\"" + hex(accent) + "\">" +
+  pos->set_markup("<b><span foreground=\"" + vocabHex(accent) + "\">" +
                   Glib::Markup::escape_text(VocabStyle::posLabel(t, e.pos)) + "</span></b>");
   row->pack_start(*pos, Gtk::PACK_SHRINK);
   if (e.cefrLevel) {
@@ -139,7 +134,8 @@ Gtk::Widget* VocabEntryPage::details(const VocabEntry& e) {
       face->pack_start(*Gtk::make_managed<VocabIcon>(expanded_ ? "chevron-up" : "chevron-down", 18, accent),
                        Gtk::PACK_SHRINK);
       auto* l = Gtk::make_managed<Gtk::Label>();
-      l->set_markup("<b><span foreground=\"" + hex(accent) + "\">" + Glib::Markup::escape_text(label) + "</span></b>");
+      l->set_markup("<b><span foreground=\"" + vocabHex(accent) + "\">" + Glib::Markup::escape_text(label) +
+                    "</span></b>");
       face->pack_start(*l, Gtk::PACK_SHRINK);
       auto* toggle = vocabPlainButton(*face, "vocab-senses-toggle", label);
       toggle->set_halign(Gtk::ALIGN_START);

@@ -60,12 +60,6 @@ namespace {
 
 double easeInOutCubic(double t) { return t < 0.5 ? 4 * t * t * t : 1 - std::pow(-2 * t + 2, 3) / 2; }
 
-std::string hex(Color c) {
-  char b[8];
-  std::snprintf(b, sizeof b, "#%02X%02X%02X", c.red(), c.green(), c.blue());
-  return b;
-}
-
 }  // namespace
 
 class VocabSwipeCardArea : public Gtk::EventBox {
@@ -255,7 +249,7 @@ class VocabSwipeCardArea : public Gtk::EventBox {
     if (e->pos == VocabPos::noun && e->article)
       head->pack_start(*Gtk::make_managed<VocabArticleChip>(*e->article, accent, false), Gtk::PACK_SHRINK);
     auto* lemma = Gtk::make_managed<Gtk::Label>();
-    lemma->set_markup("<span size=\"xx-large\" weight=\"heavy\" foreground=\"" + hex(accent) + "\">" +
+    lemma->set_markup("<span size=\"xx-large\" weight=\"heavy\" foreground=\"" + vocabHex(accent) + "\">" +
                       Glib::Markup::escape_text(e->lemma) + "</span>");
     head->pack_start(*lemma, Gtk::PACK_SHRINK);
     col->pack_start(*head, Gtk::PACK_SHRINK);
@@ -281,7 +275,8 @@ class VocabSwipeCardArea : public Gtk::EventBox {
       const std::string label = t.format("vocabSensesMore", {{"n", n - 3}});
       auto* face = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
       auto* l = Gtk::make_managed<Gtk::Label>();
-      l->set_markup("<b><span foreground=\"" + hex(accent) + "\">" + Glib::Markup::escape_text(label) + "</span></b>");
+      l->set_markup("<b><span foreground=\"" + vocabHex(accent) + "\">" + Glib::Markup::escape_text(label) +
+                    "</span></b>");
       face->pack_start(*l, Gtk::PACK_SHRINK);
       face->pack_start(*Gtk::make_managed<VocabIcon>("chevron-right", 16, accent), Gtk::PACK_SHRINK);
       auto* more = vocabPlainButton(*face, "vocab-card-more", label);

@@ -25,11 +25,6 @@ constexpr Color kRight(0xFF1FB814);
 constexpr Color kWrong(0xFFE5484D);
 constexpr Color kAmber(0xFFE0A100);
 
-std::string hex(Color c) {
-  char b[8];
-  std::snprintf(b, sizeof b, "#%02X%02X%02X", c.red(), c.green(), c.blue());
-  return b;
-}
 std::string rgba(Color c, double o) {
   char b[64];
   std::snprintf(b, sizeof b, "rgba(%d,%d,%d,%.3f)", c.red(), c.green(), c.blue(), o);
@@ -178,7 +173,7 @@ Gtk::Widget* VocabQuizPage::questionView() {
     vocabWidgetCss(*chip, "background-color: " + rgba(kAmber, 0.18) + "; border-radius: 999px; padding: 2px 10px;");
     chip->pack_start(*Gtk::make_managed<VocabIcon>("fire", 16, kAmber), Gtk::PACK_SHRINK);
     auto* s = Gtk::make_managed<Gtk::Label>();
-    s->set_markup("<b><span foreground=\"" + hex(kAmber) + "\">" +
+    s->set_markup("<b><span foreground=\"" + vocabHex(kAmber) + "\">" +
                   Glib::Markup::escape_text(t.format("vocabStreak", {{"s", streak_}})) + "</span></b>");
     chip->pack_start(*s, Gtk::PACK_SHRINK);
     header->pack_end(*chip, Gtk::PACK_SHRINK);
@@ -201,7 +196,7 @@ Gtk::Widget* VocabQuizPage::questionView() {
   ask->set_name("vocab-quiz-ask");
   ask->set_xalign(0);
   ask->set_line_wrap(true);
-  ask->set_markup("<b><span foreground=\"" + hex(accent) + "\">" +
+  ask->set_markup("<b><span foreground=\"" + vocabHex(accent) + "\">" +
                   Glib::Markup::escape_text(VocabText::upper(vocabQuestionAskLabel(t, q.kind))) + "</span></b>");
   askRow->pack_start(*ask, true, true);
   card->pack_start(*askRow, Gtk::PACK_SHRINK);
@@ -212,7 +207,7 @@ Gtk::Widget* VocabQuizPage::questionView() {
     std::size_t at = 0;
     for (auto p = sentence.find("___"); p != std::string::npos; p = sentence.find("___", at)) {
       markup += Glib::Markup::escape_text(sentence.substr(at, p - at));
-      markup += "<span background=\"" + hex(accent) + "\" foreground=\"" + hex(accent) +
+      markup += "<span background=\"" + vocabHex(accent) + "\" foreground=\"" + vocabHex(accent) +
                 "\" size=\"small\">\u2003\u2003\u2003\u2003</span>";
       at = p + 3;
     }
@@ -257,9 +252,9 @@ Gtk::Widget* VocabQuizPage::questionView() {
     auto* letter = Gtk::make_managed<Gtk::Label>(std::string(1, static_cast<char>(65 + idx)));
     letter->set_size_request(34, 34);
     const bool filled = state == S::correct || state == S::wrong;
-    vocabWidgetCss(
-        *letter, "border-radius: 999px; font-weight: 800; background-color: " + (filled ? hex(c) : rgba(accent, 0.14)) +
-                     "; color: " + (filled ? hex(VocabStyle::onAccent(c)) : hex(accent)) + ";");
+    vocabWidgetCss(*letter, "border-radius: 999px; font-weight: 800; background-color: " +
+                                (filled ? vocabHex(c) : rgba(accent, 0.14)) +
+                                "; color: " + (filled ? vocabHex(VocabStyle::onAccent(c)) : vocabHex(accent)) + ";");
     face->pack_start(*letter, Gtk::PACK_SHRINK);
     auto* text = zrLabel(q.options[i]);
     text->set_xalign(0);
@@ -272,7 +267,7 @@ Gtk::Widget* VocabQuizPage::questionView() {
     b->get_style_context()->remove_class("zr-flat");
     b->get_style_context()->add_class("vocab-option");
     if (filled) {
-      vocabWidgetCss(*b, "background-color: " + rgba(c, 0.15) + "; border: 2px solid " + hex(c) + ";");
+      vocabWidgetCss(*b, "background-color: " + rgba(c, 0.15) + "; border: 2px solid " + vocabHex(c) + ";");
     } else {
       vocabWidgetCss(*b,
                      "background-color: alpha(@zr_on_surface, 0.03); border: 1.5px solid " + rgba(accent, 0.35) + ";");
@@ -292,11 +287,11 @@ Gtk::Widget* VocabQuizPage::questionView() {
     auto* fb = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
     fb->set_name(right ? "vocab-quiz-feedback-right" : "vocab-quiz-feedback-wrong");
     fb->get_style_context()->add_class("vocab-feedback");
-    vocabWidgetCss(*fb, "background-color: " + rgba(c, 0.12) + "; border: 1.5px solid " + hex(c) + ";");
+    vocabWidgetCss(*fb, "background-color: " + rgba(c, 0.12) + "; border: 1.5px solid " + vocabHex(c) + ";");
     fb->pack_start(*Gtk::make_managed<VocabIcon>(right ? "check" : "error", 24, c), Gtk::PACK_SHRINK);
     auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
     auto* head = Gtk::make_managed<Gtk::Label>();
-    head->set_markup("<b><span foreground=\"" + hex(c) + "\">" +
+    head->set_markup("<b><span foreground=\"" + vocabHex(c) + "\">" +
                      Glib::Markup::escape_text(t.text(right ? "vocabRight" : "vocabWrong")) + "</span></b>");
     head->set_xalign(0);
     texts->pack_start(*head, Gtk::PACK_SHRINK);

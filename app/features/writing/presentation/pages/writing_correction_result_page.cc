@@ -10,9 +10,7 @@
 
 namespace sorvani::app {
 
-namespace {
-const AppLocalizations& L() { return AppScope::instance().l10n(); }
-}  // namespace
+namespace {}  // namespace
 
 WritingCorrectionResultPage::WritingCorrectionResultPage(container::Container& c, std::string type,
                                                          std::string attemptId, bool embedded)
@@ -45,7 +43,7 @@ void WritingCorrectionResultPage::render() {
     sp->set_vexpand(true);
     holder_->pack_start(*sp, Gtk::PACK_EXPAND_WIDGET);
   } else if (v.hasError() || !v.valueOrNull() || !*v.valueOrNull()) {
-    auto* t = zrLabel(L().text("writingCorrectionUnavailable"), {"zr-body-large"});
+    auto* t = zrLabel(currentL10n().text("writingCorrectionUnavailable"), {"zr-body-large"});
     t->set_name("writing-correction-unavailable");
     t->set_margin_start(static_cast<int>(pad));
     t->set_margin_end(static_cast<int>(pad));

@@ -26,17 +26,15 @@
 
 namespace sorvani::app {
 
-namespace {
-const AppLocalizations& L() { return AppScope::instance().l10n(); }
-}  // namespace
+namespace {}  // namespace
 
 std::string writingTeilAppBarTitle(const std::string& partId) {
-  if (partId == "1") return L().text("writingTitleEmail");
-  if (partId == "2") return L().text("writingTitleBeitrag");
+  if (partId == "1") return currentL10n().text("writingTitleEmail");
+  if (partId == "2") return currentL10n().text("writingTitleBeitrag");
   long long n = 0;
   bool digits = !partId.empty() && partId.size() < 9 && std::all_of(partId.begin(), partId.end(), ::isdigit);
   if (digits) n = std::stoll(partId);
-  return L().schreibenPart(static_cast<int>(n));
+  return currentL10n().schreibenPart(static_cast<int>(n));
 }
 
 WritingExercisePage::WritingExercisePage(container::Container& c, std::string type, bool timed, bool viewOnly)
@@ -63,7 +61,7 @@ WritingExercisePage::WritingExercisePage(container::Container& c, std::string ty
   briefHolder_->set_hexpand(true);
   briefHolder_->set_vexpand(true);
   if (!viewOnly_) {
-    answer_ = Gtk::make_managed<WritingTextPanel>(buffer_, L().text("writingTextHint"));
+    answer_ = Gtk::make_managed<WritingTextPanel>(buffer_, currentL10n().text("writingTextHint"));
     answer_->set_margin_top(16);
     answer_->set_margin_bottom(96);
     answer_->set_hexpand(true);
@@ -71,8 +69,8 @@ WritingExercisePage::WritingExercisePage(container::Container& c, std::string ty
     fab_ = Gtk::make_managed<Gtk::Button>();
     fab_->set_image_from_icon_name("object-select-symbolic", Gtk::ICON_SIZE_LARGE_TOOLBAR);
     zrAddClasses(*fab_, {"zr-writing-fab"});
-    zrAccessible(fab_, L().text("writingSubmit"));
-    fab_->set_tooltip_text(L().text("writingSubmit"));
+    zrAccessible(fab_, currentL10n().text("writingSubmit"));
+    fab_->set_tooltip_text(currentL10n().text("writingSubmit"));
     fab_->set_name("writing-submit");
     productTourFabShowcaseTarget(*fab_, product_tour_keys::schreibenExercise);
     fab_->set_halign(Gtk::ALIGN_END);
@@ -187,9 +185,9 @@ void WritingExercisePage::showTask() {
   briefHolder_->show_all();
   renderTimer();
   // The tour writes its sample text for the learner (nothing of it is sent).
-  if (!viewOnly_ && c_.read(isProductTourActiveProvider) && trimmed(buffer_->get_text()).empty()) {
+  if (!viewOnly_ && c_.read(isProductTourActiveProvider) && trimmed(buffer_->get_text().raw()).empty()) {
     Glib::signal_idle().connect_once([this, alive = alive_.token()] {
-      if (alive && trimmed(buffer_->get_text()).empty()) buffer_->set_text(kWritingTourSampleText);
+      if (alive && trimmed(buffer_->get_text().raw()).empty()) buffer_->set_text(kWritingTourSampleText);
     });
   }
 }
@@ -231,8 +229,8 @@ void WritingExercisePage::layOut() {
     // A stack shows only a shown child: both are, before the half to show is chosen.
     briefHolder_->show();
     answer_->show();
-    stack->add(*briefHolder_, "brief", L().text("writingBrief"));
-    stack->add(*answer_, "answer", L().text("writingAnswer"));
+    stack->add(*briefHolder_, "brief", currentL10n().text("writingBrief"));
+    stack->add(*answer_, "answer", currentL10n().text("writingAnswer"));
     auto* sw = Gtk::make_managed<Gtk::StackSwitcher>();
     sw->set_stack(*stack);
     sw->set_halign(Gtk::ALIGN_CENTER);
@@ -275,7 +273,7 @@ void WritingExercisePage::runGateThenValidate() {
   countdown_.cancel();
   // During the tour the button only fills in the sample text.
   if (c_.read(isProductTourActiveProvider)) {
-    if (trimmed(buffer_->get_text()).empty()) buffer_->set_text(kWritingTourSampleText);
+    if (trimmed(buffer_->get_text().raw()).empty()) buffer_->set_text(kWritingTourSampleText);
     return;
   }
   busy_ = true;
@@ -294,10 +292,10 @@ void WritingExercisePage::runGateThenValidate() {
 
 async::Task<void> WritingExercisePage::validate(async::LivenessToken alive) {
   if (submitting_ || c_.read(isProductTourActiveProvider)) co_return;
-  std::string text = trimmed(buffer_->get_text());
+  std::string text = trimmed(buffer_->get_text().raw());
   if (text.empty()) {
     // Also when the time ran out: nothing is sent and the clock stays at zero.
-    ZrSnackBar::showError(this, L().text("writingEmptyText"));
+    ZrSnackBar::showError(this, currentL10n().text("writingEmptyText"));
     co_return;
   }
   submitting_ = true;
@@ -326,14 +324,15 @@ async::Task<void> WritingExercisePage::validate(async::LivenessToken alive) {
     }
     if (!alive) co_return;
     coordinator->scheduleFallbackPolling(returned, type_);
-    ZrSnackBar::showInfo(nullptr, L().text("writingAnswerSubmittedBody"), L().text("writingAnswerSubmitted"));
+    ZrSnackBar::showInfo(nullptr, currentL10n().text("writingAnswerSubmittedBody"),
+                         currentL10n().text("writingAnswerSubmitted"));
     if (auto* r = rootRouter()) r->pop();
     co_return;
   } catch (const std::exception& e) {
     // A submission that failed on the network is already queued under its own id; the text
     // stays, and a new press is a new submission.
     if (!alive) co_return;
-    ZrSnackBar::showError(this, networkErrorToL10n(e, L()));
+    ZrSnackBar::showError(this, networkErrorToL10n(e, currentL10n()));
   }
   if (!alive) co_return;
   submitting_ = false;
@@ -342,18 +341,18 @@ async::Task<void> WritingExercisePage::validate(async::LivenessToken alive) {
 
 void WritingExercisePage::leave() {
   bool timedRun = timed_ && !viewOnly_;
-  if (!timedRun || trimmed(buffer_->get_text()).empty()) {
+  if (!timedRun || trimmed(buffer_->get_text().raw()).empty()) {
     if (auto* r = rootRouter()) r->pop();
     return;
   }
   auto* top = dynamic_cast<Gtk::Window*>(get_toplevel());
-  leaveDialog_ = std::make_unique<Gtk::MessageDialog>(L().text("writingLeaveConfirmTitle"), false,
+  leaveDialog_ = std::make_unique<Gtk::MessageDialog>(currentL10n().text("writingLeaveConfirmTitle"), false,
                                                       Gtk::MESSAGE_QUESTION, Gtk::BUTTONS_NONE, true);
   auto* dialog = leaveDialog_.get();
   if (top) dialog->set_transient_for(*top);
-  dialog->set_secondary_text(L().text("writingLeaveConfirmBody"));
-  dialog->add_button(L().text("writingLeaveConfirmStay"), Gtk::RESPONSE_CANCEL);
-  dialog->add_button(L().text("writingLeaveConfirmDiscard"), Gtk::RESPONSE_ACCEPT);
+  dialog->set_secondary_text(currentL10n().text("writingLeaveConfirmBody"));
+  dialog->add_button(currentL10n().text("writingLeaveConfirmStay"), Gtk::RESPONSE_CANCEL);
+  dialog->add_button(currentL10n().text("writingLeaveConfirmDiscard"), Gtk::RESPONSE_ACCEPT);
   dialog->set_default_response(Gtk::RESPONSE_CANCEL);
   auto alive = alive_.token();
   dialog->signal_response().connect([dialog, alive](int response) {

@@ -16,8 +16,6 @@ namespace sorvani::app {
 
 namespace {
 
-const AppLocalizations& L() { return AppScope::instance().l10n(); }
-
 constexpr const char* kPointTarget = "application/x-writing-point";
 
 const std::vector<Gtk::TargetEntry>& pointTargets() {
@@ -38,7 +36,7 @@ WritingVorbereitungPage::WritingVorbereitungPage(container::Container& c, std::s
     alive_.kill();
   });
   pack_start(*writingAppBar(
-                 L().text("writingPrepTitle"), [this] { quit(); }, &timerLabel_, false),
+                 currentL10n().text("writingPrepTitle"), [this] { quit(); }, &timerLabel_, false),
              Gtk::PACK_SHRINK);
   body_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
   pack_start(*body_, Gtk::PACK_EXPAND_WIDGET);
@@ -130,7 +128,7 @@ void WritingVorbereitungPage::showBody() {
   const auto& v = c_.read(writingExercisePayloadProvider(type_));
   if (v.hasError()) {
     if (shown_ == Shown::error) return;
-    auto* t = zrLabel(L().text("writingNetworkError"), {"zr-body-large"});
+    auto* t = zrLabel(currentL10n().text("writingNetworkError"), {"zr-body-large"});
     t->set_vexpand(true);
     replaceBody(*t, Shown::error);
     return;
@@ -164,11 +162,13 @@ void WritingVorbereitungPage::buildPlan() {
     col->pack_start(*writingLabel(trimmed(reminder_), {"zr-body-large", "zr-writing-italic"}), Gtk::PACK_SHRINK);
   const int count = static_cast<int>(session_->bulletOrder.size());
   if (count > 0)
-    col->pack_start(*writingLabel(L().text("writingPrepPoints"), {"zr-title-medium", "zr-bold"}), Gtk::PACK_SHRINK);
+    col->pack_start(*writingLabel(currentL10n().text("writingPrepPoints"), {"zr-title-medium", "zr-bold"}),
+                    Gtk::PACK_SHRINK);
   points_.clear();
   for (int i = 0; i < count; ++i) addPointRow(*col, i);
   if (!session_->checklistItems.empty()) {
-    col->pack_start(*writingLabel(L().text("writingChecklist"), {"zr-title-medium", "zr-bold"}), Gtk::PACK_SHRINK);
+    col->pack_start(*writingLabel(currentL10n().text("writingChecklist"), {"zr-title-medium", "zr-bold"}),
+                    Gtk::PACK_SHRINK);
     for (const auto& item : session_->checklistItems) {
       auto* cb = Gtk::make_managed<Gtk::CheckButton>(item);
       cb->set_name("prep-check-" + item);
@@ -184,7 +184,7 @@ void WritingVorbereitungPage::buildPlan() {
   scroll->add(*col);
   plan->pack_start(*scroll, Gtk::PACK_EXPAND_WIDGET);
   ZrPrimaryButtonProps p;
-  p.label = L().text("writingWeiter");
+  p.label = currentL10n().text("writingWeiter");
   p.onPressed = [this] { finish(); };
   auto* weiter = Gtk::make_managed<ZrPrimaryButton>(p);
   weiter->set_name("writing-weiter");
@@ -210,7 +210,8 @@ void WritingVorbereitungPage::addPointRow(Gtk::Box& col, int index) {
   r.handle->set_image_from_icon_name("open-menu-symbolic", Gtk::ICON_SIZE_BUTTON);
   r.handle->set_relief(Gtk::RELIEF_NONE);
   r.handle->set_name("prep-handle-" + std::to_string(index));
-  r.handle->set_tooltip_text(L().text("writingMoveUp") + " / " + L().text("writingMoveDown") + " (Alt+↑/↓)");
+  r.handle->set_tooltip_text(currentL10n().text("writingMoveUp") + " / " + currentL10n().text("writingMoveDown") +
+                             " (Alt+↑/↓)");
   r.handle->drag_source_set(pointTargets(), Gdk::BUTTON1_MASK, Gdk::ACTION_MOVE);
   r.handle->signal_drag_data_get().connect([index](const Glib::RefPtr<Gdk::DragContext>&, Gtk::SelectionData& data,
                                                    guint, guint) { data.set(kPointTarget, std::to_string(index)); });
@@ -254,7 +255,8 @@ void WritingVorbereitungPage::showPoints() {
     const auto& r = points_[i];
     r.row->set_name("prep-bullet-" + order[i]);
     r.text->set_text(std::to_string(i + 1) + ". " + order[i]);
-    zrAccessible(r.handle, L().text("writingMoveUp") + " / " + L().text("writingMoveDown") + ": " + order[i]);
+    zrAccessible(r.handle,
+                 currentL10n().text("writingMoveUp") + " / " + currentL10n().text("writingMoveDown") + ": " + order[i]);
   }
 }
 
