@@ -4,6 +4,11 @@ JOBS    ?= $(shell nproc)
 DEV_PORT ?= 8787
 DEV_URL  = http://127.0.0.1:$(DEV_PORT)
 
+# ccache names paths relative to the checkout, so that a clone in another folder on the same
+# machine is served from the same cache (its debug info then names the first clone's files).
+export CCACHE_BASEDIR ?= $(CURDIR)
+export CCACHE_NOHASHDIR ?= 1
+
 CMAKE_FLAGS = -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DSORVANI_API_BASE_URL=$(DEV_URL) -DSORVANI_WEB_APP_URL=$(DEV_URL) \
   -DSORVANI_PROBE_URL=$(DEV_URL)/health $(EXTRA_CMAKE_FLAGS)
