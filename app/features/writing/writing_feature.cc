@@ -92,6 +92,10 @@ const container::Provider<std::shared_ptr<WritingSocketClient>> writingSocketCli
       []() -> async::Task<std::optional<std::string>> { co_return co_await appSecureStorage().getAuthToken(); });
 });
 
+const container::StateProvider<std::string> writingCorrectionHandledAttemptIdProvider(
+    [](const container::Ref&) { return std::string(); },
+    container::Options{"writingCorrectionHandledAttemptIdProvider"});
+
 const container::Provider<std::shared_ptr<WritingCorrectionCoordinator>> writingCorrectionCoordinatorProvider(
     [](container::Ref& ref) {
       auto* c = &ref.container();
@@ -120,6 +124,10 @@ const container::Provider<std::shared_ptr<WritingCorrectionCoordinator>> writing
         c->invalidate(homeDataProvider);
         // A result page already shown for this attempt reads the cache again.
         c->invalidate(writingCorrectionResultProvider(WritingCorrectionKey{attemptId, teilId}));
+      };
+      ui.lastHandled = [c] { return c->read(writingCorrectionHandledAttemptIdProvider); };
+      ui.handled = [c](const std::string& attemptId) {
+        c->read(writingCorrectionHandledAttemptIdProvider.notifier()).set(attemptId);
       };
       return std::make_shared<WritingCorrectionCoordinator>([c] { return c->read(writingServiceProvider); },
                                                             ref.read(writingCorrectionLocalStorageProvider),
