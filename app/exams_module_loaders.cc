@@ -1,16 +1,13 @@
 #include "app/exams_module_loaders.h"
 
-#include "app/network/api_client.h"
-#include "app/features/speaking/data/speaking_attempts_local_storage.h"
 #include "app/features/exams/domain/exams_service.h"
-#include "app/features/exams/domain/exams_speaking_parts.h"
 #include "app/features/listening/domain/listening_providers.h"
 #include "app/features/reading/domain/reading_providers.h"
+#include "app/features/speaking/speaking_feature.h"
 #include "app/features/sprachbausteine/domain/sprachbausteine_exercise_payload.h"
 #include "app/features/sprachbausteine/domain/sprachbausteine_providers.h"
 #include "app/features/writing/writing_feature.h"
 #include "app/foundation/providers/modelltests_providers.h"
-#include "app/foundation/providers/practice_context_providers.h"
 
 namespace sorvani::app {
 
@@ -63,15 +60,14 @@ ExamsLoaderTable loaderTable(container::Container* c) {
                       auto service = c->read(writingServiceProvider);
                       co_return co_await service->getAttempts(std::move(teil));
                     }};
-  // Speaking: read here until the speaking module hands over its service.
+  // The speaking hub's own service: its cached part list offline, its local and queued attempts.
   t["sprechen_teile"] = {[c]() -> async::Task<std::vector<ExerciseType>> {
-                           auto client = c->read(apiClientProvider);
-                           auto answer = co_await client->get("/api/speaking/teils");
-                           co_return examsSpeakingPartsFromJson(answer.data);
+                           auto service = c->read(speakingServiceProvider);
+                           co_return exerciseTypesFromSpeaking(co_await service->getExerciseTypes());
                          },
                          [c](std::string teil) -> async::Task<std::vector<ExerciseAttempt>> {
-                           SpeakingAttemptsLocalStorage store(c->read(activePracticeStorageBucketProvider));
-                           co_return co_await store.getAttempts(std::move(teil));
+                           auto service = c->read(speakingServiceProvider);
+                           co_return co_await service->getAttempts(std::move(teil));
                          }};
   return t;
 }

@@ -34,6 +34,7 @@ void invalidateSessionScopedProviders(container::Container& c) {
   // The previous learner's corrections and their polling go first: nothing of theirs may
   // land in the next learner's history.
   if (c.exists(writingCorrectionCoordinatorProvider)) c.read(writingCorrectionCoordinatorProvider)->clearSessionState();
+  c.invalidate(writingCorrectionHandledAttemptIdProvider);
   c.invalidate(userFromSecureStorageProvider);
   c.invalidate(homeDataProvider);
   examsSessionChanged(c);

@@ -164,6 +164,62 @@ TEST_P(ReadingE2eTest, MatchBothWaysCheckSaveAndReopenFromHistory) {
   EXPECT_EQ(correctionLines(app->state()), correction) << "the stored correction differs";
 }
 
+// A save the server refuses: the page stays in the review with the error, the console has
+// the failure as a warning, and a second press saves.
+class ReadingSaveFailureE2eTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { backend = new DevBackend(); }
+  static void TearDownTestSuite() {
+    delete backend;
+    backend = nullptr;
+  }
+  void SetUp() override { backend->reset(); }
+  static inline DevBackend* backend = nullptr;
+};
+
+TEST_F(ReadingSaveFailureE2eTest, ARefusedSaveIsLoggedAndMayBeSavedAgain) {
+  auto app = startApp(*backend, Start::signedIn);
+  for (const std::string step : {"Üben", "ueben-card-lesen"}) ASSERT_TRUE(runStep(*app, step)) << step;
+  ASSERT_TRUE(app->waitRoute("/reading", 20s));
+  std::optional<Control> part;
+  ASSERT_TRUE(app->waitFor(
+      [&](const AppState& s) {
+        for (const auto& c : s.controls)
+          if (c.name == "Teil 1" || c.name.rfind("Teil 1 :", 0) == 0) part = c;
+        return part.has_value();
+      },
+      20s));
+  app->waitStill(5s, 300ms);
+  app->click(*part);
+  ASSERT_TRUE(app->waitControl("Übung starten", 20s));
+  app->waitStill(5s, 300ms);
+  app->click("Übung starten");
+  ASSERT_TRUE(app->waitControl("card-1", 20s));
+  app->waitStill(5s, 300ms);
+  app->click("card-1");
+  app->click("card-A");
+  app->waitStill(3s, 200ms);
+  app->click("Antworten prüfen");
+  ASSERT_TRUE(app->waitControl("Speichern und beenden", 5s));
+
+  backend->fault({{"path", "/api/reading/submit"}, {"status", 500}, {"times", 1}});
+  app->click("Speichern und beenden");
+  ASSERT_TRUE(
+      app->waitFor([&](const AppState&) { return app->log().find("Lesen submit failed: ") != std::string::npos; }, 20s))
+      << app->log();
+  const std::string log = app->log();
+  const auto line = log.rfind('\n', log.find("Lesen submit failed: "));
+  const std::string from = log.substr(line == std::string::npos ? 0 : line + 1);
+  EXPECT_LT(from.find("Sorvani-WARNING"), from.find("reading: Lesen submit failed: ")) << from;
+  EXPECT_TRUE(routeStarts(app->state(), "/reading/exercise")) << app->state().route;
+
+  ASSERT_TRUE(app->waitControl("Speichern und beenden", 10s));
+  app->waitStill(3s, 200ms);
+  app->click("Speichern und beenden");
+  ASSERT_TRUE(app->waitFor([](const AppState& s) { return routeStarts(s, "/reading/result"); }, 20s));
+  EXPECT_EQ(backend->requests("/api/reading/submit").size(), 2u);
+}
+
 INSTANTIATE_TEST_SUITE_P(Sizes, ReadingE2eTest, ::testing::ValuesIn(kWindowSizes),
                          [](const ::testing::TestParamInfo<Size>& i) { return std::string(i.param.name); });
 

@@ -191,6 +191,56 @@ TEST_F(WeekE2eTest, ReadingSprachbausteineAndWritingSubmitTheWeeksModelTest) {
   EXPECT_EQ(lastAsked(*backend, "/api/writing/exercise"), "3");
 }
 
+// Writing seen in one week, then the week changes and the listening hub's refresh brings
+// it: the writing hub, the part's configuration and the exercise all show the new task.
+TEST_F(WeekE2eTest, AfterAWeekChangeEveryWritingPageShowsTheNewTask) {
+  auto app = startApp(*backend, Start::signedIn);
+  openModule(*app, "ueben-card-schreiben", "/writing");
+  if (HasFatalFailure()) return;
+  auto before = partCard(*app, "Teil 1 : E-Mail");
+  ASSERT_TRUE(before) << seenControls(app->state());
+  EXPECT_EQ(before->name.find("Vermieterin"), std::string::npos) << before->name;
+  app->waitStill(5s, 300ms);
+  app->click(*before);
+  ASSERT_TRUE(app->waitControl("Übung starten", 20s));
+  EXPECT_EQ(lastAsked(*backend, "/api/writing/exercise"), "1");
+
+  backend->post("/__dev/modelltests/week", {{"number", 3}});
+  openModule(*app, "ueben-card-hoeren", "/listening");
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(partCard(*app, "Teil 1")) << seenControls(app->state());
+  app->waitStill(5s, 300ms);
+  app->key("F5");
+  ASSERT_TRUE(partCard(*app, "Teil 1 · Modelltest 3")) << seenControls(app->state());
+
+  openModule(*app, "ueben-card-schreiben", "/writing");
+  if (HasFatalFailure()) return;
+  auto card = partCard(*app, "E-Mail an die Vermieterin");
+  ASSERT_TRUE(card) << "the hub shows last week's task; " << seenControls(app->state());
+  EXPECT_TRUE(app->waitFor([](const AppState& s) {
+    return shows(s, "Schreiben Sie eine E-Mail an Ihre Vermieterin.");
+  })) << "the hub's card shows last week's instruction";
+  app->shot("week_writing_hub");
+  app->waitStill(5s, 300ms);
+  app->click(*card);
+  ASSERT_TRUE(app->waitControl("Übung starten", 20s));
+  EXPECT_TRUE(app->waitFor([](const AppState& s) { return shows(s, "E-Mail an die Vermieterin"); }))
+      << "the configuration shows last week's task; " << seenControls(app->state());
+  EXPECT_FALSE(shows(app->state(), "Schreiben Sie eine E-Mail an Ihre Freundin."));
+  app->shot("week_writing_config");
+  app->waitStill(5s, 300ms);
+  app->click("Übung starten");
+  ASSERT_TRUE(app->waitControl("prep-handle-0", 20s));
+  app->waitStill(5s, 300ms);
+  ASSERT_TRUE(runStep(*app, "Weiter"));
+  ASSERT_TRUE(app->waitFor([](const AppState& s) { return shows(s, "Aushang im Treppenhaus"); }, 20s))
+      << "the exercise does not show the week's task";
+  EXPECT_TRUE(app->waitFor([](const AppState& s) { return shows(s, "Beschreiben Sie das Problem."); }))
+      << "the exercise does not show the week's points";
+  EXPECT_FALSE(shows(app->state(), "Bedanken Sie sich für die Einladung."));
+  EXPECT_EQ(lastAsked(*backend, "/api/writing/exercise"), "3");
+}
+
 TEST_F(WeekE2eTest, AWeekThatCouldNotBeHadShowsTheHubsErrorAndItsRetryLoadsTheParts) {
   backend->fault({{"path", "/api/modelltests/of-the-week"}, {"status", 503}});
   auto app = startApp(*backend, Start::signedIn);

@@ -12,6 +12,8 @@
 #include "app/entry.h"
 #include "app/exams_module_loaders.h"
 #include "app/features/exams/domain/exams_service.h"
+#include "app/features/speaking/speaking_feature.h"
+#include "app/sync/attempt_id.h"
 #include "support/app_session.h"
 
 namespace sorvani::app::testing {
@@ -29,14 +31,23 @@ std::string moduleOfPath(const std::string& path) {
 
 class ExamsBackendTest : public BackendTest {
  protected:
-  std::vector<ExamCatalogItem> load() {
+  std::unique_ptr<sorvani::testing::TestAppSession> session() {
     auto overrides = repositoryOverrides();
     overrides.push_back(apiClientProvider.overrideWithValue(client_));
     overrides.push_back(examsLoaderTableOverride());
-    sorvani::testing::TestAppSession session(std::move(overrides));
-    auto items = run(session.container().future(examsCatalogProvider));
+    return std::make_unique<sorvani::testing::TestAppSession>(std::move(overrides));
+  }
+  std::vector<ExamCatalogItem> load() {
+    auto s = session();
+    auto items = run(s->container().future(examsCatalogProvider));
     settle();  // the attempt histories' background refreshes
     return items;
+  }
+  static std::vector<ExamCatalogItem> speakingRows(const std::vector<ExamCatalogItem>& items) {
+    std::vector<ExamCatalogItem> out;
+    for (const auto& i : items)
+      if (i.moduleId == "sprechen_teile") out.push_back(i);
+    return out;
   }
 };
 
@@ -86,6 +97,57 @@ TEST_F(ExamsBackendTest, AModuleThatFailsIsLeftOutAndTheOthersShown) {
   std::set<std::string> modules;
   for (const auto& i : items) modules.insert(i.moduleId);
   EXPECT_EQ(modules, (std::set<std::string>{"horen", "sprachbausteine", "schreiben"}));
+}
+
+// Offline, the speaking rows come from the speaking module's cached part list, as its hub's
+// cards do.
+TEST_F(ExamsBackendTest, OfflineTheSpeakingRowsStayFromTheCachedPartList) {
+  const auto online = speakingRows(load());
+  ASSERT_EQ(online.size(), 6u);
+  backend_->stop();
+  const auto offline = speakingRows(load());
+  ASSERT_EQ(offline.size(), online.size());
+  for (std::size_t i = 0; i < online.size(); ++i) {
+    EXPECT_EQ(offline[i].id, online[i].id);
+    EXPECT_EQ(offline[i].title, online[i].title);
+  }
+  backend_->start();
+}
+
+// An evaluated part and one whose evaluation waits in the offline queue: the catalogue's rows
+// of those parts carry the status and score the speaking hub's history shows.
+TEST_F(ExamsBackendTest, SpeakingRowsShowTheSpeakingHistorysStatusAndScore) {
+  {
+    auto s = session();
+    auto service = s->container().read(speakingServiceProvider);
+    run(service->evaluate(newAttemptId(), 95, 2, "Ich möchte am Samstag ein Fest für Anna organisieren."));
+    backend_->fault({{"path", "/api/speaking/evaluate"}, {"drop", true}, {"times", 1}});
+    EXPECT_ANY_THROW(run(service->evaluate(newAttemptId(), 60, 3, "Ich finde, dass Sport wichtig ist.")));
+    settle();
+  }
+  auto s = session();
+  auto items = run(s->container().future(examsCatalogProvider));
+  settle();
+  struct Case {
+    std::string teil;
+    ExamItemStatus status;
+  };
+  const Case cases[] = {
+      {"1", ExamItemStatus::neverOpened}, {"2", ExamItemStatus::inProgress}, {"3", ExamItemStatus::inProgress}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("Teil " + c.teil);
+    const auto history = run(s->container().future(speakingAttemptsProvider(c.teil)));
+    for (const auto& row : speakingRows(items)) {
+      if (row.teilId != c.teil) continue;
+      EXPECT_EQ(row.status, c.status) << row.id;
+      if (history.empty()) {
+        EXPECT_FALSE(row.scorePercent) << row.id;
+      } else {
+        ASSERT_TRUE(row.scorePercent) << row.id;
+        EXPECT_EQ(*row.scorePercent, history.front().score) << row.id;
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "app/foundation/theme/theme_mode.h"
 #include "app/foundation/utils/first_paint_gate.h"
 #include "app/entry.h"
+#include "app/features/writing/writing_feature.h"
 #include "app/ui/account/auth_providers.h"
 #include "app/ui/account/auth_session_navigation.h"
 #include "app/foundation/providers/practice_context_providers.h"
@@ -206,12 +207,18 @@ TEST_F(AppRootTest, SessionHooksInstalledByTheRootResetPerUserState) {
   // The signed-in user is per-user state: every session change reads it anew.
   int reloads = 0;
   auto sub = c.listen(userFromSecureStorageProvider, [&](const auto*, const auto& v) { reloads += v.isLoading(); });
+  // So is the last writing correction shown: the next session may show that attempt again.
+  auto handled = [&c](const std::string& id) { c.read(writingCorrectionHandledAttemptIdProvider.notifier()).set(id); };
+  handled("a1");
   idle();
   AuthSessionNavigation::notifySessionEstablished();
   EXPECT_EQ(reloads, 1);
+  EXPECT_EQ(c.read(writingCorrectionHandledAttemptIdProvider), "");
+  handled("a2");
   idle();
   AuthSessionNavigation::goToLogin();  // no navigator here: only the hook runs
   EXPECT_EQ(reloads, 2);
+  EXPECT_EQ(c.read(writingCorrectionHandledAttemptIdProvider), "");
 }
 
 TEST_F(AppRootTest, RunAppBuildsTheRootInTheEnginesContainer) {

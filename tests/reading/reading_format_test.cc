@@ -7,6 +7,7 @@
 #include "app/features/reading/domain/reading_corrections.h"
 #include "app/features/reading/data/reading_repository.h"
 #include "app/features/reading/domain/reading_exercise_payload.h"
+#include "app/features/reading/reading_feature.h"
 
 using namespace sorvani::app;
 using nlohmann::json;
@@ -323,6 +324,14 @@ TEST(ReadingLabels, DurationFollowsTheCountdownOrTheWallClock) {
   EXPECT_EQ(readingDurationSeconds(true, true, 900, 1200, 9999), 300);
   EXPECT_EQ(readingDurationSeconds(true, false, -1, 0, 61.7), 61);  // no matching type: wall clock
   EXPECT_EQ(readingDurationSeconds(false, false, -1, 900, 100000), 86400);
+}
+
+// An attempt opened without its correction: the screen's one button goes back, and says so.
+TEST(ReadingStoredResult, TheUnavailableScreensButtonReadsBack) {
+  const std::pair<const char*, const char*> cases[] = {{"de", "Zurück"}, {"en", "Back"}, {"fr", "Retour"}};
+  for (const auto& [language, text] : cases) {
+    EXPECT_EQ(lookupAppLocalizations(language).text(readingModule().texts.leave), text) << language;
+  }
 }
 
 }  // namespace

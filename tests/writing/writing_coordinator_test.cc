@@ -123,8 +123,11 @@ class CoordinatorTest : public sorvani::app::testing::StoreTest {
     ui.pollingStopped = [this] { notices.push_back("stopped"); };
     ui.storeFailed = [this](const std::string&) { notices.push_back("store failed"); };
     ui.refresh = [this](const std::string& t, const std::string&) { refreshed.push_back(t); };
+    ui.lastHandled = [this] { return lastHandled; };
+    ui.handled = [this](const std::string& a) { lastHandled = a; };
     auto service = std::make_shared<WritingService>(repo);
     coordinator = std::make_unique<WritingCorrectionCoordinator>([service] { return service; }, store, clock, ui);
+    ui_ = ui;
   }
   void TearDown() override {
     coordinator.reset();
@@ -141,6 +144,8 @@ class CoordinatorTest : public sorvani::app::testing::StoreTest {
   std::unique_ptr<WritingCorrectionCoordinator> coordinator;
   std::vector<std::string> notices;
   std::vector<std::string> refreshed;
+  std::string lastHandled;  // the app's handled-attempt state
+  WritingCoordinatorUi ui_;
 };
 
 TEST_F(CoordinatorTest, PushAtTenSecondsCachesNotifiesOnceAndNeverPolls) {
@@ -247,6 +252,32 @@ TEST_F(CoordinatorTest, APollInFlightAtSignOutTouchesNothing) {
   async::drainPending();
   EXPECT_TRUE(notices.empty());
   EXPECT_TRUE(repo->saved.empty());
+}
+
+// Each road records the attempt it showed as the last handled one; an attempt recorded so is
+// never shown again, not even by a coordinator that has not seen it (its processed set and
+// correction store empty), until the session's reset clears the record.
+TEST_F(CoordinatorTest, TheLastHandledAttemptIsRecordedAndNotShownAgain) {
+  submit("a1");
+  EXPECT_TRUE(run(coordinator->onCorrectionReady(completed("a1"))));
+  EXPECT_EQ(lastHandled, "a1");
+  submit("a2");
+  repo->completedRecord = completed("a2", 64);
+  clock->advance(38s);
+  async::runUntil([&] { return notices.size() == 2; }, 5s);
+  EXPECT_EQ(lastHandled, "a2");
+
+  auto freshStore = std::make_shared<WritingCorrectionStore>(&prefs());
+  run(freshStore->clearAll());
+  auto service = std::make_shared<WritingService>(repo);
+  WritingCorrectionCoordinator other([service] { return service; }, freshStore, clock, ui_);
+  other.registerPending("a2", "1");
+  EXPECT_FALSE(run(other.onCorrectionReady(completed("a2"))));
+  EXPECT_EQ(notices.size(), 2u);
+
+  lastHandled.clear();  // the session's reset
+  EXPECT_TRUE(run(other.onCorrectionReady(completed("a2"))));
+  EXPECT_EQ(notices.size(), 3u);
 }
 
 }  // namespace

@@ -75,7 +75,7 @@ PracticeModuleDescriptor describeReading() {
   k.start = "readingStart";
   k.duration = "readingDuration";
   k.noCorrectionStored = "readingNoCorrectionStored";
-  k.leave = "readingLeave";
+  k.leave = "readingBack";
   d.partLabel = [](const AppLocalizations& l, int n) { return l.lesenPart(n); };
   auto& p = d.providers;
   p.listenExerciseTypes = listenExerciseTypesOf(readingExerciseTypesProvider);

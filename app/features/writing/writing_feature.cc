@@ -18,12 +18,18 @@
 #include "app/foundation/providers/modelltests_providers.h"
 #include "app/foundation/providers/product_tour.h"
 #include "app/foundation/providers/practice_context_providers.h"
+#include "app/ui/practice_module/practice_config_page.h"
 #include "app/ui/widgets/zr_snack_bar.h"
+#include "app/models/logging/log.h"
+#include "sorvani/container/gtk.h"
 #include "app/foundation/providers/home_providers.h"
 
 namespace sorvani::app {
 
 namespace {
+
+// The one writing part: its list is made from this part's task.
+constexpr const char* kWritingPartId = "1";
 
 // The notice's tap: the correction, in the exams catalogue when the learner is there.
 void openCorrection(const std::string& attemptId, const std::string& teilId) {
@@ -52,6 +58,13 @@ const container::FutureProvider<std::vector<ExerciseType>> writingExerciseTypesP
       auto service = ref.read(writingServiceProvider);
       // Watched, as the task is: a new week's number lists that model test's part.
       const int modelltest = co_await ref.future(activeTrainingModelltestNumberProvider);
+      // The part is named after the week's task, loaded first (see getExerciseTypes).
+      try {
+        co_await ref.future(writingExercisePayloadProvider(std::string(kWritingPartId)));
+      } catch (...) {
+        // Offline without the week's task: the part list on the device stands.
+        log::ignored("writing", "loading the week's task for the part list");
+      }
       auto r = co_await service->getExerciseTypes(modelltest);
       co_return r.types;
     });
@@ -92,6 +105,10 @@ const container::Provider<std::shared_ptr<WritingSocketClient>> writingSocketCli
       []() -> async::Task<std::optional<std::string>> { co_return co_await appSecureStorage().getAuthToken(); });
 });
 
+const container::StateProvider<std::string> writingCorrectionHandledAttemptIdProvider(
+    [](const container::Ref&) { return std::string(); },
+    container::Options{"writingCorrectionHandledAttemptIdProvider"});
+
 const container::Provider<std::shared_ptr<WritingCorrectionCoordinator>> writingCorrectionCoordinatorProvider(
     [](container::Ref& ref) {
       auto* c = &ref.container();
@@ -120,6 +137,10 @@ const container::Provider<std::shared_ptr<WritingCorrectionCoordinator>> writing
         c->invalidate(homeDataProvider);
         // A result page already shown for this attempt reads the cache again.
         c->invalidate(writingCorrectionResultProvider(WritingCorrectionKey{attemptId, teilId}));
+      };
+      ui.lastHandled = [c] { return c->read(writingCorrectionHandledAttemptIdProvider); };
+      ui.handled = [c](const std::string& attemptId) {
+        c->read(writingCorrectionHandledAttemptIdProvider.notifier()).set(attemptId);
       };
       return std::make_shared<WritingCorrectionCoordinator>([c] { return c->read(writingServiceProvider); },
                                                             ref.read(writingCorrectionLocalStorageProvider),
@@ -240,6 +261,8 @@ PracticeModuleDescriptor describeWriting() {
   p.sessionEndBinder = &writingSessionBinderProvider;
   p.retryParts = [](container::Container& c) {
     retryFailedModelltestOfTheWeek(c);
+    // The list is made from the task: a failed task is asked again with it.
+    c.invalidate(writingExercisePayloadProvider);
     c.invalidate(writingExerciseTypesProvider);
   };
   p.retryPart = [](container::Container& c) {
@@ -248,6 +271,17 @@ PracticeModuleDescriptor describeWriting() {
     c.invalidate(writingExercisePayloadProvider);
   };
   p.hasCorrection = hasCorrection;
+  // The configuration loads the part's task ahead of the session (it does not show it).
+  d.pages.config = [](container::Container& c, const PageArgs& a) -> Gtk::Widget* {
+    const std::string part = a.text("partId");
+    auto module = std::shared_ptr<const PracticeModuleDescriptor>(&writingModule(), [](const auto*) {});
+    auto* page = Gtk::make_managed<PracticeConfigPage>(c, std::move(module), part);
+    if (part.empty()) return page;  // no part: nothing to start
+    container::gtk::listenWhileAlive(*page, c, writingExercisePayloadProvider(part),
+                                     [](const container::AsyncValue<WritingExercisePayload>*,
+                                        const container::AsyncValue<WritingExercisePayload>&) {});
+    return page;
+  };
   d.pages.exercise = [](container::Container& c, const PageArgs& a) -> Gtk::Widget* {
     return Gtk::make_managed<WritingVorbereitungPage>(c, a.text("partId"), a.flag("timed"));
   };

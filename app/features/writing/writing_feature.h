@@ -27,6 +27,8 @@ extern const container::FutureProviderFamily<WritingExercisePayload, std::string
 extern const container::Provider<std::shared_ptr<WritingCorrectionStore>> writingCorrectionLocalStorageProvider;
 extern const container::FutureProviderFamily<std::optional<WritingCorrectionResult>, WritingCorrectionKey>
     writingCorrectionResultProvider;
+// The attempt id of the last correction shown to the learner ("" when none this session).
+extern const container::StateProvider<std::string> writingCorrectionHandledAttemptIdProvider;
 extern const container::Provider<std::shared_ptr<WritingCorrectionCoordinator>> writingCorrectionCoordinatorProvider;
 extern const container::Provider<std::shared_ptr<WritingSocketClient>> writingSocketClientProvider;
 extern const container::StateProvider<std::shared_ptr<WritingPrepSession>> writingPrepSessionProvider;

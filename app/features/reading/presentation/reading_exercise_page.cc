@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <exception>
 
 #include "app/foundation/analytics/analytics_providers.h"
 #include "app/foundation/analytics/analytics_service.h"
@@ -35,6 +36,17 @@ int partNumber(const std::string& type) {
   int n = 1;
   const auto [end, error] = std::from_chars(type.data(), type.data() + type.size(), n);
   return error == std::errc() && end == type.data() + type.size() ? n : 1;
+}
+
+// The failure as the console shows it.
+std::string failureText(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return "unknown error";  // not an exception type
+  }
 }
 
 }  // namespace
@@ -421,7 +433,8 @@ async::Task<void> ReadingExercisePage::save(ReadingExercisePage* self, async::Li
     openPracticeResultAfterSave(readingModule(), {type, result.attemptId, std::move(args)});
   } catch (...) {
     auto error = std::current_exception();
-    log::swallowed("reading", "saving an attempt");  // the learner sees the error and may save again
+    // The learner sees the error and may save again; the console keeps the failure.
+    log::warning("reading", "Lesen submit failed: " + failureText(error));
     if (alive) {
       ZrSnackBar::showError(self, networkErrorToL10n(error, t), std::chrono::seconds(10));
     }

@@ -66,6 +66,17 @@ async::Task<WritingExerciseTypesResult> WritingRepositoryImpl::getExerciseTypes(
   auto cached = co_await teils_.readTypes();
   if (cached && !cached->empty()) {
     types = *cached;
+    // The week's task already on the device names the part: after a change of week the
+    // hub and the configuration show the task the exercise opens, not last week's.
+    if (auto task = co_await payloads_.readPayload("1", modelltest)) {
+      auto fromTask = exerciseTypesWithModuleImageFallback({exerciseTypeFromWritingPayload(*task)});
+      auto shown = exerciseTypesWithModuleImageFallback(types);
+      shown.front().progress = 0;
+      if (shown.size() != 1 || shown.front() != fromTask.front()) {
+        types = fromTask;
+        co_await teils_.saveTypes(types);
+      }
+    }
   } else {
     auto payload = co_await getExercise("1", modelltest);
     types = exerciseTypesWithModuleImageFallback({exerciseTypeFromWritingPayload(payload)});

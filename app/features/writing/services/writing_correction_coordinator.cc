@@ -73,8 +73,17 @@ void WritingCorrectionCoordinator::cancelFallbackPolling(const std::string& atte
   timers_.erase(it);
 }
 
+bool WritingCorrectionCoordinator::alreadyHandled(const std::string& attemptId) const {
+  return processed_.count(attemptId) > 0 || (ui_.lastHandled && ui_.lastHandled() == attemptId);
+}
+
+void WritingCorrectionCoordinator::markHandled(const std::string& attemptId) {
+  processed_.insert(attemptId);
+  if (ui_.handled) ui_.handled(attemptId);
+}
+
 void WritingCorrectionCoordinator::pollOnce(const std::string& attemptId) {
-  if (processed_.count(attemptId)) return cancelFallbackPolling(attemptId);
+  if (alreadyHandled(attemptId)) return cancelFallbackPolling(attemptId);
   auto it = timers_.find(attemptId);
   if (it == timers_.end()) return;
   auto& st = it->second;
@@ -104,7 +113,7 @@ void WritingCorrectionCoordinator::pollOnce(const std::string& attemptId) {
         auto it = self->timers_.find(attemptId);
         if (it == self->timers_.end()) co_return;
         it->second.inFlight = false;
-        if (last && !handled && !self->processed_.count(attemptId)) {
+        if (last && !handled && !self->alreadyHandled(attemptId)) {
           self->cancelFallbackPolling(attemptId);
           if (self->ui_.pollingStopped) self->ui_.pollingStopped();
         }
@@ -114,7 +123,7 @@ void WritingCorrectionCoordinator::pollOnce(const std::string& attemptId) {
 
 async::Task<bool> WritingCorrectionCoordinator::onPollingCompletedAttempt(ExerciseAttempt attempt, std::string teilId) {
   const std::string id = attempt.id;
-  if (id.empty() || processed_.count(id) || handling_.count(id)) {
+  if (id.empty() || alreadyHandled(id) || handling_.count(id)) {
     cancelFallbackPolling(id);
     co_return false;
   }
@@ -144,7 +153,7 @@ async::Task<bool> WritingCorrectionCoordinator::onPollingCompletedAttempt(Exerci
       co_return false;
     }
   }
-  processed_.insert(id);
+  markHandled(id);
   pending_.erase(id);
   cancelFallbackPolling(id);
   co_await service->saveCompletedAttempt(attempt, teilId);
@@ -157,7 +166,7 @@ async::Task<bool> WritingCorrectionCoordinator::onPollingCompletedAttempt(Exerci
 async::Task<bool> WritingCorrectionCoordinator::onCorrectionReady(nlohmann::json payload) {
   auto result = WritingCorrectionPayloadMapper::fromPayload(payload);
   const std::string id = result.attemptId;
-  if (!result.isCompletedStatus() || id.empty() || processed_.count(id) || handling_.count(id)) co_return false;
+  if (!result.isCompletedStatus() || id.empty() || alreadyHandled(id) || handling_.count(id)) co_return false;
   auto p = pending_.find(id);
   if (p == pending_.end() || p->second.empty()) co_return false;
   const std::string teilId = p->second;
@@ -182,7 +191,7 @@ async::Task<bool> WritingCorrectionCoordinator::onCorrectionReady(nlohmann::json
     co_return false;
   }
   pending_.erase(id);
-  processed_.insert(id);
+  markHandled(id);
   cancelFallbackPolling(id);
   auto attempt = toExerciseAttempt(result);
   try {

@@ -33,6 +33,10 @@ struct WritingCoordinatorUi {
   std::function<void(const std::string& message)> storeFailed;
   // writingAttemptsProvider(teilId), writingExerciseTypesProvider, homeDataProvider, the cached result
   std::function<void(const std::string& teilId, const std::string& attemptId)> refresh;
+  // The last handled correction's attempt id, kept by the app for the session
+  // (writingCorrectionHandledAttemptIdProvider): read before a correction is shown, set after.
+  std::function<std::string()> lastHandled;
+  std::function<void(const std::string& attemptId)> handled;
 };
 
 struct WritingPollingPolicy {
@@ -74,6 +78,8 @@ class WritingCorrectionCoordinator {
   void pollOnce(const std::string& attemptId);
   void cancelFallbackPolling(const std::string& attemptId);
   std::chrono::milliseconds nextWait(int pollsDone) const;
+  bool alreadyHandled(const std::string& attemptId) const;
+  void markHandled(const std::string& attemptId);
   static ExerciseAttempt toExerciseAttempt(const WritingCorrectionResult& r);
 
   std::function<std::shared_ptr<WritingService>()> service_;
