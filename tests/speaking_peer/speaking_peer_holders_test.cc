@@ -473,10 +473,11 @@ TEST(SpeakingPeerLobbyTest, ServerEvents) {
     bool searching;
     std::optional<std::string> error;
     bool toCall;
+    std::string matchedRoom = kRoom;
   };
-  auto found = [](std::optional<std::string> token, std::optional<std::string> partner) {
+  auto found = [](std::optional<std::string> token, std::optional<std::string> partner, std::string room = kRoom) {
     SpeakingPeerSocketEvent e{K::lobbyPartnerFound};
-    e.roomId = kRoom;
+    e.roomId = room;
     e.hostToken = token;
     e.partnerDisplayName = partner;
     return e;
@@ -489,6 +490,14 @@ TEST(SpeakingPeerLobbyTest, ServerEvents) {
       {"search cancelled", SpeakingPeerSocketEvent{K::lobbySearchCancelled}, false, std::nullopt, false},
       {"found, as host", found(" tok ", "Jonas"), false, std::nullopt, true},
       {"found, as guest without a name", found(std::nullopt, std::nullopt), false, std::nullopt, true},
+      {"a UUID in capitals is the lower-case room",
+       found(std::nullopt, "Jonas", "6F1C2B8E-4A3D-4C5E-9F7A-0B1C2D3E4F50"), false, std::nullopt, true},
+      // Room ids that are not UUIDs are the server's to choose: the match completes with them as sent.
+      {"a short id", found(std::nullopt, "Jonas", "room-42"), false, std::nullopt, true, "room-42"},
+      {"an id keeps its case", found(" tok ", std::nullopt, "Rm_7Kq"), false, std::nullopt, true, "Rm_7Kq"},
+      {"an id with a slash and a blank", found(std::nullopt, std::nullopt, "a b/c"), false, std::nullopt, true,
+       "a b/c"},
+      {"a blank id is no match", found(std::nullopt, "Jonas", "   "), true, std::nullopt, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -503,12 +512,14 @@ TEST(SpeakingPeerLobbyTest, ServerEvents) {
     }
     if (c.toCall) {
       const bool host = c.event.hostToken.has_value();
-      EXPECT_EQ(rig.s().matchedRoomId, kRoom);
+      EXPECT_EQ(rig.s().matchedRoomId, c.matchedRoom);
       EXPECT_EQ(rig.s().matchedIsHost, host);
       EXPECT_EQ(rig.s().partnerDisplayName, c.event.partnerDisplayName);
       // The host keeps the token; both join the room with the name they searched under.
-      EXPECT_EQ(rig.ports->savedTokens.size(), host ? 1u : 0u);
-      EXPECT_EQ(rig.ports->joins, std::vector<std::string>{kRoom + "|Lena Ost|" + (host ? "tok" : "-")});
+      using Saved = std::vector<std::pair<std::string, std::string>>;
+      const Saved saved = host ? Saved{{"tok", c.matchedRoom}} : Saved{};
+      EXPECT_EQ(rig.ports->savedTokens, saved);
+      EXPECT_EQ(rig.ports->joins, std::vector<std::string>{c.matchedRoom + "|Lena Ost|" + (host ? "tok" : "-")});
       // Matched: leaving the page sends no "cancel-search".
       rig.holder.reset();
       EXPECT_EQ(rig.ports->cancels, 0);

@@ -411,6 +411,8 @@ std::string normalizeRoomId(std::string_view text) {
   return t;
 }
 
+std::string roomIdAsSent(std::string_view text) { return isValidRoomId(text) ? normalizeRoomId(text) : trimText(text); }
+
 std::string buildInviteLink(const std::string& webAppUrl, const std::string& roomId) {
   return webAppUrl + "/speaking-peer/join?roomId=" + normalizeRoomId(roomId);
 }

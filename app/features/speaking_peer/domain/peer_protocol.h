@@ -114,6 +114,8 @@ OrderedJson shuffleTopicPayload(const std::string& roomId);
 // ---- room ids and links ----
 bool isValidRoomId(std::string_view text);
 std::string normalizeRoomId(std::string_view text);
+// A room id the server chose: trimmed, lowered when UUID-shaped, else kept as sent.
+std::string roomIdAsSent(std::string_view text);
 // `webAppUrl` never ends with "/".
 std::string buildInviteLink(const std::string& webAppUrl, const std::string& roomId);
 std::optional<std::string> parseRoomIdFromUri(std::string_view uri);

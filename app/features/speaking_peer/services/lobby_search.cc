@@ -171,10 +171,11 @@ void SpeakingPeerLobbyNotifier::onSocketEvent(const SpeakingPeerSocketEvent& e) 
       });
       break;
     case K::lobbyPartnerFound:
-      if (!isValidRoomId(e.roomId)) break;
+      // Any non-empty id is the server's to choose; it travels in its own encoded path segment.
+      if (roomIdAsSent(e.roomId).empty()) break;
       inQueue_ = false;
       timers_->searchStopped();
-      async::spawn(completePartnerFound(normalizeRoomId(e.roomId), e.partnerDisplayName, e.hostToken), "partner found");
+      async::spawn(completePartnerFound(roomIdAsSent(e.roomId), e.partnerDisplayName, e.hostToken), "partner found");
       break;
     default: break;
   }
