@@ -396,7 +396,9 @@ class FakeLobbyPorts : public SpeakingPeerLobbyPorts {
   async::Task<SpeakingPeerSession> joinSession(std::string roomId) override {
     joinedById.push_back(roomId);
     if (joinFailure) throw SpeakingPeerException(*joinFailure);
-    co_return SpeakingPeerSession{roomId, roomId, 0, SpeakingPeerSessionStatus::waiting, std::nullopt};
+    // The server answers a room code with its room.
+    const std::string id = roomId == "AB12CD" ? kRoom : roomId;
+    co_return SpeakingPeerSession{id, roomId, 0, SpeakingPeerSessionStatus::waiting, std::nullopt};
   }
   void send(SpeakingPeerSocketEvent e) {
     if (listener) listener(e);
@@ -565,8 +567,11 @@ TEST(SpeakingPeerLobbyTest, JoinByRoomId) {
   };
   const std::vector<Case> cases = {
       {"empty", "  ", std::nullopt, "speakingPeerCodeRequired", std::nullopt},
-      {"a short code is refused", "AB12CD", std::nullopt, "speakingPeerInvalidCode", std::nullopt},
+      {"neither an id nor a code is refused", "AB12C", std::nullopt, "speakingPeerInvalidCode", std::nullopt},
       {"capitals are lowered", "  6F1C2B8E-4A3D-4C5E-9F7A-0B1C2D3E4F50 ", std::nullopt, std::nullopt, kRoom},
+      {"the host's room code", " ab12cd ", std::nullopt, std::nullopt, kRoom},
+      {"a pasted invite link", "https://app.test/speaking-peer/join?roomId=" + kRoom, std::nullopt, std::nullopt,
+       kRoom},
       {"the server refuses", kRoom, "speakingPeerRoomFull", "speakingPeerRoomFull", std::nullopt},
   };
   for (const auto& c : cases) {
@@ -613,7 +618,9 @@ class FakeJoinPorts : public SpeakingPeerJoinPorts {
     asked.push_back(roomId);
     if (refusal) throw SpeakingPeerException(*refusal);
     if (breaks) throw std::runtime_error("connection reset");
-    co_return SpeakingPeerSession{roomId, roomId, 0, SpeakingPeerSessionStatus::waiting, std::nullopt};
+    // The server answers a room code with its room.
+    const std::string id = roomId == "AB12CD" ? kRoom : roomId;
+    co_return SpeakingPeerSession{id, roomId, 0, SpeakingPeerSessionStatus::waiting, std::nullopt};
   }
   async::Task<std::optional<ResumedRoom>> tryResumeActiveGuestSession(std::optional<std::string> preferred,
                                                                       TimePoint) override {
@@ -647,12 +654,20 @@ TEST(SpeakingPeerJoinTest, JoiningByRoomId) {
     bool breaks;
     std::optional<std::string> error;
     bool asksServer;
+    std::string asked = kRoom;   // what the server is asked with
+    std::string roomId = kRoom;  // the room the call is opened with
   };
   const std::vector<Case> cases = {
       {"empty: nothing sent", "   ", std::nullopt, false, "speakingPeerCodeRequired", false},
-      {"a short code: nothing sent", "ab12cd", std::nullopt, false, "speakingPeerInvalidCode", false},
+      {"neither an id nor a code: nothing sent", "ab12c", std::nullopt, false, "speakingPeerInvalidCode", false},
+      {"a link without a room: nothing sent", "https://app.test/speaking-peer/join", std::nullopt, false,
+       "speakingPeerInvalidCode", false},
       {"an upper-case id joins the lower-case one", "6F1C2B8E-4A3D-4C5E-9F7A-0B1C2D3E4F50", std::nullopt, false,
        std::nullopt, true},
+      {"the host's room code, as typed", " ab12cd ", std::nullopt, false, std::nullopt, true, "AB12CD", "AB12CD"},
+      {"the copied invite link", "https://app.test/speaking-peer/join?roomId=6F1C2B8E-4A3D-4C5E-9F7A-0B1C2D3E4F50",
+       std::nullopt, false, std::nullopt, true},
+      {"an unknown code", "ZZZZ99", "speakingPeerRoomNotFound", false, "speakingPeerRoomNotFound", true, "ZZZZ99"},
       {"the room is gone", kRoom, "speakingPeerRoomNotFound", false, "speakingPeerRoomNotFound", true},
       {"the room is full", kRoom, "speakingPeerRoomFull", false, "speakingPeerRoomFull", true},
       {"the host is away", kRoom, "speakingPeerHostNotPresent", false, "speakingPeerHostNotPresent", true},
@@ -668,10 +683,10 @@ TEST(SpeakingPeerJoinTest, JoiningByRoomId) {
     EXPECT_EQ(rig.s().errorMessageKey, c.error);
     EXPECT_FALSE(rig.s().isJoining);
     EXPECT_EQ(rig.s().shouldNavigateToCall, !c.error);
-    EXPECT_EQ(rig.ports->asked, c.asksServer ? std::vector<std::string>{kRoom} : std::vector<std::string>{});
+    EXPECT_EQ(rig.ports->asked, c.asksServer ? std::vector<std::string>{c.asked} : std::vector<std::string>{});
     if (!c.error) {
       EXPECT_EQ(rig.s().sessionId, kRoom);
-      EXPECT_EQ(rig.s().roomId, kRoom);
+      EXPECT_EQ(rig.s().roomId, c.roomId);
       // Another stored host room than this one is given up.
       EXPECT_EQ(rig.ports->abandoned, std::vector<std::string>{kRoom});
     }

@@ -250,12 +250,14 @@ async::Task<void> SpeakingPeerLobbyNotifier::cancelSearch() {
 async::Task<void> SpeakingPeerLobbyNotifier::joinWithCode(std::string input) {
   if (joiningByRoomId_ || ended_) co_return;
   auto alive = alive_.token();
-  std::string id = normalizeRoomId(trimText(input));
-  if (id.empty()) {
+  using Kind = SpeakingPeerJoinInput::Kind;
+  const auto parsed = parseJoinInput(input);
+  const std::string id = parsed.value;
+  if (parsed.kind == Kind::empty) {
     update([](auto& s) { s.errorMessageKey = "speakingPeerCodeRequired"; });
     co_return;
   }
-  if (!isValidRoomId(id)) {
+  if (parsed.kind == Kind::invalid) {
     update([](auto& s) { s.errorMessageKey = "speakingPeerInvalidCode"; });
     co_return;
   }
@@ -268,10 +270,12 @@ async::Task<void> SpeakingPeerLobbyNotifier::joinWithCode(std::string input) {
   std::string joined;
   try {
     leaveQueueBestEffort();
-    co_await ports_->abandonActiveHostSessionIfDifferentRoom(id);
+    // A code names its room only once the server has answered.
+    if (parsed.kind == Kind::roomId) co_await ports_->abandonActiveHostSessionIfDifferentRoom(id);
     if (!alive) co_return;
     auto session = co_await ports_->joinSession(id);
     joined = session.sessionId;
+    if (parsed.kind == Kind::code && alive) co_await ports_->abandonActiveHostSessionIfDifferentRoom(joined);
   } catch (const SpeakingPeerException& e) {
     failureKey = e.key;
   } catch (const std::exception&) {
