@@ -205,6 +205,106 @@ TEST_F(SpeakingPeerE2e, JoinLinkAsksToConfirmThenJoinsTheHostedRoom) {
   EXPECT_TRUE(waitApp(*app, [](const AppState& s) { return s.route == "/speaking-peer"; }));
 }
 
+// The hub's four choices: one row each below tablet width, a grid of two cards from 600 and
+// of four from desktop width on, in their order, each opening its page.
+TEST_F(SpeakingPeerE2e, HubChoicesFollowTheWindowWidth) {
+  auto app = startApp(backend, Start::signedIn, 1280, 720);
+  app->click("Sprechen Live");
+  ASSERT_TRUE(app->waitRoute("/speaking-peer"));
+  const char* ids[] = {"speaking-peer-choice-vessa", "speaking-peer-choice-find", "speaking-peer-choice-create",
+                       "speaking-peer-choice-join"};
+  struct Case {
+    int width;
+    int perRow;
+  };
+  for (const Case& c : {Case{1280, 4}, Case{1024, 4}, Case{800, 2}, Case{600, 2}, Case{599, 1}, Case{360, 1}}) {
+    SCOPED_TRACE(c.width);
+    ASSERT_TRUE(app->resize(c.width, 720));
+    // Laid out for this width: every choice as wide as its column.
+    ASSERT_TRUE(app->waitFor([&](const AppState& s) {
+      std::vector<const Control*> cells;
+      for (const char* id : ids)
+        if (const Control* k = s.find(id)) cells.push_back(k);
+      if (cells.size() != 4u) return false;
+      for (std::size_t i = 0; i < 4; ++i) {
+        const bool rowStart = i % c.perRow == 0;
+        const auto& r = cells[i]->rect;
+        const auto& prev = cells[rowStart ? 0 : i - 1]->rect;
+        // Along a row: the same top, left to right; a new row starts below at the left edge.
+        if (!rowStart && (r.y != prev.y || r.x <= prev.x)) return false;
+        if (rowStart && i > 0 && (r.x != cells[0]->rect.x || r.y <= cells[i - c.perRow]->rect.y)) return false;
+      }
+      return c.perRow > 1 || cells[0]->rect.w > cells[0]->rect.h;  // rows lie wide
+    })) << c.width;
+    app->waitStill();
+    if (c.width == 1280 || c.width == 360) app->shot("speaking_peer_hub_layout-" + std::to_string(c.width));
+  }
+  // The join row opens the join page.
+  ASSERT_TRUE(app->scrollIntoView("speaking-peer-choice-join"));
+  app->click("speaking-peer-choice-join");
+  ASSERT_TRUE(app->waitRoute("/speaking-peer/join"));
+}
+
+// What the host shares, given to the join field: the room code typed as a partner reads it out,
+// and the whole invite link pasted from the clipboard. Either joins the host's room as guest.
+TEST_F(SpeakingPeerE2e, JoinFieldTakesTheRoomCodeAndAPastedInviteLink) {
+  auto app = startApp(backend, Start::signedIn);
+  struct Way {
+    const char* what;
+    bool link;
+  };
+  for (const Way& way : {Way{"the room code in lower case, typed", false}, Way{"the invite link, pasted", true}}) {
+    SCOPED_TRACE(way.what);
+    // A host of its own for each room.
+    HeadlessPeer host(backend.baseUrl(), "lena@sorvani.test", "Lena1234!");
+    auto room = async::runUntilDone(host.s->repo->createSession());
+    async::runUntilDone(host.s->host->connectAndJoinAsHost("Lena", room.sessionId, *host.tokens->access));
+    ASSERT_TRUE(async::runUntil(
+        [&] {
+          for (const auto& r : backend.get("/__dev/speaking-rooms"))
+            if (r["roomId"] == room.sessionId) return r["hasHost"].get<bool>();
+          return false;
+        },
+        5s));
+    ASSERT_EQ(room.code.size(), 6u) << room.code;
+    std::string input = room.code;
+    for (auto& ch : input) ch = static_cast<char>(g_ascii_tolower(ch));
+    if (way.link) input = backend.baseUrl() + "/speaking-peer/join?roomId=" + room.sessionId;
+
+    app->click("Sprechen Live");
+    ASSERT_TRUE(app->waitRoute("/speaking-peer"));
+    app->click("speaking-peer-choice-join");
+    ASSERT_TRUE(app->waitRoute("/speaking-peer/join"));
+    app->click("speaking-peer-join-code");
+    ASSERT_TRUE(app->waitFocus("speaking-peer-join-code"));
+    if (way.link) {
+      // This process owns the clipboard and answers the app's request while it waits.
+      gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), input.c_str(), -1);
+      app->key("ctrl+v");
+    } else {
+      app->type(input);
+    }
+    ASSERT_TRUE(waitApp(*app, [&](const AppState& s) {
+      const Control* field = s.find("speaking-peer-join-code");
+      return field && field->text == input;
+    })) << app->state().find("speaking-peer-join-code")->text;
+    app->click("speaking-peer-join-submit");
+    // The call opens for the host's room: the code stays what the learner gave, the session is the room.
+    ASSERT_TRUE(waitApp(*app, [](const AppState& s) { return routeStarts(s, "/speaking-peer/call"); }))
+        << app->state().route << "\n"
+        << app->log();
+    const std::string route = app->state().route;
+    EXPECT_NE(route.find("sessionId=" + room.sessionId), std::string::npos) << route;
+    EXPECT_NE(route.find(way.link ? "roomId=" + room.sessionId : "roomId=" + room.code), std::string::npos) << route;
+    EXPECT_NE(route.find("role=guest"), std::string::npos) << route;
+    ASSERT_TRUE(app->waitControl("speaking-peer-leave", 20s));
+    EXPECT_TRUE(app->scrollIntoView("speaking-peer-leave"));
+    app->click("speaking-peer-leave");
+    app->click("speaking-peer-leave-confirm");
+    ASSERT_TRUE(waitApp(*app, [](const AppState& s) { return s.route == "/speaking-peer"; }));
+  }
+}
+
 // The room pages at the widest and narrowest width, light and dark (looked at by hand with
 // SORVANI_SHOTS set); each page's main control stays reachable on screen. The learner's
 // account name breaks the partner-search rule, so join and search first ask for a name; in

@@ -3,7 +3,8 @@
 // signed in as its own learner. Both run with test sources (no camera or microphone under
 // Xvfb); the dev back end relays the call. Everything is done by real input, and the invite
 // link goes from one app to the other the way a learner passes it on: copied on the host
-// page, read from the clipboard, and opened through the app's desktop entry.
+// page, read from the clipboard, and opened through the app's desktop entry; the room code
+// goes the same way into the other app's join field.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -207,6 +208,58 @@ TEST_F(SpeakingPeerTwoAppsE2e, InviteLinkCopiedInOneAppJoinsTheOtherAndTheHostEn
   guest->shot("speaking_peer_two_apps_guest_call");
 
   // The host leaves through the dialog: the room ends, and the guest is taken back too.
+  host->click("speaking-peer-leave");
+  host->click("speaking-peer-leave-confirm");
+  EXPECT_TRUE(host->waitRoute("/speaking-peer", 20s));
+  EXPECT_TRUE(guest->waitRoute("/speaking-peer", 20s));
+}
+
+// The room code rather than the link: copied on the host page, pasted into the other app's
+// join field, and the two are in one call.
+TEST_F(SpeakingPeerTwoAppsE2e, RoomCodeCopiedInOneAppIsPastedIntoTheOthersJoinField) {
+  auto host = startLearner(kLena, kLeft);
+  auto guest = startLearner(kJonas, kRight);
+  ASSERT_FALSE(::testing::Test::HasFailure());
+
+  host->click("speaking-peer-choice-create");
+  ASSERT_TRUE(host->waitRoute("/speaking-peer/host"));
+  ASSERT_TRUE(host->waitControl("speaking-peer-copy-code", 20s));
+  json room;
+  ASSERT_TRUE(host->waitFor(
+      [&](const AppState&) {
+        auto rooms = backend.get("/__dev/speaking-rooms");
+        if (rooms.empty() || !rooms[0]["hasHost"].get<bool>()) return false;
+        room = rooms[0];
+        return true;
+      },
+      20s));
+  const std::string roomId = room["roomId"].get<std::string>();
+  const std::string code = room["code"].get<std::string>();
+  host->click("speaking-peer-copy-code");
+  EXPECT_TRUE(host->waitFor([](const AppState& s) { return s.snack == "Raumcode kopiert"; }, 10s))
+      << "no copy notice: \"" << host->state().snack << "\"";
+  ASSERT_EQ(host->clipboardText(), code);
+
+  guest->click("speaking-peer-choice-join");
+  ASSERT_TRUE(guest->waitRoute("/speaking-peer/join"));
+  guest->click("speaking-peer-join-code");
+  ASSERT_TRUE(guest->waitFocus("speaking-peer-join-code"));
+  guest->key("ctrl+v");
+  ASSERT_TRUE(guest->waitFor([&](const AppState& s) {
+    const Control* field = s.find("speaking-peer-join-code");
+    return field && field->text == code;
+  }));
+  guest->click("speaking-peer-join-submit");
+  EXPECT_TRUE(
+      host->waitFor([](const AppState& s) { return s.snack == "Jonas Berg ist der Sitzung beigetreten."; }, 20s))
+      << "no arrival notice: \"" << host->state().snack << "\"";
+  EXPECT_TRUE(seesPartnerVideo(*host, "host"));
+  EXPECT_TRUE(seesPartnerVideo(*guest, "guest"));
+  // The guest's call is the host's room, under the code that was given.
+  const std::string route = guest->state().route;
+  EXPECT_NE(route.find("sessionId=" + roomId), std::string::npos) << route;
+  EXPECT_NE(route.find("roomId=" + code), std::string::npos) << route;
+
   host->click("speaking-peer-leave");
   host->click("speaking-peer-leave-confirm");
   EXPECT_TRUE(host->waitRoute("/speaking-peer", 20s));

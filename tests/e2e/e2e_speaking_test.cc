@@ -159,6 +159,23 @@ const char* kStartWithVessa = "Mit Vessa starten";
 
 bool webOnlyShown(const AppState& s) { return showsText(s, "speaking-vessa-error-text", kWebOnly); }
 
+// One back arrow on the page, named in the interface's language.
+bool oneBackArrow(const AppState& s) {
+  int named = 0;
+  for (const auto& c : s.controls) {
+    if (c.area != "page") continue;
+    const bool backId = c.id.size() > 5 && c.id.compare(c.id.size() - 5, 5, "-back") == 0;
+    if (c.name == "Back" || (backId && c.id != "speaking-vessa-back")) {
+      ADD_FAILURE() << "another back control: " << c.id << " \"" << c.name << "\"";
+      return false;
+    }
+    if (c.name == "Zurück") ++named;
+  }
+  const Control* back = s.find("speaking-vessa-back");
+  EXPECT_TRUE(back && back->name == "Zurück");
+  return named == 1;
+}
+
 class SpeakingVessaE2eTest : public SpeakingE2eTest {
  protected:
   static bool liveTokenAsked() { return !backend->requests("/api/speaking/live-token").empty(); }
@@ -226,6 +243,18 @@ TEST_F(SpeakingVessaE2eTest, ATopicPickedByArrowsKeysAndDragThenStartedMeetsTheW
   // The pick stays where it was, ready for another try.
   ASSERT_TRUE(pickShows(*app, 1));
   ASSERT_TRUE(app->waitControl(kStartWithVessa));
+
+  // The page's one back arrow steps back: pick, choice of mode, introduction, then the hub.
+  EXPECT_TRUE(oneBackArrow(app->state()));
+  app->click("speaking-vessa-back");
+  ASSERT_TRUE(app->waitControl("speaking-mode-choose"));
+  EXPECT_TRUE(oneBackArrow(app->state()));
+  app->click("speaking-vessa-back");
+  ASSERT_TRUE(app->waitControl(kStartWithVessa));
+  EXPECT_FALSE(app->state().find("speaking-mode-choose"));
+  EXPECT_TRUE(oneBackArrow(app->state()));
+  app->click("speaking-vessa-back");
+  ASSERT_TRUE(app->waitRoute("/speaking-peer"));
 }
 
 TEST_F(SpeakingVessaE2eTest, ARandomDrawLandsOnATopicAndItsStartMeetsTheWebOnlyMessage) {
@@ -241,16 +270,14 @@ TEST_F(SpeakingVessaE2eTest, ARandomDrawLandsOnATopicAndItsStartMeetsTheWebOnlyM
     return std::find(kTopics.begin(), kTopics.end(), landed) != kTopics.end() && !st.find("speaking-spin-skip");
   })) << "the draw shows "
       << landed;
-  auto back = app->waitControl("speaking-spin-back");
-  ASSERT_TRUE(back);
-  EXPECT_FALSE(back->sensitive);
   // Half a second after landing the conversation is started with it, and refused here.
   ASSERT_TRUE(app->waitFor(webOnlyShown)) << textOf(app->state(), "speaking-vessa-error-text");
   EXPECT_FALSE(liveTokenAsked());
   // The landed card stays, with its title.
   EXPECT_EQ(textOf(app->state(), "speaking-spin-label"), landed);
   app->shot("speaking_spin_landed");
-  // The page's own back arrow leads to the live speaking hub.
+  // Once landed, the page's back arrow no longer steps back to the draw: it leads to the hub.
+  EXPECT_TRUE(oneBackArrow(app->state()));
   app->click("speaking-vessa-back");
   ASSERT_TRUE(app->waitRoute("/speaking-peer"));
 }
@@ -348,7 +375,7 @@ TEST_P(SpeakingShots, EveryPage) {
   clickWhenShown(*app, kStartWithVessa);
   ASSERT_TRUE(app->waitFor(webOnlyShown));
   shoot(*app, "topic-pick-refused");
-  clickWhenShown(*app, "speaking-pick-back");
+  clickWhenShown(*app, "speaking-vessa-back");
   clickWhenShown(*app, "speaking-mode-random");
   app->shot("speaking-topic-spin-" + tag);
   ASSERT_TRUE(app->waitFor([](const AppState& s) {

@@ -210,14 +210,15 @@ TEST_F(SpeakingPeerBackend, ResumeDecisions) {
     std::chrono::hours later;
     bool resumed;
   };
-  // The late answer would say the room is gone: only a request given up in time resumes.
   const json tooSlow = {{"delayMs", 3000}, {"status", 404}};
+  // Whatever the check meets, only an expiry in the past gives the room up.
   const std::vector<Case> cases = {
       {"reachable and alive", nullptr, 0h, true},
       {"unreachable (429), not expired", {{"status", 429}}, 0h, true},
       {"time-out, not expired: the stored room without a guest", tooSlow, 0h, true},
       {"time-out, expired by the device clock", tooSlow, 2h, false},
-      {"404, not expired: the room is gone", {{"status", 404}}, 0h, false},
+      {"404, not expired: the stored room still comes back", {{"status", 404}}, 0h, true},
+      {"500, not expired", {{"status", 500}}, 0h, true},
       {"404, expired", {{"status", 404}}, 2h, false},
   };
   for (const auto& c : cases) {
@@ -235,6 +236,7 @@ TEST_F(SpeakingPeerBackend, ResumeDecisions) {
       EXPECT_EQ(resumed->roomId, room.sessionId);
       EXPECT_FALSE(resumed->hasGuest);
       EXPECT_TRUE(host.s->repo->readPersistedActiveHostSession());
+      EXPECT_TRUE(run(host.s->tokens->read(room.sessionId)));
     } else {
       // No dead room is resumed later: its record and its host token are gone.
       EXPECT_FALSE(host.s->repo->readPersistedActiveHostSession());

@@ -396,7 +396,9 @@ class FakeLobbyPorts : public SpeakingPeerLobbyPorts {
   async::Task<SpeakingPeerSession> joinSession(std::string roomId) override {
     joinedById.push_back(roomId);
     if (joinFailure) throw SpeakingPeerException(*joinFailure);
-    co_return SpeakingPeerSession{roomId, roomId, 0, SpeakingPeerSessionStatus::waiting, std::nullopt};
+    // The server answers a room code with its room.
+    const std::string id = roomId == "AB12CD" ? kRoom : roomId;
+    co_return SpeakingPeerSession{id, roomId, 0, SpeakingPeerSessionStatus::waiting, std::nullopt};
   }
   void send(SpeakingPeerSocketEvent e) {
     if (listener) listener(e);
@@ -473,10 +475,11 @@ TEST(SpeakingPeerLobbyTest, ServerEvents) {
     bool searching;
     std::optional<std::string> error;
     bool toCall;
+    std::string matchedRoom = kRoom;
   };
-  auto found = [](std::optional<std::string> token, std::optional<std::string> partner) {
+  auto found = [](std::optional<std::string> token, std::optional<std::string> partner, std::string room = kRoom) {
     SpeakingPeerSocketEvent e{K::lobbyPartnerFound};
-    e.roomId = kRoom;
+    e.roomId = room;
     e.hostToken = token;
     e.partnerDisplayName = partner;
     return e;
@@ -489,6 +492,14 @@ TEST(SpeakingPeerLobbyTest, ServerEvents) {
       {"search cancelled", SpeakingPeerSocketEvent{K::lobbySearchCancelled}, false, std::nullopt, false},
       {"found, as host", found(" tok ", "Jonas"), false, std::nullopt, true},
       {"found, as guest without a name", found(std::nullopt, std::nullopt), false, std::nullopt, true},
+      {"a UUID in capitals is the lower-case room",
+       found(std::nullopt, "Jonas", "6F1C2B8E-4A3D-4C5E-9F7A-0B1C2D3E4F50"), false, std::nullopt, true},
+      // Room ids that are not UUIDs are the server's to choose: the match completes with them as sent.
+      {"a short id", found(std::nullopt, "Jonas", "room-42"), false, std::nullopt, true, "room-42"},
+      {"an id keeps its case", found(" tok ", std::nullopt, "Rm_7Kq"), false, std::nullopt, true, "Rm_7Kq"},
+      {"an id with a slash and a blank", found(std::nullopt, std::nullopt, "a b/c"), false, std::nullopt, true,
+       "a b/c"},
+      {"a blank id is no match", found(std::nullopt, "Jonas", "   "), true, std::nullopt, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -503,12 +514,14 @@ TEST(SpeakingPeerLobbyTest, ServerEvents) {
     }
     if (c.toCall) {
       const bool host = c.event.hostToken.has_value();
-      EXPECT_EQ(rig.s().matchedRoomId, kRoom);
+      EXPECT_EQ(rig.s().matchedRoomId, c.matchedRoom);
       EXPECT_EQ(rig.s().matchedIsHost, host);
       EXPECT_EQ(rig.s().partnerDisplayName, c.event.partnerDisplayName);
       // The host keeps the token; both join the room with the name they searched under.
-      EXPECT_EQ(rig.ports->savedTokens.size(), host ? 1u : 0u);
-      EXPECT_EQ(rig.ports->joins, std::vector<std::string>{kRoom + "|Lena Ost|" + (host ? "tok" : "-")});
+      using Saved = std::vector<std::pair<std::string, std::string>>;
+      const Saved saved = host ? Saved{{"tok", c.matchedRoom}} : Saved{};
+      EXPECT_EQ(rig.ports->savedTokens, saved);
+      EXPECT_EQ(rig.ports->joins, std::vector<std::string>{c.matchedRoom + "|Lena Ost|" + (host ? "tok" : "-")});
       // Matched: leaving the page sends no "cancel-search".
       rig.holder.reset();
       EXPECT_EQ(rig.ports->cancels, 0);
@@ -554,8 +567,11 @@ TEST(SpeakingPeerLobbyTest, JoinByRoomId) {
   };
   const std::vector<Case> cases = {
       {"empty", "  ", std::nullopt, "speakingPeerCodeRequired", std::nullopt},
-      {"a short code is refused", "AB12CD", std::nullopt, "speakingPeerInvalidCode", std::nullopt},
+      {"neither an id nor a code is refused", "AB12C", std::nullopt, "speakingPeerInvalidCode", std::nullopt},
       {"capitals are lowered", "  6F1C2B8E-4A3D-4C5E-9F7A-0B1C2D3E4F50 ", std::nullopt, std::nullopt, kRoom},
+      {"the host's room code", " ab12cd ", std::nullopt, std::nullopt, kRoom},
+      {"a pasted invite link", "https://app.test/speaking-peer/join?roomId=" + kRoom, std::nullopt, std::nullopt,
+       kRoom},
       {"the server refuses", kRoom, "speakingPeerRoomFull", "speakingPeerRoomFull", std::nullopt},
   };
   for (const auto& c : cases) {
@@ -602,7 +618,9 @@ class FakeJoinPorts : public SpeakingPeerJoinPorts {
     asked.push_back(roomId);
     if (refusal) throw SpeakingPeerException(*refusal);
     if (breaks) throw std::runtime_error("connection reset");
-    co_return SpeakingPeerSession{roomId, roomId, 0, SpeakingPeerSessionStatus::waiting, std::nullopt};
+    // The server answers a room code with its room.
+    const std::string id = roomId == "AB12CD" ? kRoom : roomId;
+    co_return SpeakingPeerSession{id, roomId, 0, SpeakingPeerSessionStatus::waiting, std::nullopt};
   }
   async::Task<std::optional<ResumedRoom>> tryResumeActiveGuestSession(std::optional<std::string> preferred,
                                                                       TimePoint) override {
@@ -636,12 +654,20 @@ TEST(SpeakingPeerJoinTest, JoiningByRoomId) {
     bool breaks;
     std::optional<std::string> error;
     bool asksServer;
+    std::string asked = kRoom;   // what the server is asked with
+    std::string roomId = kRoom;  // the room the call is opened with
   };
   const std::vector<Case> cases = {
       {"empty: nothing sent", "   ", std::nullopt, false, "speakingPeerCodeRequired", false},
-      {"a short code: nothing sent", "ab12cd", std::nullopt, false, "speakingPeerInvalidCode", false},
+      {"neither an id nor a code: nothing sent", "ab12c", std::nullopt, false, "speakingPeerInvalidCode", false},
+      {"a link without a room: nothing sent", "https://app.test/speaking-peer/join", std::nullopt, false,
+       "speakingPeerInvalidCode", false},
       {"an upper-case id joins the lower-case one", "6F1C2B8E-4A3D-4C5E-9F7A-0B1C2D3E4F50", std::nullopt, false,
        std::nullopt, true},
+      {"the host's room code, as typed", " ab12cd ", std::nullopt, false, std::nullopt, true, "AB12CD", "AB12CD"},
+      {"the copied invite link", "https://app.test/speaking-peer/join?roomId=6F1C2B8E-4A3D-4C5E-9F7A-0B1C2D3E4F50",
+       std::nullopt, false, std::nullopt, true},
+      {"an unknown code", "ZZZZ99", "speakingPeerRoomNotFound", false, "speakingPeerRoomNotFound", true, "ZZZZ99"},
       {"the room is gone", kRoom, "speakingPeerRoomNotFound", false, "speakingPeerRoomNotFound", true},
       {"the room is full", kRoom, "speakingPeerRoomFull", false, "speakingPeerRoomFull", true},
       {"the host is away", kRoom, "speakingPeerHostNotPresent", false, "speakingPeerHostNotPresent", true},
@@ -657,10 +683,10 @@ TEST(SpeakingPeerJoinTest, JoiningByRoomId) {
     EXPECT_EQ(rig.s().errorMessageKey, c.error);
     EXPECT_FALSE(rig.s().isJoining);
     EXPECT_EQ(rig.s().shouldNavigateToCall, !c.error);
-    EXPECT_EQ(rig.ports->asked, c.asksServer ? std::vector<std::string>{kRoom} : std::vector<std::string>{});
+    EXPECT_EQ(rig.ports->asked, c.asksServer ? std::vector<std::string>{c.asked} : std::vector<std::string>{});
     if (!c.error) {
       EXPECT_EQ(rig.s().sessionId, kRoom);
-      EXPECT_EQ(rig.s().roomId, kRoom);
+      EXPECT_EQ(rig.s().roomId, c.roomId);
       // Another stored host room than this one is given up.
       EXPECT_EQ(rig.ports->abandoned, std::vector<std::string>{kRoom});
     }

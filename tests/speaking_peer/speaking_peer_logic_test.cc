@@ -219,6 +219,37 @@ TEST(SpeakingPeerLinks, RoomIdsAndLinkForms) {
   for (const auto& c : cases) EXPECT_EQ(toJoinLocation(c.uri), c.location) << c.uri;
 }
 
+// What the join field takes: what the host's page shows or copies, typed or pasted as it is.
+TEST(SpeakingPeerLinks, JoinFieldInput) {
+  using Kind = SpeakingPeerJoinInput::Kind;
+  const std::string id = "c89be56d-d3f7-4b70-bfdb-a70707b2c0ed";
+  struct Case {
+    std::string input;
+    Kind kind;
+    std::string value;
+  };
+  const std::vector<Case> cases = {
+      {"  ", Kind::empty, ""},
+      {" C89BE56D-D3F7-4B70-BFDB-A70707B2C0ED ", Kind::roomId, id},
+      {" ab12cd ", Kind::code, "AB12CD"},
+      {"AB12C", Kind::invalid, "AB12C"},
+      {"AB12CD7", Kind::invalid, "AB12CD7"},
+      {"AB-2CD", Kind::invalid, "AB-2CD"},
+      {"c89be56d-d3f7-4b70-a70707b2c0ed", Kind::invalid, "C89BE56D-D3F7-4B70-A70707B2C0ED"},
+      {"http://127.0.0.1:8787/speaking-peer/join?roomId=" + id, Kind::roomId, id},
+      {"zarn://speaking-peer/join?roomId=C89BE56D-D3F7-4B70-BFDB-A70707B2C0ED#x", Kind::roomId, id},
+      {"https://app.test/speaking-peer/join?roomId=%20&code=ab12cd", Kind::code, "AB12CD"},
+      {"https://app.test/speaking-peer/join?lang=de&roomId=" + id, Kind::roomId, id},
+      {"https://app.test/speaking-peer/join", Kind::invalid, "HTTPS://APP.TEST/SPEAKING-PEER/JOIN"},
+      {"https://app.test/speaking-peer/join?roomId=../../etc", Kind::invalid, "../../ETC"},
+  };
+  for (const auto& c : cases) {
+    auto parsed = parseJoinInput(c.input);
+    EXPECT_EQ(parsed.kind, c.kind) << c.input;
+    EXPECT_EQ(parsed.value, c.value) << c.input;
+  }
+}
+
 TEST(SpeakingPeerLifetime, ExpiryBoundaries) {
   auto end = Clock::time_point(std::chrono::seconds(1'800'000'000));
   EXPECT_TRUE(isRoomExpired(end, end));

@@ -2,6 +2,7 @@
 
 #include <glib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <regex>
@@ -411,6 +412,8 @@ std::string normalizeRoomId(std::string_view text) {
   return t;
 }
 
+std::string roomIdAsSent(std::string_view text) { return isValidRoomId(text) ? normalizeRoomId(text) : trimText(text); }
+
 std::string buildInviteLink(const std::string& webAppUrl, const std::string& roomId) {
   return webAppUrl + "/speaking-peer/join?roomId=" + normalizeRoomId(roomId);
 }
@@ -425,6 +428,33 @@ std::optional<std::string> parseRoomIdFromUri(std::string_view uri) {
     return std::nullopt;
   }
   return std::nullopt;
+}
+
+SpeakingPeerJoinInput parseJoinInput(std::string_view raw) {
+  using Kind = SpeakingPeerJoinInput::Kind;
+  std::string t = trimText(raw);
+  if (t.empty()) return {};
+  auto upper = [](std::string v) {
+    for (auto& ch : v) ch = static_cast<char>(g_ascii_toupper(ch));
+    return v;
+  };
+  const bool link = t.find('?') != std::string::npos || t.find('/') != std::string::npos;
+  if (link) {
+    std::optional<std::string> inner;
+    for (const char* key : {"roomId", "code"}) {
+      auto v = queryParameter(t, key);
+      if (v && !trimText(*v).empty()) {
+        inner = trimText(*v);
+        break;
+      }
+    }
+    if (!inner) return {Kind::invalid, upper(t)};
+    t = *inner;
+  }
+  if (isValidRoomId(t)) return {Kind::roomId, normalizeRoomId(t)};
+  // The code the host's page shows and copies: six letters and digits.
+  const bool code = t.size() == 6 && std::all_of(t.begin(), t.end(), [](char ch) { return g_ascii_isalnum(ch); });
+  return {code ? Kind::code : Kind::invalid, upper(t)};
 }
 
 bool isJoinUri(std::string_view uri) {

@@ -114,9 +114,21 @@ OrderedJson shuffleTopicPayload(const std::string& roomId);
 // ---- room ids and links ----
 bool isValidRoomId(std::string_view text);
 std::string normalizeRoomId(std::string_view text);
+// A room id the server chose: trimmed, lowered when UUID-shaped, else kept as sent.
+std::string roomIdAsSent(std::string_view text);
 // `webAppUrl` never ends with "/".
 std::string buildInviteLink(const std::string& webAppUrl, const std::string& roomId);
 std::optional<std::string> parseRoomIdFromUri(std::string_view uri);
+
+// What a learner types or pastes to join: a room id, the host's room code or a whole invite
+// link (its "roomId", else its "code").
+struct SpeakingPeerJoinInput {
+  enum class Kind { empty, roomId, code, invalid };
+  Kind kind = Kind::empty;
+  // The room id lowered, the code upper-cased; the trimmed text upper-cased when invalid.
+  std::string value;
+};
+SpeakingPeerJoinInput parseJoinInput(std::string_view raw);
 bool isJoinUri(std::string_view uri);
 std::optional<std::string> parseJoinRoomId(std::string_view uri);
 // "/speaking-peer/join?roomId=<id>"

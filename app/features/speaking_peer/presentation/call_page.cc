@@ -225,7 +225,7 @@ SpeakingPeerCallPage::SpeakingPeerCallPage(container::Container& c, SpeakingPeer
   Glib::signal_idle().connect_once([this, alive = alive_.token()] {
     if (!alive) return;
     std::optional<std::string> sessionId;
-    if (route_.sessionId && isValidRoomId(*route_.sessionId)) sessionId = normalizeRoomId(*route_.sessionId);
+    if (route_.sessionId && !roomIdAsSent(*route_.sessionId).empty()) sessionId = roomIdAsSent(*route_.sessionId);
     async::spawn(
         call_->configure(T("speakingPeerDemoMode"), route_.partnerNameKey, route_.role, route_.roomId, sessionId),
         "call start");

@@ -174,8 +174,8 @@ void SpeakingPeerJoinPage::startLobbySearch() {
 async::Task<void> SpeakingPeerJoinPage::joinWithCode() {
   auto alive = alive_.token();
   const std::string text = trimText(std::string(entry_->get_text()));
-  const std::string value = SpeakingPeerJoinNotifier::normalizeJoinInput(text);
-  if (value.empty() || !isValidRoomId(value)) {
+  const auto kind = parseJoinInput(text).kind;
+  if (kind == SpeakingPeerJoinInput::Kind::empty || kind == SpeakingPeerJoinInput::Kind::invalid) {
     join_->updateRoomId(text);
     co_await join_->join();
     co_return;

@@ -1,7 +1,9 @@
 #pragma once
-// Joining someone else's room by its id. The page also reopens a call the learner was part of,
-// sends a signed-out learner to sign in and back, and, opened without a room id, searches for
-// a random partner meanwhile (through the partner search's holder).
+// Joining someone else's room by its id, its code or its invite link. The page also reopens a
+// call the learner was part of, sends a signed-out learner to sign in and back, and, opened
+// without a room id, searches for a random partner meanwhile (through the partner search's
+// holder). Opened with a room id it waits for the learner's "Join session": a call with camera
+// and microphone never starts from a link alone.
 
 #include <memory>
 #include <optional>

@@ -49,13 +49,7 @@ void SpeakingPeerJoinNotifier::publish(const SpeakingPeerJoinState& next) {
   if (listener_) listener_(previous, state_);
 }
 
-std::string SpeakingPeerJoinNotifier::normalizeJoinInput(const std::string& raw) {
-  std::string t = trimText(raw);
-  if (t.empty()) return t;
-  if (isValidRoomId(t)) return normalizeRoomId(t);
-  for (auto& ch : t) ch = static_cast<char>(g_ascii_toupper(ch));
-  return t;
-}
+std::string SpeakingPeerJoinNotifier::normalizeJoinInput(const std::string& raw) { return parseJoinInput(raw).value; }
 
 void SpeakingPeerJoinNotifier::updateRoomId(const std::string& value) {
   update([&](auto& s) {
@@ -67,18 +61,23 @@ void SpeakingPeerJoinNotifier::updateRoomId(const std::string& value) {
 async::Task<void> SpeakingPeerJoinNotifier::join(std::optional<std::string> roomId) {
   if (state_.isJoining) co_return;
   auto alive = alive_.token();
-  const std::string value = normalizeJoinInput(roomId.value_or(state_.roomId));
-  if (value.empty()) {
+  using Kind = SpeakingPeerJoinInput::Kind;
+  const auto input = parseJoinInput(roomId.value_or(state_.roomId));
+  const std::string& value = input.value;
+  if (input.kind == Kind::empty) {
     update([](auto& s) { s.errorMessageKey = "speakingPeerCodeRequired"; });
     co_return;
   }
-  // Only room ids: a short code is refused before any request.
-  if (!isValidRoomId(value)) {
+  // Neither a room id nor a room code: refused before any request.
+  if (input.kind == Kind::invalid) {
     update([](auto& s) { s.errorMessageKey = "speakingPeerInvalidCode"; });
     co_return;
   }
-  co_await ports_->abandonActiveHostSessionIfDifferentRoom(value);
-  if (!alive) co_return;
+  // A code names its room only once the server has answered.
+  if (input.kind == Kind::roomId) {
+    co_await ports_->abandonActiveHostSessionIfDifferentRoom(value);
+    if (!alive) co_return;
+  }
   update([&](auto& s) {
     s.roomId = value;
     s.isJoining = true;
@@ -96,6 +95,10 @@ async::Task<void> SpeakingPeerJoinNotifier::join(std::optional<std::string> room
     key = "errorGeneric";
   }
   if (!alive) co_return;
+  if (key.empty() && input.kind == Kind::code) {
+    co_await ports_->abandonActiveHostSessionIfDifferentRoom(sessionId);
+    if (!alive) co_return;
+  }
   update([&](auto& s) {
     s.isJoining = false;
     if (key.empty()) {
@@ -113,8 +116,10 @@ async::Task<void> SpeakingPeerJoinNotifier::maybeAutoJoin(std::string roomId) {
   const std::string value = normalizeJoinInput(roomId);
   if (value.empty()) co_return;
   autoJoinAttempted_ = true;
-  co_await ports_->abandonActiveHostSessionIfDifferentRoom(value);
-  if (!alive) co_return;
+  if (parseJoinInput(roomId).kind == SpeakingPeerJoinInput::Kind::roomId) {
+    co_await ports_->abandonActiveHostSessionIfDifferentRoom(value);
+    if (!alive) co_return;
+  }
   update([&](auto& s) { s.roomId = value; });
   co_await join(value);
 }

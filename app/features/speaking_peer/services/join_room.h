@@ -1,5 +1,5 @@
 #pragma once
-// Joining someone else's room as guest: the room id is checked, the server is asked whether
+// Joining someone else's room as guest: the room id or code is checked, the server is asked whether
 // the room can be joined, the joined room is remembered and the call is asked for. A stored
 // guest room the learner was part of is reopened without a new join.
 
@@ -57,7 +57,8 @@ class SpeakingPeerJoinNotifier {
   async::Task<bool> tryResumeToCall(std::optional<std::string> preferredRoomId);
   void clearNavigationIntent();
 
-  // Empty stays empty; a room id is lowered; anything else is upper-cased.
+  // Empty stays empty; a room id (also one inside an invite link) is lowered; anything else is
+  // upper-cased.
   static std::string normalizeJoinInput(const std::string& raw);
 
  private:

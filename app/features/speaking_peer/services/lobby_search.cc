@@ -171,10 +171,11 @@ void SpeakingPeerLobbyNotifier::onSocketEvent(const SpeakingPeerSocketEvent& e) 
       });
       break;
     case K::lobbyPartnerFound:
-      if (!isValidRoomId(e.roomId)) break;
+      // Any non-empty id is the server's to choose; it travels in its own encoded path segment.
+      if (roomIdAsSent(e.roomId).empty()) break;
       inQueue_ = false;
       timers_->searchStopped();
-      async::spawn(completePartnerFound(normalizeRoomId(e.roomId), e.partnerDisplayName, e.hostToken), "partner found");
+      async::spawn(completePartnerFound(roomIdAsSent(e.roomId), e.partnerDisplayName, e.hostToken), "partner found");
       break;
     default: break;
   }
@@ -249,12 +250,14 @@ async::Task<void> SpeakingPeerLobbyNotifier::cancelSearch() {
 async::Task<void> SpeakingPeerLobbyNotifier::joinWithCode(std::string input) {
   if (joiningByRoomId_ || ended_) co_return;
   auto alive = alive_.token();
-  std::string id = normalizeRoomId(trimText(input));
-  if (id.empty()) {
+  using Kind = SpeakingPeerJoinInput::Kind;
+  const auto parsed = parseJoinInput(input);
+  const std::string id = parsed.value;
+  if (parsed.kind == Kind::empty) {
     update([](auto& s) { s.errorMessageKey = "speakingPeerCodeRequired"; });
     co_return;
   }
-  if (!isValidRoomId(id)) {
+  if (parsed.kind == Kind::invalid) {
     update([](auto& s) { s.errorMessageKey = "speakingPeerInvalidCode"; });
     co_return;
   }
@@ -267,10 +270,12 @@ async::Task<void> SpeakingPeerLobbyNotifier::joinWithCode(std::string input) {
   std::string joined;
   try {
     leaveQueueBestEffort();
-    co_await ports_->abandonActiveHostSessionIfDifferentRoom(id);
+    // A code names its room only once the server has answered.
+    if (parsed.kind == Kind::roomId) co_await ports_->abandonActiveHostSessionIfDifferentRoom(id);
     if (!alive) co_return;
     auto session = co_await ports_->joinSession(id);
     joined = session.sessionId;
+    if (parsed.kind == Kind::code && alive) co_await ports_->abandonActiveHostSessionIfDifferentRoom(joined);
   } catch (const SpeakingPeerException& e) {
     failureKey = e.key;
   } catch (const std::exception&) {

@@ -535,7 +535,6 @@ async::Task<std::optional<ResumedRoom>> SpeakingPeerSessionService::tryResumeAct
     co_await repo_->clearPersistedActiveHostSession();
     co_return std::nullopt;
   }
-  std::exception_ptr failure;
   try {
     auto status = co_await repo_->getRoomStatus(record->sessionId, resumeStatusTimeout);
     if (isRoomExpired(status.expiresAt, now)) {
@@ -544,11 +543,9 @@ async::Task<std::optional<ResumedRoom>> SpeakingPeerSessionService::tryResumeAct
     }
     co_return ResumedRoom{record->sessionId, record->sessionId, status.expiresAt, status.hasGuest};
   } catch (...) {
-    failure = std::current_exception();
-  }
-  if (isRoomGone(failure)) {
-    co_await repo_->clearPersistedActiveHostSession();
-    co_return std::nullopt;
+    // Whatever the check met, a 404 too, the host keeps the room until it expires: the host
+    // page finds out what became of it, and the host token is not lost to a passing fault.
+    log::swallowed("speaking rooms", "checking the stored host room");
   }
   co_return ResumedRoom{record->sessionId, record->sessionId, record->expiresAt, false};
 }

@@ -125,7 +125,22 @@ Gtk::Widget* SpeakingVessaLivePage::appBar() {
   back->set_image_from_icon_name("go-previous-symbolic", Gtk::ICON_SIZE_BUTTON);
   back->set_relief(Gtk::RELIEF_NONE);
   back->set_tooltip_text(currentL10n().text("speakingBack"));
-  back->signal_clicked().connect([] { goPeerHub(); });
+  // Named here: an icon-only button would otherwise take the icon's name, untranslated.
+  zrAccessible(back, currentL10n().text("speakingBack"));
+  // The one back arrow of the page: one step back through the topic choice, else to the hub.
+  back->signal_clicked().connect([this] {
+    if (phase_ == Phase::topicChoice && !starting_) {
+      if (flow_ && flow_->stepBack()) return;
+      if (!flow_ || flow_->step() == SpeakingVessaTopicStep::mode) {
+        phase_ = Phase::intro;
+        flowStep_ = SpeakingVessaTopicStep::mode;
+        flow_ = nullptr;
+        render();
+        return;
+      }
+    }
+    goPeerHub();
+  });
   bar->pack_start(*back, Gtk::PACK_SHRINK);
   return bar;
 }
@@ -242,20 +257,6 @@ void SpeakingVessaLivePage::buildSetup() {
   // Topic choice.
   SpeakingVessaTopicStep step = keep ? keep->step() : flowStep_;
   auto* header = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
-  if (step == SpeakingVessaTopicStep::mode) {
-    auto* back = Gtk::make_managed<Gtk::Button>();
-    back->set_name("speaking-choice-back");
-    back->set_image_from_icon_name("go-previous-symbolic", Gtk::ICON_SIZE_BUTTON);
-    back->set_relief(Gtk::RELIEF_NONE);
-    back->set_sensitive(!starting_);
-    back->signal_clicked().connect([this] {
-      phase_ = Phase::intro;
-      flowStep_ = SpeakingVessaTopicStep::mode;
-      flow_ = nullptr;
-      render();
-    });
-    header->pack_start(*back, Gtk::PACK_SHRINK);
-  }
   header->pack_start(*speakingWrapLabel(currentL10n().text("speakingHowStart"), {"zr-title-medium", "zr-bold"}),
                      Gtk::PACK_EXPAND_WIDGET);
   body_->pack_start(*header, Gtk::PACK_SHRINK);

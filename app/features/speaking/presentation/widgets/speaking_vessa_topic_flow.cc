@@ -64,6 +64,13 @@ void SpeakingVessaTopicFlow::goMode() {
   setStep(SpeakingVessaTopicStep::mode);
 }
 
+bool SpeakingVessaTopicFlow::stepBack() {
+  const bool back = (step_ == SpeakingVessaTopicStep::pick && props_.enabled()) ||
+                    (step_ == SpeakingVessaTopicStep::spin && spin_ && !spin_->landed());
+  if (back) goMode();
+  return back;
+}
+
 void SpeakingVessaTopicFlow::show(SpeakingVessaTopicStep s, bool landed) {
   stopSpin();
   step_ = s;
@@ -147,15 +154,6 @@ Gtk::Widget* SpeakingVessaTopicFlow::buildPick() {
   for (int i = 0; i < n; ++i)
     if (props_.selectedTopicId && props_.topics[i].id == *props_.selectedTopicId) pos = i;
   auto* header = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
-  auto* back = Gtk::make_managed<Gtk::Button>();
-  back->set_name("speaking-pick-back");
-  back->set_image_from_icon_name("go-previous-symbolic", Gtk::ICON_SIZE_BUTTON);
-  back->set_relief(Gtk::RELIEF_NONE);
-  back->set_sensitive(props_.enabled());
-  back->signal_clicked().connect([this] {
-    if (props_.enabled()) goMode();
-  });
-  header->pack_start(*back, Gtk::PACK_SHRINK);
   header->pack_start(*speakingWrapLabel(currentL10n().text("speakingPickHint"), {"zr-body-medium"}),
                      Gtk::PACK_EXPAND_WIDGET);
   auto* counter = zrLabel("", {"zr-label-large", "zr-speaking-clock"});
@@ -167,10 +165,12 @@ Gtk::Widget* SpeakingVessaTopicFlow::buildPick() {
   band->set_size_request(-1, 440);
   Gtk::Button* left = nullptr;
   Gtk::Button* right = nullptr;
-  auto arrow = [](const char* icon, const char* name) {
+  auto arrow = [](const char* icon, const char* name, const char* key) {
     auto* b = Gtk::make_managed<Gtk::Button>();
     b->set_name(name);
     b->set_image_from_icon_name(icon, Gtk::ICON_SIZE_LARGE_TOOLBAR);
+    // Named here: the icon's own name ("Back" for the left arrow) is neither this nor translated.
+    zrAccessible(b, currentL10n().text(key));
     b->set_relief(Gtk::RELIEF_NONE);
     b->set_size_request(40, 40);
     b->set_valign(Gtk::ALIGN_CENTER);
@@ -178,8 +178,8 @@ Gtk::Widget* SpeakingVessaTopicFlow::buildPick() {
     b->get_style_context()->add_class("zr-speaking-pick-arrow");
     return b;
   };
-  if (n > 1) left = arrow("go-previous-symbolic", "speaking-pick-left");
-  if (n > 1) right = arrow("go-next-symbolic", "speaking-pick-right");
+  if (n > 1) left = arrow("go-previous-symbolic", "speaking-pick-left", "speakingPreviousTopic");
+  if (n > 1) right = arrow("go-next-symbolic", "speaking-pick-right", "speakingNextTopic");
   auto refresh = [this, counter, left, right, n](int p) {
     counter->set_text(std::to_string(p + 1) + " / " + std::to_string(n));
     bool en = props_.enabled();
@@ -224,14 +224,6 @@ Gtk::Widget* SpeakingVessaTopicFlow::buildSpin(bool landed) {
     if (drawn_ && props_.topics[i].id == drawn_->id) drawnIndex = i;
   spin_ = std::make_unique<SpeakingTopicSpin>(n, drawnIndex);
   auto* header = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
-  spinBack_ = Gtk::make_managed<Gtk::Button>();
-  spinBack_->set_name("speaking-spin-back");
-  spinBack_->set_image_from_icon_name("go-previous-symbolic", Gtk::ICON_SIZE_BUTTON);
-  spinBack_->set_relief(Gtk::RELIEF_NONE);
-  spinBack_->signal_clicked().connect([this] {
-    if (spin_ && !spin_->landed()) goMode();
-  });
-  header->pack_start(*spinBack_, Gtk::PACK_SHRINK);
   spinLabel_ = speakingWrapLabel(currentL10n().text("speakingDrawing"), {"zr-title-small", "zr-bold"});
   spinLabel_->set_name("speaking-spin-label");
   header->pack_start(*spinLabel_, Gtk::PACK_EXPAND_WIDGET);
@@ -291,7 +283,6 @@ void SpeakingVessaTopicFlow::showSpinCard() {
     delete kids[i];
   }
   if (landed) {
-    spinBack_->set_sensitive(false);
     spinLabel_->set_text(t->title);
     skip_->hide();
     skip_->set_no_show_all(true);
@@ -316,7 +307,6 @@ void SpeakingVessaTopicFlow::stopSpin() {
   landing_.cancel();
   done_.cancel();
   spinCards_ = nullptr;
-  spinBack_ = nullptr;
   spinLabel_ = nullptr;
   skip_ = nullptr;
 }

@@ -41,6 +41,9 @@ class SpeakingVessaTopicFlow : public Gtk::Stack {
   // Stops the draw's timers (the session ended); the view stays as it is.
   void halt();
   void goMode();
+  // The page's back arrow: from the pick or a running draw to the choice of mode. False where
+  // the flow has no step to go back to (the choice of mode, a landed draw).
+  bool stepBack();
 
  private:
   void show(SpeakingVessaTopicStep s, bool landed);
@@ -59,7 +62,6 @@ class SpeakingVessaTopicFlow : public Gtk::Stack {
   Gtk::Widget* current_ = nullptr;
   int serial_ = 0, cardSerial_ = 0;
   Gtk::Stack* spinCards_ = nullptr;
-  Gtk::Button* spinBack_ = nullptr;
   Gtk::Label* spinLabel_ = nullptr;
   Gtk::Button* skip_ = nullptr;
   async::Timer highlight_, landing_, done_;
