@@ -120,9 +120,15 @@ TEST_F(GrammarE2eTest, HubLessonLevelsExerciseAndResult) {
   app->click("Nächste Karte");
   ASSERT_TRUE(seen(*app, "Grammatik QCM · Karte 4 von 4"));
 
-  // Card 4 with the arrows: down twice picks B, Enter checks, Enter finishes.
+  // Card 4 with the arrows: down twice picks B, up and down again come back to it, and the
+  // focus goes with the choice; Enter checks, Enter finishes.
   app->key("Down");
   app->key("Down");
+  EXPECT_TRUE(app->waitFocus("grammar-option-B"));
+  app->key("Up");
+  EXPECT_TRUE(app->waitFocus("grammar-option-A"));
+  app->key("Down");
+  EXPECT_TRUE(app->waitFocus("grammar-option-B"));
   app->key("Return");
   EXPECT_TRUE(seen(*app, "Richtig!"));
   ASSERT_TRUE(app->waitControl("Beenden"));
