@@ -553,6 +553,150 @@ TEST_F(ExamDayE2eTest, TypingSurvivesKillsAtRandomMoments) {
   EXPECT_EQ(byRound[kRounds + 1], closing.planned.substr(1));
 }
 
+// The oral part's typed field: the hint stands inside it while it is empty; it grows with the
+// text from four lines up to ten and then scrolls; and it takes no more than 10,000 characters
+// while typing (pasting included), so what is sent is what the learner sees.
+TEST_F(ExamDayE2eTest, TheTypedOralFieldHoldsItsHintItsGrowthAndItsLimit) {
+  backend->post("/__dev/examday/config", Json{{"gradingTier", "AI"}});
+  auto app = startApp(*backend, Start::signedIn);
+  ASSERT_TRUE(app->waitRoute("/home"));
+  const auto attemptId = openAttempt(*app);
+  clickWhenShown(*app, "exam-attempt-speaking");
+  ASSERT_TRUE(app->waitRoute("/exam-day/attempt/" + attemptId + "/speaking"));
+  ASSERT_TRUE(app->waitControl("exam-speaking-text"));
+  const std::string hintText = "Geben Sie ein, was Sie gesagt haben…";
+  ASSERT_TRUE(app->waitFor([&](const AppState& s) { return s.findText(hintText) != nullptr; }));
+  app->waitStill();
+  auto fieldBox = [&] {
+    auto s = app->state();
+    const auto* f = s.find("exam-speaking-text");
+    return f && f->scroller ? *f->scroller : Rect{};
+  };
+  {
+    auto s = app->state();
+    const auto* hint = s.findText(hintText);
+    ASSERT_TRUE(hint);
+    const Rect box = fieldBox();
+    const Rect& g = hint->glyphs;
+    EXPECT_TRUE(box.contains(g.x, g.y) && box.contains(g.x + g.w - 1, g.y + g.h - 1))
+        << "the hint inside the field " << box.x << "," << box.y << " " << box.w << "x" << box.h;
+  }
+  const int fourLines = fieldBox().h;
+  ASSERT_GT(fourLines, 0);
+
+  clickWhenShown(*app, "exam-speaking-text");
+  ASSERT_TRUE(app->waitFocus("exam-speaking-text"));
+  app->type("Zeile 1");
+  EXPECT_TRUE(app->waitFor([&](const AppState& s) { return s.findText(hintText) == nullptr; }))
+      << "the hint goes once there is text";
+  EXPECT_EQ(fieldBox().h, fourLines) << "one line stays in the four-line field";
+  std::map<int, int> heightAt;  // lines typed -> the field's height
+  for (int line = 2; line <= 14; ++line) {
+    app->key("Return");
+    app->type("Zeile " + std::to_string(line));
+    app->waitStill();
+    heightAt[line] = fieldBox().h;
+  }
+  EXPECT_GT(heightAt[6], fourLines) << "it grows past four lines";
+  EXPECT_GT(heightAt[10], heightAt[6]);
+  EXPECT_EQ(heightAt[14], heightAt[10]) << "it stops at ten lines and scrolls";
+  EXPECT_NEAR(heightAt[10] - 16, (fourLines - 16) * 10 / 4, 12) << "ten lines against four";
+
+  // A hundred characters, then doubled by pasting until the field is full: it keeps 10,000.
+  app->key("ctrl+a");
+  app->key("BackSpace");
+  std::string unit;
+  for (int i = 0; i < 10; ++i) unit += "abcdefghij";
+  app->type(unit);
+  for (int round = 0; round < 7; ++round) {
+    app->key("ctrl+a");
+    app->key("ctrl+c");
+    app->key("ctrl+End");
+    app->key("ctrl+v");
+    app->waitStill();
+  }
+  app->type("xyz");
+  std::string full;
+  for (int i = 0; i < 100; ++i) full += unit;
+  clickWhenShown(*app, "exam-speaking-send");
+  ASSERT_TRUE(app->waitControl("exam-dialog-primary")) << "snack: " << app->state().snack;
+  app->click("exam-dialog-primary");
+  ASSERT_TRUE(
+      app->waitFor([&](const AppState&) { return backend->get("/__dev/examday/state")["speaking"].size() == 1; }));
+  const auto sent = backend->get("/__dev/examday/state")["speaking"][0]["transcript"].get<std::string>();
+  EXPECT_EQ(sent.size(), full.size());
+  EXPECT_EQ(sent, full) << "the field held the limit while typing";
+}
+
+// The writing block: typing a long text never squeezes the task. Side by side (1280) the two
+// halves keep their widths; in the tablet layout (900) the task pane keeps the window's width.
+TEST_F(ExamDayE2eTest, TheWritingTaskKeepsItsWidthWhileTheLearnerTypes) {
+  auto app = startApp(*backend, Start::signedIn, 1280, 720);
+  ASSERT_TRUE(app->waitRoute("/home"));
+  openAttempt(*app);
+  startBlock(*app, "LESEN_SPRACHBAUSTEINE", true);
+  handIn(*app);
+  startBlock(*app, "HOEREN", true);
+  handIn(*app);
+  startBlock(*app, "SCHREIBEN", true);
+  app->waitStill();
+  auto taskRect = [&](const AppState& s) -> std::optional<Rect> {
+    for (const auto& t : s.texts)
+      if (t.text.find("Wasserkocher bestellt") != std::string::npos && !t.visible.empty()) return t.rect;
+    return std::nullopt;
+  };
+  std::string words;
+  while (words.size() < 600) words += "Ich schreibe Ihnen, weil mein Wasserkocher kaputt ist. ";
+  words.resize(600);
+
+  // Side by side.
+  ASSERT_TRUE(app->waitFor([&](const AppState& s) { return taskRect(s).has_value(); }));
+  const auto wideBefore = *taskRect(app->state());
+  {
+    auto s = app->state();
+    const auto* field = s.find("writing-text");
+    ASSERT_TRUE(field);
+    EXPECT_GT(wideBefore.w, field->visible.w - 100) << "the task takes its half";
+  }
+  clickWhenShown(*app, "writing-text");
+  ASSERT_TRUE(app->waitFocus("writing-text"));
+  app->type(words);
+  app->waitStill();
+  {
+    auto s = app->state();
+    auto after = taskRect(s);
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->w, wideBefore.w) << "the task column keeps its width";
+    EXPECT_EQ(s.window.w, 1280);
+    const auto* field = s.find("writing-text");
+    ASSERT_TRUE(field);
+    EXPECT_GE(field->visible.x, after->x + after->w) << "the field stays in its half";
+    EXPECT_LE(field->visible.x + field->visible.w, s.window.x + s.window.w);
+  }
+  app->shot("exam-day-writing-typed-1280");
+
+  // The tablet layout: the task and the text as two segments.
+  ASSERT_TRUE(app->resize(900, 720));
+  clickWhenShown(*app, "exam-writing-segment-task");
+  ASSERT_TRUE(app->waitFor([&](const AppState& s) { return taskRect(s).has_value(); }));
+  app->waitStill();
+  const auto narrowBefore = *taskRect(app->state());
+  EXPECT_GT(narrowBefore.w, 900 - 200) << "the task takes the window's width";
+  clickWhenShown(*app, "exam-writing-segment-text");
+  clickWhenShown(*app, "writing-text");
+  ASSERT_TRUE(app->waitFocus("writing-text"));
+  app->key("ctrl+End");
+  app->type(words);
+  app->waitStill();
+  EXPECT_EQ(app->state().window.w, 900) << "the window keeps its width";
+  clickWhenShown(*app, "exam-writing-segment-task");
+  ASSERT_TRUE(app->waitFor([&](const AppState& s) { return taskRect(s).has_value(); }));
+  app->waitStill();
+  const auto narrowAfter = *taskRect(app->state());
+  EXPECT_EQ(narrowAfter.w, narrowBefore.w) << "the task keeps its width";
+  app->shot("exam-day-writing-typed-900");
+}
+
 // Every page and dialog at 1280x720 and at the narrowest width, light and dark, for looking at
 // (SORVANI_SHOTS names the directory); the walk itself must hold in each form.
 class ExamDayShots : public ExamDayE2eTest, public ::testing::WithParamInterface<std::pair<int, bool>> {};

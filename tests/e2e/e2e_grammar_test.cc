@@ -120,9 +120,15 @@ TEST_F(GrammarE2eTest, HubLessonLevelsExerciseAndResult) {
   app->click("Nächste Karte");
   ASSERT_TRUE(seen(*app, "Grammatik QCM · Karte 4 von 4"));
 
-  // Card 4 with the arrows: down twice picks B, Enter checks, Enter finishes.
+  // Card 4 with the arrows: down twice picks B, up and down again come back to it, and the
+  // focus goes with the choice; Enter checks, Enter finishes.
   app->key("Down");
   app->key("Down");
+  EXPECT_TRUE(app->waitFocus("grammar-option-B"));
+  app->key("Up");
+  EXPECT_TRUE(app->waitFocus("grammar-option-A"));
+  app->key("Down");
+  EXPECT_TRUE(app->waitFocus("grammar-option-B"));
   app->key("Return");
   EXPECT_TRUE(seen(*app, "Richtig!"));
   ASSERT_TRUE(app->waitControl("Beenden"));
@@ -133,6 +139,60 @@ TEST_F(GrammarE2eTest, HubLessonLevelsExerciseAndResult) {
   // The session reached the server once, sent without waiting.
   EXPECT_TRUE(
       app->waitFor([&](const AppState&) { return backend->get("/__dev/grammar/state")["sessions"].size() == 1; }));
+}
+
+// A session left after its first card resumes at the second: the header starts there and the
+// score at 0. The earlier visit's answer is not carried over (leaving drops a session's
+// answers): three right answers of four make 75 %, and the server gets this visit's three.
+TEST_F(GrammarE2eTest, ALeftSessionResumesAtTheNextCardWithThisVisitsAnswers) {
+  auto app = startApp(*backend, Start::signedIn);
+  openEnrichHub(*app);
+  if (IsSkipped()) return;
+  app->click("Grammatik");
+  ASSERT_TRUE(at(*app, "/grammar-daily"));
+  app->click("Grammatik QCM");
+  ASSERT_TRUE(at(*app, "/grammar-daily/qcm"));
+  ASSERT_TRUE(app->waitControl("grammar-level-card-1"));
+  app->click("grammar-level-card-1");
+  ASSERT_TRUE(at(*app, "/grammar-daily/qcm/config"));
+  app->click("Starten");
+  ASSERT_TRUE(at(*app, "/grammar-daily/qcm/exercise"));
+  ASSERT_TRUE(app->waitControl("Prüfen"));
+  app->click("grammar-option-B");
+  app->click("Prüfen");
+  EXPECT_TRUE(seen(*app, "Punkte 1"));
+  app->click("Nächste Karte");
+  ASSERT_TRUE(seen(*app, "Grammatik QCM · Karte 2 von 4"));
+  app->click("grammar-back");
+  ASSERT_TRUE(at(*app, "/grammar-daily/qcm/config"));
+
+  app->click("Starten");
+  ASSERT_TRUE(at(*app, "/grammar-daily/qcm/exercise"));
+  ASSERT_TRUE(seen(*app, "Grammatik QCM · Karte 2 von 4")) << "it resumes where the learner left";
+  EXPECT_TRUE(seen(*app, "Punkte 0"));
+  app->click("grammar-option-A");
+  app->click("Prüfen");
+  EXPECT_TRUE(seen(*app, "Richtig!"));
+  app->click("Nächste Karte");
+  ASSERT_TRUE(seen(*app, "Grammatik QCM · Karte 3 von 4"));
+  app->click("grammar-answer");
+  ASSERT_TRUE(app->waitFocus("grammar-answer"));
+  app->type("in die");
+  app->click("Prüfen");
+  EXPECT_TRUE(seen(*app, "Richtig!"));
+  app->click("Nächste Karte");
+  ASSERT_TRUE(seen(*app, "Grammatik QCM · Karte 4 von 4"));
+  app->click("grammar-option-B");
+  app->click("Prüfen");
+  EXPECT_TRUE(seen(*app, "Punkte 3"));
+  app->click("Beenden");
+  ASSERT_TRUE(at(*app, "/grammar-daily/result", 20s));
+  EXPECT_TRUE(seen(*app, "75 %") || seen(*app, "75%")) << "three of four";
+  ASSERT_TRUE(
+      app->waitFor([&](const AppState&) { return backend->get("/__dev/grammar/state")["sessions"].size() == 1; }));
+  const auto session = backend->get("/__dev/grammar/state")["sessions"][0];
+  EXPECT_EQ(session["correctCount"], 3) << session.dump();
+  EXPECT_EQ(session["total"], 3) << session.dump();
 }
 
 // A timed session ends when its countdown runs out: the result counts the unanswered cards as

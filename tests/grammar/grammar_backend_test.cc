@@ -1,7 +1,7 @@
 // The grammar repository and service over the app's real HTTP client against
 // tools/dev-backend on loopback: single-flight fetches, the day-bound caches and their
 // fallbacks, the lesson completed offline and replayed on a later day, a practice session
-// sent while the back end is down, and what a session end stops.
+// that cannot be sent (graded on the device, never queued), and what a session end stops.
 
 #include <gtest/gtest.h>
 
@@ -236,34 +236,42 @@ TEST_F(GrammarBackend, OfflineCompletionWithoutACacheFailsAndQueuesNothing) {
   EXPECT_TRUE(done.lessonCompleted);
 }
 
-TEST_F(GrammarBackend, APracticeSessionSentWhileTheBackEndIsDownArrivesOnceLater) {
+// A session the back end does not take (dropped or refused) is graded on the device and never
+// queued: nothing of it reaches the server later; a session sent while online arrives once.
+TEST_F(GrammarBackend, APracticeSessionThatCannotBeSentIsGradedLocallyAndNeverQueued) {
   auto service = std::make_shared<GrammarDailyService>(repo());
   auto pool = run(service->getPlayableQcmExercises("1"));
   ASSERT_GE(pool.size(), 2u);
   GrammarAnswers answers{{pool[0].id, pool[0].answer}, {pool[1].id, "falsch"}};
-  backend->post("/__dev/faults", json{{"path", "/api/grammar/practice/submit"}, {"drop", true}});
-  auto local = run(service->finishQcmSession(answers, "attempt-offline-1", 42, "1", static_cast<int>(pool.size())));
-  EXPECT_EQ(local.score, std::optional<std::int64_t>(50)) << "graded on the device meanwhile";
-  ASSERT_EQ(queue->loadNow().size(), 1u);
-  EXPECT_EQ(queue->loadNow()[0].endpoint, "/api/grammar/practice/submit");
-  backend->del("/__dev/faults");
+  const json sessionsBefore = backend->get("/__dev/grammar/state")["sessions"];
+  for (const json& fault : {json{{"path", "/api/grammar/practice/submit"}, {"drop", true}},
+                            json{{"path", "/api/grammar/practice/submit"}, {"status", 503}},
+                            json{{"path", "/api/grammar/practice/submit"}, {"status", 422}}}) {
+    SCOPED_TRACE(fault.dump());
+    backend->post("/__dev/faults", fault);
+    auto local = run(service->finishQcmSession(answers, "attempt-unsent", 42, "1", static_cast<int>(pool.size())));
+    EXPECT_EQ(local.score, std::optional<std::int64_t>(50)) << "graded on the device";
+    EXPECT_EQ(local.correctCount, std::optional<std::int64_t>(1));
+    EXPECT_EQ(local.answerKey.at(pool[0].id), pool[0].answer);
+    EXPECT_TRUE(queue->loadNow().empty()) << "never queued";
+    backend->del("/__dev/faults");
+  }
   flush();
+  EXPECT_EQ(backend->get("/__dev/grammar/state")["sessions"], sessionsBefore) << "nothing is retried";
+  EXPECT_FALSE(run(service->getPracticeSessionResult("attempt-unsent")));
+
+  // Online it arrives, once, and the server's list and lookup know it.
+  run(service->finishQcmSession(answers, "attempt-online-1", 42, "1", static_cast<int>(pool.size())));
   flush();
   auto state = backend->get("/__dev/grammar/state");
-  ASSERT_EQ(state["sessions"].size(), 1u);
-  EXPECT_EQ(state["sessions"][0]["attemptId"], "attempt-offline-1");
-  EXPECT_EQ(state["sessions"][0]["correctCount"], 1);
-  EXPECT_TRUE(queue->loadNow().empty());
-  // The server's list and the lookup of one session.
+  ASSERT_EQ(state["sessions"].size(), sessionsBefore.size() + 1);
+  EXPECT_EQ(state["sessions"].back()["attemptId"], "attempt-online-1");
+  EXPECT_EQ(state["sessions"].back()["correctCount"], 1);
   auto merged = run(service->getPracticeSessions());
   ASSERT_EQ(merged.size(), 2u) << "the demo learner's earlier session and this one";
-  auto result = run(service->getPracticeSessionResult("attempt-offline-1"));
+  auto result = run(service->getPracticeSessionResult("attempt-online-1"));
   ASSERT_TRUE(result);
   EXPECT_EQ(result->qcmLevelId, std::optional<std::string>("1"));
-  // A refusal by the server is not queued.
-  backend->post("/__dev/faults", json{{"path", "/api/grammar/practice/submit"}, {"status", 422}});
-  run(service->finishQcmSession(answers, "attempt-refused", 1, "1", 2));
-  EXPECT_TRUE(queue->loadNow().empty());
 }
 
 TEST_F(GrammarBackend, HistoryIsStoredLocallyAndAnUndecodableValueCountsAsEmpty) {
@@ -335,6 +343,38 @@ TEST_F(GrammarBackend, LevelProgressAndPlayablePool) {
   run(service->markQcmLevelCompleted("1"));
   EXPECT_TRUE(run(service->isQcmLevelUnlocked("2")));
   EXPECT_FALSE(run(service->isQcmLevelUnlocked("3")));
+}
+
+// The container's slots for the day's exercises and the two track records.
+TEST_F(GrammarBackend, TheExercisesAndTrackRecordsThroughTheirSlots) {
+  auto& c = session->container();
+  registerGrammarDailyFeature(c);
+  const auto exercises = run(c.future(grammarDailyExercisesProvider));
+  ASSERT_FALSE(exercises.empty());
+  EXPECT_EQ(exercises, run(c.read(grammarDailyServiceProvider)->getExercisesOfTheDay()));
+  const auto types = run(c.future(grammarDailyChoiceTypesProvider));
+  struct Want {
+    const char *id, *title, *subtitle, *prompt, *image;
+    int part, minutes;
+  };
+  const Want want[] = {
+      {"heute", "Grammatik heute", "Lektion + Übungen", "Thema des Tages",
+       "assets/images/enrich/grammar_daily_heute.jpg", 1, 12},
+      {"qcm", "Grammatik QCM", "3 Niveaus", "Free practice", "assets/images/enrich/grammar_daily_qcm.jpg", 2, 15},
+  };
+  ASSERT_EQ(types.size(), std::size(want));
+  for (std::size_t i = 0; i < types.size(); ++i) {
+    SCOPED_TRACE(want[i].id);
+    EXPECT_EQ(types[i].id, want[i].id);
+    EXPECT_EQ(types[i].title, want[i].title);
+    EXPECT_EQ(types[i].subtitle, want[i].subtitle);
+    EXPECT_EQ(types[i].prompt, want[i].prompt);
+    EXPECT_EQ(types[i].imagePath, want[i].image);
+    EXPECT_EQ(types[i].part, want[i].part);
+    EXPECT_EQ(types[i].durationMinutes, want[i].minutes);
+    EXPECT_EQ(types[i].progress, 0);
+    EXPECT_EQ(types[i].playsAllowed, 0);
+  }
 }
 
 TEST_F(GrammarBackend, ASessionEndCancelsTheFetchesAndNothingIsCachedAfterIt) {

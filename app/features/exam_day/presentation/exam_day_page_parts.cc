@@ -1,5 +1,7 @@
 #include "app/features/exam_day/presentation/exam_day_page_parts.h"
 
+#include <algorithm>
+
 #include "app/features/exam_day/presentation/exam_day_ui.h"
 #include "app/ui/widgets/zr_style.h"
 #include "sorvani/async/task.h"
@@ -7,6 +9,28 @@
 namespace sorvani::app::exam_day_parts {
 
 namespace {
+
+class WidthCapped : public Gtk::EventBox {
+ public:
+  explicit WidthCapped(int cap) : cap_(cap) { set_visible_window(false); }
+
+ protected:
+  void get_preferred_width_vfunc(int& minimum, int& natural) const override {
+    minimum = natural = 0;
+    if (const auto* c = get_child(); c && c->get_visible()) c->get_preferred_width(minimum, natural);
+    minimum = std::min(minimum, cap_);
+    natural = std::min(natural, cap_);
+  }
+  void get_preferred_width_for_height_vfunc(int height, int& minimum, int& natural) const override {
+    minimum = natural = 0;
+    if (const auto* c = get_child(); c && c->get_visible()) c->get_preferred_width_for_height(height, minimum, natural);
+    minimum = std::min(minimum, cap_);
+    natural = std::min(natural, cap_);
+  }
+
+ private:
+  int cap_;
+};
 
 async::Task<void> pushTask(std::string name, router::Params params) {
   co_await examPush(std::move(name), std::move(params));
@@ -31,6 +55,12 @@ Gtk::ScrolledWindow* scroller(Gtk::Widget& content, const std::string& name) {
   s->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
   s->add(content);
   return s;
+}
+
+Gtk::Widget* widthCapped(Gtk::Widget& child, int widthCap) {
+  auto* holder = Gtk::make_managed<WidthCapped>(widthCap);
+  holder->add(child);
+  return holder;
 }
 
 void pushLater(std::string name, router::Params params) {

@@ -19,6 +19,10 @@ Gtk::Box* hbox(int spacing);
 // A wrapped label aligned to the start, named when `name` is given.
 Gtk::Label* label(const std::string& text, std::initializer_list<const char*> classes, const std::string& name = {});
 Gtk::ScrolledWindow* scroller(Gtk::Widget& content, const std::string& name);
+// A holder that asks for at most `widthCap` of width whatever its child asks for: a wrapped
+// text field asks for the width of its longest line, which would squeeze a pane beside it.
+// The child gets the holder's whole width.
+Gtk::Widget* widthCapped(Gtk::Widget& child, int widthCap);
 // Opens a page without waiting for it to close.
 void pushLater(std::string name, router::Params params);
 // A part's answers as texts.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <sigc++/adaptors/track_obj.h>
+
 #include "app/foundation/utils/shown_text.h"
 #include "app/foundation/extensions/context_ext.h"
 #include "app/models/logging/log.h"
@@ -41,6 +43,19 @@ std::vector<int> ExamDaySpeakingPage::readSent(const std::optional<std::vector<s
 ExamDaySpeakingPage::ExamDaySpeakingPage(container::Container& c, std::string attemptId)
     : ExamDayFrame("exam-speaking-page", "Sprechen"), c_(c), attemptId_(std::move(attemptId)) {
   buffer_ = Gtk::TextBuffer::create();
+  // The field takes at most kMaxTranscript characters: what a key or a paste would add beyond
+  // that is not taken, so what the learner sees is what is sent.
+  buffer_->signal_insert().connect(
+      [this](const Gtk::TextBuffer::iterator& pos, const Glib::ustring& text, int) {
+        const int room = kMaxTranscript - buffer_->get_char_count();
+        const int incoming = static_cast<int>(text.size());
+        if (incoming <= room) return;
+        const int offset = pos.get_offset();
+        g_signal_stop_emission_by_name(buffer_->gobj(), "insert-text");
+        if (room > 0) buffer_->insert(buffer_->get_iter_at_offset(offset), text.substr(0, room));
+        if (auto display = Gdk::Display::get_default()) display->beep();
+      },
+      false);
   if (const auto& factory = c_.read(speechToTextServiceFactoryProvider)) stt_ = factory();
   setBody(examSpinner());
   async::spawn(startUp(), "exam speaking start");
@@ -166,14 +181,36 @@ Gtk::Widget* ExamDaySpeakingPage::typedPanel() {
   view->set_name("exam-speaking-text");
   view->set_wrap_mode(Gtk::WRAP_WORD_CHAR);
   view->set_accepts_tab(false);
-  view->set_size_request(-1, 4 * 22);
   view->set_left_margin(8);
   view->set_right_margin(8);
   view->set_top_margin(8);
   view->set_bottom_margin(8);
   view->get_accessible()->set_name(t.text("examDayTypedHint"));
-  view->set_tooltip_text(t.text("examDayTypedHint"));
-  frame->add(*view);
+  // Four lines at first, growing with the text up to ten, then it scrolls.
+  int lineWidth = 0, line = 0;
+  view->create_pango_layout("Ag")->get_pixel_size(lineWidth, line);
+  line = std::max(line, 16);
+  auto* scroll = Gtk::make_managed<Gtk::ScrolledWindow>();
+  scroll->set_name("exam-speaking-text-scroll");
+  scroll->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+  scroll->set_propagate_natural_height(true);
+  scroll->set_min_content_height(kTypedMinLines * line + 16);
+  scroll->set_max_content_height(kTypedMaxLines * line + 16);
+  scroll->add(*view);
+  // The hint stands inside the empty field, as a placeholder.
+  auto* overlay = Gtk::make_managed<Gtk::Overlay>();
+  overlay->add(*scroll);
+  auto* hint = label(t.text("examDayTypedHint"), {"exam-body-text", "exam-muted"}, "exam-speaking-hint");
+  hint->set_halign(Gtk::ALIGN_START);
+  hint->set_valign(Gtk::ALIGN_START);
+  hint->set_margin_start(10);
+  hint->set_margin_top(8);
+  hint->set_no_show_all(true);
+  hint->set_visible(buffer_->size() == 0);
+  overlay->add_overlay(*hint);
+  overlay->set_overlay_pass_through(*hint, true);
+  buffer_->signal_changed().connect(sigc::track_obj([this, hint] { hint->set_visible(buffer_->size() == 0); }, *hint));
+  frame->add(*overlay);
   panel->pack_start(*frame, Gtk::PACK_SHRINK);
   ZrPrimaryButtonProps p;
   p.label = t.text("examDaySend");
@@ -233,9 +270,6 @@ async::Task<void> ExamDaySpeakingPage::stopListening() {
 
 void ExamDaySpeakingPage::review() {
   auto text = std::string(buffer_->get_text());
-  // At most 10,000 characters are sent (a typed transcript longer than that is cut).
-  Glib::ustring u(text);
-  if (u.size() > static_cast<Glib::ustring::size_type>(kMaxTranscript)) text = u.substr(0, kMaxTranscript);
   auto b = text.find_first_not_of(" \t\r\n");
   auto e = text.find_last_not_of(" \t\r\n");
   text = b == std::string::npos ? std::string() : text.substr(b, e - b + 1);

@@ -20,6 +20,8 @@ namespace sorvani::app {
 class ExamDaySpeakingPage : public ExamDayFrame {
  public:
   static constexpr int kMaxTranscript = 10000;
+  static constexpr int kTypedMinLines = 4;
+  static constexpr int kTypedMaxLines = 10;
   ExamDaySpeakingPage(container::Container& c, std::string attemptId);
   ~ExamDaySpeakingPage() override;
   static std::string sentKey(const std::string& attemptId) { return "exam_day_speaking_sent_" + attemptId; }

@@ -16,6 +16,9 @@ using namespace exam_day_parts;
 
 namespace {
 
+// The most width a pane asks for; the window gives the rest.
+constexpr int kPaneWidthCap = 120;
+
 class ExamSchreibenBody : public Gtk::Box {
  public:
   ExamSchreibenBody(container::Container& c, std::shared_ptr<ExamBlockSession> s)
@@ -85,25 +88,31 @@ class ExamSchreibenBody : public Gtk::Box {
     }
     const auto& t = examL10n();
     if (desktop) {
+      // Equal halves whatever is typed: the field's width request follows its longest line and
+      // would otherwise squeeze the task to a sliver.
       auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 0);
-      row->set_homogeneous(false);
+      row->set_homogeneous(true);
+      row->set_name("exam-writing-row");
       brief_->set_hexpand(true);
       text_->set_hexpand(true);
-      row->pack_start(*brief_, Gtk::PACK_EXPAND_WIDGET);
+      row->pack_start(*widthCapped(*brief_, kPaneWidthCap), Gtk::PACK_EXPAND_WIDGET);
+      auto* right = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 0);
       auto* sep = Gtk::make_managed<Gtk::Separator>(Gtk::ORIENTATION_VERTICAL);
-      row->pack_start(*sep, Gtk::PACK_SHRINK);
-      row->pack_start(*text_, Gtk::PACK_EXPAND_WIDGET);
+      right->pack_start(*sep, Gtk::PACK_SHRINK);
+      right->pack_start(*widthCapped(*text_, kPaneWidthCap), Gtk::PACK_EXPAND_WIDGET);
+      row->pack_start(*right, Gtk::PACK_EXPAND_WIDGET);
       pack_start(*row, Gtk::PACK_EXPAND_WIDGET);
     } else {
       auto* seg = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 0);
       seg->get_style_context()->add_class("linked");
+      seg->set_homogeneous(true);
       seg->set_margin_start(16);
       seg->set_margin_end(16);
       seg->set_margin_top(8);
       seg->set_margin_bottom(8);
       auto* stack = Gtk::make_managed<Gtk::Stack>();
-      stack->add(*brief_, "task");
-      stack->add(*text_, "text");
+      stack->add(*widthCapped(*brief_, kPaneWidthCap), "task");
+      stack->add(*widthCapped(*text_, kPaneWidthCap), "text");
       auto* a = Gtk::make_managed<Gtk::RadioButton>(t.text("examDayWritingTask"));
       auto* b = Gtk::make_managed<Gtk::RadioButton>(t.text("examDayWritingText"));
       a->set_name("exam-writing-segment-task");

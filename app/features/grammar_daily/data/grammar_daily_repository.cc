@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "app/foundation/constants/app_assets.h"
 #include "app/models/logging/log.h"
 #include "app/sync/attempt_id.h"
 #include "app/sync/post_submit_with_attempt_id.h"
@@ -338,20 +339,6 @@ async::Task<GrammarPracticeSubmitResult> GrammarDailyRepositoryImpl::submitPract
   co_return grammar_wire::submitResultFromJson(resp.data);
 }
 
-async::Task<void> GrammarDailyRepositoryImpl::queuePracticeSession(GrammarAnswers answers, std::string attemptId,
-                                                                   std::string difficulty,
-                                                                   std::int64_t durationSeconds) {
-  auto s = s_;
-  if (!s->current() || attemptId.empty()) co_return;
-  OfflineSubmitQueueItem item;
-  item.attemptId = attemptId;
-  item.module = "grammar";
-  item.endpoint = kSubmitPath;
-  item.body = grammar_wire::practiceSubmitBody(answers, difficulty, durationSeconds, attemptId);
-  item.queuedAtIso = formatIsoUtc(nowMicros());
-  co_await s->queue->enqueue(item);
-}
-
 async::Task<std::vector<ExerciseAttempt>> GrammarDailyRepositoryImpl::getPracticeSessions() {
   auto s = s_;
   auto resp = co_await s->client->get(kSessionsPath, s->options());
@@ -398,6 +385,26 @@ async::Task<std::vector<ExerciseAttempt>> GrammarDailyRepositoryImpl::getAttempt
     log::swallowed("grammar", "reading the daily attempts");
   }
   co_return std::vector<ExerciseAttempt>{};
+}
+
+async::Task<std::vector<ExerciseType>> GrammarDailyRepositoryImpl::getChoiceTypes() {
+  auto track = [](std::string id, std::string title, std::string subtitle, std::string prompt, std::string image,
+                  int part, int minutes) {
+    ExerciseType t;
+    t.id = std::move(id);
+    t.title = std::move(title);
+    t.subtitle = std::move(subtitle);
+    t.prompt = std::move(prompt);
+    t.imagePath = std::move(image);
+    t.progress = 0;
+    t.part = part;
+    t.durationMinutes = minutes;
+    t.playsAllowed = 0;
+    return t;
+  };
+  co_return std::vector<ExerciseType>{
+      track("heute", "Grammatik heute", "Lektion + Übungen", "Thema des Tages", AppAssets::grammarDailyHeute, 1, 12),
+      track("qcm", "Grammatik QCM", "3 Niveaus", "Free practice", AppAssets::grammarDailyQcm, 2, 15)};
 }
 
 }  // namespace sorvani::app

@@ -2,7 +2,7 @@
 // The one place where the grammar talks to the back end: the topic, the exercises and the
 // practice pools of the day with their day-bound caches (single-flight fetches, the cache
 // of any day when the network fails), the levels, the lesson completion with its offline
-// fallback, practice submissions (queued when they cannot be sent), the server's sessions
+// fallback, practice submissions (never queued), the server's sessions
 // and the local attempts.
 
 #include <chrono>
@@ -17,6 +17,7 @@
 #include "app/storage/offline_submit_queue.h"
 #include "app/features/grammar_daily/domain/grammar_models.h"
 #include "app/models/exercise_attempt.h"
+#include "app/models/exercise_type.h"
 #include "sorvani/async/task.h"
 #include "sorvani/http/client.h"
 
@@ -36,13 +37,12 @@ class GrammarDailyRepository {
   virtual async::Task<GrammarPracticeSubmitResult> submitPracticeSession(GrammarAnswers answers, std::string attemptId,
                                                                          std::string difficulty,
                                                                          std::int64_t durationSeconds) = 0;
-  // The same submission into the offline queue, replayed later (the id keeps it single).
-  virtual async::Task<void> queuePracticeSession(GrammarAnswers answers, std::string attemptId, std::string difficulty,
-                                                 std::int64_t durationSeconds) = 0;
   virtual async::Task<std::vector<ExerciseAttempt>> getPracticeSessions() = 0;
   virtual async::Task<std::optional<GrammarDailyResultArgs>> getPracticeSessionResult(std::string attemptId) = 0;
   virtual async::Task<ExerciseAttempt> saveSessionAttempt(int durationSeconds, std::string remark, int score) = 0;
   virtual async::Task<std::vector<ExerciseAttempt>> getAttempts() = 0;
+  // The two grammar tracks as fixed records, in German.
+  virtual async::Task<std::vector<ExerciseType>> getChoiceTypes() = 0;
   // The session ended: requests under way are cancelled and nothing more is cached.
   virtual void endSession() = 0;
 };
@@ -80,12 +80,11 @@ class GrammarDailyRepositoryImpl : public GrammarDailyRepository {
   async::Task<GrammarPracticeSubmitResult> submitPracticeSession(GrammarAnswers answers, std::string attemptId,
                                                                  std::string difficulty,
                                                                  std::int64_t durationSeconds) override;
-  async::Task<void> queuePracticeSession(GrammarAnswers answers, std::string attemptId, std::string difficulty,
-                                         std::int64_t durationSeconds) override;
   async::Task<std::vector<ExerciseAttempt>> getPracticeSessions() override;
   async::Task<std::optional<GrammarDailyResultArgs>> getPracticeSessionResult(std::string attemptId) override;
   async::Task<ExerciseAttempt> saveSessionAttempt(int durationSeconds, std::string remark, int score) override;
   async::Task<std::vector<ExerciseAttempt>> getAttempts() override;
+  async::Task<std::vector<ExerciseType>> getChoiceTypes() override;
   void endSession() override;
 
   // The queue id of an offline lesson completion: one per lesson (day number and topic).

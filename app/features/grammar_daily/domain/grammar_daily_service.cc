@@ -69,21 +69,11 @@ async::Task<GrammarPracticeSubmitResult> GrammarDailyService::finishQcmSession(G
                                                                                std::int64_t exerciseCount) {
   auto repo = repo_;
   const std::string difficulty = grammarDifficultyForLevel(levelId);
-  bool queue = false;
+  // A session that cannot be sent stays unsent: it is graded here and never queued or retried.
   try {
     co_return co_await repo->submitPracticeSession(answers, attemptId, difficulty, durationSeconds);
-  } catch (const http::HttpError& e) {
-    // Not sent (no network, or the server failed): it goes into the queue and is replayed.
-    queue = isNetworkFailure(e) || (e.response && e.response->status >= 500);
   } catch (const std::exception&) {
     log::swallowed("grammar", "submitting a practice session");
-  }
-  if (queue) {
-    try {
-      co_await repo->queuePracticeSession(answers, attemptId, difficulty, durationSeconds);
-    } catch (const std::exception&) {
-      log::swallowed("grammar", "queueing a practice session");
-    }
   }
   std::vector<GrammarDailyExercise> pool;
   try {
@@ -178,6 +168,21 @@ const container::FutureProvider<GrammarDailyTopic> grammarDailyTopicProvider(
       co_return co_await service->getOfTheDay();
     },
     container::Options{"grammarDailyTopicProvider", true});
+
+const container::FutureProvider<std::vector<GrammarDailyExercise>> grammarDailyExercisesProvider(
+    [](container::Ref ref) -> async::Task<std::vector<GrammarDailyExercise>> {
+      (void)ref.watch(localeProvider);
+      auto service = ref.watch(grammarDailyServiceProvider);
+      co_return co_await service->getExercisesOfTheDay();
+    },
+    container::Options{"grammarDailyExercisesProvider", true});
+
+const container::FutureProvider<std::vector<ExerciseType>> grammarDailyChoiceTypesProvider(
+    [](container::Ref ref) -> async::Task<std::vector<ExerciseType>> {
+      auto service = ref.watch(grammarDailyServiceProvider);
+      co_return co_await service->getChoiceTypes();
+    },
+    container::Options{"grammarDailyChoiceTypesProvider", true});
 
 const container::FutureProvider<std::vector<ExerciseAttempt>> grammarDailyAttemptsProvider(
     [](container::Ref ref) -> async::Task<std::vector<ExerciseAttempt>> {

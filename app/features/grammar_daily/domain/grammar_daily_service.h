@@ -1,8 +1,8 @@
 #pragma once
 // The face of the grammar towards its screens: the repository's operations, the level rules
-// over the progress store, the playable pools, the session finish (submitted, queued when it
-// cannot be sent, graded on the device meanwhile) and the merged history; then the
-// container slots and the session end.
+// over the progress store, the playable pools, the session finish (submitted, or graded on
+// the device when it cannot be sent) and the merged history; then the container slots and
+// the session end.
 
 #include <memory>
 #include <optional>
@@ -39,6 +39,7 @@ class GrammarDailyService {
   async::Task<std::vector<GrammarPracticeLevel>> getPracticeLevels() { return repo_->getPracticeLevels(); }
   async::Task<GrammarDailyTopic> completeLesson() { return repo_->completeLesson(); }
   async::Task<std::vector<ExerciseAttempt>> getAttempts() { return repo_->getAttempts(); }
+  async::Task<std::vector<ExerciseType>> getChoiceTypes() { return repo_->getChoiceTypes(); }
   async::Task<ExerciseAttempt> saveSessionAttempt(int durationSeconds, std::string remark, int score) {
     return repo_->saveSessionAttempt(durationSeconds, std::move(remark), score);
   }
@@ -74,6 +75,10 @@ class GrammarDailyService {
 extern const container::Provider<std::shared_ptr<GrammarDailyRepository>> grammarDailyRepositoryProvider;
 extern const container::Provider<std::shared_ptr<GrammarDailyService>> grammarDailyServiceProvider;
 extern const container::FutureProvider<GrammarDailyTopic> grammarDailyTopicProvider;
+// The day's exercises and the track records: no screen shows them; the lesson page refreshes
+// them when the lesson is completed.
+extern const container::FutureProvider<std::vector<GrammarDailyExercise>> grammarDailyExercisesProvider;
+extern const container::FutureProvider<std::vector<ExerciseType>> grammarDailyChoiceTypesProvider;
 extern const container::FutureProvider<std::vector<ExerciseAttempt>> grammarDailyAttemptsProvider;
 // First the local history, then the merged list.
 extern const container::StreamProvider<std::vector<ExerciseAttempt>> grammarPracticeSessionsProvider;

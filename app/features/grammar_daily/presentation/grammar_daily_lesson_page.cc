@@ -192,6 +192,8 @@ async::Task<void> GrammarDailyLessonPage::finish(container::Container* c, Gramma
       auto service = c->read(grammarDailyServiceProvider);
       co_await service->completeLesson();
       c->invalidate(grammarDailyTopicProvider);
+      c->invalidate(grammarDailyExercisesProvider);
+      c->invalidate(grammarDailyChoiceTypesProvider);
     } catch (const std::exception&) {
       failed = true;
     }

@@ -468,7 +468,11 @@ void GrammarQcmExercisePage::onKey(GdkEventKey* e, bool& handled) {
   }
   if (!pick) return;
   selected_ = options[*pick];
-  if (mcq_) mcq_->update(selected_, checked_, "", explanation_);
+  if (mcq_) {
+    mcq_->update(selected_, checked_, "", explanation_);
+    // The focus goes with the choice, so the ring and the reader follow the arrows.
+    if (*pick < mcq_->tiles().size()) mcq_->tiles()[*pick]->grab_focus();
+  }
   updateButton();
   handled = true;
 }
