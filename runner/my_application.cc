@@ -120,6 +120,8 @@ static gboolean my_application_local_command_line(GApplication* application, gch
       *exit_status = 1;
       return TRUE;
     case InstanceLock::Outcome::holder:
+      // Writes killed half-way leave whole copies of a store behind; nobody else writes here.
+      sorvani::runner::removeStaleTemporaries(folder);
       if (self->hand_overs == nullptr) {
         self->hand_overs = InstanceLock::serve(folder, [self](sorvani::runner::HandOver h) {
                              my_application_take_hand_over(self, h);

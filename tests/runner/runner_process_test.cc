@@ -19,6 +19,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -288,6 +289,43 @@ TEST_F(RunnerProcessTest, AStartThatCannotTakeTheLockAndFindsNoOneToHandOverToWr
   EXPECT_TRUE(later.report().is_null());
   EXPECT_EQ(snapshot(folder), before);
   ::close(fd);
+}
+
+TEST_F(RunnerProcessTest, TheHolderRemovesWhatKilledWritesLeftAndALaterStartTouchesNothing) {
+  namespace fs = std::filesystem;
+  const std::string data = std::string(dir_) + "/data";
+  const fs::path folder = fs::path(data) / "sorvani";
+  fs::create_directories(folder);
+  // Writers killed half-way: their pids name no process any more.
+  std::vector<fs::path> stale;
+  for (int i = 0; i < 3; ++i) {
+    const pid_t pid = ::fork();
+    if (pid == 0) ::_exit(0);
+    ::waitpid(pid, nullptr, 0);
+    stale.push_back(folder / ("preferences.json.tmp." + std::to_string(pid) + ".0000000" + std::to_string(i)));
+    g_file_set_contents(stale.back().c_str(), std::string(256 * 1024, 'x').c_str(), -1, nullptr);
+  }
+  g_file_set_contents((folder / "preferences.json").c_str(), "{\"kept\":1}", -1, nullptr);
+
+  Instance a(dir_, "a", {}, false, data);
+  ASSERT_TRUE(a.waitForFirstFrame().contains("firstFrame"));
+  for (const auto& f : stale) EXPECT_FALSE(fs::exists(f)) << f;
+  g_autofree gchar* store = nullptr;
+  ASSERT_TRUE(g_file_get_contents((folder / "preferences.json").c_str(), &store, nullptr, nullptr));
+  EXPECT_STREQ(store, "{\"kept\":1}");
+
+  // One left while the holder runs is the holder's to judge, not a later start's.
+  const pid_t pid = ::fork();
+  if (pid == 0) ::_exit(0);
+  ::waitpid(pid, nullptr, 0);
+  const auto late = folder / ("preferences.json.tmp." + std::to_string(pid) + ".0000000a");
+  g_file_set_contents(late.c_str(), "{}", -1, nullptr);
+  Instance later(dir_, "later", {}, false, data);
+  ASSERT_TRUE(later.waitForExit());
+  EXPECT_EQ(later.exitStatus(), 0);
+  EXPECT_TRUE(fs::exists(late));
+  a.terminate();
+  ASSERT_TRUE(a.waitForExit());
 }
 
 }  // namespace
