@@ -16,6 +16,7 @@
 #include <optional>
 #include <set>
 #include <sstream>
+#include <string_view>
 #include <thread>
 
 namespace sorvani::runner {
@@ -234,6 +235,21 @@ std::size_t removeStaleTemporaries(const std::filesystem::path& folder) {
     }
   }
   return removed;
+}
+
+std::string savedLanguage(const std::filesystem::path& folder) {
+  g_autofree gchar* text = nullptr;
+  gsize size = 0;
+  if (!g_file_get_contents((folder / "preferences.json").c_str(), &text, &size, nullptr)) return "de";
+  // The store writes compact JSON; a quote inside another value is escaped and never matches.
+  const std::string_view all(text, size);
+  constexpr std::string_view key = "\"selected_locale\":\"";
+  const auto at = all.find(key);
+  if (at == std::string_view::npos) return "de";
+  const auto code = all.substr(at + key.size(), 3);
+  for (const char* known : {"en\"", "fr\""})
+    if (code == known) return std::string(code.substr(0, 2));
+  return "de";
 }
 
 std::filesystem::path dataFolder() {

@@ -33,6 +33,10 @@ std::filesystem::path handOverSocketPath(const std::filesystem::path& folder);
 // Returns how many were removed.
 std::size_t removeStaleTemporaries(const std::filesystem::path& folder);
 
+// The language the learner chose in the app on `folder` ("de", "en" or "fr"; "de" when none
+// was saved), read without writing anything: for what the runner itself has to say.
+std::string savedLanguage(const std::filesystem::path& folder);
+
 // The largest hand-over the holder reads; more is refused.
 inline constexpr std::size_t kMaxHandOverBytes = 64 * 1024;
 

@@ -38,10 +38,12 @@ class Instance {
  public:
   // `data`: the XDG_DATA_HOME of the instance; one of its own when empty (one app runs per
   // data folder).
+  // `display`: false starts it without one (what it would show, only stderr says).
   Instance(const std::string& dir, const std::string& name, const std::vector<std::string>& args, bool close,
-           const std::string& data = {})
+           const std::string& data = {}, bool display = true)
       : report_(dir + "/" + name + ".json") {
     g_autoptr(GSubprocessLauncher) launcher = g_subprocess_launcher_new(G_SUBPROCESS_FLAGS_NONE);
+    if (!display) g_subprocess_launcher_unsetenv(launcher, "DISPLAY");
     g_subprocess_launcher_setenv(launcher, "SORVANI_TEST_REPORT", report_.c_str(), TRUE);
     const std::string home = data.empty() ? dir + "/" + name + "-data" : data;
     g_subprocess_launcher_setenv(launcher, "XDG_DATA_HOME", home.c_str(), TRUE);
@@ -283,7 +285,9 @@ TEST_F(RunnerProcessTest, AStartThatCannotTakeTheLockAndFindsNoOneToHandOverToWr
   ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
   const auto before = snapshot(folder);
 
-  Instance later(dir_, "later", {"zarn://verify-email?token=abc"}, true, std::string(dir_) + "/data");
+  // Headless: with a display it tells the learner in a window first (frozen_holder_test).
+  Instance later(dir_, "later", {"zarn://verify-email?token=abc"}, true, std::string(dir_) + "/data",
+                 /*display=*/false);
   ASSERT_TRUE(later.waitForExit());
   EXPECT_EQ(later.exitStatus(), 1);
   EXPECT_TRUE(later.report().is_null());
