@@ -203,6 +203,7 @@ TEST_F(LinksE2eTest, ALinkHandedOverWhileTheLearnerWorksWaitsUntilThePageIsLeft)
   EXPECT_EQ(app->openLink("zarn://verify-email?token=abc"), 0);
   EXPECT_TRUE(app->waitFor([&](const AppState& s) { return s.snack == kWaits; }, 10s)) << app->state().snack;
   app->waitStill();
+  app->shot("links_waiting_on_writing");
   EXPECT_EQ(app->state().route, exercise);
   EXPECT_EQ(typedText(app->state()), kText);
   EXPECT_EQ(backend->requests("/api/auth/verify-email").size(), 0u);
