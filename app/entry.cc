@@ -31,6 +31,8 @@
 #include "app/features/onboarding/onboarding_feature.h"
 #include "app/features/settings/settings_feature.h"
 #include "app/launch_link.h"
+#include "app/foundation/extensions/context_ext.h"
+#include "app/ui/widgets/zr_snack_bar.h"
 #include "app/foundation/constants/app_assets.h"
 #include "app/storage/process_stores.h"
 #include "app/storage/vx_secure_storage.h"
@@ -83,8 +85,13 @@ void followLaterLinks() {
                                     if (!link.is_string() || !gRoot) return;
                                     const auto text = link.get<std::string>();
                                     if (peer::toJoinLocation(text)) return;
-                                    if (auto route = routeOfLaunchLink(text))
-                                      gRoot->read(appRouterProvider)->go(*route);
+                                    auto route = routeOfLaunchLink(text);
+                                    if (!route) return;
+                                    // As the learner's own leaving: never past work in progress.
+                                    followHandedOverLink(*gRoot->read(appRouterProvider), std::move(*route), [] {
+                                      if (auto* nav = rootNavigator())
+                                        ZrSnackBar::showInfo(nav, currentL10n().text("linkWaitsForWork"));
+                                    });
                                   }));
   (void)links;
 }

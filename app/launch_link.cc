@@ -3,6 +3,8 @@
 #include <cctype>
 
 #include "app/features/speaking_peer/domain/peer_protocol.h"
+#include "sorvani/async/stream.h"
+#include "sorvani/router/router.h"
 #include "sorvani/router/uri.h"
 
 namespace sorvani::app {
@@ -61,6 +63,52 @@ std::optional<std::string> launchRoute(const std::vector<std::string>& arguments
   for (const auto& a : arguments)
     if (auto r = routeOfLaunchLink(a)) return r;
   return std::nullopt;
+}
+
+const std::set<std::string>& routesHoldingWork() {
+  static const std::set<std::string> names = {
+      "listeningExercise",       "speakingExercise",    "readingExercise",   "writingPrep",     "writingExercise",
+      "sprachbausteineExercise", "examsModuleExercise", "examDayBlock",      "examDaySpeaking", "speakingPeerCall",
+      "speakingVessaLive",       "vocabQuiz",           "grammarQcmExercise"};
+  return names;
+}
+
+bool holdsWork(const router::RouteState& state) { return state.name && routesHoldingWork().count(*state.name) > 0; }
+
+namespace {
+
+// The one link waiting for the learner to leave a page with work; lives as long as the process.
+struct HeldLink {
+  router::Router* router = nullptr;
+  std::optional<std::string> route;
+  async::Subscription changes;
+};
+
+HeldLink& held() {
+  static auto* h = new HeldLink;
+  return *h;
+}
+
+void followHeldIfFree() {
+  auto& h = held();
+  if (!h.router || !h.route || holdsWork(h.router->currentState())) return;
+  auto route = std::move(*h.route);
+  h.route.reset();
+  h.router->go(std::move(route));
+}
+
+}  // namespace
+
+void followHandedOverLink(router::Router& router, std::string route, const std::function<void()>& onHeld) {
+  auto& h = held();
+  if (h.router != &router) {
+    h.changes.cancel();
+    h.router = &router;
+    h.changes = router.listen([] { followHeldIfFree(); });
+  }
+  h.route = std::move(route);
+  followHeldIfFree();
+  if (h.route && onHeld) onHeld();
 }
 
 }  // namespace sorvani::app

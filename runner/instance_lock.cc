@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gio/gio.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -11,7 +12,11 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <optional>
 #include <set>
+#include <sstream>
+#include <string_view>
 #include <thread>
 
 namespace sorvani::runner {
@@ -162,7 +167,90 @@ gboolean onIncoming(GSocketService*, GSocketConnection* connection, GObject*, gp
   return TRUE;
 }
 
+// The pid in a temporary file's name ("<name>.tmp.<pid>.<8 hex digits>"), or none.
+std::optional<pid_t> temporaryWriter(const std::string& name) {
+  const auto dot = name.rfind('.');
+  if (dot == std::string::npos || name.size() - dot - 1 != 8) return std::nullopt;
+  for (std::size_t i = dot + 1; i < name.size(); ++i)
+    if (!g_ascii_isxdigit(name[i])) return std::nullopt;
+  const auto tmp = name.rfind(".tmp.", dot);
+  if (tmp == std::string::npos || tmp == 0 || dot == tmp + 5) return std::nullopt;
+  long long pid = 0;
+  for (std::size_t i = tmp + 5; i < dot; ++i) {
+    if (!g_ascii_isdigit(name[i]) || pid > 1'000'000'000) return std::nullopt;
+    pid = pid * 10 + (name[i] - '0');
+  }
+  if (pid <= 0) return std::nullopt;
+  return static_cast<pid_t>(pid);
+}
+
+// When `pid` started, in seconds since the epoch (none when it cannot be told).
+std::optional<double> processStart(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return std::nullopt;
+  // The command name (field 2) may hold blanks and parentheses: count from its end.
+  const auto close = line.rfind(')');
+  if (close == std::string::npos) return std::nullopt;
+  std::istringstream fields(line.substr(close + 1));
+  std::string field;
+  unsigned long long ticks = 0;
+  for (int i = 3; i <= 22 && (fields >> field); ++i)
+    if (i == 22) ticks = std::strtoull(field.c_str(), nullptr, 10);
+  std::ifstream system("/proc/stat");
+  long long boot = 0;
+  for (std::string key; system >> key;) {
+    if (key == "btime") {
+      system >> boot;
+      break;
+    }
+  }
+  const long hz = ::sysconf(_SC_CLK_TCK);
+  if (ticks == 0 || boot == 0 || hz <= 0) return std::nullopt;
+  return static_cast<double>(boot) + static_cast<double>(ticks) / static_cast<double>(hz);
+}
+
 }  // namespace
+
+std::size_t removeStaleTemporaries(const std::filesystem::path& folder) {
+  std::size_t removed = 0;
+  std::error_code ec;
+  for (auto it = std::filesystem::directory_iterator(folder, ec); !ec && it != std::filesystem::directory_iterator();
+       it.increment(ec)) {
+    const auto name = it->path().filename().string();
+    const auto pid = temporaryWriter(name);
+    if (!pid) continue;
+    struct stat st {};
+    if (::lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (::kill(*pid, 0) == 0 || errno == EPERM) {
+      // A process of that pid runs: its file unless the file is older than the process (the
+      // pid came back after a crash, as in a sandbox that numbers its processes alike).
+      const auto started = processStart(*pid);
+      const double written = static_cast<double>(st.st_mtim.tv_sec) + st.st_mtim.tv_nsec / 1e9;
+      if (!started || written + 1.0 >= *started) continue;
+    }
+    if (::unlink(it->path().c_str()) == 0) {
+      ++removed;
+      g_message("removed %s, left by a write that did not end", it->path().c_str());
+    }
+  }
+  return removed;
+}
+
+std::string savedLanguage(const std::filesystem::path& folder) {
+  g_autofree gchar* text = nullptr;
+  gsize size = 0;
+  if (!g_file_get_contents((folder / "preferences.json").c_str(), &text, &size, nullptr)) return "de";
+  // The store writes compact JSON; a quote inside another value is escaped and never matches.
+  const std::string_view all(text, size);
+  constexpr std::string_view key = "\"selected_locale\":\"";
+  const auto at = all.find(key);
+  if (at == std::string_view::npos) return "de";
+  const auto code = all.substr(at + key.size(), 3);
+  for (const char* known : {"en\"", "fr\""})
+    if (code == known) return std::string(code.substr(0, 2));
+  return "de";
+}
 
 std::filesystem::path dataFolder() {
   // As the app's stores: XDG_DATA_HOME when it is absolute, else GLib's user data folder.

@@ -27,6 +27,16 @@ std::filesystem::path dataFolder();
 // for a socket address) in the user's runtime directory under a name made from the folder.
 std::filesystem::path handOverSocketPath(const std::filesystem::path& folder);
 
+// Removes what writes killed half-way left in `folder`: files named "<name>.tmp.<pid>.<8 hex>"
+// whose writer process has ended (or whose pid now names a process started after the file was
+// last written). Only the holder of the folder's lock calls it, before anything is written.
+// Returns how many were removed.
+std::size_t removeStaleTemporaries(const std::filesystem::path& folder);
+
+// The language the learner chose in the app on `folder` ("de", "en" or "fr"; "de" when none
+// was saved), read without writing anything: for what the runner itself has to say.
+std::string savedLanguage(const std::filesystem::path& folder);
+
 // The largest hand-over the holder reads; more is refused.
 inline constexpr std::size_t kMaxHandOverBytes = 64 * 1024;
 

@@ -1,6 +1,7 @@
 #include "my_application.h"
 
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -100,6 +101,38 @@ static void my_application_activate(GApplication* application) {
   // `project` is released here; the view holds it.
 }
 
+// A later start whose running copy does not answer: the learner who clicked a link or the
+// launcher would otherwise see nothing happen. Nothing of the data folder is touched.
+static void my_application_tell_not_answering(const std::string& language) {
+  if (!gtk_init_check(nullptr, nullptr)) return;  // no display: the message on stderr is all
+  struct Texts {
+    const char* title;
+    const char* body;
+    const char* close;
+  };
+  static const Texts de{"Sorvani läuft bereits, reagiert aber nicht.",
+                        "Das geöffnete Sorvani-Fenster antwortet nicht. Warten Sie einen Moment oder schließen Sie "
+                        "es, und starten Sie Sorvani dann erneut.",
+                        "Schließen"};
+  static const Texts en{"Sorvani is already running but not responding.",
+                        "The open Sorvani window does not answer. Wait a moment or close it, then start Sorvani again.",
+                        "Close"};
+  static const Texts fr{"Sorvani est déjà ouvert mais ne répond pas.",
+                        "La fenêtre Sorvani ouverte ne répond pas. Patientez un instant ou fermez-la, puis relancez "
+                        "Sorvani.",
+                        "Fermer"};
+  const Texts& t = language == "en" ? en : language == "fr" ? fr : de;
+  GtkWidget* dialog =
+      gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_WARNING, GTK_BUTTONS_NONE, "%s", t.title);
+  gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", t.body);
+  gtk_dialog_add_button(GTK_DIALOG(dialog), t.close, GTK_RESPONSE_CLOSE);
+  gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_CLOSE);
+  gtk_window_set_title(GTK_WINDOW(dialog), "Sorvani");
+  gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
+  gtk_dialog_run(GTK_DIALOG(dialog));
+  gtk_widget_destroy(dialog);
+}
+
 static gboolean my_application_local_command_line(GApplication* application, gchar*** arguments, int* exit_status) {
   MyApplication* self = MY_APPLICATION(application);
   // Everything after the program name goes to the app.
@@ -117,9 +150,12 @@ static gboolean my_application_local_command_line(GApplication* application, gch
     case InstanceLock::Outcome::handedOver: *exit_status = 0; return TRUE;
     case InstanceLock::Outcome::failed:
       g_printerr("Sorvani already runs on %s and did not take this start over; nothing was changed.\n", folder.c_str());
+      my_application_tell_not_answering(sorvani::runner::savedLanguage(folder));
       *exit_status = 1;
       return TRUE;
     case InstanceLock::Outcome::holder:
+      // Writes killed half-way leave whole copies of a store behind; nobody else writes here.
+      sorvani::runner::removeStaleTemporaries(folder);
       if (self->hand_overs == nullptr) {
         self->hand_overs = InstanceLock::serve(folder, [self](sorvani::runner::HandOver h) {
                              my_application_take_hand_over(self, h);

@@ -124,5 +124,103 @@ TEST_F(LinksE2eTest, LinksOpenedAgainAndAgainWhileTheLearnerWorksLoseNothingStor
   EXPECT_EQ(missing(stored, storedKeys(*app)), std::vector<std::string>{});
 }
 
+// A verification or reset link handed over while the learner works on a timed exercise or an
+// exam-day block: the page stays with what the learner typed or chose, the learner is told, and
+// the link opens once the learner has left the page (here by handing the work in).
+TEST_F(LinksE2eTest, ALinkHandedOverWhileTheLearnerWorksWaitsUntilThePageIsLeft) {
+  constexpr const char* kText = "Liebe Ilka, vielen Dank für die Einladung. Ich komme gern. Viele Grüße";
+  constexpr const char* kWaits = "Der Link öffnet sich, sobald Sie diese Übung verlassen haben.";
+  auto typedText = [](const AppState& s) {
+    const Control* c = s.find("writing-text");
+    return c ? c->text : std::string("<no answer field>");
+  };
+  auto app = startApp(*backend, Start::signedIn);
+  ASSERT_TRUE(app->waitRoute("/home"));
+
+  // An exam-day block with an answer chosen.
+  auto clickWhenShown = [&](const std::string& id) {
+    ASSERT_TRUE(app->waitControl(id)) << id;
+    app->scrollIntoView(id);
+    app->click(id);
+  };
+  auto answered = [](const AppState& s) {
+    for (const auto& t : s.texts)
+      if (t.id == "exam-save-strip-count") return t.text;
+    return std::string();
+  };
+  app->click("Prüfungstag");
+  ASSERT_TRUE(app->waitRoute("/exam-day"));
+  clickWhenShown("exam-session-action-sess-open");
+  ASSERT_TRUE(app->waitFor([](const AppState& s) { return routeStarts(s, "/exam-day/attempt/"); }));
+  clickWhenShown("exam-block-open-LESEN_SPRACHBAUSTEINE");
+  clickWhenShown("exam-dialog-primary");
+  ASSERT_TRUE(app->waitFor([](const AppState& s) { return s.route.find("/block/") != std::string::npos; }));
+  ASSERT_TRUE(app->waitControl("exam-block-submit", 20s));
+  const std::string block = app->state().route;
+  clickWhenShown("card-2");
+  clickWhenShown("card-B");
+  ASSERT_TRUE(app->waitFor([&](const AppState& s) { return answered(s) == "1 beantwortet"; }));
+
+  EXPECT_EQ(app->openLink("zarn://reset-password"), 0);
+  EXPECT_TRUE(app->waitFor([&](const AppState& s) { return s.snack == kWaits; }, 10s)) << app->state().snack;
+  app->waitStill();
+  EXPECT_EQ(app->state().route, block);
+  EXPECT_EQ(answered(app->state()), "1 beantwortet");
+
+  clickWhenShown("exam-block-submit");
+  clickWhenShown("exam-dialog-primary");  // confirm
+  ASSERT_TRUE(app->waitFor(
+      [](const AppState& s) {
+        for (const auto& t : s.texts)
+          if (t.id == "exam-dialog-title" && t.text == "Block abgegeben") return true;
+        return false;
+      },
+      15s));
+  // Handed in, but still on the block until the notice is closed.
+  EXPECT_EQ(app->state().route, block);
+  app->click("exam-dialog-primary");
+  ASSERT_TRUE(app->waitRoute("/home", 20s)) << "on " << app->state().route;
+  const auto subs = backend->get("/__dev/examday/state")["submissions"];
+  ASSERT_EQ(subs.size(), 1u);
+  EXPECT_EQ(subs[0]["answers"]["LESEN_1"]["2"], "B");
+
+  // Timed writing, a text typed.
+  for (const std::string step : {"Üben", "ueben-card-schreiben", "Teil 1 : E-Mail"})
+    ASSERT_TRUE(runStep(*app, step)) << "on " << app->state().route;
+  ASSERT_TRUE(app->waitRoute("/writing/config?type=1", 20s));
+  ASSERT_TRUE(runStep(*app, "Übung starten"));
+  ASSERT_TRUE(app->waitRoute("/writing/prep?timed=true&type=1", 20s));
+  ASSERT_TRUE(app->waitControl("prep-handle-0", 20s));
+  ASSERT_TRUE(runStep(*app, "Weiter"));
+  const std::string exercise = "/writing/exercise?timed=true&type=1";
+  ASSERT_TRUE(app->waitRoute(exercise, 20s));
+  if (app->state().find("Ihr Text")) app->click("Ihr Text");
+  app->click("writing-text");
+  ASSERT_TRUE(app->waitFocus("writing-text"));
+  app->type(kText);
+  ASSERT_TRUE(app->waitFor([&](const AppState& s) { return typedText(s) == kText; }, 10s));
+
+  EXPECT_EQ(app->openLink("zarn://verify-email?token=abc"), 0);
+  EXPECT_TRUE(app->waitFor([&](const AppState& s) { return s.snack == kWaits; }, 10s)) << app->state().snack;
+  app->waitStill();
+  app->shot("links_waiting_on_writing");
+  EXPECT_EQ(app->state().route, exercise);
+  EXPECT_EQ(typedText(app->state()), kText);
+  EXPECT_EQ(backend->requests("/api/auth/verify-email").size(), 0u);
+  // A second link while the first waits: still on the page.
+  EXPECT_EQ(app->openLink("zarn://reset-password"), 0);
+  app->waitStill();
+  EXPECT_EQ(app->state().route, exercise);
+  EXPECT_EQ(typedText(app->state()), kText);
+
+  // Handed in, the text reaches the server whole; then the link opens (a signed-in learner
+  // lands at home).
+  app->click("writing-submit");
+  ASSERT_TRUE(app->waitRoute("/home", 20s)) << "on " << app->state().route;
+  const auto submits = backend->requests("/api/writing/submit");
+  ASSERT_EQ(submits.size(), 1u);
+  EXPECT_EQ(submits[0]["body"]["content"], kText);
+}
+
 }  // namespace
 }  // namespace sorvani::testing

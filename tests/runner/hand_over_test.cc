@@ -2,12 +2,17 @@
 // start and what it refuses (it listens to anything of this user that connects).
 #include <glib.h>
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -172,6 +177,78 @@ TEST_F(HolderTest, AFolderPathTooLongForASocketListensInTheRuntimeFolder) {
   EXPECT_LT(path.native().size(), sizeof(sockaddr_un::sun_path));
   // Another folder, another socket.
   EXPECT_NE(path, sorvani::runner::handOverSocketPath(folder_ / std::string(120, 'e') / "sorvani"));
+}
+
+// A pid that named a process which has ended.
+pid_t endedPid() {
+  const pid_t pid = ::fork();
+  if (pid == 0) ::_exit(0);
+  ::waitpid(pid, nullptr, 0);
+  return pid;
+}
+
+TEST(StaleTemporariesTest, OnlyWholeTemporaryNamesOfEndedWritersAreRemoved) {
+  namespace fs = std::filesystem;
+  g_autofree gchar* tmp = g_dir_make_tmp("stale-XXXXXX", nullptr);
+  const fs::path folder = fs::path(tmp) / "sorvani";
+  fs::create_directories(folder);
+  const std::string dead = std::to_string(endedPid());
+  const std::string self = std::to_string(::getpid());
+  // A writer that is still running (its file must stay).
+  const pid_t live = ::fork();
+  if (live == 0) {
+    ::pause();
+    ::_exit(0);
+  }
+  const std::string alive = std::to_string(live);
+
+  struct Case {
+    std::string name;
+    bool removed;
+    bool old = false;  // written long before any running process started
+  };
+  const std::vector<Case> cases = {
+      {"preferences.json.tmp." + dead + ".0badcafe", true},
+      {"home.pixels.tmp." + dead + ".0000ABcd", true},
+      {"preferences.json.tmp." + self + ".12345678", false},  // this process's own write
+      {"preferences.json.tmp." + alive + ".abcdef01", false},
+      {"preferences.json.tmp." + self + ".12345679", true, true},  // an earlier process of this pid
+      {"preferences.json", false},
+      {"preferences.json.tmp", false},
+      {"preferences.json.corrupt-1700000000", false},
+      {"preferences.json.tmp." + dead + ".0badcafg", false},
+      {"preferences.json.tmp." + dead + ".0badcafe0", false},
+      {"preferences.json.tmp.." + std::string("0badcafe"), false},
+      {"preferences.json.tmp.x" + dead + ".0badcafe", false},
+      {".tmp." + dead + ".0badcafe", false},
+      {"instance.lock", false},
+  };
+  for (const auto& c : cases) {
+    std::ofstream(folder / c.name) << "{\"whole\":\"store\"}";
+    if (c.old) {
+      const timespec times[2] = {{1'000'000'000, 0}, {1'000'000'000, 0}};
+      ASSERT_EQ(::utimensat(AT_FDCWD, (folder / c.name).c_str(), times, 0), 0);
+    }
+  }
+  // Not files: never touched.
+  const auto dir = folder / ("cache.tmp." + dead + ".0badcafe");
+  fs::create_directories(dir);
+  const auto link = folder / ("link.tmp." + dead + ".0badcafe");
+  fs::create_symlink(folder / "preferences.json", link);
+
+  EXPECT_EQ(sorvani::runner::removeStaleTemporaries(folder), 3u);
+  for (const auto& c : cases) EXPECT_EQ(fs::exists(folder / c.name), !c.removed) << c.name;
+  EXPECT_TRUE(fs::is_directory(dir));
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_TRUE(fs::exists(folder / "preferences.json"));
+
+  ::kill(live, SIGKILL);
+  ::waitpid(live, nullptr, 0);
+  // Once its writer has ended, that one goes too; the rest stays.
+  EXPECT_EQ(sorvani::runner::removeStaleTemporaries(folder), 1u);
+  EXPECT_FALSE(fs::exists(folder / ("preferences.json.tmp." + alive + ".abcdef01")));
+  EXPECT_EQ(sorvani::runner::removeStaleTemporaries(fs::path(tmp) / "missing"), 0u);
+  fs::remove_all(tmp);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -37,10 +38,12 @@ class Instance {
  public:
   // `data`: the XDG_DATA_HOME of the instance; one of its own when empty (one app runs per
   // data folder).
+  // `display`: false starts it without one (what it would show, only stderr says).
   Instance(const std::string& dir, const std::string& name, const std::vector<std::string>& args, bool close,
-           const std::string& data = {})
+           const std::string& data = {}, bool display = true)
       : report_(dir + "/" + name + ".json") {
     g_autoptr(GSubprocessLauncher) launcher = g_subprocess_launcher_new(G_SUBPROCESS_FLAGS_NONE);
+    if (!display) g_subprocess_launcher_unsetenv(launcher, "DISPLAY");
     g_subprocess_launcher_setenv(launcher, "SORVANI_TEST_REPORT", report_.c_str(), TRUE);
     const std::string home = data.empty() ? dir + "/" + name + "-data" : data;
     g_subprocess_launcher_setenv(launcher, "XDG_DATA_HOME", home.c_str(), TRUE);
@@ -282,12 +285,51 @@ TEST_F(RunnerProcessTest, AStartThatCannotTakeTheLockAndFindsNoOneToHandOverToWr
   ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
   const auto before = snapshot(folder);
 
-  Instance later(dir_, "later", {"zarn://verify-email?token=abc"}, true, std::string(dir_) + "/data");
+  // Headless: with a display it tells the learner in a window first (frozen_holder_test).
+  Instance later(dir_, "later", {"zarn://verify-email?token=abc"}, true, std::string(dir_) + "/data",
+                 /*display=*/false);
   ASSERT_TRUE(later.waitForExit());
   EXPECT_EQ(later.exitStatus(), 1);
   EXPECT_TRUE(later.report().is_null());
   EXPECT_EQ(snapshot(folder), before);
   ::close(fd);
+}
+
+TEST_F(RunnerProcessTest, TheHolderRemovesWhatKilledWritesLeftAndALaterStartTouchesNothing) {
+  namespace fs = std::filesystem;
+  const std::string data = std::string(dir_) + "/data";
+  const fs::path folder = fs::path(data) / "sorvani";
+  fs::create_directories(folder);
+  // Writers killed half-way: their pids name no process any more.
+  std::vector<fs::path> stale;
+  for (int i = 0; i < 3; ++i) {
+    const pid_t pid = ::fork();
+    if (pid == 0) ::_exit(0);
+    ::waitpid(pid, nullptr, 0);
+    stale.push_back(folder / ("preferences.json.tmp." + std::to_string(pid) + ".0000000" + std::to_string(i)));
+    g_file_set_contents(stale.back().c_str(), std::string(256 * 1024, 'x').c_str(), -1, nullptr);
+  }
+  g_file_set_contents((folder / "preferences.json").c_str(), "{\"kept\":1}", -1, nullptr);
+
+  Instance a(dir_, "a", {}, false, data);
+  ASSERT_TRUE(a.waitForFirstFrame().contains("firstFrame"));
+  for (const auto& f : stale) EXPECT_FALSE(fs::exists(f)) << f;
+  g_autofree gchar* store = nullptr;
+  ASSERT_TRUE(g_file_get_contents((folder / "preferences.json").c_str(), &store, nullptr, nullptr));
+  EXPECT_STREQ(store, "{\"kept\":1}");
+
+  // One left while the holder runs is the holder's to judge, not a later start's.
+  const pid_t pid = ::fork();
+  if (pid == 0) ::_exit(0);
+  ::waitpid(pid, nullptr, 0);
+  const auto late = folder / ("preferences.json.tmp." + std::to_string(pid) + ".0000000a");
+  g_file_set_contents(late.c_str(), "{}", -1, nullptr);
+  Instance later(dir_, "later", {}, false, data);
+  ASSERT_TRUE(later.waitForExit());
+  EXPECT_EQ(later.exitStatus(), 0);
+  EXPECT_TRUE(fs::exists(late));
+  a.terminate();
+  ASSERT_TRUE(a.waitForExit());
 }
 
 }  // namespace
