@@ -3,13 +3,10 @@
 
 #include <string>
 
+#include "app/models/trimmed_text.h"
+
 namespace sorvani::app {
 
-inline std::string asciiTrimmed(const std::string& s) {
-  auto b = s.find_first_not_of(" \t\n\r\f\v");
-  if (b == std::string::npos) return {};
-  auto e = s.find_last_not_of(" \t\n\r\f\v");
-  return s.substr(b, e - b + 1);
-}
+inline std::string asciiTrimmed(const std::string& s) { return trimmed(s); }
 
 }  // namespace sorvani::app
