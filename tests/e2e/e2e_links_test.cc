@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -183,6 +184,42 @@ TEST_F(LinksE2eTest, ALinkHandedOverWhileTheLearnerWorksWaitsUntilThePageIsLeft)
   const auto subs = backend->get("/__dev/examday/state")["submissions"];
   ASSERT_EQ(subs.size(), 1u);
   EXPECT_EQ(subs[0]["answers"]["LESEN_1"]["2"], "B");
+
+  // Reading, a text matched to a heading.
+  for (const std::string step : {"Üben", "ueben-card-lesen"}) ASSERT_TRUE(runStep(*app, step)) << step;
+  ASSERT_TRUE(app->waitRoute("/reading", 20s));
+  std::optional<Control> part;
+  ASSERT_TRUE(app->waitFor(
+      [&](const AppState& s) {
+        for (const auto& c : s.controls)
+          if (c.name == "Teil 1" || c.name.rfind("Teil 1 :", 0) == 0) part = c;
+        return part.has_value();
+      },
+      20s));
+  app->waitStill(5s, 300ms);
+  app->click(*part);
+  ASSERT_TRUE(app->waitControl("Übung starten", 20s));
+  app->waitStill(5s, 300ms);
+  app->click("Übung starten");
+  ASSERT_TRUE(app->waitControl("card-1", 20s));
+  app->waitStill(5s, 300ms);
+  const std::string reading = app->state().route;
+  app->click("card-1");
+  app->click("card-A");
+  app->waitStill(3s, 200ms);
+  ASSERT_TRUE(app->waitFor([](const AppState& s) { return showsText(s, "Auswahl: A"); }, 5s));
+
+  EXPECT_EQ(app->openLink("zarn://reset-password"), 0);
+  EXPECT_TRUE(app->waitFor([&](const AppState& s) { return s.snack == kWaits; }, 10s)) << app->state().snack;
+  app->waitStill();
+  EXPECT_EQ(app->state().route, reading);
+  EXPECT_TRUE(showsText(app->state(), "Auswahl: A"));
+
+  app->click("Antworten prüfen");
+  ASSERT_TRUE(app->waitControl("Speichern und beenden", 5s));
+  app->click("Speichern und beenden");
+  ASSERT_TRUE(app->waitRoute("/home", 20s)) << "on " << app->state().route;
+  EXPECT_EQ(backend->requests("/api/reading/submit").size(), 1u);
 
   // Timed writing, a text typed.
   for (const std::string step : {"Üben", "ueben-card-schreiben", "Teil 1 : E-Mail"})
