@@ -5,6 +5,7 @@
 // keys, parses its content and builds its submit body; this base does the rest.
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -18,6 +19,7 @@
 #include "app/storage/offline_submit_queue.h"
 #include "app/sync/offline_submit_queue_replay.h"
 #include "app/sync/practice_attempt_sync.h"
+#include "sorvani/async/single_flight.h"
 #include "sorvani/async/task.h"
 #include "sorvani/http/client.h"
 
@@ -76,16 +78,17 @@ class CorrectedPracticeRepository {
         payloadCache_(prefs) {}
 
   // The cached content of the model test, else the server's (then cached). `parse` reads a
-  // non-null answer and throws on a bad one.
-  async::Task<Payload> fetchExercise(int modelltestNumber, Payload (*parse)(const nlohmann::json&)) {
-    if (auto cached = co_await payloadCache_.readPayload(modelltestNumber)) co_return std::move(*cached);
-    http::Options options;
-    options.query = {{"modelltest", std::to_string(modelltestNumber)}};
-    auto response = co_await client_->get(names_.exercisePath, std::move(options));
-    if (response.data.is_null()) throw std::logic_error(std::string(names_.exerciseWhat) + ": empty response body");
-    auto payload = parse(response.data);
-    co_await payloadCache_.savePayload(payload, modelltestNumber);
-    co_return payload;
+  // non-null answer and throws on a bad one. Callers that ask while the same model test is on
+  // its way (the hub's list and the exercise page open together) share its one request;
+  // `owner` keeps this alive until it ends.
+  async::Task<Payload> fetchExercise(int modelltestNumber, Payload (*parse)(const nlohmann::json&),
+                                     std::shared_ptr<const void> owner) {
+    std::function<async::Task<Payload>()> load = [this, owner = std::move(owner), modelltestNumber, parse] {
+      return loadExercise(this, owner, modelltestNumber, parse);
+    };
+    // Temporaries with destructors stay out of co_await expressions (GCC 12).
+    auto shared = exerciseFlights_[modelltestNumber].run(std::move(load));
+    co_return co_await std::move(shared);
   }
 
   // The stored attempts with the queued ones. An empty list waits for the server's; a
@@ -111,10 +114,12 @@ class CorrectedPracticeRepository {
     co_await std::move(call);
   }
 
-  // The session ended: the refreshes on their way are dropped, later ones start afresh.
+  // The session ended: the refreshes on their way are dropped, later ones start afresh, and
+  // so does a content request asked for after it.
   void cancelSyncs() {
     syncs_.cancel();
     syncs_ = http::CancelToken();
+    exerciseFlights_.clear();
   }
 
   async::Task<int> latestProgress(std::string teilId) {
@@ -146,6 +151,20 @@ class CorrectedPracticeRepository {
   }
 
  private:
+  static async::Task<Payload> loadExercise(CorrectedPracticeRepository* self,
+                                           [[maybe_unused]] std::shared_ptr<const void> owner, int modelltestNumber,
+                                           Payload (*parse)(const nlohmann::json&)) {
+    if (auto cached = co_await self->payloadCache_.readPayload(modelltestNumber)) co_return std::move(*cached);
+    http::Options options;
+    options.query = {{"modelltest", std::to_string(modelltestNumber)}};
+    auto response = co_await self->client_->get(self->names_.exercisePath, std::move(options));
+    if (response.data.is_null())
+      throw std::logic_error(std::string(self->names_.exerciseWhat) + ": empty response body");
+    auto payload = parse(response.data);
+    co_await self->payloadCache_.savePayload(payload, modelltestNumber);
+    co_return payload;
+  }
+
   static async::Task<void> backgroundSync(CorrectedPracticeRepository* self,
                                           [[maybe_unused]] std::shared_ptr<const void> owner, std::string teilId) {
     ++*self->running_;
@@ -179,7 +198,8 @@ class CorrectedPracticeRepository {
   std::function<bool()> remoteSyncEnabled_;
   Cache payloadCache_;
   std::shared_ptr<int> running_ = std::make_shared<int>(0);
-  http::CancelToken syncs_;  // the history refreshes of this session
+  http::CancelToken syncs_;                                      // the history refreshes of this session
+  std::map<int, async::SingleFlight<Payload>> exerciseFlights_;  // by model test number
 };
 
 }  // namespace sorvani::app

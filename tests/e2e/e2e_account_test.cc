@@ -7,7 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <thread>
@@ -539,6 +543,80 @@ TEST(SignOutE2eTest, NoRequestOfTheEndedSessionGoesOutAfterSignOut) {
   }
   EXPECT_TRUE(late.empty()) << "requests of the ended session after sign-out:" << late;
 }
+
+}  // namespace
+}  // namespace sorvani::testing
+
+namespace sorvani::testing {
+namespace {
+
+// At a first start the consent panel lies over the window's bottom until it is answered; the
+// slides' own buttons stay above it and take the pointer: forward walks the slides, skip
+// leaves them, and the panel, never touched, is still there and still unanswered.
+// Light and dark (the theme chosen before the first start).
+class SlidesUnderConsentE2eTest : public ::testing::TestWithParam<std::pair<WindowSize, bool>> {};
+
+TEST_P(SlidesUnderConsentE2eTest, ForwardAndSkipArePressableWhileThePanelShows) {
+  const WindowSize size = GetParam().first;
+  const bool dark = GetParam().second;
+  DevBackend backend;
+  const auto home = std::filesystem::temp_directory_path() /
+                    ("sorvani-slides-" + std::to_string(::getpid()) + "-" + size.name + (dark ? "-dark" : "-light"));
+  std::filesystem::remove_all(home);
+  std::filesystem::create_directories(home / ".local/share/sorvani");
+  std::ofstream(home / ".local/share/sorvani/preferences.json")
+      << (dark ? R"({"zarn_product_tour_auto_seen": true, "selected_theme_mode": "dark"})"
+               : R"({"zarn_product_tour_auto_seen": true})");
+  auto app = std::make_unique<RealApp>(
+      AppOptions{.apiBaseUrl = backend.baseUrl(), .home = home, .width = size.width, .height = size.height});
+  ASSERT_TRUE(app->waitRoute("/app-intro"));
+  auto panel = [](const AppState& s) -> std::optional<Rect> {
+    for (const auto& c : s.controls)
+      if (c.area == "frame" && c.name == "Ablehnen") return c.rect;
+    return std::nullopt;
+  };
+  ASSERT_TRUE(app->waitFor([&](const AppState& s) { return panel(s).has_value(); }, 10s)) << "no consent panel";
+  app->waitStill();
+  // The panel's first row is its title.
+  const AppState first = app->state();
+  const Text* title = first.findText("Helfen Sie uns, Sorvani zu verbessern");
+  ASSERT_TRUE(title) << "no consent title";
+  for (const char* id : {"app-intro-forward", "app-intro-skip"}) {
+    const Control* b = first.find(id);
+    ASSERT_TRUE(b) << id;
+    EXPECT_LE(b->rect.y + b->rect.h, title->rect.y) << id << " lies under the consent panel";
+  }
+  app->shot(std::string("slides_consent_") + size.name + (dark ? "_dark" : "_light"));
+
+  const std::string titles[] = {"Die fünf Prüfungsteile", "Der echte Prüfungstimer", "Eine Korrektur, die erklärt",
+                                "Mit einem Partner sprechen"};
+  for (int i = 1; i < 4; ++i) {
+    app->click("app-intro-forward");
+    EXPECT_TRUE(app->waitFor(
+        [&](const AppState& s) {
+          const Text* t = s.findText(titles[i]);
+          return t && !t->visible.empty();
+        },
+        5s))
+        << "forward did not show slide " << i + 1;
+    app->waitStill();
+  }
+  EXPECT_TRUE(panel(app->state())) << "a press meant for the slides answered the panel";
+  app->click("app-intro-skip");
+  ASSERT_TRUE(app->waitRoute("/"));
+  EXPECT_TRUE(panel(app->state())) << "the panel went without an answer";
+  app.reset();
+  std::filesystem::remove_all(home);
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, SlidesUnderConsentE2eTest,
+                         ::testing::Values(std::pair{kWindowSizes[0], false}, std::pair{kWindowSizes[0], true},
+                                           std::pair{kWindowSizes[1], false}, std::pair{kWindowSizes[1], true}),
+                         [](const auto& info) {
+                           std::string n = info.param.first.name;
+                           n.erase(std::remove(n.begin(), n.end(), 'x'), n.end());
+                           return n + (info.param.second ? "_dark" : "_light");
+                         });
 
 }  // namespace
 }  // namespace sorvani::testing

@@ -287,6 +287,42 @@ TEST_F(ExamDayE2eTest, ALearnersExamDay) {
   EXPECT_EQ(notes.size(), 1u);
 }
 
+// Every change is sent once: each answer given through real input, five seconds after the
+// last change, makes one save request, never two at once; leaving the block sends nothing
+// that was sent already.
+TEST_F(ExamDayE2eTest, EachAutosaveIsOneRequest) {
+  auto app = startApp(*backend, Start::signedIn);
+  ASSERT_TRUE(app->waitRoute("/home"));
+  const auto attemptId = openAttempt(*app);
+  ASSERT_FALSE(attemptId.empty());
+  startBlock(*app, "LESEN_SPRACHBAUSTEINE", true);
+  const std::string path = "/api/exams/attempts/" + attemptId + "/blocks/LESEN_SPRACHBAUSTEINE/answers";
+  auto saves = [&] { return backend->requests(path); };
+  auto waitSaves = [&](std::size_t n) {
+    return app->waitFor([&](const AppState&) { return saves().size() >= n; }, 20s);
+  };
+  clickWhenShown(*app, "card-1");
+  clickWhenShown(*app, "card-A");
+  ASSERT_TRUE(waitSaves(1));
+  ASSERT_TRUE(waitText(*app, "exam-save-strip-text", "Gespeichert"));
+  clickWhenShown(*app, "exam-part-chip-3");
+  choose(*app, "1", 1, "für");
+  ASSERT_TRUE(waitSaves(2));
+  choose(*app, "2", 2, "denn");
+  ASSERT_TRUE(waitSaves(3));
+  ASSERT_TRUE(waitText(*app, "exam-save-strip-text", "Gespeichert"));
+  // Long enough for a second round of any save to show.
+  app->waitFor([](const AppState&) { return false; }, 7s);
+  app->click("exam-block-page-back");
+  app->waitFor([](const AppState&) { return false; }, 3s);
+  const auto all = saves();
+  std::string seen;
+  for (const auto& r : all) seen += "\n  " + r["at"].get<std::string>() + " " + r["body"].dump();
+  EXPECT_EQ(all.size(), 3u) << "saves:" << seen;
+  for (std::size_t i = 1; i < all.size(); ++i)
+    EXPECT_NE(all[i]["body"], all[i - 1]["body"]) << "the same answers sent twice:" << seen;
+}
+
 // The server's clock runs past the block's end while the learner works: the next save is
 // refused as closed, and the page hands the block in by itself with what was saved in time.
 TEST_F(ExamDayE2eTest, TheBlockHandsItselfInOnceTheServersTimeIsUp) {

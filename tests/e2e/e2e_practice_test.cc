@@ -75,6 +75,8 @@ TEST_P(PracticeE2eTest, SprachbausteineChosenCheckedSavedAndReopenedFromHistory)
   if (HasFatalFailure()) return;
   ASSERT_TRUE(app->waitControl("gap-1", 20s));
   app->waitStill(5s, 300ms);
+  // The hub, the part's page and the exercise asked for the content: it came once.
+  EXPECT_EQ(backend->requests("/api/sprachbausteine/exercise").size(), 1u);
   narrowAgain();
   if (HasFatalFailure()) return;
   // The pointer: the drop-down opens, a choice is clicked.

@@ -92,6 +92,8 @@ TEST_P(ReadingE2eTest, MatchBothWaysCheckSaveAndReopenFromHistory) {
   ASSERT_TRUE(app->waitFor([](const AppState& s) { return routeStarts(s, "/reading/exercise"); }, 20s));
   ASSERT_TRUE(app->waitControl("card-1", 20s));
   app->waitStill(5s, 300ms);
+  // The hub, the part's page and the exercise asked for the content: it came once.
+  EXPECT_EQ(backend->requests("/api/reading/exercise").size(), 1u);
   narrowAgain();
   if (HasFatalFailure()) return;
   if (narrow()) {

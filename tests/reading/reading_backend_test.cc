@@ -7,12 +7,21 @@
 #include "app/sync/offline_submit_queue_replay.h"
 #include "app/features/reading/data/reading_repository.h"
 #include "app/features/reading/domain/reading_providers.h"
+#include "app/features/sprachbausteine/data/sprachbausteine_repository.h"
 #include "reading/backend_fixture.h"
 
 namespace sorvani::app::testing {
 namespace {
 
 using Json = nlohmann::json;
+
+async::Task<void> askInto(std::function<async::Task<std::string>()> ask, std::vector<std::string>* got, int* failed) {
+  try {
+    got->push_back(co_await ask());
+  } catch (const std::exception&) {
+    ++*failed;
+  }
+}
 
 class ReadingBackendTest : public BackendTest {
  protected:
@@ -66,6 +75,50 @@ TEST_F(ReadingBackendTest, ContentIsFetchedOnceThenReadFromTheCache) {
   // An unreadable cache counts as none and leads to a fetch.
   prefs().setString("zarn_reading_exercise_payload_v1_2", "{\"teile\":[{\"label\":5}]}");
   EXPECT_EQ(run(repo()->getExercise(2)).contentRevision, "lesen-mt2-r1");
+}
+
+// The hub's part list and the exercise page ask for the content at once while nothing is
+// cached (the first opening, or right after a sign-in): one request, the same content to
+// both; a failed request fails both, and the next ask tries again.
+TEST_F(ReadingBackendTest, ContentAskedTwiceAtOnceIsOneRequest) {
+  auto sprach = std::make_shared<SprachbausteineRepositoryImpl>(
+      client_, queue_,
+      [this] { return std::make_shared<SprachbausteineAttemptsLocalStorage>(PracticeStorageBucket{}, &prefs()); },
+      [] { return true; }, &prefs());
+  struct Case {
+    const char* path;
+    std::function<async::Task<std::string>()> ask;
+  };
+  const std::vector<Case> cases = {
+      {"/api/reading/exercise",
+       [this]() -> async::Task<std::string> { co_return (co_await repo()->getExercise(1)).contentRevision; }},
+      {"/api/sprachbausteine/exercise",
+       [sprach]() -> async::Task<std::string> { co_return (co_await sprach->getExercise(1)).contentRevision; }}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    // Held long enough that the second ask comes while the first is on its way.
+    backend_->fault({{"path", c.path}, {"status", 503}, {"delayMs", 300}, {"times", 1}});
+    std::vector<std::string> got;
+    int failed = 0;
+    auto both = [&] {
+      got.clear();
+      failed = 0;
+      async::spawn(askInto(c.ask, &got, &failed));
+      async::spawn(askInto(c.ask, &got, &failed));
+      async::runUntil([&] { return failed + got.size() == 2; }, std::chrono::seconds(5));
+    };
+    both();
+    EXPECT_EQ(failed, 2) << "the failed request was not shared";
+    EXPECT_EQ(backend_->requests(c.path).size(), 1u);
+
+    backend_->fault({{"path", c.path}, {"delayMs", 300}, {"times", 1}});
+    both();
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_FALSE(got[0].empty());
+    EXPECT_EQ(got[0], got[1]);
+    EXPECT_EQ(backend_->requests(c.path).size(), 2u) << "one request for the two asks after the failed one";
+    backend_->del("/__dev/faults");
+  }
 }
 
 TEST_F(ReadingBackendTest, SubmissionSendsItsBodyAndStoresTheCorrection) {

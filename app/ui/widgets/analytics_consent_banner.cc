@@ -9,6 +9,9 @@
 
 namespace sorvani::app {
 
+const container::StateProvider<int> consentBannerCoverProvider([](const container::Ref&) { return 0; },
+                                                               container::Options{"consentBannerCoverProvider"});
+
 AnalyticsConsentBanner::AnalyticsConsentBanner(container::Container* container) : container_(container) {
   ensureZrStyles();
   set_name("zr-consent-banner");
@@ -40,6 +43,7 @@ void AnalyticsConsentBanner::render() {
   shown_ = show;
   if (!show) {
     hide();
+    publishCover(0);
     return;
   }
   const auto& l10n = zrL10n();
@@ -80,6 +84,22 @@ void AnalyticsConsentBanner::render() {
   add(*panel);
   panel->show_all();
   Gtk::Widget::show();
+}
+
+void AnalyticsConsentBanner::on_size_allocate(Gtk::Allocation& allocation) {
+  Gtk::Bin::on_size_allocate(allocation);
+  publishCover(shown_ ? allocation.get_height() : 0);
+}
+
+void AnalyticsConsentBanner::publishCover(int height) {
+  if (!container_ || height == cover_) return;
+  cover_ = height;
+  // Told after this layout pass: the page that makes room lays itself out anew.
+  Glib::signal_idle().connect_once([this, alive = alive_.token()] {
+    if (!alive) return;
+    auto& state = container_->read(consentBannerCoverProvider.notifier());
+    if (state.state() != cover_) state.set(cover_);
+  });
 }
 
 void AnalyticsConsentBanner::accept() {

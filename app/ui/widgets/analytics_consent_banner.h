@@ -3,10 +3,15 @@
 
 #include <gtkmm.h>
 
+#include "sorvani/async/liveness.h"
 #include "sorvani/async/stream.h"
 #include "sorvani/container/container.h"
 
 namespace sorvani::app {
+
+// How much of the window's bottom the panel covers now, 0 while it is hidden: a page whose
+// own actions sit at the very bottom of the window keeps them above it.
+extern const container::StateProvider<int> consentBannerCoverProvider;
 
 class AnalyticsConsentBanner : public Gtk::Bin {
  public:
@@ -16,10 +21,16 @@ class AnalyticsConsentBanner : public Gtk::Bin {
   void accept();
   void decline();
 
+ protected:
+  void on_size_allocate(Gtk::Allocation& allocation) override;
+
  private:
   void render();
+  void publishCover(int height);
   container::Container* container_;
   bool shown_ = false;
+  int cover_ = 0;
+  async::Liveness alive_;
   async::Subscription consentSub_;
   async::Subscription langSub_;
 };

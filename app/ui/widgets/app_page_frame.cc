@@ -1,5 +1,7 @@
 #include "app/ui/widgets/app_page_frame.h"
 
+#include <algorithm>
+
 #include "app/ui/widgets/analytics_consent_banner.h"
 #include "app/ui/widgets/zr_connectivity_scope.h"
 #include "app/ui/widgets/zr_focus_order.h"
@@ -15,6 +17,7 @@ class PageFrameOverlay : public Gtk::Overlay {
   void setOrder(Gtk::Widget& page, Gtk::Widget& banner) {
     page_ = &page;
     banner_ = &banner;
+    signal_get_child_position().connect(sigc::mem_fun(*this, &PageFrameOverlay::placeBanner), false);
   }
 
  protected:
@@ -25,6 +28,20 @@ class PageFrameOverlay : public Gtk::Overlay {
   }
 
  private:
+  // The banner takes the height it needs at the page's full width, at the bottom. Left to
+  // the overlay, it is measured at its natural width, where the wrapped explanation is
+  // narrower and taller than drawn: the panel's input area then reached up over the page's
+  // own bottom controls.
+  bool placeBanner(Gtk::Widget* child, Gdk::Rectangle& where) {
+    if (child != banner_ || !page_) return false;
+    const auto page = page_->get_allocation();
+    int minimum = 0, natural = 0;
+    banner_->get_preferred_height_for_width(page.get_width(), minimum, natural);
+    const int height = std::min(std::max(minimum, natural), page.get_height());
+    where = Gdk::Rectangle(page.get_x(), page.get_y() + page.get_height() - height, page.get_width(), height);
+    return true;
+  }
+
   Gtk::Widget* page_ = nullptr;
   Gtk::Widget* banner_ = nullptr;
 };

@@ -11,6 +11,7 @@
 #include "app/features/onboarding/presentation/app_purpose_modules_visual.h"
 #include "app/features/onboarding/presentation/app_purpose_timer_visual.h"
 #include "app/ui/account/accounts_environment.h"
+#include "app/ui/widgets/analytics_consent_banner.h"
 #include "app/ui/widgets/max_width_bin.h"
 #include "app/ui/widgets/zr_app_logo.h"
 #include "app/ui/widgets/zr_flex_row.h"
@@ -116,6 +117,11 @@ AppPurposeOnboardingPage::AppPurposeOnboardingPage() {
   rowBin->add(*row);
   bottom->pack_start(*rowBin, Gtk::PACK_SHRINK);
   content_.pack_start(*bottom, Gtk::PACK_SHRINK);
+  // The consent panel lies over the window's bottom until it is answered: skip and forward
+  // stay above it, pressable.
+  cover_ = c.listen(
+      consentBannerCoverProvider, [bottom](const int*, const int& height) { bottom->set_margin_bottom(16 + height); },
+      true);
   add_overlay(content_);
   show_all_children();
 
@@ -155,6 +161,7 @@ AppPurposeOnboardingPage::AppPurposeOnboardingPage() {
 AppPurposeOnboardingPage::~AppPurposeOnboardingPage() {
   alive_.kill();
   state_.cancel();
+  cover_.cancel();
 }
 
 void AppPurposeOnboardingPage::on_size_allocate(Gtk::Allocation& a) {

@@ -40,6 +40,7 @@ class AppPurposeOnboardingPage : public Gtk::Overlay {
   Gtk::Button* forward_ = nullptr;
   Glib::RefPtr<Gtk::GestureSwipe> swipe_;
   async::Subscription state_;
+  async::Subscription cover_;  // the consent panel's height under the bottom block
   int shown_ = 0;
   bool completing_ = false;
 };

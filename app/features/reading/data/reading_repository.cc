@@ -37,7 +37,7 @@ ReadingRepositoryImpl::ReadingRepositoryImpl(std::shared_ptr<http::HttpClient> c
                                   std::move(remoteSyncEnabled), prefs) {}
 
 async::Task<ReadingExercisePayload> ReadingRepositoryImpl::getExercise(int modelltestNumber) {
-  return fetchExercise(modelltestNumber, &parseReadingExercisePayload);
+  return fetchExercise(modelltestNumber, &parseReadingExercisePayload, shared_from_this());
 }
 
 async::Task<ReadingExerciseTypesResult> ReadingRepositoryImpl::getExerciseTypes() {

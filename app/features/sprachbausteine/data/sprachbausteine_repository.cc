@@ -41,7 +41,7 @@ SprachbausteineRepositoryImpl::SprachbausteineRepositoryImpl(std::shared_ptr<htt
                                   std::move(remoteSyncEnabled), prefs) {}
 
 async::Task<SprachbausteineExercisePayload> SprachbausteineRepositoryImpl::getExercise(int modelltestNumber) {
-  return fetchExercise(modelltestNumber, &parseExercise);
+  return fetchExercise(modelltestNumber, &parseExercise, shared_from_this());
 }
 
 async::Task<std::vector<ExerciseAttempt>> SprachbausteineRepositoryImpl::getAttempts(std::string teilId) {
