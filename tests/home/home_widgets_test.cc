@@ -199,7 +199,7 @@ TEST_F(HomeWidgets, AttemptRowsAreBuiltAPageAtATime) {
     for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i], "home-attempt-" + std::to_string(i));
     EXPECT_EQ(findByName(card, "home-no-attempts") != nullptr, c.attempts == 0);
     auto* more = dynamic_cast<Gtk::Button*>(findByName(card, "home-attempts-more"));
-    ASSERT_EQ(more != nullptr && more->get_visible(), c.more);
+    ASSERT_EQ(more != nullptr && more->is_visible(), c.more);
     if (!more) continue;
     more->clicked();
     async::drainPending();
@@ -209,7 +209,7 @@ TEST_F(HomeWidgets, AttemptRowsAreBuiltAPageAtATime) {
     auto* last = findByName(card, rows.back());
     ASSERT_NE(last, nullptr);
     EXPECT_TRUE(last->is_visible()) << "a row added by \"more\" is shown";
-    EXPECT_EQ(more->get_visible(), c.afterMore < c.attempts);
+    EXPECT_EQ(more->is_visible(), c.afterMore < c.attempts);
   }
 
   // Through the dashboard: the opened rows outlive a rebuild.
