@@ -206,10 +206,11 @@ TEST_F(HomeE2eTest, ThousandsOfAttemptsShowAPageAndMoreAddsTheNext) {
   ASSERT_EQ(first.size(), 20u);
   for (std::size_t i = 0; i < first.size(); ++i) EXPECT_EQ(first[i], "home-attempt-" + std::to_string(i));
   ASSERT_TRUE(app->scrollIntoView("home-attempts-more"));
+  app->waitStill();
+  app->shot("home-attempts-more-1280x720");
   app->click("home-attempts-more");
   ASSERT_TRUE(app->waitFor([&](const AppState& s) { return rows(s).size() == 40; }));
   EXPECT_EQ(rows(app->state()).back(), "home-attempt-39");
-  app->shot("home-attempts-more-1280x720");
 }
 
 TEST_F(HomeE2eTest, DashboardButtonsOpenTheirPlaces) {
