@@ -3,6 +3,7 @@
 // part lists. Nothing expires; the session wipe removes them. The payload and speaking
 // part types belong to their modules and pass through JsonCodec<T>.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <utility>
@@ -14,6 +15,37 @@
 namespace sorvani::app {
 
 namespace content_cache_detail {
+
+// Every cached value is rewritten whole with the preference file, on the main loop, at each
+// write of any preference: a value keeps what its page needs, never what a hostile answer
+// brings. A payload above kMaxPayloadBytes (a model test's content is a few KB) is used but
+// not kept for offline use; a part list keeps its first parts within kMaxParts and
+// kMaxListBytes (a model test has a handful).
+inline constexpr std::size_t kMaxPayloadBytes = 256 * 1024;
+inline constexpr std::size_t kMaxParts = 50;
+inline constexpr std::size_t kMaxListBytes = 32 * 1024;
+// The listening payloads kept, the latest saved: every part of a few model tests.
+inline constexpr std::size_t kMaxListeningPayloads = 24;
+
+// The value's size as the preference file holds it.
+inline std::size_t storedSize(const StoreJson& v) {
+  return v.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).size();
+}
+
+// The first items that fit the part list's caps, each passed through `write`.
+template <class T, class Write>
+StoreJson cappedList(const std::vector<T>& items, Write write) {
+  StoreJson out = StoreJson::array();
+  std::size_t bytes = 2;
+  for (const auto& item : items) {
+    if (out.size() == kMaxParts) break;
+    StoreJson v(write(item));
+    bytes += storedSize(v) + 1;
+    if (bytes > kMaxListBytes) break;
+    out.push_back(std::move(v));
+  }
+  return out;
+}
 
 // One object under `key` read with T's reader; none for anything missing or unreadable.
 template <class T>
@@ -44,10 +76,11 @@ std::optional<std::vector<T>> readList(const prefs::PreferenceStore& store, cons
 
 template <class T>
 StoreJson listJson(const std::vector<T>& items) {
-  StoreJson a = StoreJson::array();
-  for (const auto& i : items) a.push_back(StoreJson(JsonCodec<T>::write(i)));
-  return a;
+  return cappedList(items, [](const T& i) { return JsonCodec<T>::write(i); });
 }
+
+// Whether a payload is kept: above kMaxPayloadBytes it is not.
+inline bool withinPayloadCap(const StoreJson& payload) { return storedSize(payload) <= kMaxPayloadBytes; }
 
 }  // namespace content_cache_detail
 
@@ -64,12 +97,22 @@ class ListeningExerciseLocalStorage {
     return std::to_string(modelltest) + ":" + teilId;
   }
 
+  // The payload joins the map as its latest entry; the oldest go beyond kMaxListeningPayloads.
+  // One above kMaxPayloadBytes is not kept.
   async::Task<void> savePayload(std::string teilId, Payload payload, int modelltest) {
+    using namespace content_cache_detail;
+    StoreJson added(JsonCodec<Payload>::write(payload));
+    if (!withinPayloadCap(added)) co_return;
     auto& p = handle_.get();
+    const auto key = cacheKey(teilId, modelltest);
     auto map = readMap(p);
+    std::erase_if(map, [&](const auto& entry) { return entry.first == key; });
+    const std::size_t keep = kMaxListeningPayloads - 1;
+    const std::size_t skip = map.size() > keep ? map.size() - keep : 0;
     StoreJson out = StoreJson::object();
-    for (auto& [k, v] : map) out[k] = StoreJson(JsonCodec<Payload>::write(v));
-    out[cacheKey(teilId, modelltest)] = StoreJson(JsonCodec<Payload>::write(payload));
+    for (std::size_t i = skip; i < map.size(); ++i)
+      out[map[i].first] = StoreJson(JsonCodec<Payload>::write(map[i].second));
+    out[key] = std::move(added);
     co_await writeStoredJson(p, kKey, std::move(out));
   }
 
@@ -125,8 +168,10 @@ class ReadingExerciseLocalStorage {
  public:
   explicit ReadingExerciseLocalStorage(prefs::PreferenceStore* store = nullptr) : handle_(store) {}
   async::Task<void> savePayload(Payload payload, int modelltest) {
+    StoreJson value(JsonCodec<Payload>::write(payload));
+    if (!content_cache_detail::withinPayloadCap(value)) co_return;
     co_await writeStoredJson(handle_.get(), ReadingExerciseConstants::prefsKeyExercisePayload(modelltest),
-                             StoreJson(JsonCodec<Payload>::write(payload)));
+                             std::move(value));
   }
   async::Task<std::optional<Payload>> readPayload(int modelltest = 1) {
     co_return content_cache_detail::readOne<Payload>(handle_.get(),
@@ -146,8 +191,10 @@ class SprachbausteineExerciseLocalStorage {
  public:
   explicit SprachbausteineExerciseLocalStorage(prefs::PreferenceStore* store = nullptr) : handle_(store) {}
   async::Task<void> savePayload(Payload payload, int modelltest) {
+    StoreJson value(JsonCodec<Payload>::write(payload));
+    if (!content_cache_detail::withinPayloadCap(value)) co_return;
     co_await writeStoredJson(handle_.get(), SprachbausteineExerciseConstants::prefsKeyExercisePayload(modelltest),
-                             StoreJson(JsonCodec<Payload>::write(payload)));
+                             std::move(value));
   }
   async::Task<std::optional<Payload>> readPayload(int modelltest) {
     co_return content_cache_detail::readOne<Payload>(
@@ -166,8 +213,10 @@ class WritingExerciseLocalStorage {
  public:
   explicit WritingExerciseLocalStorage(prefs::PreferenceStore* store = nullptr) : handle_(store) {}
   async::Task<void> savePayload(std::string teilId, Payload payload, int modelltest) {
+    StoreJson value(JsonCodec<Payload>::write(payload));
+    if (!content_cache_detail::withinPayloadCap(value)) co_return;
     co_await writeStoredJson(handle_.get(), WritingExerciseConstants::prefsKeyForTeil(teilId, modelltest),
-                             StoreJson(JsonCodec<Payload>::write(payload)));
+                             std::move(value));
   }
   async::Task<std::optional<Payload>> readPayload(std::string teilId, int modelltest) {
     co_return content_cache_detail::readOne<Payload>(handle_.get(),

@@ -181,6 +181,38 @@ TEST_F(HomeE2eTest, ANewLearnerSeesTheErrorThenTheEmptyDashboard) {
   }
 }
 
+// The answer lists 35,714 attempts (some 3.6 MB, within the client's limit): the card builds
+// one page of rows, in the answer's order, and "more" adds the next page below them.
+TEST_F(HomeE2eTest, ThousandsOfAttemptsShowAPageAndMoreAddsTheNext) {
+  Json attempts = Json::array();
+  for (int i = 0; i < 35714; ++i)
+    attempts.push_back({{"moduleId", i % 2 ? "lesen" : "horen"},
+                        {"teil", 1 + i % 3},
+                        {"score", i % 101},
+                        {"relativeTimeKey", "thisWeek"},
+                        {"mode", "exam"}});
+  backend->post("/__dev/progress", {{"body", {{"streakDays", 4}, {"attemptsTotal", 35714}, {"attempts", attempts}}}});
+  auto rows = [](const AppState& s) {
+    std::vector<std::string> out;
+    for (const auto& c : s.controls)
+      if (c.id.rfind("home-attempt-", 0) == 0) out.push_back(c.id);
+    return out;
+  };
+  auto app = startApp(*backend, Start::signedIn);
+  ASSERT_TRUE(app->waitRoute("/home"));
+  ASSERT_TRUE(app->waitControl("home-attempts-more", 60s));
+  app->waitStill();
+  auto first = rows(app->state());
+  ASSERT_EQ(first.size(), 20u);
+  for (std::size_t i = 0; i < first.size(); ++i) EXPECT_EQ(first[i], "home-attempt-" + std::to_string(i));
+  ASSERT_TRUE(app->scrollIntoView("home-attempts-more"));
+  app->waitStill();
+  app->shot("home-attempts-more-1280x720");
+  app->click("home-attempts-more");
+  ASSERT_TRUE(app->waitFor([&](const AppState& s) { return rows(s).size() == 40; }));
+  EXPECT_EQ(rows(app->state()).back(), "home-attempt-39");
+}
+
 TEST_F(HomeE2eTest, DashboardButtonsOpenTheirPlaces) {
   struct Case {
     const char* control;

@@ -150,5 +150,31 @@ TEST_F(ExamsBackendTest, SpeakingRowsShowTheSpeakingHistorysStatusAndScore) {
   }
 }
 
+// A part list of hundreds of parts: one request brings the histories of them all, and a part
+// the server has a session of shows it, one the server has none of stays never opened.
+TEST_F(ExamsBackendTest, OneRefreshAsksForTheListeningHistoriesOnce) {
+  run(client_->post("/api/listening/submit", nlohmann::json{{"type", "2"},
+                                                            {"modelltestNumber", 1},
+                                                            {"timed", false},
+                                                            {"content_revision", "r"},
+                                                            {"answers", nlohmann::json::object()},
+                                                            {"attemptId", newAttemptId()},
+                                                            {"durationSeconds", 30}}));
+  nlohmann::json parts = nlohmann::json::array();
+  for (int i = 1; i <= 400; ++i)
+    parts.push_back({{"id", std::to_string(i)}, {"title", "Teil " + std::to_string(i)}, {"part", 1 + i % 4}});
+  backend_->fault({{"path", "/api/listening/teils"}, {"status", 200}, {"body", parts}});
+  backend_->del("/__dev/requests");
+  const auto items = load();
+  EXPECT_EQ(backend_->requests("/api/listening/sessions").size(), 1u);
+  std::size_t rows = 0;
+  for (const auto& i : items) {
+    if (i.moduleId != "horen") continue;
+    ++rows;
+    EXPECT_EQ(i.status != ExamItemStatus::neverOpened, i.teilId == "2") << i.id;
+  }
+  EXPECT_EQ(rows, 800u);
+}
+
 }  // namespace
 }  // namespace sorvani::app::testing

@@ -8,6 +8,8 @@
 
 #include <functional>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "app/network/api_client.h"
 #include "app/foundation/theme/app_theme.h"
@@ -17,6 +19,7 @@
 #include "app/foundation/providers/prep_tips_providers.h"
 #include "network/memory_token_store.h"
 #include "support/dev_backend.h"
+#include "app/features/home/presentation/home_dashboard_attempts_card.h"
 #include "app/features/home/presentation/home_dashboard_view.h"
 #include "support/widget_finders.h"
 #include "sorvani/async/run.h"
@@ -138,6 +141,94 @@ TEST_F(HomeWidgets, HugeTextsLayOutPromptlyAndShowCut) {
     EXPECT_LT(title->get_text().size(), 2000u);
     EXPECT_EQ(window_->get_allocated_width(), width) << "a long text pushed the window wider";
   }
+}
+
+// An answer that lists `count` attempts, the i-th scored i % 101.
+HomeData dataWithAttempts(std::size_t count) {
+  auto answer = nlohmann::json::parse(R"({"attemptsTotal":0,"zarnThresholdPercent":60})");
+  answer["attempts"] = nlohmann::json::array();
+  for (std::size_t i = 0; i < count; ++i)
+    answer["attempts"].push_back({{"moduleId", i % 2 ? "lesen" : "horen"},
+                                  {"teil", 1 + static_cast<int>(i % 3)},
+                                  {"score", static_cast<int>(i % 101)},
+                                  {"relativeTimeKey", "yesterday"},
+                                  {"mode", "exam"}});
+  return HomeData::fromProgressMe(answer);
+}
+
+// The attempt rows built below `root`, in their order ("home-attempt-<i>").
+std::vector<std::string> attemptRows(Gtk::Widget* root) {
+  std::vector<std::string> out;
+  std::function<void(Gtk::Widget*)> walk = [&](Gtk::Widget* w) {
+    const std::string name = w->get_name();
+    if (name.rfind("home-attempt-", 0) == 0 && name.find("badge") == std::string::npos) out.push_back(name);
+    if (auto* c = dynamic_cast<Gtk::Container*>(w))
+      for (auto* child : c->get_children()) walk(child);
+  };
+  walk(root);
+  return out;
+}
+
+// However many attempts the answer lists, the card builds one page of rows in the answer's
+// order; "more" adds the next page below them and goes away with the last row; a rebuild of
+// the dashboard (a toggle, the width, new figures) keeps the rows the learner opened.
+TEST_F(HomeWidgets, AttemptRowsAreBuiltAPageAtATime) {
+  constexpr std::size_t page = HomeDashboardAttemptsCard::kRowsPerPage;
+  struct Case {
+    std::size_t attempts;
+    std::size_t first;      // rows built with the card
+    bool more;              // a "more" button
+    std::size_t afterMore;  // rows after one press
+  };
+  const Case cases[] = {{0, 0, false, 0},
+                        {1, 1, false, 1},
+                        {page, page, false, page},
+                        {page + 1, page, true, page + 1},
+                        {35714, page, true, 2 * page}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.attempts);
+    HomeCollapsibleProps props;
+    auto* card = Gtk::make_managed<HomeDashboardAttemptsCard>(dataWithAttempts(c.attempts), props, nullptr);
+    window_ = std::make_unique<Gtk::Window>();
+    window_->add(*card);
+    window_->show_all();
+    async::drainPending();
+    EXPECT_EQ(card->rowsBuilt(), c.first);
+    auto rows = attemptRows(card);
+    ASSERT_EQ(rows.size(), c.first);
+    for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i], "home-attempt-" + std::to_string(i));
+    EXPECT_EQ(findByName(card, "home-no-attempts") != nullptr, c.attempts == 0);
+    auto* more = dynamic_cast<Gtk::Button*>(findByName(card, "home-attempts-more"));
+    ASSERT_EQ(more != nullptr && more->is_visible(), c.more);
+    if (!more) continue;
+    more->clicked();
+    async::drainPending();
+    rows = attemptRows(card);
+    ASSERT_EQ(rows.size(), c.afterMore);
+    EXPECT_EQ(rows.back(), "home-attempt-" + std::to_string(c.afterMore - 1));
+    auto* last = findByName(card, rows.back());
+    ASSERT_NE(last, nullptr);
+    EXPECT_TRUE(last->is_visible()) << "a row added by \"more\" is shown";
+    EXPECT_EQ(more->is_visible(), c.afterMore < c.attempts);
+  }
+
+  // Through the dashboard: the opened rows outlive a rebuild.
+  SetUp();
+  auto& view = show(1280);
+  view.setData("Dana", dataWithAttempts(35714), "de");
+  async::drainPending();
+  EXPECT_EQ(attemptRows(&view).size(), page);
+  auto* more = dynamic_cast<Gtk::Button*>(findByName(&view, "home-attempts-more"));
+  ASSERT_NE(more, nullptr);
+  more->clicked();
+  async::drainPending();
+  EXPECT_EQ(attemptRows(&view).size(), 2 * page);
+  view.setData("Dana", dataWithAttempts(35714), "en");
+  async::drainPending();
+  EXPECT_EQ(attemptRows(&view).size(), 2 * page);
+  resizeAndSettle(*window_, 360, 720);
+  async::drainPending();
+  EXPECT_EQ(attemptRows(&view).size(), 2 * page);
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
 // Exercise content caches, the writing corrections store and the catalogue fallbacks.
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "app/storage/catalogue_local_storage.h"
 #include "app/storage/exercise_content_caches.h"
+#include "app/features/listening/data/listening_repository_impl.h"
 #include "app/features/writing/data/writing_correction_local_storage.h"
 #include "store_fixture.h"
 
@@ -110,6 +113,88 @@ TEST_F(ContentCachesTest, PartListsReadRules) {
   EXPECT_EQ(run(speaking.readTypes()), (std::vector<TestRecord>{{"a"}, {"b"}}));
   run(speaking.clearTypes());
   EXPECT_FALSE(prefs().containsKey(SpeakingTeilsLocalStorage<TestRecord>::kKey));
+}
+
+// A hostile answer within the HTTP client's limits: every cache keeps what its page needs,
+// so that each later write of any preference rewrites kilobytes, not megabytes.
+TEST_F(ContentCachesTest, EveryCacheIsCappedAfterAHugeAnswer) {
+  using namespace content_cache_detail;
+  const TestRecord huge{std::string(2600 * 1024, 'x')};
+  const TestRecord usual{std::string(12 * 1024, 'u')};
+  std::vector<ExerciseType> parts(11326);
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    parts[i].id = std::to_string(i + 1);
+    parts[i].title = "Teil " + std::to_string(i + 1) + std::string(200, 't');
+  }
+  auto bytes = [&](const std::string& key) { return prefs().getString(key).value_or("").size(); };
+
+  // Payloads: a usual one is kept, a huge one is not (and does not replace the usual one).
+  struct PayloadCase {
+    const char* key;
+    std::function<void(const TestRecord&, int)> save;
+  };
+  ReadingExerciseLocalStorage<TestRecord> reading;
+  SprachbausteineExerciseLocalStorage<TestRecord> sb;
+  WritingExerciseLocalStorage<TestRecord> writing;
+  const PayloadCase payloads[] = {
+      {"zarn_reading_exercise_payload_v1_", [&](const TestRecord& r, int mt) { run(reading.savePayload(r, mt)); }},
+      {"zarn_sprachbausteine_exercise_payload_v1_", [&](const TestRecord& r, int mt) { run(sb.savePayload(r, mt)); }},
+      {"zarn_writing_exercise_payload_v1_", [&](const TestRecord& r, int mt) { run(writing.savePayload("1", r, mt)); }},
+  };
+  for (const auto& c : payloads) {
+    SCOPED_TRACE(c.key);
+    c.save(usual, 1);
+    c.save(huge, 2);
+    std::size_t keys = 0, most = 0;
+    for (const auto& k : prefs().keys())
+      if (k.rfind(c.key, 0) == 0) {
+        ++keys;
+        most = std::max(most, bytes(k));
+      }
+    EXPECT_EQ(keys, 1u) << "only the usual payload is kept";
+    EXPECT_LT(most, 16u * 1024);
+  }
+  EXPECT_EQ(run(reading.readPayload(1)), usual);
+  EXPECT_EQ(run(reading.readPayload(2)), std::nullopt);
+
+  // The listening payloads: the latest kMaxListeningPayloads, a huge one never among them.
+  ListeningExerciseLocalStorage<TestRecord> listening;
+  for (int i = 1; i <= 30; ++i) run(listening.savePayload(std::to_string(i), {"p" + std::to_string(i)}, 1));
+  run(listening.savePayload("31", huge, 1));
+  run(listening.savePayload("1", {"again"}, 1));
+  auto map = stored(ListeningExerciseLocalStorage<TestRecord>::kKey);
+  EXPECT_EQ(map.size(), kMaxListeningPayloads);
+  EXPECT_FALSE(map.contains("1:31"));
+  EXPECT_FALSE(map.contains("1:7"));
+  EXPECT_TRUE(map.contains("1:8"));
+  EXPECT_EQ(run(listening.readPayload("1", 1)), TestRecord{"again"});
+
+  // Part lists: the first parts, in order, within the caps.
+  auto checkList = [&](const std::vector<ExerciseType>& kept) {
+    ASSERT_FALSE(kept.empty());
+    EXPECT_LE(kept.size(), kMaxParts);
+    for (std::size_t i = 0; i < kept.size(); ++i) EXPECT_EQ(kept[i], parts[i]);
+  };
+  ListeningTeilsLocalStorage listeningTeils;
+  WritingTeilsLocalStorage writingTeils;
+  run(listeningTeils.saveTypes(parts));
+  run(writingTeils.saveTypes(parts));
+  checkList(run(listeningTeils.readTypes()).value());
+  checkList(run(writingTeils.readTypes()).value());
+  EXPECT_LE(bytes(ListeningTeilsLocalStorage::kKey), kMaxListBytes);
+  EXPECT_LE(bytes(WritingTeilsLocalStorage::kKey), kMaxListBytes);
+
+  // The listening lists by model test: each capped, the latest kMaxModelltests of them.
+  ListeningTeilsByModelltestLocalStorage byModelltest;
+  for (int mt = 1; mt <= 12; ++mt) run(byModelltest.saveTypes(mt, parts));
+  run(byModelltest.saveTypes(3, parts));
+  const auto lists = stored(ListeningTeilsByModelltestLocalStorage::kKey);
+  EXPECT_EQ(lists.size(), ListeningTeilsByModelltestLocalStorage::kMaxModelltests);
+  EXPECT_EQ(byModelltest.readTypes(4), std::nullopt);
+  checkList(byModelltest.readTypes(3).value());
+  checkList(byModelltest.readTypes(12).value());
+  EXPECT_LE(bytes(ListeningTeilsByModelltestLocalStorage::kKey),
+            ListeningTeilsByModelltestLocalStorage::kMaxModelltests * kMaxListBytes);
 }
 
 // --- writing corrections ---

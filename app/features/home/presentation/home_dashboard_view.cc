@@ -192,7 +192,8 @@ void HomeDashboardView::render() {
     });
   };
   auto* skillsCard = Gtk::make_managed<HomeDashboardSkillsCard>(data_, skills);
-  auto* attemptsCard = Gtk::make_managed<HomeDashboardAttemptsCard>(data_, attempts, actions_.onOpenModule);
+  auto* attemptsCard = Gtk::make_managed<HomeDashboardAttemptsCard>(
+      data_, attempts, actions_.onOpenModule, attemptRows_, [this](std::size_t rows) { attemptRows_ = rows; });
   productTourShowcaseTarget(*goalCard, product_tour_keys::homeGoalCard);
   // The skills card lists every exam module with its level: the tour's "modules" step.
   productTourShowcaseTarget(*skillsCard, product_tour_keys::homeModulesCard);

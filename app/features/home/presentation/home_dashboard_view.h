@@ -3,6 +3,7 @@
 // primary group (session and goal) and the secondary group (skills and attempts), shown by a
 // staggered entrance.
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -53,6 +54,9 @@ class HomeDashboardView : public Gtk::Box {
   bool skillsExpanded_ = false;
   bool attemptsExpanded_ = false;
   bool entranceReported_ = false;
+  // The attempt rows built, grown by the card's "more": a rebuild (a toggle, the width, the
+  // theme, new figures) keeps what the learner opened.
+  std::size_t attemptRows_ = 0;  // 0: the first page
   EntranceBin* header_ = nullptr;
   EntranceBin* primary_ = nullptr;
   EntranceBin* secondary_ = nullptr;

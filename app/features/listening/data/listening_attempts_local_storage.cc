@@ -1,5 +1,6 @@
 #include "app/features/listening/data/listening_attempts_local_storage.h"
 
+#include <algorithm>
 #include <map>
 
 #include "app/features/listening/data/listening_audio_cache_wipe.h"
@@ -74,9 +75,11 @@ async::Task<void> ListeningAttemptsLocalStorage::upsertAttempt(ListeningAttemptU
   co_await writeValue(std::move(value));
 }
 
-async::Task<void> ListeningAttemptsLocalStorage::replaceAttempts(std::string teilId,
-                                                                 std::vector<ExerciseAttempt> attempts) {
-  auto value = readValue();
+namespace {
+
+// The part's new list in `value`: the server's records, each keeping the review fields of the
+// stored record of its id, then the stored records the server lacks that hold a review.
+void replacePartAttempts(StoreJson& value, const std::string& teilId, const std::vector<ExerciseAttempt>& attempts) {
   StoreJson old = value.contains(teilId) ? value[teilId] : StoreJson::array();
 
   // Old records by id; a later record of the same id wins, and keeps its position.
@@ -105,6 +108,22 @@ async::Task<void> ListeningAttemptsLocalStorage::replaceAttempts(std::string tei
   }
 
   value[teilId] = std::move(list);
+}
+
+}  // namespace
+
+async::Task<void> ListeningAttemptsLocalStorage::replaceAttempts(std::string teilId,
+                                                                 std::vector<ExerciseAttempt> attempts) {
+  auto value = readValue();
+  replacePartAttempts(value, teilId, attempts);
+  co_await writeValue(std::move(value));
+}
+
+async::Task<void> ListeningAttemptsLocalStorage::replaceAttemptsOfParts(
+    std::map<std::string, std::vector<ExerciseAttempt>> byPart) {
+  if (byPart.empty()) co_return;
+  auto value = readValue();
+  for (const auto& [teilId, attempts] : byPart) replacePartAttempts(value, teilId, attempts);
   co_await writeValue(std::move(value));
 }
 

@@ -3,6 +3,8 @@
 #include "app/models/trimmed_text.h"
 
 #include <cctype>
+#include <map>
+#include <optional>
 #include "app/models/logging/log.h"
 
 #include "app/network/api_endpoints.h"
@@ -59,6 +61,17 @@ async::Task<void> syncInBackground(std::shared_ptr<http::HttpClient> client,
   co_await syncNow(std::move(client), std::move(attempts), std::move(teilId), std::move(cancel));
 }
 
+// The part a session record names, as text; none when it names none.
+std::optional<std::string> sessionRecordPart(const Json& record) {
+  for (const char* key : {"teilNumber", "teil", "type"}) {
+    auto it = record.find(key);
+    if (it == record.end()) continue;
+    if (it->is_string()) return it->get<std::string>();
+    if (it->is_number_integer()) return std::to_string(it->get<long long>());
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::string listeningTeilQueryValue(const std::string& teilId) {
@@ -90,10 +103,21 @@ std::optional<std::vector<ExerciseType>> ListeningTeilsByModelltestLocalStorage:
 
 async::Task<void> ListeningTeilsByModelltestLocalStorage::saveTypes(int modelltestNumber,
                                                                     std::vector<ExerciseType> types) {
-  StoreJson all = readStoredObject(store(), kKey);
-  StoreJson list = StoreJson::array();
-  for (const auto& t : types) list.push_back(t.toJson());
-  all[std::to_string(modelltestNumber)] = std::move(list);
+  StoreJson stored = readStoredObject(store(), kKey);
+  const auto key = std::to_string(modelltestNumber);
+  stored.erase(key);
+  // The list saved last goes last; the oldest lists go beyond kMaxModelltests.
+  StoreJson all = StoreJson::object();
+  const std::size_t keep = kMaxModelltests - 1;
+  std::size_t skip = stored.size() > keep ? stored.size() - keep : 0;
+  for (auto it = stored.begin(); it != stored.end(); ++it) {
+    if (skip > 0) {
+      --skip;
+      continue;
+    }
+    all[it.key()] = std::move(it.value());
+  }
+  all[key] = content_cache_detail::cappedList(types, [](const ExerciseType& t) { return t.toJson(); });
   co_await writeStoredJson(store(), kKey, std::move(all));
 }
 
@@ -212,6 +236,44 @@ async::Task<std::vector<ExerciseAttempt>> ListeningRepositoryImpl::getAttempts(s
 
 async::Task<void> ListeningRepositoryImpl::syncAttemptsFromRemote(std::string teilId) {
   co_await syncNow(client_, attempts_, std::move(teilId), syncs_);
+}
+
+async::Task<std::vector<ExerciseAttempt>> ListeningRepositoryImpl::getStoredAttempts(std::string teilId) {
+  auto stored = co_await attempts_()->getAttempts(teilId);
+  co_return co_await withPendingQueueAttempts(std::move(stored), kModule, *queue_, teilId);
+}
+
+async::Task<void> ListeningRepositoryImpl::syncListedAttemptsFromRemote(std::vector<std::string> teilIds) {
+  if (teilIds.empty() || !remoteSyncEnabled_()) co_return;
+  try {
+    const auto epoch = currentSessionEpoch();
+    auto cancel = syncs_;
+    http::Options o;
+    o.cancelToken = cancel;
+    auto res = co_await client_->get("/api/listening/sessions", o);
+    if (!res.data.is_null() && !res.data.is_array()) throw ModelFormatError("Listening sessions: expected a list");
+    // A record's part as the query would name it: "2" for 2 and for "02".
+    std::map<std::string, std::string> listed;
+    for (const auto& id : teilIds) listed.emplace(listeningTeilQueryValue(id), id);
+    std::map<std::string, std::vector<ExerciseAttempt>> byPart;
+    if (res.data.is_array()) {
+      for (const auto& r : res.data) {
+        if (!r.is_object()) continue;
+        auto part = sessionRecordPart(r);
+        if (!part) continue;
+        auto it = listed.find(listeningTeilQueryValue(*part));
+        if (it == listed.end()) continue;
+        byPart[it->second].push_back(exerciseAttemptFromSessionJson(r));
+      }
+    }
+    res.data = nullptr;
+    if (epoch != currentSessionEpoch() || cancel.isCancelled()) co_return;
+    for (auto& [teil, list] : byPart) list = sortAttemptsNewestFirst(std::move(list));
+    co_await attempts_()->replaceAttemptsOfParts(std::move(byPart));
+  } catch (const std::exception&) {
+    // The stored histories stay as they were; the next refresh tries again.
+    log::swallowed("listening", "syncing the histories of the listed parts");
+  }
 }
 
 void ListeningRepositoryImpl::endSession() {
