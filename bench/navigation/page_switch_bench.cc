@@ -94,7 +94,8 @@ int main(int argc, char** argv) {
   AppOptions options{.apiBaseUrl = backend.baseUrl()};
   if (a11y) options.env.emplace(std::string("NO_AT_BRIDGE"), std::string("0"));
   auto app = std::make_unique<RealApp>(options);
-  app->waitControl("onboarding-sign-in", 30s);
+  // The first page (the slides on a first start) is up before the consent banner is answered.
+  app->waitControl(app->state().route == "/app-intro" ? "app-intro-skip" : "onboarding-sign-in", 30s);
   declineConsent(*app);
   if (app->state().route == "/app-intro") {
     app->click("app-intro-skip");
