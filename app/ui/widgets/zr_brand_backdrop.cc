@@ -24,11 +24,6 @@ void paintBrandGradient(const Cairo::RefPtr<Cairo::Context>& cr, const ColorSche
 }
 
 class BrandGradient : public Gtk::DrawingArea {
- public:
-  // Decoration under moving pieces: without a window of its own, a repaint of their boxes
-  // costs no extra window to clear and paint.
-  BrandGradient() { set_has_window(false); }
-
  protected:
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
     paintBrandGradient(cr, zrColorsOf(*this), get_allocated_width(), get_allocated_height());
