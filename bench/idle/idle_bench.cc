@@ -8,10 +8,18 @@
 // Pages: the app-intro slides (first start), the welcome page (slides seen) and a static page
 // (signed in: the home route); then the slides and the welcome page again while another
 // window covers the app, and while it is minimised (unmapped as a window manager does).
+// Last, the guided tour's first step on home, still, beside the same home once the learner
+// skipped the tour (one app, measured before and after the skip): a first sign-in through
+// real input against tools/dev-backend, on a second X server with a window manager.
 // CPU time is the processes' own accounting (/proc/<pid>/stat), so a loaded machine slows
 // the figures down less than it would wall-clock timings. Run it with bench/session.
 // --shots DIR saves each page as the first run shows it 3 s after start
 // (DIR/<scenario>-<theme>-<W>x<H>.ppm); --size and --theme set the window and the theme.
+#ifdef SORVANI_IDLE_TOUR
+// gtest before Xlib: Xlib's macros (None, Bool) would break gtest's own names.
+#include "e2e/e2e_flows.h"
+#endif
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <signal.h>
@@ -28,6 +36,9 @@
 #include <vector>
 
 #include "support/screen_watch.h"
+#ifdef SORVANI_IDLE_TOUR
+#include <X11/Xatom.h>
+#endif
 
 using namespace sorvani::testing;
 using namespace std::chrono_literals;
@@ -76,6 +87,82 @@ long contextSwitches(pid_t pid) {
   }
   return total;
 }
+
+// CPU of the app and the X server, and the app's wake-ups, over `seconds` from now.
+Result measureWindow(pid_t pid, pid_t server, double seconds) {
+  Result r;
+  double app0 = processCpuSeconds(pid), x0 = processCpuSeconds(server);
+  const long switches0 = contextSwitches(pid);
+  auto m0 = WatchClock::now();
+  std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+  double app1 = processCpuSeconds(pid), x1 = processCpuSeconds(server);
+  const long switches1 = contextSwitches(pid);
+  double wall = std::chrono::duration<double>(WatchClock::now() - m0).count();
+  r.app = (app1 - app0) / wall;
+  r.wakeups = static_cast<double>(switches1 - switches0) * 10 / wall;
+  r.x = (x1 - x0) / wall;
+  return r;
+}
+
+#ifdef SORVANI_IDLE_TOUR
+// The process that owns a top-level window, as GDK states it.
+pid_t windowPid(Display* dpy, unsigned long window) {
+  Atom type = None;
+  int format = 0;
+  unsigned long items = 0, rest = 0;
+  unsigned char* data = nullptr;
+  pid_t pid = -1;
+  if (XGetWindowProperty(dpy, window, XInternAtom(dpy, "_NET_WM_PID", False), 0, 1, False, XA_CARDINAL, &type, &format,
+                         &items, &rest, &data) == Success &&
+      data) {
+    if (items == 1 && format == 32) pid = static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data));
+    XFree(data);
+  }
+  return pid;
+}
+
+struct TourPair {
+  Result tour, home;
+};
+
+// A first sign-in shows the tour's first step on home; measured while it stands still, then
+// the learner skips the tour and the same home is measured again.
+TourPair measureTour(OwnXServer& x, sorvani::testing::DevBackend& backend, double seconds) {
+  using namespace sorvani::testing;
+  TourPair out;
+  backend.reset();
+  RealApp app(AppOptions{.apiBaseUrl = backend.baseUrl(), .tourSeen = false});
+  app.waitStill();
+  declineConsent(app);
+  if (app.state().route == "/app-intro") {
+    app.click("app-intro-skip");
+    app.waitRoute("/");
+  }
+  signInFromWelcome(app);
+  auto stepShown = [](const AppState& s) { return s.findText("Schritt 1 von 19") && s.find("tour-next"); };
+  if (!app.waitFor(stepShown, 30s)) {
+    std::fprintf(stderr, "tour: the first step never showed; on %s\n", app.state().route.c_str());
+    return out;
+  }
+  // The dashboard's answers are in and the step's entrance is over.
+  app.waitControl("tour-next");
+  app.waitStill(10s, 1s);
+  const pid_t pid = windowPid(x.display(), app.state().xid);
+  if (pid <= 0) {
+    std::fprintf(stderr, "tour: no process owns the app's window\n");
+    return out;
+  }
+  out.tour = measureWindow(pid, x.pid(), seconds);
+  app.click("tour-skip");
+  if (!app.waitFor([](const AppState& s) { return s.route == "/home" && !s.find("tour-next"); }, 15s)) {
+    std::fprintf(stderr, "tour: skipping did not end on home; on %s\n", app.state().route.c_str());
+    return out;
+  }
+  app.waitStill(10s, 1s);
+  out.home = measureWindow(pid, x.pid(), seconds);
+  return out;
+}
+#endif
 
 struct Look {
   int width = 1280, height = 720;
@@ -129,16 +216,7 @@ Result measure(OwnXServer& x, const std::string& sorvani, const Scenario& sc, do
     }
     XSync(dpy, False);
     if (sc.hidden != Hidden::no) std::this_thread::sleep_for(1s);
-    double app0 = processCpuSeconds(pid), x0 = processCpuSeconds(x.pid());
-    const long switches0 = contextSwitches(pid);
-    auto m0 = WatchClock::now();
-    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-    double app1 = processCpuSeconds(pid), x1 = processCpuSeconds(x.pid());
-    const long switches1 = contextSwitches(pid);
-    double wall = std::chrono::duration<double>(WatchClock::now() - m0).count();
-    r.app = (app1 - app0) / wall;
-    r.wakeups = static_cast<double>(switches1 - switches0) * 10 / wall;
-    r.x = (x1 - x0) / wall;
+    r = measureWindow(pid, x.pid(), seconds);
     if (cover) {
       XDestroyWindow(dpy, cover);
       XSync(dpy, False);
@@ -186,22 +264,48 @@ int main(int argc, char** argv) {
       {"welcome-covered", Page::welcome, Hidden::covered},
       {"welcome-minimised", Page::welcome, Hidden::minimised},
   };
+  if (sorvani != SORVANI_RUNNER) setenv("SORVANI_BUNDLE", sorvani.c_str(), 1);  // the tour's runner too
   std::printf("CPU over %.0f s as %% of one core, median of %d (app + X server)\n", seconds, repeat);
-  for (const auto& sc : scenarios) {
-    if (!only.empty() && only != sc.name) continue;
+  auto row = [&](const char* name, const std::vector<Result>& rs) {
     std::vector<double> app, xs, sum, wakeups;
-    for (int i = 0; i < repeat; ++i) {
-      Result r = measure(x, sorvani, sc, seconds, i == 0 ? shots : "", look);
-      if (r.app < 0) return 1;
+    for (const auto& r : rs) {
       app.push_back(100 * r.app);
       xs.push_back(100 * r.x);
       sum.push_back(100 * (r.app + r.x));
       wakeups.push_back(r.wakeups);
     }
-    std::printf("%-18s app %6.2f %%   X server %6.2f %%   together %6.2f %%   app wake-ups per 10 s %6.1f\n", sc.name,
+    std::printf("%-18s app %6.2f %%   X server %6.2f %%   together %6.2f %%   app wake-ups per 10 s %6.1f\n", name,
                 median(app), median(xs), median(sum), median(wakeups));
     std::fflush(stdout);
+  };
+  for (const auto& sc : scenarios) {
+    if (!only.empty() && only != sc.name) continue;
+    std::vector<Result> rs;
+    for (int i = 0; i < repeat; ++i) {
+      Result r = measure(x, sorvani, sc, seconds, i == 0 ? shots : "", look);
+      if (r.app < 0) return 1;
+      rs.push_back(r);
+    }
+    row(sc.name, rs);
   }
   setSignedIn(false);
+#ifdef SORVANI_IDLE_TOUR
+  if (only.empty() || only == "tour") {
+    // Its own X server: the window manager the real-input driver starts stays off the others.
+    OwnXServer tourX(1280, 800);
+    if (!tourX.ok()) return 2;
+    setenv("DISPLAY", tourX.name().c_str(), 1);
+    sorvani::testing::DevBackend backend;
+    std::vector<Result> tour, home;
+    for (int i = 0; i < repeat; ++i) {
+      TourPair p = measureTour(tourX, backend, seconds);
+      if (p.tour.app < 0 || p.home.app < 0) return 1;
+      tour.push_back(p.tour);
+      home.push_back(p.home);
+    }
+    row("tour-step-home", tour);
+    row("home-tour-skipped", home);
+  }
+#endif
   return 0;
 }

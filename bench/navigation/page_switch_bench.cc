@@ -1,4 +1,4 @@
-// page_switch_bench [--switches N] [--settle MS] [--a11y]
+// page_switch_bench [--switches N] [--a11y]
 //
 // A learner who moves between pages all day: the built bundle, signed in against
 // tools/dev-backend, goes from the practice hub to each module hub in turn and back, by
@@ -7,6 +7,11 @@
 // set. Each page has been visited after the first dozen switches, so from there on the
 // heap should stay flat. --a11y: with the accessibility bridge on, as on a desktop where
 // the accessibility bus runs (the tests' driver starts the app without it).
+//
+// Every wait is for a state, never for a stretch of time, so a loaded machine only slows
+// the run down: a switch is done once the route is the new one and its page has taken the
+// old one's place; a click goes to a control once it holds still; a checkpoint reads the
+// heap once it has stopped changing.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -14,7 +19,6 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "e2e/e2e_flows.h"
@@ -36,18 +40,51 @@ constexpr Hub kHubs[] = {{"ueben-card-schreiben", "/writing"}, {"ueben-card-hoer
 
 double mib(long bytes) { return bytes / (1024.0 * 1024.0); }
 
+// The route shows its own page: the view swaps pages a turn after the router moved, and
+// until then the old page (and the shell's old items) still take the clicks.
+bool shown(const AppState& s, const std::string& route, const std::string& pageBefore) {
+  return s.route == route && !s.page.empty() && s.page != pageBefore;
+}
+
+// Clicks `control` and waits until `route` is shown; false (with what the app showed and
+// whether the click reached the control) when it is not within `limit`.
+bool open(RealApp& app, const char* control, const std::string& route, int n, std::chrono::seconds limit = 20s) {
+  const std::string pageBefore = app.state().page;
+  const unsigned long seq = app.lastEventSeq();
+  app.click(control);
+  if (app.waitFor([&](const AppState& s) { return shown(s, route, pageBefore); }, limit)) return true;
+  bool reached = false;
+  for (const auto& e : app.events(seq))
+    reached = reached ||
+              (e.value("signal", "") == "clicked" && (e.value("name", "") == control || e.value("id", "") == control));
+  const AppState s = app.state();
+  std::fprintf(stderr, "switch %d: %s did not open; on %s, page %s (was %s); the click %s %s\n", n, route.c_str(),
+               s.route.c_str(), s.page.c_str(), pageBefore.c_str(), reached ? "reached" : "never reached", control);
+  return false;
+}
+
+// Whatever a page left queued (idle rebuilds, late answers) has run: the heap reads the
+// same three times in a row.
+AppMemory settledMemory(RealApp& app) {
+  AppMemory m = app.memory();
+  for (int same = 0, reads = 0; same < 2 && reads < 500; ++reads) {
+    AppMemory next = app.memory();
+    same = next.heapInUse == m.heapInUse ? same + 1 : 0;
+    m = next;
+  }
+  return m;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   int switches = 400;
-  int settleMs = 400;
   bool a11y = false;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--a11y")) a11y = true;
   }
   for (int i = 1; i + 1 < argc; ++i) {
     if (!std::strcmp(argv[i], "--switches")) switches = std::max(2, std::atoi(argv[++i]));
-    else if (!std::strcmp(argv[i], "--settle")) settleMs = std::max(0, std::atoi(argv[++i]));
   }
   std::vector<int> checkpoints = {12, 50, 100, 200, 300, 400};
   std::erase_if(checkpoints, [&](int c) { return c > switches; });
@@ -57,7 +94,8 @@ int main(int argc, char** argv) {
   AppOptions options{.apiBaseUrl = backend.baseUrl()};
   if (a11y) options.env.emplace(std::string("NO_AT_BRIDGE"), std::string("0"));
   auto app = std::make_unique<RealApp>(options);
-  app->waitStill();
+  // The first page (the slides on a first start) is up before the consent banner is answered.
+  app->waitControl(app->state().route == "/app-intro" ? "app-intro-skip" : "onboarding-sign-in", 30s);
   declineConsent(*app);
   if (app->state().route == "/app-intro") {
     app->click("app-intro-skip");
@@ -68,12 +106,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "not signed in; on %s\n", app->state().route.c_str());
     return 1;
   }
-  app->click("Üben");
-  if (!app->waitRoute("/ueben", 20s)) {
-    std::fprintf(stderr, "the practice hub did not open; on %s\n", app->state().route.c_str());
-    return 1;
-  }
-  app->waitStill(5s, 300ms);
+  if (!open(*app, "Üben", "/ueben", 0)) return 1;
 
   struct Row {
     int at;
@@ -87,19 +120,9 @@ int main(int argc, char** argv) {
     // Odd switches leave the practice hub for the next module hub, even ones come back.
     const Hub& hub = kHubs[((n - 1) / 2) % std::size(kHubs)];
     const bool out = n % 2 == 1;
-    if (out) app->click(hub.card);
-    else app->click("Üben");
-    const std::string route = out ? hub.route : "/ueben";
-    if (!app->waitRoute(route, 20s)) {
-      std::fprintf(stderr, "switch %d: %s did not open; on %s\n", n, route.c_str(), app->state().route.c_str());
-      return 1;
-    }
-    app->waitStill(5s, 120ms);
+    if (!open(*app, out ? hub.card : "Üben", out ? hub.route : "/ueben", n)) return 1;
     if (next < checkpoints.size() && n == checkpoints[next]) {
-      // Whatever a page left queued (idle rebuilds, late answers) has run by now.
-      std::this_thread::sleep_for(std::chrono::milliseconds(settleMs));
-      app->waitStill(5s, 120ms);
-      rows.push_back({n, app->memory(), std::chrono::duration<double>(Clock::now() - t0).count()});
+      rows.push_back({n, settledMemory(*app), std::chrono::duration<double>(Clock::now() - t0).count()});
       ++next;
     }
   }

@@ -168,12 +168,17 @@ GuidedOverlay::GuidedOverlay(Gtk::Overlay& host) : host_(host) {
   host_.add_overlay(*tooltipHolder_);
   place_ = host_.signal_get_child_position().connect(
       [this](Gtk::Widget* child, Gdk::Rectangle& r) { return place(child, r); }, false);
+  // The frame clock is the toplevel's and comes and goes with the window.
+  realize_ = host_.signal_realize().connect([this] { followFrames(activeKey().has_value()); });
+  unrealize_ = host_.signal_unrealize().connect([this] { followFrames(false); }, false);
 }
 
 GuidedOverlay::~GuidedOverlay() {
   place_.disconnect();
+  realize_.disconnect();
+  unrealize_.disconnect();
   reap_.disconnect();
-  if (tickId_) gtk_widget_remove_tick_callback(GTK_WIDGET(host_.gobj()), tickId_);
+  followFrames(false);
   if (target_) g_object_remove_weak_pointer(G_OBJECT(target_->gobj()), reinterpret_cast<gpointer*>(&target_));
 }
 
@@ -183,14 +188,7 @@ void GuidedOverlay::start(std::vector<std::string> keys) {
   keys_ = std::move(keys);
   index_ = 0;
   showCurrent();
-  if (!tickId_) {
-    tickId_ = gtk_widget_add_tick_callback(
-        GTK_WIDGET(host_.gobj()),
-        [](GtkWidget*, GdkFrameClock*, gpointer self) -> gboolean {
-          return static_cast<GuidedOverlay*>(self)->tick() ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
-        },
-        this, nullptr);
-  }
+  followFrames(true);
 }
 
 std::optional<std::string> GuidedOverlay::activeKey() const {
@@ -235,6 +233,7 @@ void GuidedOverlay::dismiss() {
 void GuidedOverlay::stop() {
   keys_.clear();
   index_ = -1;
+  followFrames(false);
   clearTooltip();
   if (target_) g_object_remove_weak_pointer(G_OBJECT(target_->gobj()), reinterpret_cast<gpointer*>(&target_));
   target_ = nullptr;
@@ -314,13 +313,21 @@ void GuidedOverlay::track() {
   }
 }
 
-bool GuidedOverlay::tick() {
-  if (!activeKey()) {
-    tickId_ = 0;
-    return false;
+void GuidedOverlay::followFrames(bool on) {
+  // Whatever moves the target (or brings it in) repaints the window; after that frame the
+  // cut-out and the tooltip move with it, and a frame is asked for only when they did.
+  GdkFrameClock* clock = on && host_.get_realized() ? gtk_widget_get_frame_clock(GTK_WIDGET(host_.gobj())) : nullptr;
+  if (clock == clock_) return;
+  if (clock_) {
+    g_signal_handler_disconnect(clock_, afterPaint_);
+    g_object_unref(clock_);
   }
-  track();
-  return true;
+  clock_ = clock;
+  afterPaint_ = 0;
+  if (!clock_) return;
+  g_object_ref(clock_);
+  afterPaint_ =
+      g_signal_connect_swapped(clock_, "after-paint", G_CALLBACK(+[](GuidedOverlay* self) { self->track(); }), this);
 }
 
 void GuidedOverlay::scrollIntoView(Gtk::Widget& target) {

@@ -86,7 +86,9 @@ class GuidedOverlay {
   void showCurrent();
   void clearTooltip();
   void track();
-  bool tick();
+  // Follows the target in the frames the window paints anyway (a scroll, a resize, a page
+  // coming in): a still step asks the frame clock for nothing.
+  void followFrames(bool on);
   bool draw(const Cairo::RefPtr<Cairo::Context>& cr);
   bool place(Gtk::Widget* child, Gdk::Rectangle& r);
   bool onScroll(GdkEventScroll* ev);
@@ -109,8 +111,9 @@ class GuidedOverlay {
   Gtk::Widget* target_ = nullptr;  // weak: cleared when the widget goes
   std::optional<ProductTourRect> rect_;
   bool scrolled_ = false;
-  guint tickId_ = 0;
-  sigc::connection place_;
+  GdkFrameClock* clock_ = nullptr;
+  gulong afterPaint_ = 0;
+  sigc::connection place_, realize_, unrealize_;
   std::optional<std::uint32_t> lastPress_;
   bool pressOnButton_ = false;
 };

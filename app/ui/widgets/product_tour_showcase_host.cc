@@ -40,12 +40,16 @@ ProductTourShowcaseHost::ProductTourShowcaseHost(router::StatefulNavigationShell
                               }});
   state_ = c_.listen(productTourCoordinatorProvider, [this](const ProductTourState* previous,
                                                             const ProductTourState& next) { onState(previous, next); });
+  routes_ = nav_.router().listen([this] { tryStartSoon(); });
+  shown_ = nav_.listen([this] { tryStartSoon(); });
   const auto& now = c_.read(productTourCoordinatorProvider);
   if (now.active) onState(nullptr, now);
 }
 
 ProductTourShowcaseHost::~ProductTourShowcaseHost() {
   state_.cancel();
+  routes_.cancel();
+  shown_.cancel();
   navigate_.disconnect();
   overlay_.unregister();
   if (tickId_) gtk_widget_remove_tick_callback(GTK_WIDGET(gobj()), tickId_);
@@ -64,14 +68,7 @@ void ProductTourShowcaseHost::onState(const ProductTourState* previous, const Pr
       lastNavigated_ = next.stepIndex;
       navigateTo(next.stepIndex);
     }
-    if (!tickId_) {
-      tickId_ = gtk_widget_add_tick_callback(
-          GTK_WIDGET(gobj()),
-          [](GtkWidget*, GdkFrameClock*, gpointer self) -> gboolean {
-            return static_cast<ProductTourShowcaseHost*>(self)->tick() ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
-          },
-          this, nullptr);
-    }
+    tryStartSoon();
     return;
   }
   if (wasActive) {
@@ -123,17 +120,35 @@ void ProductTourShowcaseHost::maybeStart(bool forceRestart) {
   overlay_.start(productTourKeysOnRouteFrom(index));
 }
 
+void ProductTourShowcaseHost::tryStartSoon() {
+  if (tickId_ || !c_.read(productTourCoordinatorProvider).active) return;
+  tickId_ = gtk_widget_add_tick_callback(
+      GTK_WIDGET(gobj()),
+      [](GtkWidget*, GdkFrameClock*, gpointer self) -> gboolean {
+        return static_cast<ProductTourShowcaseHost*>(self)->tick() ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
+      },
+      this, nullptr);
+}
+
+bool ProductTourShowcaseHost::waitingForPage() const {
+  if (overlay_.activeKey() && !forceNext_) return false;
+  return navigate_.connected() || nav_.router().navigating();
+}
+
 bool ProductTourShowcaseHost::tick() {
-  if (!c_.read(productTourCoordinatorProvider).active) {
-    tickId_ = 0;
-    return false;
+  if (c_.read(productTourCoordinatorProvider).active) {
+    const bool force = forceNext_;
+    if (!overlay_.activeKey() || force) {
+      const auto before = overlay_.activeKey();
+      maybeStart(force);
+      if (overlay_.activeKey() != before || (force && overlay_.activeKey())) forceNext_ = false;
+    }
+    // A page still on its way keeps the tick; a shown step, or a route the tour has no step
+    // on, lets the frame clock sleep until the next change.
+    if (waitingForPage()) return true;
   }
-  const bool force = forceNext_;
-  if (overlay_.activeKey() && !force) return true;
-  const auto before = overlay_.activeKey();
-  maybeStart(force);
-  if (overlay_.activeKey() != before || (force && overlay_.activeKey())) forceNext_ = false;
-  return true;
+  tickId_ = 0;
+  return false;
 }
 
 }  // namespace sorvani::app

@@ -30,7 +30,12 @@ class ProductTourShowcaseHost : public Gtk::Overlay {
   void onState(const ProductTourState* previous, const ProductTourState& next);
   void navigateTo(int stepIndex);
   void resetShell();
+  // Starts the step's sequence once its page is shown: tried on the next frame after the
+  // tour, the route or the shell changed, and on every frame only while a navigation that
+  // leads there is under way.
+  void tryStartSoon();
   bool tick();
+  bool waitingForPage() const;
 
   router::StatefulNavigationShell& nav_;
   container::Container& c_;
@@ -40,7 +45,7 @@ class ProductTourShowcaseHost : public Gtk::Overlay {
   bool forceNext_ = false;
   guint tickId_ = 0;
   sigc::connection navigate_;
-  async::Subscription state_;
+  async::Subscription state_, routes_, shown_;
 };
 
 }  // namespace sorvani::app

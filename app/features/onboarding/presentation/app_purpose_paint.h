@@ -26,8 +26,10 @@ inline constexpr Rgba kTertiary{0x1F / 255.0, 0xB8 / 255.0, 0x14 / 255.0, 1};
 inline constexpr Rgba kError{0xE5 / 255.0, 0x48 / 255.0, 0x4D / 255.0, 1};
 
 // Steps a second of the loops, which run on shared beats rather than on every frame: a loop
-// that only switches a highlight every few seconds, a small moving piece, the glow.
-inline constexpr double kSlowFps = 10;
+// that only switches a highlight every few seconds, a small moving piece, the glow. The slow
+// rate divides both others, so its steps fall on their beats and wake the loop no more often
+// than the glow behind every slide already does.
+inline constexpr double kSlowFps = 6;
 inline constexpr double kMotionFps = 30;
 inline constexpr double kGlowFps = 12;
 // The glow is repainted once its centre has changed by two colour steps: a full-window

@@ -1,0 +1,125 @@
+// The tour's overlay on a real window (Xvfb): a step that stands still lets the frame clock
+// sleep, and the cut-out and the tooltip still follow a target that scrolls or moves.
+#include <chrono>
+#include <functional>
+#include <memory>
+
+#include <gtest/gtest.h>
+#include <gtkmm.h>
+
+#include "app/foundation/providers/product_tour.h"
+#include "app/ui/widgets/product_tour_overlay.h"
+#include "sorvani/async/run.h"
+#include "support/widget_finders.h"
+
+namespace sorvani::app {
+namespace {
+
+using namespace std::chrono_literals;
+
+class TourOverlayUiTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { sorvani::testing::initGtkOnce(); }
+
+  void SetUp() override {
+    window_ = std::make_unique<Gtk::Window>();
+    window_->set_default_size(800, 600);
+    auto* host = Gtk::make_managed<Gtk::Overlay>();
+    host_ = host;
+    scroller_ = Gtk::make_managed<Gtk::ScrolledWindow>();
+    scroller_->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+    auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
+    target_ = Gtk::make_managed<Gtk::Label>("Tagesziel");
+    target_->set_size_request(200, 80);
+    target_->set_halign(Gtk::ALIGN_START);
+    target_->set_margin_top(100);
+    column->pack_start(*target_, Gtk::PACK_SHRINK);
+    auto* below = Gtk::make_managed<Gtk::Label>("");
+    below->set_size_request(-1, 1200);
+    column->pack_start(*below, Gtk::PACK_SHRINK);
+    scroller_->add(*column);
+    host->add(*scroller_);
+    window_->add(*host);
+    productTourShowcaseTarget(*target_, product_tour_keys::homeGoalCard);
+    overlay_ = std::make_unique<GuidedOverlay>(*host);
+    window_->show_all();
+    ASSERT_TRUE(async::runUntil([&] { return target_->get_mapped() && clock(); }, 5s));
+  }
+
+  void TearDown() override {
+    overlay_.reset();
+    window_.reset();
+    async::drainPending();
+  }
+
+  GdkFrameClock* clock() { return gtk_widget_get_frame_clock(GTK_WIDGET(window_->gobj())); }
+
+  // Frames the window's clock ran while the loop turned for `span`.
+  gint64 framesDuring(std::chrono::milliseconds span) {
+    const gint64 before = gdk_frame_clock_get_frame_counter(clock());
+    async::runUntil([] { return false; }, span);
+    return gdk_frame_clock_get_frame_counter(clock()) - before;
+  }
+
+  // Runs until a whole stretch passes without a frame; false when frames never stop.
+  bool settles() {
+    for (int i = 0; i < 15; ++i) {
+      if (framesDuring(200ms) == 0) return true;
+    }
+    return false;
+  }
+
+  std::optional<int> tooltipY() {
+    auto* tip = overlay_->tooltip();
+    int x = 0, y = 0;
+    if (!tip || !tip->get_mapped() || !tip->translate_coordinates(*host_, 0, 0, x, y)) return std::nullopt;
+    return y;
+  }
+
+  void startStep() {
+    overlay_->start({product_tour_keys::homeGoalCard});
+    ASSERT_TRUE(async::runUntil([&] { return overlay_->currentTarget() == target_ && tooltipY(); }, 5s));
+  }
+
+  std::unique_ptr<Gtk::Window> window_;
+  Gtk::Widget* host_ = nullptr;
+  Gtk::ScrolledWindow* scroller_ = nullptr;
+  Gtk::Label* target_ = nullptr;
+  std::unique_ptr<GuidedOverlay> overlay_;
+};
+
+TEST_F(TourOverlayUiTest, AStillStepAndAnEndedOneAskForNoFrames) {
+  ASSERT_NO_FATAL_FAILURE(startStep());
+  EXPECT_TRUE(settles()) << "the frame clock kept running under a step that does not move";
+  EXPECT_EQ(framesDuring(600ms), 0);
+  overlay_->stop();
+  EXPECT_TRUE(settles());
+  EXPECT_EQ(framesDuring(400ms), 0);
+}
+
+// The tooltip sits 12 px below the target: it moves by what the target moved.
+TEST_F(TourOverlayUiTest, TheTooltipFollowsATargetThatScrollsOrMoves) {
+  ASSERT_NO_FATAL_FAILURE(startStep());
+  ASSERT_TRUE(settles());
+  struct Move {
+    const char* name;
+    std::function<void()> apply;
+    int dy;
+  };
+  const Move moves[] = {
+      {"scrolled up by 40", [this] { scroller_->get_vadjustment()->set_value(40); }, -40},
+      {"pushed down by 120", [this] { target_->set_margin_top(220); }, 120},
+  };
+  for (const auto& m : moves) {
+    SCOPED_TRACE(m.name);
+    const int before = *tooltipY();
+    m.apply();
+    EXPECT_TRUE(async::runUntil([&] { return tooltipY() == before + m.dy; }, 3s))
+        << "tooltip at " << tooltipY().value_or(-1) << ", wanted " << before + m.dy;
+    // Once it has followed, the clock sleeps again.
+    EXPECT_TRUE(settles());
+  }
+}
+
+}  // namespace
+}  // namespace sorvani::app
