@@ -5,13 +5,25 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "e2e/e2e_flows.h"
 
 namespace sorvani::testing {
 namespace {
+
+// A German text of the app from its l10n files.
+std::string germanText(const std::string& file, const std::string& key) {
+  const char* src = std::getenv("SORVANI_SOURCE_DIR");
+  std::ifstream in(std::string(src ? src : ".") + "/assets/l10n/de/" + file + ".json");
+  auto j = nlohmann::json::parse(in, nullptr, false);
+  return j.is_object() && j.contains(key) ? j[key].get<std::string>() : "";
+}
 
 struct Stop {
   const char* name;
@@ -60,6 +72,77 @@ TEST_P(AccessibilityE2eTest, AReaderReadsEveryPageWhileTheLearnerMovesOn) {
     EXPECT_TRUE(app->waitReaderWalks()) << "the reader stopped reading";
   }
 }
+
+// The signed-out pages with their moving parts: the slides slide, the welcome page and the
+// account forms enter with a run, and each page goes while its successor enters. The reader
+// reads on through every change; the learner does not wait for it between the presses.
+class SignedOutAccessibilityE2eTest : public SignedInWalk {
+ protected:
+  void SetUp() override {
+    backend->reset();
+    app = startApp(*backend, Start::firstStart, GetParam().width, GetParam().height, {}, false, true);
+  }
+  // A press on a control, then the route it leads to (none: it stays on the page).
+  bool press(const std::string& control, const std::string& route = "") {
+    if (!app->waitControl(control)) return false;
+    app->click(control);
+    if (route.empty() || app->waitRoute(route)) return true;
+    ADD_FAILURE() << control << " led to " << app->state().route;
+    return false;
+  }
+  bool back(const std::string& route) {
+    app->key("alt+Left");
+    if (app->waitRoute(route)) return true;
+    ADD_FAILURE() << "back led to " << app->state().route;
+    return false;
+  }
+};
+
+TEST_P(SignedOutAccessibilityE2eTest, AReaderReadsTheSlidesAndTheAccountPagesWhileTheyChange) {
+  ASSERT_TRUE(app->waitRoute("/app-intro"));
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE("slides, round " + std::to_string(round));
+    // Forward and back by button, dot and arrow key, each before the last slide came to rest.
+    for (const char* control :
+         {"app-intro-forward", "app-intro-forward", "app-intro-dot-0", "app-intro-dot-3", "app-intro-dot-1"})
+      ASSERT_TRUE(press(control));
+    for (const char* key : {"Right", "Right", "Left", "Left"}) app->key(key);
+    EXPECT_TRUE(app->waitReaderWalks()) << "the reader stopped reading";
+  }
+  ASSERT_TRUE(press("app-intro-dot-3"));
+  const std::string lastTitle = germanText("accounts", "appIntroSlide4Title");
+  ASSERT_TRUE(app->waitFor([&](const AppState& s) {
+    const Text* t = s.findText(lastTitle);
+    return t && !t->visible.empty();
+  })) << "the last slide did not show";
+  ASSERT_TRUE(press("app-intro-forward", "/"));
+  // The window narrowed and widened again: the welcome page lays its button out anew.
+  const int other = GetParam().width == 1280 ? 360 : 1280;
+  for (int width : {other, GetParam().width, other, GetParam().width}) app->resize(width, GetParam().height);
+  EXPECT_TRUE(app->waitReaderWalks()) << "the reader stopped reading";
+
+  ASSERT_TRUE(press("onboarding-sign-in", "/login"));
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE("account pages, round " + std::to_string(round));
+    // Each form left while it still enters, and the sign-in page entering again.
+    ASSERT_TRUE(press("login-create-account", "/register"));
+    ASSERT_TRUE(back("/login"));
+    ASSERT_TRUE(press("login-forgot-password", "/forgot-password"));
+    ASSERT_TRUE(back("/login"));
+    ASSERT_TRUE(press("login-create-account", "/register"));
+    ASSERT_TRUE(press("register-login-link", "/login"));
+    EXPECT_TRUE(app->waitReaderWalks()) << "the reader stopped reading";
+  }
+  // Signed in: the sign-in page goes for the dashboard.
+  ASSERT_TRUE(runStep(*app, typeInto("login-email", kDemoEmail)));
+  ASSERT_TRUE(runStep(*app, typeInto("login-password", kDemoPassword)));
+  app->enter();
+  ASSERT_TRUE(app->waitRoute("/home", 20s));
+  EXPECT_TRUE(app->waitReaderWalks()) << "the reader stopped reading";
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, SignedOutAccessibilityE2eTest, ::testing::ValuesIn(kWindowSizes),
+                         [](const auto& info) { return std::string(info.param.width == 1280 ? "wide" : "narrow"); });
 
 INSTANTIATE_TEST_SUITE_P(Sizes, AccessibilityE2eTest, ::testing::ValuesIn(kWindowSizes),
                          [](const auto& info) { return std::string(info.param.width == 1280 ? "wide" : "narrow"); });

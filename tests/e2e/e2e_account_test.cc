@@ -485,7 +485,7 @@ TEST_F(AccountE2eTest, AResetLinkOpensTheResetForm) {
   }));
 }
 
-TEST_F(AccountE2eTest, TheEyeButtonLeavesTypingAndReturnToThePasswordField) {
+TEST_F(AccountE2eTest, TheEyeButtonIsReachedWithTabAndLeavesTypingToThePasswordField) {
   auto app = startApp(*backend, Start::signedOut);
   app->click("onboarding-sign-in");
   ASSERT_TRUE(app->waitRoute("/login"));
@@ -494,8 +494,14 @@ TEST_F(AccountE2eTest, TheEyeButtonLeavesTypingAndReturnToThePasswordField) {
   app->click("login-password");
   ASSERT_TRUE(app->waitFocus("login-password"));
   app->type("Demo");
-  // Showing the password with the pointer: the typing goes on in the field.
+  auto shown = [](const AppState& s) {
+    auto* e = s.find("login-password");
+    return e && e->role == "text";  // "password text" while hidden
+  };
+  ASSERT_FALSE(shown(app->state()));
+  // A click on the eye shows the password and leaves the typing in the field.
   app->click("zr-password-eye");
+  EXPECT_TRUE(app->waitFor(shown)) << "the click did not show the password";
   EXPECT_TRUE(app->waitFocus("login-password")) << "the eye button took the focus";
   app->type("1234!");
   EXPECT_TRUE(app->waitFor([](const AppState& s) {
@@ -503,11 +509,22 @@ TEST_F(AccountE2eTest, TheEyeButtonLeavesTypingAndReturnToThePasswordField) {
     return e && e->text == "Demo1234!";
   })) << "typed characters were lost: "
       << entryText(*app, "login-password");
-  // Tab from the field skips the eye button; Return still sends the form.
+  // Tab reaches the eye, named for what it does; Space hides and shows the password.
   app->tab();
-  EXPECT_FALSE(app->state().focusIs("zr-password-eye"));
+  ASSERT_TRUE(app->waitFocus("zr-password-eye"));
+  EXPECT_EQ(app->state().focus->name, "Passwort verbergen");
+  app->key("space");
+  EXPECT_TRUE(app->waitFor([&](const AppState& s) { return !shown(s); })) << "Space on the eye did not hide it";
+  EXPECT_TRUE(app->waitFor([](const AppState& s) { return s.focus && s.focus->name == "Passwort anzeigen"; }));
+  app->key("space");
+  EXPECT_TRUE(app->waitFor(shown)) << "a second Space did not show it";
+  // The next Tab leaves the field for the link below it; back in the field, Return sends.
+  app->tab();
+  EXPECT_TRUE(app->waitFocus("login-forgot-password"));
   app->shiftTab();
-  EXPECT_TRUE(app->waitFocus("login-password"));
+  ASSERT_TRUE(app->waitFocus("zr-password-eye"));
+  app->shiftTab();
+  ASSERT_TRUE(app->waitFocus("login-password"));
   app->enter();
   ASSERT_TRUE(app->waitRoute("/home", 20s));
 }

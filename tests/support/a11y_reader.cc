@@ -1,7 +1,8 @@
 // A small screen reader for the end-to-end walks: it finds the app of the given process on
 // the accessibility bus and reads its whole tree (names, descriptions, roles, states,
 // children) again and again, and reads the source of every event the app sends (states,
-// children, names, focus) as a screen reader does when it announces a change. Pages come
+// children, names, focus) as a screen reader does when it announces a change. After each walk
+// it asks for the app's whole cache too, as a reader that joins later does. Pages come
 // and go while it reads, so it asks about accessibles whose widgets are going away.
 //
 //   a11y_reader <pid> <progress file>
@@ -145,6 +146,22 @@ void onEvent(AtspiEvent* event, void*) {
   g_clear_error(&error);
 }
 
+// The app's whole cache of accessibles, as a reader asks for it when it joins: every
+// accessible the app still keeps is described, its states included.
+void readCache(AtspiAccessible* app) {
+  AtspiApplication* a = ATSPI_OBJECT(app)->app;
+  if (!a || !a->bus || !a->bus_name) return;
+  DBusMessage* call =
+      dbus_message_new_method_call(a->bus_name, "/org/a11y/atspi/cache", "org.a11y.atspi.Cache", "GetItems");
+  if (!call) return;
+  DBusError error;
+  dbus_error_init(&error);
+  if (DBusMessage* reply = dbus_connection_send_with_reply_and_block(a->bus, call, 5000, &error))
+    dbus_message_unref(reply);
+  dbus_error_free(&error);
+  dbus_message_unref(call);
+}
+
 AtspiAccessible* findApp(int pid) {
   AtspiAccessible* desktop = atspi_get_desktop(0);
   AtspiAccessible* found = nullptr;
@@ -215,6 +232,7 @@ int main(int argc, char** argv) {
     atspi_accessible_clear_cache(app);
     walk(app, 0);
     findShown(app);
+    readCache(app);
     for (AtspiAccessible* a : recent) readOne(a);
     pump();
     writeProgress(argv[2], ++walks);

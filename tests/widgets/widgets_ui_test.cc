@@ -393,7 +393,22 @@ TEST_F(Ui, PasswordFieldStartsHiddenAndTheEyeFlipsIt) {
   EXPECT_TRUE(field->obscured());
   EXPECT_FALSE(field->entry().get_visibility());
   EXPECT_NE(findByName(&field->eyeButton(), "eye-closed"), nullptr);
-  EXPECT_FALSE(field->eyeButton().get_can_focus());  // out of the Tab chain: Return stays with the field
+  // Tab moves from the entry to the eye and on, Shift+Tab the other way, at any field height.
+  for (int height : {48, 49, 56, 57}) {
+    SCOPED_TRACE(height);
+    field->entry().set_size_request(-1, height);
+    ASSERT_TRUE(async::runUntil([&] { return field->entry().get_allocated_height() >= height; }));
+    field->entry().grab_focus();
+    window_->child_focus(Gtk::DIR_TAB_FORWARD);
+    EXPECT_TRUE(field->eyeButton().is_focus());
+    window_->child_focus(Gtk::DIR_TAB_FORWARD);
+    EXPECT_TRUE(field->entry().is_focus());  // the only field: round again
+    window_->child_focus(Gtk::DIR_TAB_BACKWARD);
+    EXPECT_TRUE(field->eyeButton().is_focus());
+    window_->child_focus(Gtk::DIR_TAB_BACKWARD);
+    EXPECT_TRUE(field->entry().is_focus());
+  }
+  EXPECT_FALSE(field->eyeButton().get_focus_on_click());  // a click leaves the typing in the entry
   field->eyeButton().clicked();
   EXPECT_FALSE(field->obscured());
   EXPECT_TRUE(field->entry().get_visibility());

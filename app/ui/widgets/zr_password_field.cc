@@ -20,14 +20,31 @@ ZrPasswordField::ZrPasswordField(ZrPasswordFieldProps props)
   entry_.property_margin_end() = 0;
   zrAddClasses(eye_, {"zr-flat", "zr-icon-button"});
   eye_.set_name("zr-password-eye");
-  // Out of the Tab chain and never taking the focus on a click: typing and Return stay with
-  // the entry (Return sends the form).
-  eye_.set_can_focus(false);
+  // Tab reaches the eye after the entry, and Space or Return on it shows the text. A click
+  // leaves the focus where it was: typing goes on in the entry.
+  eye_.set_can_focus(true);
+  eye_.set_focus_on_click(false);
   eye_.set_halign(Gtk::ALIGN_END);
   eye_.set_valign(Gtk::ALIGN_CENTER);
   eye_.set_margin_end(6);
   eye_.signal_clicked().connect([this] { toggleObscured(); });
   entryOverlay_.add_overlay(eye_);
+  // The entry, then the eye: the overlay would order them by their centres, which differ by a
+  // pixel with the field's height.
+  entryOverlay_.signal_focus().connect(
+      [this](Gtk::DirectionType direction) {
+        if (direction != Gtk::DIR_TAB_FORWARD && direction != Gtk::DIR_TAB_BACKWARD) return false;
+        const bool forward = direction == Gtk::DIR_TAB_FORWARD;
+        Gtk::Widget* order[] = {forward ? static_cast<Gtk::Widget*>(&entry_) : &eye_,
+                                forward ? static_cast<Gtk::Widget*>(&eye_) : &entry_};
+        Gtk::Widget* from = entryOverlay_.get_focus_child();
+        if (!from && (order[0]->child_focus(direction) || order[1]->child_focus(direction))) return true;
+        if (from == order[0] && order[1]->child_focus(direction)) return true;
+        // On to the next field: the overlay's own handler would go back by its centres.
+        g_signal_stop_emission_by_name(entryOverlay_.gobj(), "focus");
+        return false;
+      },
+      false);
   // Keep the text clear of the eye button.
   entry_.get_style_context()->add_provider(zrStylesheet("text-field.css"), GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 5);
   syncEye();
