@@ -32,6 +32,7 @@ constexpr auto kAnswerTime = std::chrono::seconds(5);
 // writes run at exit), so a later application object of the same process finds it held.
 int gLockFd = -1;
 std::filesystem::path gLockedFolder;
+std::filesystem::path gListenAt;  // the hand-over socket beside the lock held
 
 bool fitsSocketAddress(const std::filesystem::path& p) { return p.native().size() < sizeof(sockaddr_un::sun_path); }
 
@@ -266,6 +267,45 @@ std::filesystem::path handOverSocketPath(const std::filesystem::path& folder) {
   return std::filesystem::path(g_get_user_runtime_dir()) / ("sorvani-" + std::string(sum).substr(0, 32) + ".sock");
 }
 
+std::optional<LockPlace> runtimeLockPlace(const std::filesystem::path& folder) {
+  // XDG_RUNTIME_DIR itself: GLib's stand-in for a missing one is the cache folder, which may
+  // be shared, outlive a reboot, or be read-only like the data folder.
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (runtime == nullptr || runtime[0] != '/') {
+    g_warning("%s is not writable and XDG_RUNTIME_DIR is not set to a folder: another start on it is not kept off",
+              folder.c_str());
+    return std::nullopt;
+  }
+  struct stat st {};
+  if (::stat(runtime, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) {
+    g_warning(
+        "%s is not writable and XDG_RUNTIME_DIR (%s) is not a folder of this user: another start on it is not "
+        "kept off",
+        folder.c_str(), runtime);
+    return std::nullopt;
+  }
+  const auto own = std::filesystem::path(runtime) / "sorvani-instances";
+  if (::mkdir(own.c_str(), 0700) != 0 && errno != EEXIST) {
+    g_warning("%s cannot be created (%s): another start on %s is not kept off", own.c_str(), g_strerror(errno),
+              folder.c_str());
+    return std::nullopt;
+  }
+  // Others must not take the lock or listen in a user's stead.
+  if (::lstat(own.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid() ||
+      ((st.st_mode & 077) != 0 && ::chmod(own.c_str(), 0700) != 0)) {
+    g_warning("%s is not a private folder of this user: another start on %s is not kept off", own.c_str(),
+              folder.c_str());
+    return std::nullopt;
+  }
+  // One name for every spelling of the folder (a symbolic link, "..", a trailing slash).
+  std::error_code ec;
+  auto canonical = std::filesystem::weakly_canonical(folder, ec);
+  if (ec) canonical = folder.lexically_normal();
+  g_autofree gchar* sum = g_compute_checksum_for_string(G_CHECKSUM_SHA256, canonical.c_str(), -1);
+  const std::string key = std::string(sum).substr(0, 32);
+  return LockPlace{own / (key + ".lock"), own / (key + ".sock")};
+}
+
 std::string InstanceLock::encode(const HandOver& handOver) {
   std::string out(kMagic, sizeof kMagic);  // with its NUL
   out.append(handOver.startupId).push_back('\0');
@@ -300,23 +340,36 @@ InstanceLock::Outcome InstanceLock::acquire(const std::filesystem::path& folder,
     ::close(gLockFd);  // the process moved to another folder (tests)
     gLockFd = -1;
   }
+  // A folder this process cannot write (or create) can hold neither the lock nor the socket;
+  // nothing is written there, but two processes would still both take links.
+  std::optional<LockPlace> place;
   if (g_mkdir_with_parents(folder.c_str(), 0700) != 0) {
-    g_message("%s cannot be created (%s): no other start is kept off it", folder.c_str(), g_strerror(errno));
-    return Outcome::unlocked;
+    const int error = errno;
+    if (error != EACCES && error != EROFS && error != EPERM) {
+      g_message("%s cannot be created (%s): no other start is kept off it", folder.c_str(), g_strerror(error));
+      return Outcome::unlocked;
+    }
+    place = runtimeLockPlace(folder);
+  } else if (::access(folder.c_str(), W_OK) != 0) {
+    place = runtimeLockPlace(folder);
+  } else {
+    place = LockPlace{folder / "instance.lock", handOverSocketPath(folder)};
   }
-  const auto lockPath = folder / "instance.lock";
+  if (!place) return Outcome::unlocked;
+  const auto& lockPath = place->lock;
   const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) {
     g_message("%s cannot be opened (%s): no other start is kept off the folder", lockPath.c_str(), g_strerror(errno));
     return Outcome::unlocked;
   }
-  const auto socketPath = handOverSocketPath(folder);
+  const auto& socketPath = place->socket;
   const std::string bytes = encode(handOver);
   const auto deadline = std::chrono::steady_clock::now() + patience;
   for (;;) {
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
       gLockFd = fd;
       gLockedFolder = folder;
+      gListenAt = socketPath;
       return Outcome::holder;
     }
     if (errno != EWOULDBLOCK && errno != EINTR) {
@@ -361,7 +414,7 @@ InstanceLock::~InstanceLock() = default;
 std::unique_ptr<InstanceLock> InstanceLock::serve(const std::filesystem::path& folder,
                                                   std::function<void(HandOver)> onHandOver) {
   auto impl = std::make_unique<Impl>();
-  impl->path = handOverSocketPath(folder);
+  impl->path = gLockFd >= 0 && gLockedFolder == folder ? gListenAt : handOverSocketPath(folder);
   if (!fitsSocketAddress(impl->path) || g_mkdir_with_parents(impl->path.parent_path().c_str(), 0700) != 0) {
     g_message("later starts cannot hand over their links: no socket at %s", impl->path.c_str());
     return nullptr;

@@ -4,11 +4,14 @@
 // start takes an advisory lock on the folder (kept until the process ends) and listens on a
 // private socket; a later start on the same folder hands its command line to it and ends
 // without touching the folder. Another data folder (another XDG_DATA_HOME) has its own lock.
+// A folder that is not writable cannot hold its lock or socket: both then live in a private
+// folder of the user's runtime directory, named after the folder's canonical path.
 
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +30,15 @@ std::filesystem::path dataFolder();
 // for a socket address) in the user's runtime directory under a name made from the folder.
 std::filesystem::path handOverSocketPath(const std::filesystem::path& folder);
 
+// The lock and the socket of a data folder that is not writable: in $XDG_RUNTIME_DIR/sorvani-
+// instances (created 0700), named after the folder's canonical path, so that any way of
+// spelling the folder finds them. None (with a warning) without a usable runtime directory.
+struct LockPlace {
+  std::filesystem::path lock;
+  std::filesystem::path socket;
+};
+std::optional<LockPlace> runtimeLockPlace(const std::filesystem::path& folder);
+
 // Removes what writes killed half-way left in `folder`: files named "<name>.tmp.<pid>.<8 hex>"
 // whose writer process has ended (or whose pid now names a process started after the file was
 // last written). Only the holder of the folder's lock calls it, before anything is written.
@@ -44,7 +56,7 @@ class InstanceLock {
  public:
   enum class Outcome {
     holder,      // this process holds the folder (the lock was free, or it held it already)
-    unlocked,    // the folder cannot be locked (not creatable, read-only): run as before
+    unlocked,    // the folder cannot be locked (neither in itself nor in the runtime directory)
     handedOver,  // the holder took the arguments: end without writing
     failed,      // the holder did not answer in time: end without writing
   };
@@ -55,8 +67,8 @@ class InstanceLock {
                          std::chrono::milliseconds patience = std::chrono::seconds(5));
 
   // Accepts hand-overs on the main loop while the returned object lives (the process must hold
-  // the folder's lock). Only the user's own processes are heard; what arrives is checked by the
-  // receiver as any command line is.
+  // the folder's lock; it listens beside that lock). Only the user's own processes are heard; what arrives is checked
+  // by the receiver as any command line is.
   static std::unique_ptr<InstanceLock> serve(const std::filesystem::path& folder,
                                              std::function<void(HandOver)> onHandOver);
   ~InstanceLock();

@@ -1,6 +1,7 @@
 // A later start whose running copy holds the data folder but does not answer: it says so to the
 // learner in a window of its own (pressed away with the keyboard, as a learner would), ends with
-// status 1 and leaves the folder as it was. Without a display only stderr says it.
+// status 1 and leaves the folder as it was. Without a display only stderr says it. The same holds
+// for a read-only folder, whose lock is kept in the runtime folder.
 // gtest before Xlib: Xlib's macros (None, Bool) would break gtest's own names.
 #include <gtest/gtest.h>
 
@@ -23,6 +24,7 @@
 #include <thread>
 
 #include "instance_lock.h"
+#include "read_only_folder.h"
 #include "sorvani/async/run.h"
 
 using namespace std::chrono_literals;
@@ -64,10 +66,12 @@ struct Later {
   GSubprocess* proc = nullptr;
   std::shared_ptr<bool> exited = std::make_shared<bool>(false);
 
-  Later(const std::string& data, bool display) {
+  Later(const std::string& data, bool display, bool readOnly) {
     g_autoptr(GSubprocessLauncher) launcher = g_subprocess_launcher_new(G_SUBPROCESS_FLAGS_STDERR_PIPE);
     g_subprocess_launcher_setenv(launcher, "XDG_DATA_HOME", data.c_str(), TRUE);
     if (!display) g_subprocess_launcher_unsetenv(launcher, "DISPLAY");
+    if (readOnly)
+      g_subprocess_launcher_set_child_setup(launcher, &sorvani::testing::withoutModeOverride, nullptr, nullptr);
     const char* argv[] = {TEST_BUNDLE_RUNNER, "zarn://verify-email?token=abc", nullptr};
     g_autoptr(GError) error = nullptr;
     proc = g_subprocess_launcher_spawnv(launcher, argv, &error);
@@ -94,23 +98,46 @@ struct Later {
   }
 };
 
-class FrozenHolderTest : public ::testing::Test {
+// The parameter: the folder is read-only to the later start (its lock is in the runtime folder).
+class FrozenHolderTest : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
     dir_ = g_dir_make_tmp("frozen-XXXXXX", nullptr);
     folder_ = fs::path(dir_) / "data" / "sorvani";
     fs::create_directories(folder_);
+    std::ofstream(folder_ / "preferences.json") << R"({"selected_locale":"en"})";
+    fs::path lock = folder_ / "instance.lock";
+    if (readOnly()) {
+      const auto runtime = fs::path(dir_) / "run";
+      fs::create_directories(runtime);
+      fs::permissions(runtime, fs::perms::owner_all);
+      runtimeBefore_ = g_getenv("XDG_RUNTIME_DIR");
+      g_setenv("XDG_RUNTIME_DIR", runtime.c_str(), TRUE);  // the later start's too
+      const auto place = sorvani::runner::runtimeLockPlace(folder_);
+      ASSERT_TRUE(place);
+      lock = place->lock;
+      fs::permissions(folder_, static_cast<fs::perms>(0555));
+      if (!sorvani::testing::refusesStartedProcesses(folder_)) GTEST_SKIP() << "root's power over mode bits stays here";
+    }
     // The holder: it has the lock and never listens.
-    lockFd_ = ::open((folder_ / "instance.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    lockFd_ = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     ASSERT_GE(lockFd_, 0);
     ASSERT_EQ(::flock(lockFd_, LOCK_EX | LOCK_NB), 0);
-    std::ofstream(folder_ / "preferences.json") << R"({"selected_locale":"en"})";
   }
   void TearDown() override {
-    ::close(lockFd_);
+    if (lockFd_ >= 0) ::close(lockFd_);
+    if (readOnly()) {
+      if (runtimeBefore_) {
+        g_setenv("XDG_RUNTIME_DIR", runtimeBefore_->c_str(), TRUE);
+      } else {
+        g_unsetenv("XDG_RUNTIME_DIR");
+      }
+    }
+    fs::permissions(folder_, fs::perms::owner_all);
     fs::remove_all(dir_);
     g_free(dir_);
   }
+  static bool readOnly() { return GetParam(); }
   std::string data() const { return std::string(dir_) + "/data"; }
   std::map<std::string, std::uintmax_t> sizes() const {
     std::map<std::string, std::uintmax_t> out;
@@ -121,13 +148,14 @@ class FrozenHolderTest : public ::testing::Test {
   gchar* dir_ = nullptr;
   fs::path folder_;
   int lockFd_ = -1;
+  std::optional<std::string> runtimeBefore_;
 };
 
-TEST_F(FrozenHolderTest, TheLearnerIsToldInAWindowThatClosesWithTheKeyboard) {
+TEST_P(FrozenHolderTest, TheLearnerIsToldInAWindowThatClosesWithTheKeyboard) {
   Display* dpy = XOpenDisplay(nullptr);
   ASSERT_NE(dpy, nullptr) << "needs an X server (scripts/run-tests)";
   const auto before = sizes();
-  Later later(data(), /*display=*/true);
+  Later later(data(), /*display=*/true, readOnly());
   std::optional<Window> window;
   ASSERT_TRUE(sorvani::async::runUntil(
       [&] {
@@ -160,14 +188,17 @@ TEST_F(FrozenHolderTest, TheLearnerIsToldInAWindowThatClosesWithTheKeyboard) {
   XCloseDisplay(dpy);
 }
 
-TEST_F(FrozenHolderTest, WithoutADisplayOnlyStderrSaysIt) {
+TEST_P(FrozenHolderTest, WithoutADisplayOnlyStderrSaysIt) {
   const auto before = sizes();
-  Later later(data(), /*display=*/false);
+  Later later(data(), /*display=*/false, readOnly());
   ASSERT_TRUE(sorvani::async::runUntil([&] { return *later.exited; }, 20s));
   EXPECT_EQ(later.status(), 1);
   EXPECT_NE(later.stderrText().find("did not take this start over"), std::string::npos);
   EXPECT_EQ(sizes(), before);
 }
+
+INSTANTIATE_TEST_SUITE_P(LockPlaces, FrozenHolderTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "ReadOnlyFolder" : "WritableFolder"; });
 
 TEST(SavedLanguageTest, TheLanguageChosenInTheAppOrGerman) {
   g_autofree gchar* dir = g_dir_make_tmp("lang-XXXXXX", nullptr);

@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <memory>
+#include <optional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
@@ -26,6 +27,7 @@
 #include <map>
 #include <tuple>
 
+#include "read_only_folder.h"
 #include "sorvani/async/run.h"
 
 using namespace std::chrono_literals;
@@ -34,16 +36,30 @@ using sorvani::async::runUntil;
 
 namespace {
 
+// What sets a start apart beyond its data folder.
+struct Setting {
+  bool display = true;                    // false: without one (what it would show, only stderr says)
+  bool readOnly = false;                  // the process meets 0555 folders as read-only, also as root
+  std::optional<std::string> runtimeDir;  // its XDG_RUNTIME_DIR ("" unsets it); the test's own when none
+};
+
 class Instance {
  public:
   // `data`: the XDG_DATA_HOME of the instance; one of its own when empty (one app runs per
-  // data folder).
-  // `display`: false starts it without one (what it would show, only stderr says).
+  // data folder). Its stderr goes to <dir>/<name>.err.
   Instance(const std::string& dir, const std::string& name, const std::vector<std::string>& args, bool close,
-           const std::string& data = {}, bool display = true)
-      : report_(dir + "/" + name + ".json") {
+           const std::string& data = {}, const Setting& setting = {})
+      : report_(dir + "/" + name + ".json"), err_(dir + "/" + name + ".err") {
     g_autoptr(GSubprocessLauncher) launcher = g_subprocess_launcher_new(G_SUBPROCESS_FLAGS_NONE);
-    if (!display) g_subprocess_launcher_unsetenv(launcher, "DISPLAY");
+    g_subprocess_launcher_set_stderr_file_path(launcher, err_.c_str());
+    if (!setting.display) g_subprocess_launcher_unsetenv(launcher, "DISPLAY");
+    if (setting.readOnly)
+      g_subprocess_launcher_set_child_setup(launcher, &sorvani::testing::withoutModeOverride, nullptr, nullptr);
+    if (setting.runtimeDir && setting.runtimeDir->empty()) {
+      g_subprocess_launcher_unsetenv(launcher, "XDG_RUNTIME_DIR");
+    } else if (setting.runtimeDir) {
+      g_subprocess_launcher_setenv(launcher, "XDG_RUNTIME_DIR", setting.runtimeDir->c_str(), TRUE);
+    }
     g_subprocess_launcher_setenv(launcher, "SORVANI_TEST_REPORT", report_.c_str(), TRUE);
     const std::string home = data.empty() ? dir + "/" + name + "-data" : data;
     g_subprocess_launcher_setenv(launcher, "XDG_DATA_HOME", home.c_str(), TRUE);
@@ -92,13 +108,19 @@ class Instance {
     if (!g_file_get_contents(report_.c_str(), &text, nullptr, nullptr)) return nullptr;
     return json::parse(text, nullptr, false);
   }
+  std::string stderrText() const {
+    g_autofree gchar* text = nullptr;
+    return g_file_get_contents(err_.c_str(), &text, nullptr, nullptr) ? text : "";
+  }
   bool exited() const { return *exited_; }
   int exitStatus() const { return g_subprocess_get_if_exited(proc_) ? g_subprocess_get_exit_status(proc_) : -1; }
   int pid() const { return atoi(g_subprocess_get_identifier(proc_)); }
   void terminate() { g_subprocess_send_signal(proc_, SIGTERM); }
+  void kill() { g_subprocess_send_signal(proc_, SIGKILL); }
 
  private:
   std::string report_;
+  std::string err_;
   GSubprocess* proc_ = nullptr;
   std::shared_ptr<bool> exited_ = std::make_shared<bool>(false);
 };
@@ -287,7 +309,7 @@ TEST_F(RunnerProcessTest, AStartThatCannotTakeTheLockAndFindsNoOneToHandOverToWr
 
   // Headless: with a display it tells the learner in a window first (frozen_holder_test).
   Instance later(dir_, "later", {"zarn://verify-email?token=abc"}, true, std::string(dir_) + "/data",
-                 /*display=*/false);
+                 {.display = false});
   ASSERT_TRUE(later.waitForExit());
   EXPECT_EQ(later.exitStatus(), 1);
   EXPECT_TRUE(later.report().is_null());
@@ -330,6 +352,150 @@ TEST_F(RunnerProcessTest, TheHolderRemovesWhatKilledWritesLeftAndALaterStartTouc
   EXPECT_TRUE(fs::exists(late));
   a.terminate();
   ASSERT_TRUE(a.waitForExit());
+}
+
+// A data folder that is not writable (0555, or missing under a data home that is): the lock
+// lives in the runtime folder instead, and the folder is left as it was.
+class ReadOnlyFolderTest : public RunnerProcessTest {
+ protected:
+  void SetUp() override {
+    RunnerProcessTest::SetUp();
+    const auto probe = std::filesystem::path(dir_) / "probe";
+    std::filesystem::create_directory(probe);
+    std::filesystem::permissions(probe, static_cast<std::filesystem::perms>(0555));
+    if (!sorvani::testing::refusesStartedProcesses(probe)) GTEST_SKIP() << "root's power over mode bits stays here";
+  }
+  void TearDown() override {
+    g_autofree gchar* cmd = g_strdup_printf("chmod -R u+w '%s'", dir_);
+    g_spawn_command_line_sync(cmd, nullptr, nullptr, nullptr, nullptr);
+    RunnerProcessTest::TearDown();
+  }
+
+  // A data home whose app folder (`withFolder`) or whose self is read-only, and a fresh
+  // runtime folder; returns the data home.
+  std::string readOnlyData(const std::string& name, bool withFolder) {
+    namespace fs = std::filesystem;
+    const fs::path home = fs::path(dir_) / name;
+    fs::create_directories(home);
+    runtime_ = std::string(dir_) + "/" + name + "-run";
+    fs::create_directories(runtime_);
+    fs::permissions(runtime_, fs::perms::owner_all);
+    if (withFolder) {
+      fs::create_directories(home / "sorvani");
+      g_file_set_contents((home / "sorvani" / "preferences.json").c_str(), "{\"kept\":1}", -1, nullptr);
+      fs::permissions(home / "sorvani", static_cast<fs::perms>(0555));
+    } else {
+      fs::permissions(home, static_cast<fs::perms>(0555));
+    }
+    return home.string();
+  }
+  Setting readOnly() const { return {.readOnly = true, .runtimeDir = runtime_}; }
+  // What the runtime folder holds for the lock: names with their permissions.
+  std::map<std::string, std::filesystem::perms> runtimeEntries() const {
+    std::map<std::string, std::filesystem::perms> out;
+    const auto own = std::filesystem::path(runtime_) / "sorvani-instances";
+    std::error_code ec;
+    out["."] = std::filesystem::status(own, ec).permissions() & std::filesystem::perms::all;
+    for (const auto& e : std::filesystem::directory_iterator(own, ec))
+      out[e.path().extension().string()] = std::filesystem::symlink_status(e.path()).permissions();
+    return out;
+  }
+
+  std::string runtime_;
+};
+
+TEST_F(ReadOnlyFolderTest, TwoStartsAtOnceLeaveOneAndEveryLaterLinkReachesIt) {
+  namespace fs = std::filesystem;
+  using fs::perms;
+  for (const bool withFolder : {true, false}) {
+    SCOPED_TRACE(withFolder ? "read-only folder" : "no folder under a read-only data home");
+    const std::string name = withFolder ? "ro" : "ro-home";
+    const std::string data = readOnlyData(name, withFolder);
+    const auto before = snapshot(data);
+    const std::string first = "zarn://verify-email?token=1", second = "zarn://reset-password?token=2";
+    auto a = std::make_unique<Instance>(dir_, name + "-a", std::vector{first}, false, data, readOnly());
+    auto b = std::make_unique<Instance>(dir_, name + "-b", std::vector{second}, false, data, readOnly());
+    ASSERT_TRUE(runUntil([&] { return a->exited() || b->exited(); }, 20s));
+    if (a->exited()) std::swap(a, b);  // `a` runs on, `b` handed over
+    ASSERT_TRUE(a->waitForFirstFrame().contains("firstFrame"));
+    EXPECT_EQ(b->exitStatus(), 0) << b->stderrText();
+    EXPECT_TRUE(b->report().is_null());
+    const std::string handed = a->report()["args"] == json::array({first}) ? second : first;
+    EXPECT_TRUE(runUntil([&] { return a->report().value("links", json()) == json::array({handed}); }, 10s))
+        << a->report();
+
+    // Another spelling of the same folder finds the same holder.
+    const std::string link = std::string(dir_) + "/" + name + "-link";
+    fs::create_directory_symlink(data, link);
+    Instance later(dir_, name + "-later", {"zarn://reset-password?token=3"}, false, link + "/", readOnly());
+    ASSERT_TRUE(later.waitForExit());
+    EXPECT_EQ(later.exitStatus(), 0) << later.stderrText();
+    EXPECT_TRUE(runUntil(
+        [&] {
+          return a->report().value("links", json()) == json::array({handed, "zarn://reset-password?token=3"});
+        },
+        10s))
+        << a->report();
+    EXPECT_FALSE(a->exited());
+
+    EXPECT_EQ(snapshot(data), before);
+    const std::map<std::string, perms> privateOnly = {{".", perms::owner_all},
+                                                      {".lock", perms::owner_read | perms::owner_write},
+                                                      {".sock", perms::owner_read | perms::owner_write}};
+    EXPECT_EQ(runtimeEntries(), privateOnly);
+    for (const Instance* i : {a.get(), b.get(), &later})
+      EXPECT_EQ(i->stderrText().find("WARNING"), std::string::npos) << i->stderrText();
+    a->terminate();
+    ASSERT_TRUE(a->waitForExit());
+    EXPECT_EQ(a->exitStatus(), 0);
+  }
+}
+
+TEST_F(ReadOnlyFolderTest, AHolderThatWasKilledLeavesALockTheNextStartTakesOver) {
+  const std::string data = readOnlyData("ro", true);
+  {
+    Instance killed(dir_, "killed", {}, false, data, readOnly());
+    ASSERT_TRUE(killed.waitForFirstFrame().contains("firstFrame"));
+    killed.kill();
+    ASSERT_TRUE(killed.waitForExit());
+  }
+  ASSERT_EQ(runtimeEntries().size(), 3u);  // its lock and socket stay behind
+
+  Instance next(dir_, "next", {"zarn://verify-email?token=1"}, false, data, readOnly());
+  json r = next.waitForFirstFrame();
+  ASSERT_TRUE(r.contains("firstFrame")) << next.stderrText();
+  EXPECT_EQ(r["args"], json::array({"zarn://verify-email?token=1"}));
+  Instance later(dir_, "later", {"zarn://reset-password?token=2"}, false, data, readOnly());
+  ASSERT_TRUE(later.waitForExit());
+  EXPECT_EQ(later.exitStatus(), 0);
+  EXPECT_TRUE(runUntil(
+      [&] { return next.report().value("links", json()) == json::array({"zarn://reset-password?token=2"}); }, 10s))
+      << next.report();
+  next.terminate();
+  ASSERT_TRUE(next.waitForExit());
+}
+
+TEST_F(ReadOnlyFolderTest, WithoutARuntimeFolderBothStartsRunAsBeforeAndSaySo) {
+  const std::string data = readOnlyData("ro", true);
+  const auto before = snapshot(data);
+  // Unset, and a relative path (the variable must be absolute).
+  for (const std::string runtime : {"", "run"}) {
+    SCOPED_TRACE("XDG_RUNTIME_DIR=" + runtime);
+    const Setting setting{.readOnly = true, .runtimeDir = runtime};
+    Instance a(dir_, "a" + runtime, {}, false, data, setting);
+    Instance b(dir_, "b" + runtime, {}, false, data, setting);
+    ASSERT_TRUE(a.waitForFirstFrame().contains("firstFrame"));
+    ASSERT_TRUE(b.waitForFirstFrame().contains("firstFrame"));
+    for (const Instance* i : {&a, &b}) {
+      EXPECT_FALSE(i->exited());
+      EXPECT_NE(i->stderrText().find("is not writable and XDG_RUNTIME_DIR is not set"), std::string::npos)
+          << i->stderrText();
+    }
+    a.terminate();
+    b.terminate();
+    ASSERT_TRUE(a.waitForExit() && b.waitForExit());
+  }
+  EXPECT_EQ(snapshot(data), before);
 }
 
 }  // namespace
