@@ -35,14 +35,14 @@ ZrModuleListTile::ZrModuleListTile(ZrModuleListTileProps props)
   middle->set_margin_top(8);
   middle->set_margin_bottom(8);
   auto* titleRow = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
-  auto* title = zrLabel(props_.title, {"zr-title-small", "zr-bold", "zr-on-surface"});
+  auto* title = shownLabel(props_.title, {"zr-title-small", "zr-bold", "zr-on-surface"});
   title->set_xalign(0);
   title->set_ellipsize(Pango::ELLIPSIZE_END);
   title->set_name("zr-tile-title");
   titleRow->pack_start(*title, true, true);
   if (props_.isDone) titleRow->pack_end(*buildZrModuleDoneMark(), Gtk::PACK_SHRINK);
   middle->pack_start(*titleRow, Gtk::PACK_SHRINK);
-  auto* subtitle = zrLabel(props_.subtitle, {"zr-body-medium", "zr-muted"});
+  auto* subtitle = shownLabel(props_.subtitle, {"zr-body-medium", "zr-muted"});
   subtitle->set_xalign(0);
   subtitle->set_line_wrap(true);
   subtitle->set_ellipsize(Pango::ELLIPSIZE_END);

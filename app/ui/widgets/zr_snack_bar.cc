@@ -184,7 +184,7 @@ void ZrSnackBarCard::build() {
   text->set_valign(Gtk::ALIGN_START);
   if (!props_.mobile) text->set_margin_start(8);
   if (props_.title) {
-    auto* t = zrLabel(*props_.title);
+    auto* t = shownLabel(*props_.title);
     t->set_name("zr-snack-bar-title");
     auto titleAttrs = textAttrs(16, 600, false);
     t->set_attributes(titleAttrs);
@@ -193,7 +193,7 @@ void ZrSnackBarCard::build() {
     t->set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
     text->pack_start(*t, Gtk::PACK_SHRINK);
   }
-  auto* m = zrLabel(props_.message);
+  auto* m = shownLabel(props_.message, {}, kShownParagraphMaxChars);
   m->set_name("zr-snack-bar-message");
   auto messageAttrs = textAttrs(14, 400, true);
   m->set_attributes(messageAttrs);

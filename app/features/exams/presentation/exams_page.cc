@@ -662,7 +662,7 @@ Gtk::Widget* ExamsPage::buildRow(const ExamCatalogItem& item) {
   auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
   texts->set_valign(Gtk::ALIGN_CENTER);
   auto* line = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
-  auto* title = zrLabel(item.title, {"zr-title-small", "zr-semibold"});
+  auto* title = shownLabel(item.title, {"zr-title-small", "zr-semibold"});
   title->set_xalign(0);
   title->set_line_wrap(true);
   title->set_line_wrap_mode(Pango::WRAP_WORD_CHAR);

@@ -64,12 +64,12 @@ GrammarClozeCard::GrammarClozeCard(GrammarClozeCardProps props) : Gtk::Box(Gtk::
   col->set_margin_bottom(16);
   col->set_margin_start(16);
   col->set_margin_end(16);
-  auto* title = zrLabel(props.title, {"zr-label-large", "zr-muted"});
+  auto* title = shownLabel(props.title, {"zr-label-large", "zr-muted"});
   title->set_xalign(0);
   col->pack_start(*title, false, false);
   auto* promptBox = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
   promptBox->get_style_context()->add_class("grammar-prompt-box");
-  prompt_ = buildGrammarPromptWithBlank(props.prompt, *this);
+  prompt_ = buildGrammarPromptWithBlank(shownText(props.prompt, kShownParagraphMaxChars), *this);
   promptBox->pack_start(*prompt_, false, false);
   col->pack_start(*promptBox, false, false);
   entry_ = Gtk::make_managed<Gtk::Entry>();

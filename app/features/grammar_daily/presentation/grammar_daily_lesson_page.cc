@@ -117,7 +117,7 @@ void GrammarDailyLessonPage::showTopic(const GrammarDailyTopic& topic) {
   day->set_name("grammar-lesson-day");
   day->set_xalign(0);
   col->pack_start(*day, false, false);
-  auto* title = zrLabel(topic.title, {"zr-headline-medium", "grammar-title"});
+  auto* title = shownLabel(topic.title, {"zr-headline-medium", "grammar-title"});
   title->set_name("grammar-lesson-title");
   title->set_xalign(0);
   title->set_line_wrap(true);

@@ -58,11 +58,11 @@ SpeakingPeerHubChoiceTile::SpeakingPeerHubChoiceTile(SpeakingPeerHubChoiceTilePr
   row->pack_start(*Gtk::make_managed<ZrModuleThumbnail>(t), Gtk::PACK_SHRINK);
   auto* middle = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
   middle->set_valign(Gtk::ALIGN_CENTER);
-  auto* title = zrLabel(props.title, {"zr-title-small", "zr-bold", "zr-on-surface"});
+  auto* title = shownLabel(props.title, {"zr-title-small", "zr-bold", "zr-on-surface"});
   title->set_xalign(0);
   title->set_ellipsize(Pango::ELLIPSIZE_END);
   middle->pack_start(*title, Gtk::PACK_SHRINK);
-  auto* subtitle = zrLabel(props.subtitle, {"zr-body-small", "zr-muted"});
+  auto* subtitle = shownLabel(props.subtitle, {"zr-body-small", "zr-muted"});
   subtitle->set_xalign(0);
   subtitle->set_line_wrap(true);
   subtitle->set_ellipsize(Pango::ELLIPSIZE_END);

@@ -21,7 +21,7 @@ ListeningExerciseAudioCard::ListeningExerciseAudioCard(ListeningExerciseAudioCar
                           {"zr-label-small", "zr-semibold", "zr-audio-muted"});
   eyebrow->set_xalign(0);
   pack_start(*eyebrow, Gtk::PACK_SHRINK);
-  title_ = zrLabel(props_.title, {"zr-title-medium", "zr-bold"});
+  title_ = shownLabel(props_.title, {"zr-title-medium", "zr-bold"});
   title_->set_xalign(0);
   title_->set_line_wrap(true);
   pack_start(*title_, Gtk::PACK_SHRINK);

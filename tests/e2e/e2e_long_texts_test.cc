@@ -1,0 +1,154 @@
+// Every page of sweep_pages.cc with a back end whose answers carry 20,000-character texts
+// (each prose string and each name or title lengthened, the text itself first): the way
+// there still works through real input, and no label or control shows more of a text
+// than a label's cap. The walk prints how long the main loop took to answer the state
+// probe while the page settled, to be read by hand.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <iostream>
+
+#include <glib.h>
+
+#include "e2e/sweep_pages.h"
+
+namespace sorvani::testing {
+namespace {
+
+constexpr int kStretch = 20000;
+// What the back end appends: a text that holds it came from a lengthened answer.
+constexpr const char* kFiller = "Überlange Zeile";
+// The largest cap of the app (a reading text); every other label shows far less.
+constexpr long kMostShown = 6000;
+
+long chars(const std::string& s) { return g_utf8_strlen(s.c_str(), static_cast<gssize>(s.size())); }
+bool lengthened(const std::string& s) { return s.find(kFiller) != std::string::npos; }
+
+// The control a step names: by its name, or by a name that begins with it and goes on
+// with the lengthened rest (a button named after a title from the server).
+const Control* stepControl(const AppState& s, const std::string& step) {
+  if (const Control* c = s.find(step)) return c;
+  for (const auto& c : s.controls)
+    if (c.drawn && c.name.rfind(step + " " + kFiller, 0) == 0) return &c;
+  return nullptr;
+}
+
+class LongTextsWalk : public ::testing::TestWithParam<SweepPage> {
+ protected:
+  static void SetUpTestSuite() {
+    setenv("SORVANI_WEBRTC_TEST_SOURCES", "1", 1);
+    backend = new DevBackend();
+  }
+  static void TearDownTestSuite() {
+    delete backend;
+    backend = nullptr;
+  }
+
+  const SweepPage& page() const { return GetParam(); }
+
+  bool runLongStep(const std::string& step) {
+    if (step.rfind("wait:", 0) == 0) return app->waitControl(step.substr(5), 30s).has_value();
+    if (step.rfind("tour:", 0) == 0) {
+      walkTourTo(*app, std::stoi(step.substr(5)));
+      return !HasFatalFailure();
+    }
+    // Typing, waiting for a control or a text: as in every walk.
+    if (step.rfind("type:", 0) == 0 || step.rfind("shown:", 0) == 0 || step.rfind("text:", 0) == 0)
+      return runStep(*app, step);
+    std::optional<Control> c;
+    app->waitFor(
+        [&](const AppState& s) {
+          const Control* found = stepControl(s, step);
+          if (found && found->sensitive) c = *found;
+          return found && found->sensitive;
+        },
+        20s);
+    if (!c) {
+      ADD_FAILURE() << "no control " << step << " on " << app->state().route;
+      return false;
+    }
+    app->waitStill();
+    if (!c->name.empty() && c->name != step) {
+      const std::string name = c->name;
+      if (!app->scrollIntoView(name)) return false;
+      app->waitFor([&](const AppState& s) {
+        const Control* again = stepControl(s, step);
+        if (again) c = *again;
+        return again != nullptr;
+      });
+      app->click(*c);
+      return true;
+    }
+    app->click(step);
+    return true;
+  }
+
+  // The longest time the state probe waited for the main loop over `span`, in ms.
+  long longestTurn(std::chrono::milliseconds span) {
+    using Clock = std::chrono::steady_clock;
+    long longest = 0;
+    for (auto end = Clock::now() + span; Clock::now() < end;) {
+      const auto t0 = Clock::now();
+      app->state();
+      longest =
+          std::max<long>(longest, std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count());
+    }
+    return longest;
+  }
+
+  static inline DevBackend* backend = nullptr;
+  std::unique_ptr<RealApp> app;
+  std::shared_ptr<void> helper_;
+};
+
+TEST_P(LongTextsWalk, EveryShownTextIsCapped) {
+  using Clock = std::chrono::steady_clock;
+  backend->reset();
+  backend->fault({{"pathPrefix", "/api/"}, {"stretch", kStretch}});
+  const auto started = Clock::now();
+  app = startApp(*backend, page().start, 1280, 720, page().args);
+  ASSERT_FALSE(HasFatalFailure());
+  for (const auto& step : page().steps)
+    ASSERT_TRUE(runLongStep(step)) << "the way to " << page().route << " broke at " << step;
+  if (page().then) {
+    helper_ = page().then(*app, *backend);
+    ASSERT_FALSE(HasFatalFailure());
+  }
+  std::string at;
+  ASSERT_TRUE(app->waitFor(
+      [&](const AppState& s) {
+        at = s.route;
+        return routeMatches(page().route, s.route) && !s.page.empty();
+      },
+      30s))
+      << "wanted route " << page().route << ", at " << at;
+  const auto arrived = Clock::now();
+  app->waitStill(10s, 300ms);
+  const long turn = longestTurn(1500ms);
+
+  const AppState s = app->state();
+  int shownLong = 0;
+  long longest = 0;
+  for (const auto& t : s.texts) {
+    longest = std::max(longest, chars(t.text));
+    if (lengthened(t.text)) ++shownLong;
+    EXPECT_LE(chars(t.text), kMostShown) << "an uncapped label " << t.id << ": " << t.text.substr(0, 120);
+  }
+  for (const auto& c : s.controls)
+    EXPECT_LE(chars(c.name), kMostShown) << "an uncapped control name " << c.id << ": " << c.name.substr(0, 120);
+  std::cout << "[long] " << page().name << " route " << s.route << " lengthened labels " << shownLong
+            << " longest label " << longest << " chars, way "
+            << std::chrono::duration_cast<std::chrono::milliseconds>(arrived - started).count()
+            << " ms, longest main-loop wait after arrival " << turn << " ms\n";
+  app.reset();
+  helper_.reset();
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, LongTextsWalk, ::testing::ValuesIn(sweepPages()),
+                         [](const ::testing::TestParamInfo<SweepPage>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace sorvani::testing
