@@ -27,12 +27,12 @@ constexpr long kMostShown = 6000;
 long chars(const std::string& s) { return g_utf8_strlen(s.c_str(), static_cast<gssize>(s.size())); }
 bool lengthened(const std::string& s) { return s.find(kFiller) != std::string::npos; }
 
-// The control a step names: by its name, or by a name that begins with it and goes on
-// with the lengthened rest (a button named after a title from the server).
+// The control a step names: by its name, or by a name that begins with it and holds the
+// lengthened rest (a tile named after a title from the server).
 const Control* stepControl(const AppState& s, const std::string& step) {
   if (const Control* c = s.find(step)) return c;
   for (const auto& c : s.controls)
-    if (c.drawn && c.name.rfind(step + " " + kFiller, 0) == 0) return &c;
+    if (c.drawn && c.name.rfind(step, 0) == 0 && lengthened(c.name)) return &c;
   return nullptr;
 }
 
@@ -67,22 +67,20 @@ class LongTextsWalk : public ::testing::TestWithParam<SweepPage> {
         },
         20s);
     if (!c) {
-      ADD_FAILURE() << "no control " << step << " on " << app->state().route;
+      std::string names;
+      for (const auto& c : app->state().controls) names += " [" + c.name.substr(0, 60) + "]";
+      ADD_FAILURE() << "no control " << step << " on " << app->state().route << "; shown:" << names;
       return false;
     }
     app->waitStill();
-    if (!c->name.empty() && c->name != step) {
-      const std::string name = c->name;
-      if (!app->scrollIntoView(name)) return false;
-      app->waitFor([&](const AppState& s) {
-        const Control* again = stepControl(s, step);
-        if (again) c = *again;
-        return again != nullptr;
-      });
-      app->click(*c);
+    if (app->state().find(step)) {
+      app->click(step);
       return true;
     }
-    app->click(step);
+    // Named after a lengthened text: found by its whole (cut) name.
+    const std::string name = c->name;
+    if (!app->scrollIntoView(name)) return false;
+    app->click(name);
     return true;
   }
 
@@ -117,6 +115,7 @@ TEST_P(LongTextsWalk, EveryShownTextIsCapped) {
     helper_ = page().then(*app, *backend);
     ASSERT_FALSE(HasFatalFailure());
   }
+  const auto lastStep = Clock::now();
   std::string at;
   ASSERT_TRUE(app->waitFor(
       [&](const AppState& s) {
@@ -125,8 +124,8 @@ TEST_P(LongTextsWalk, EveryShownTextIsCapped) {
       },
       30s))
       << "wanted route " << page().route << ", at " << at;
-  const auto arrived = Clock::now();
   app->waitStill(10s, 300ms);
+  const auto settled = Clock::now();
   const long turn = longestTurn(1500ms);
 
   const AppState s = app->state();
@@ -141,8 +140,10 @@ TEST_P(LongTextsWalk, EveryShownTextIsCapped) {
     EXPECT_LE(chars(c.name), kMostShown) << "an uncapped control name " << c.id << ": " << c.name.substr(0, 120);
   std::cout << "[long] " << page().name << " route " << s.route << " lengthened labels " << shownLong
             << " longest label " << longest << " chars, way "
-            << std::chrono::duration_cast<std::chrono::milliseconds>(arrived - started).count()
-            << " ms, longest main-loop wait after arrival " << turn << " ms\n";
+            << std::chrono::duration_cast<std::chrono::milliseconds>(lastStep - started).count()
+            << " ms, last step to settled "
+            << std::chrono::duration_cast<std::chrono::milliseconds>(settled - lastStep).count()
+            << " ms, longest main-loop wait after " << turn << " ms\n";
   app.reset();
   helper_.reset();
 }

@@ -1,13 +1,15 @@
 // A later start whose running copy holds the data folder but does not answer: it says so to the
 // learner in a window of its own (pressed away with the keyboard, as a learner would), ends with
 // status 1 and leaves the folder as it was. Without a display only stderr says it.
+// gtest before Xlib: Xlib's macros (None, Bool) would break gtest's own names.
+#include <gtest/gtest.h>
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <fcntl.h>
 #include <gio/gio.h>
-#include <gtest/gtest.h>
 #include <sys/file.h>
 #include <unistd.h>
 

@@ -12,8 +12,8 @@ namespace sorvani::app {
 
 ZrModuleCard::ZrModuleCard(ZrModuleCardProps props) : ZrCardSurface(16, props.isSelected), props_(std::move(props)) {
   set_name("zr-module-card");
-  get_accessible()->set_name(props_.title);
-  if (!props_.subtitle.empty()) get_accessible()->set_description(props_.subtitle);
+  get_accessible()->set_name(shownText(props_.title));
+  if (!props_.subtitle.empty()) get_accessible()->set_description(shownText(props_.subtitle, kShownParagraphMaxChars));
   auto tap = props_.onTap;
   signal_clicked().connect([tap] {
     if (tap) tap();

@@ -13,8 +13,8 @@ ZrModuleListTile::ZrModuleListTile(ZrModuleListTileProps props)
     : ZrCardSurface(16, props.isSelected), props_(std::move(props)) {
   set_name("zr-module-list-tile");
   set_size_request(-1, 110);
-  get_accessible()->set_name(props_.title);
-  if (!props_.subtitle.empty()) get_accessible()->set_description(props_.subtitle);
+  get_accessible()->set_name(shownText(props_.title));
+  if (!props_.subtitle.empty()) get_accessible()->set_description(shownText(props_.subtitle, kShownParagraphMaxChars));
   auto tap = props_.onTap;
   signal_clicked().connect([tap] {
     if (tap) tap();

@@ -105,7 +105,8 @@ ZrSnackBarCard::ZrSnackBarCard(Props props, std::function<void()> dismissCallbac
   set_app_paintable(true);
   add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::KEY_PRESS_MASK);
   get_accessible()->set_role(Atk::ROLE_ALERT);
-  get_accessible()->set_name(props_.title ? *props_.title + ". " + props_.message : props_.message);
+  get_accessible()->set_name(
+      shownText(props_.title ? *props_.title + ". " + props_.message : props_.message, kShownParagraphMaxChars));
   if (props_.onTap) {
     set_can_focus(true);
     // The tap runs from a copy: a tap that dismisses the notice deletes this card (and its

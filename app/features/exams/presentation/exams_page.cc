@@ -720,7 +720,7 @@ Gtk::Widget* ExamsPage::buildRow(const ExamCatalogItem& item) {
   zrAddClasses(*cta, {"exams-cta"});
   cta->add(*zrLabel(ExamsUiLabels::ctaLabel(item)));
   cta->set_valign(Gtk::ALIGN_CENTER);
-  cta->get_accessible()->set_name(ExamsUiLabels::ctaLabel(item) + ": " + item.title);
+  cta->get_accessible()->set_name(shownText(ExamsUiLabels::ctaLabel(item) + ": " + item.title));
   cta->signal_clicked().connect([this, item] { open(item); });
   if (wide_) {
     row->pack_end(*cta, Gtk::PACK_SHRINK);

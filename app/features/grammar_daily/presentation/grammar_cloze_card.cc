@@ -76,7 +76,7 @@ GrammarClozeCard::GrammarClozeCard(GrammarClozeCardProps props) : Gtk::Box(Gtk::
   entry_->set_name("grammar-answer");
   entry_->get_style_context()->add_class("grammar-answer");
   entry_->set_placeholder_text(props.hint);
-  entry_->get_accessible()->set_name(props.hint);
+  entry_->get_accessible()->set_name(shownText(props.hint, kShownParagraphMaxChars));
   entry_->set_activates_default(false);
   entry_->signal_changed().connect([this, cb = props.onChanged] {
     if (cb) cb(entry_->get_text());

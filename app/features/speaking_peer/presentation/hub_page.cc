@@ -42,8 +42,8 @@ const Choice kChoices[] = {
 }  // namespace
 
 SpeakingPeerHubChoiceTile::SpeakingPeerHubChoiceTile(SpeakingPeerHubChoiceTileProps props) : ZrCardSurface(16, false) {
-  get_accessible()->set_name(props.title);
-  if (!props.subtitle.empty()) get_accessible()->set_description(props.subtitle);
+  get_accessible()->set_name(shownText(props.title));
+  if (!props.subtitle.empty()) get_accessible()->set_description(shownText(props.subtitle, kShownParagraphMaxChars));
   auto tap = props.onTap;
   signal_clicked().connect([tap] {
     if (tap) tap();
@@ -164,7 +164,7 @@ void SpeakingPeerHubPage::layoutChoices(double width) {
       w = Gtk::make_managed<ZrModuleCard>(p);
     }
     w->set_name(std::string("speaking-peer-choice-") + c.id);
-    zrAccessible(w, T(c.title));
+    zrAccessible(w, shownText(T(c.title)));
     holder->add(*w);
   }
   choices_->pack_start(*holder, Gtk::PACK_SHRINK);
