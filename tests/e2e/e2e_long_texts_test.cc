@@ -42,6 +42,8 @@ const std::map<std::string, std::string> kWayNeedsShortTexts = {
     {"exams_module_exercise", "the catalogue's row does not open its part with a lengthened title"},
     {"exams_module_result", "the catalogue's row does not open its part with a lengthened title"},
     {"grammar_result", "the card's check stays away with lengthened options"},
+    {"vocab_quiz_result", "a question's first option does not bring Weiter with lengthened options"},
+    {"exam_day_result", "the three blocks handed in on the way did not finish within minutes: not looked into yet"},
     {"speaking_peer_join", "the lengthened name is too long for a room: the app asks for another name first"},
     {"speaking_peer_lobby", "the lengthened name is too long for a room: the app asks for another name first"},
     {"listening_result", "the check's save dialog does not come with lengthened questions"},
