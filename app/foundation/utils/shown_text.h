@@ -10,6 +10,10 @@ namespace sorvani::app {
 
 // Enough for any title, name or line a card shows.
 inline constexpr std::size_t kShownTextMaxChars = 200;
+// A task's prompt, a description, an explanation, a message: a paragraph.
+inline constexpr std::size_t kShownParagraphMaxChars = 1000;
+// A text the page is there to be read (a reading passage): far more than an exam's longest.
+inline constexpr std::size_t kShownReadingMaxChars = 6000;
 
 // `text` when it has at most `maxChars` characters; otherwise its first `maxChars - 1`
 // characters and "…". Broken UTF-8 is cut before the first invalid byte.

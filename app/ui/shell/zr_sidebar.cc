@@ -198,18 +198,18 @@ void ZrSidebar::refreshLearner() {
   learner_.pack_start(*Gtk::make_managed<ZrAvatar>(initials_), Gtk::PACK_SHRINK);
   auto* lines = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
   lines->set_valign(Gtk::ALIGN_CENTER);
-  auto* n = zrLabel(name_, {"zr-title-small"});
+  auto* n = shownLabel(name_, {"zr-title-small"});
   n->set_xalign(0);
   n->set_ellipsize(Pango::ELLIPSIZE_END);
   n->set_name("zr-sidebar-learner-name");
-  auto* lv = zrLabel(level_, {"zr-muted", "zr-body-small"});
+  auto* lv = shownLabel(level_, {"zr-muted", "zr-body-small"});
   lv->set_xalign(0);
   lv->set_ellipsize(Pango::ELLIPSIZE_END);
   lv->set_name("zr-sidebar-learner-level");
   lines->pack_start(*n, Gtk::PACK_SHRINK);
   lines->pack_start(*lv, Gtk::PACK_SHRINK);
   learner_.pack_start(*lines, true, true);
-  learner_.get_accessible()->set_name(name_ + ", " + level_);
+  learner_.get_accessible()->set_name(shownText(name_) + ", " + shownText(level_));
   learner_.show_all();
 }
 

@@ -39,7 +39,9 @@ CorrectionRowsTab::CorrectionRowsTab(std::vector<CorrectionRowFields> rows, cons
     auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
     zrAddClasses(*box, {"correction-row"});
     if (!r.isCorrect) zrAddClasses(*box, {"wrong"});
-    box->pack_start(*wrapped(std::to_string(i) + ". " + r.prompt, {"correction-row-prompt"}), false, false);
+    box->pack_start(
+        *wrapped(std::to_string(i) + ". " + shownText(r.prompt, kShownParagraphMaxChars), {"correction-row-prompt"}),
+        false, false);
     auto* answer = wrapped(t.text("resultViewYourAnswer") + r.userAnswerLabel, {"correction-row-answer"});
     if (!r.isCorrect) zrAddClasses(*answer, {"wrong"});
     box->pack_start(*answer, false, false);

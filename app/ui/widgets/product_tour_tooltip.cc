@@ -18,11 +18,11 @@ ProductTourTooltip::ProductTourTooltip(ProductTourTooltipProps props)
                        {"zr-tour-step"});
   step->set_name("tour-step-label");
   step->set_xalign(0);
-  auto* title = zrLabel(props_.title, {"zr-tour-title"});
+  auto* title = shownLabel(props_.title, {"zr-tour-title"});
   title->set_name("tour-title");
   title->set_xalign(0);
   title->set_line_wrap(true);
-  auto* description = zrLabel(props_.description, {"zr-tour-description"});
+  auto* description = shownLabel(props_.description, {"zr-tour-description"}, kShownParagraphMaxChars);
   description->set_xalign(0);
   description->set_line_wrap(true);
   description->set_max_width_chars(40);

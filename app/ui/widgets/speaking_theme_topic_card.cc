@@ -19,8 +19,9 @@ SpeakingThemeTopicCard::SpeakingThemeTopicCard(SpeakingThemeTopicCardProps props
     : props_(std::move(props)), scale_(props_.isSelected ? 1.0 : 1.0 / 1.1) {
   set_name("speaking-topic-card");
   set_size_request(220, 330);
-  get_accessible()->set_name(props_.title);
-  if (!asciiTrimmed(props_.subtitle).empty()) get_accessible()->set_description(props_.subtitle);
+  get_accessible()->set_name(shownText(props_.title));
+  if (!asciiTrimmed(props_.subtitle).empty())
+    get_accessible()->set_description(shownText(props_.subtitle, kShownParagraphMaxChars));
   add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::KEY_PRESS_MASK);
   set_can_focus(props_.isTappable && props_.onTap);
   zrRedrawOnStyle(*this);

@@ -134,7 +134,7 @@ void SpeakingTopicReveal::showCard() {
 }
 
 void SpeakingTopicReveal::render() {
-  caption_.set_text(done_ ? props_.title : props_.spinningCaption);
+  setShownText(caption_, done_ ? props_.title : props_.spinningCaption);
   showCard();
   for (auto* w : bullets_.get_children()) {
     bullets_.remove(*w);

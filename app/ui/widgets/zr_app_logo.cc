@@ -22,7 +22,7 @@ ZrAppLogo::ZrAppLogo(ZrAppLogoProps props) : Gtk::Box(Gtk::ORIENTATION_HORIZONTA
     pack_start(image_, Gtk::PACK_SHRINK);
     image_.set_valign(Gtk::ALIGN_CENTER);
   }
-  auto* name = zrLabel(props_.text, {"zr-title-medium", "zr-bold", "zr-on-surface"});
+  auto* name = shownLabel(props_.text, {"zr-title-medium", "zr-bold", "zr-on-surface"}, kShownParagraphMaxChars);
   name->set_ellipsize(Pango::ELLIPSIZE_END);
   name->set_xalign(0);
   pack_start(*name, true, true);

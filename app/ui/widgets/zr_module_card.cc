@@ -12,8 +12,8 @@ namespace sorvani::app {
 
 ZrModuleCard::ZrModuleCard(ZrModuleCardProps props) : ZrCardSurface(16, props.isSelected), props_(std::move(props)) {
   set_name("zr-module-card");
-  get_accessible()->set_name(props_.title);
-  if (!props_.subtitle.empty()) get_accessible()->set_description(props_.subtitle);
+  get_accessible()->set_name(shownText(props_.title));
+  if (!props_.subtitle.empty()) get_accessible()->set_description(shownText(props_.subtitle, kShownParagraphMaxChars));
   auto tap = props_.onTap;
   signal_clicked().connect([tap] {
     if (tap) tap();
@@ -51,13 +51,13 @@ ZrModuleCard::ZrModuleCard(ZrModuleCardProps props) : ZrCardSurface(16, props.is
   // Title and subtitle keep to their line limits (ellipsis), so the text area needs no
   // scroller of its own; twenty scrollers made a hub page markedly slower to show.
   auto* text = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
-  auto* title = zrLabel(props_.title, {"zr-title-medium", "zr-bold", "zr-on-surface"});
+  auto* title = shownLabel(props_.title, {"zr-title-medium", "zr-bold", "zr-on-surface"});
   title->set_xalign(0);
   title->set_ellipsize(Pango::ELLIPSIZE_END);
   title->set_lines(1);
   title->set_name("zr-card-title");
   text->pack_start(*title, Gtk::PACK_SHRINK);
-  auto* subtitle = zrLabel(props_.subtitle, {"zr-body-small", "zr-muted"});
+  auto* subtitle = shownLabel(props_.subtitle, {"zr-body-small", "zr-muted"});
   subtitle->set_xalign(0);
   subtitle->set_line_wrap(true);
   subtitle->set_ellipsize(Pango::ELLIPSIZE_END);

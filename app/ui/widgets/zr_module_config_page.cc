@@ -251,14 +251,14 @@ Gtk::Widget* ZrModuleConfigPage::buildHeader(const ExerciseType& type) {
   auto* col = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
   col->set_valign(Gtk::ALIGN_CENTER);
   std::string label = d.partLabelBuilder ? d.partLabelBuilder(part) : std::string();
-  auto* title = zrLabel(modulePartCardTitle(label, type.title, " \u2013 "), {"zr-title-large", "zr-bold"});
+  auto* title = shownLabel(modulePartCardTitle(label, type.title, " \u2013 "), {"zr-title-large", "zr-bold"});
   title->set_name("zr-config-title");
   title->set_xalign(0);
   title->set_line_wrap(true);
   title->set_lines(2);
   title->set_ellipsize(Pango::ELLIPSIZE_END);
   col->pack_start(*title, Gtk::PACK_SHRINK);
-  auto* sub = zrLabel(type.subtitle, {"zr-body-medium", "zr-muted"});
+  auto* sub = shownLabel(type.subtitle, {"zr-body-medium", "zr-muted"});
   sub->set_xalign(0);
   sub->set_line_wrap(true);
   sub->set_lines(2);

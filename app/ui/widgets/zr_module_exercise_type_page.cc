@@ -124,13 +124,13 @@ void ZrModuleExerciseTypePage::render() {
     e->set_margin_bottom(4);
     header->pack_start(*e, Gtk::PACK_SHRINK);
   }
-  auto* title = zrLabel(d.title, {"zr-headline-medium", "zr-bold", "zr-primary-text"});
+  auto* title = shownLabel(d.title, {"zr-headline-medium", "zr-bold", "zr-primary-text"});
   title->set_name("zr-hub-title");
   title->set_xalign(0);
   title->set_line_wrap(true);
   header->pack_start(*title, Gtk::PACK_SHRINK);
   if (!blank(d.subtitle)) {
-    auto* s = zrLabel(d.subtitle, {"zr-body-medium", "zr-muted"});
+    auto* s = shownLabel(d.subtitle, {"zr-body-medium", "zr-muted"});
     s->set_xalign(0);
     s->set_line_wrap(true);
     s->set_margin_top(8);

@@ -13,8 +13,8 @@ ZrModuleListTile::ZrModuleListTile(ZrModuleListTileProps props)
     : ZrCardSurface(16, props.isSelected), props_(std::move(props)) {
   set_name("zr-module-list-tile");
   set_size_request(-1, 110);
-  get_accessible()->set_name(props_.title);
-  if (!props_.subtitle.empty()) get_accessible()->set_description(props_.subtitle);
+  get_accessible()->set_name(shownText(props_.title));
+  if (!props_.subtitle.empty()) get_accessible()->set_description(shownText(props_.subtitle, kShownParagraphMaxChars));
   auto tap = props_.onTap;
   signal_clicked().connect([tap] {
     if (tap) tap();
@@ -35,14 +35,14 @@ ZrModuleListTile::ZrModuleListTile(ZrModuleListTileProps props)
   middle->set_margin_top(8);
   middle->set_margin_bottom(8);
   auto* titleRow = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
-  auto* title = zrLabel(props_.title, {"zr-title-small", "zr-bold", "zr-on-surface"});
+  auto* title = shownLabel(props_.title, {"zr-title-small", "zr-bold", "zr-on-surface"});
   title->set_xalign(0);
   title->set_ellipsize(Pango::ELLIPSIZE_END);
   title->set_name("zr-tile-title");
   titleRow->pack_start(*title, true, true);
   if (props_.isDone) titleRow->pack_end(*buildZrModuleDoneMark(), Gtk::PACK_SHRINK);
   middle->pack_start(*titleRow, Gtk::PACK_SHRINK);
-  auto* subtitle = zrLabel(props_.subtitle, {"zr-body-medium", "zr-muted"});
+  auto* subtitle = shownLabel(props_.subtitle, {"zr-body-medium", "zr-muted"});
   subtitle->set_xalign(0);
   subtitle->set_line_wrap(true);
   subtitle->set_ellipsize(Pango::ELLIPSIZE_END);

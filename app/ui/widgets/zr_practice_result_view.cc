@@ -446,7 +446,7 @@ Gtk::Widget* PracticeResultView::buildVerdict() {
   }
   title->set_max_width_chars(30);
   if (props_.remark.find_first_not_of(" \t\r\n") != std::string::npos) {
-    auto* remark = zrLabel(props_.remark, {"zr-body-medium"});
+    auto* remark = shownLabel(props_.remark, {"zr-body-medium"}, kShownParagraphMaxChars);
     remark->set_line_wrap(true);
     remark->set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
     remark->set_xalign(0);

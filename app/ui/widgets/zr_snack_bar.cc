@@ -105,7 +105,8 @@ ZrSnackBarCard::ZrSnackBarCard(Props props, std::function<void()> dismissCallbac
   set_app_paintable(true);
   add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::KEY_PRESS_MASK);
   get_accessible()->set_role(Atk::ROLE_ALERT);
-  get_accessible()->set_name(props_.title ? *props_.title + ". " + props_.message : props_.message);
+  get_accessible()->set_name(
+      shownText(props_.title ? *props_.title + ". " + props_.message : props_.message, kShownParagraphMaxChars));
   if (props_.onTap) {
     set_can_focus(true);
     // The tap runs from a copy: a tap that dismisses the notice deletes this card (and its
@@ -184,7 +185,7 @@ void ZrSnackBarCard::build() {
   text->set_valign(Gtk::ALIGN_START);
   if (!props_.mobile) text->set_margin_start(8);
   if (props_.title) {
-    auto* t = zrLabel(*props_.title);
+    auto* t = shownLabel(*props_.title);
     t->set_name("zr-snack-bar-title");
     auto titleAttrs = textAttrs(16, 600, false);
     t->set_attributes(titleAttrs);
@@ -193,7 +194,7 @@ void ZrSnackBarCard::build() {
     t->set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
     text->pack_start(*t, Gtk::PACK_SHRINK);
   }
-  auto* m = zrLabel(props_.message);
+  auto* m = shownLabel(props_.message, {}, kShownParagraphMaxChars);
   m->set_name("zr-snack-bar-message");
   auto messageAttrs = textAttrs(14, 400, true);
   m->set_attributes(messageAttrs);

@@ -10,6 +10,15 @@ Gtk::Label* zrLabel(const std::string& text, std::initializer_list<const char*> 
   return l;
 }
 
+Gtk::Label* shownLabel(const std::string& text, std::initializer_list<const char*> classes, std::size_t maxChars) {
+  return zrLabel(shownText(text, maxChars), classes);
+}
+
+void setShownText(Gtk::Label& label, const std::string& text, std::size_t maxChars) {
+  label.set_use_markup(false);
+  label.set_text(shownText(text, maxChars));
+}
+
 Glib::RefPtr<Pango::Layout> zrTextLayout(Gtk::Widget& w, const std::string& text, double sizePx, int weight) {
   auto layout = w.create_pango_layout("");
   layout->set_text(text);

@@ -6,11 +6,38 @@
 //     status: 401, code: 'INVALID_ACCESS_TOKEN',   answer an error body with that code
 //     status: 503, body: {...},              answer this JSON body
 //     html: true | '<html>..', status: 200, contentType: 'text/html; charset=utf-8'
-//     drop: true }                           close the connection without an answer
+//     drop: true,                            close the connection without an answer
+//     stretch: 20000 }                       the route answers, each text in its JSON lengthened
 // The first matching rule wins; rules are kept in the order they were added.
 
 const { errorBody } = require('./errors');
 const { isControlPath } = require('./paths');
+
+// Texts of an answer, as a hostile server would lengthen them: any string with a space in
+// it (prose, never an id, a token, a date or a key) and the names and titles, to `length`
+// characters, the text itself first.
+const NAME_KEYS = new Set(['name', 'firstName', 'lastName', 'title', 'subtitle', 'level', 'prompt']);
+const FILLER = ' Überlange Zeile';
+
+function stretchText(text, length) {
+  const chars = Array.from(text);
+  while (chars.length < length) chars.push(...FILLER);
+  return chars.slice(0, Math.max(length, Array.from(text).length)).join('');
+}
+
+function stretched(value, length, key) {
+  if (typeof value === 'string') {
+    const prose = /\s/.test(value.trim()) && !/^[a-z]+:\/\//i.test(value);
+    return prose || (NAME_KEYS.has(key) && value.length > 0) ? stretchText(value, length) : value;
+  }
+  if (Array.isArray(value)) return value.map((v) => stretched(v, length, key));
+  if (value && typeof value === 'object') {
+    const out = {};
+    for (const [k, v] of Object.entries(value)) out[k] = stretched(v, length, k);
+    return out;
+  }
+  return value;
+}
 
 class Faults {
   constructor() {
@@ -54,6 +81,12 @@ class Faults {
           res.status(rule.status || 200).set('Content-Type', rule.contentType || 'text/html; charset=utf-8').send(page);
           return;
         }
+        if (rule.stretch) {
+          const json = res.json.bind(res);
+          res.json = (body) => json(stretched(body, rule.stretch, ''));
+          next();
+          return;
+        }
         if (rule.status) {
           let body = rule.body;
           if (body === undefined) body = errorBody(rule.status, rule.code !== undefined ? rule.code : 'Injected fault');
@@ -70,4 +103,4 @@ class Faults {
   }
 }
 
-module.exports = { Faults };
+module.exports = { Faults, stretched };

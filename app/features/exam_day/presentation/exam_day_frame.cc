@@ -94,12 +94,12 @@ async::Task<std::optional<bool>> ExamDayFrame::showDialog(DialogSpec spec) {
   icon->set_hexpand(true);
   iconBox->pack_start(*icon, Gtk::PACK_EXPAND_WIDGET);
   card->pack_start(*iconBox, Gtk::PACK_SHRINK);
-  auto* title = zrLabel(spec.title, {"exam-dialog-title"});
+  auto* title = shownLabel(spec.title, {"exam-dialog-title"});
   title->set_name("exam-dialog-title");
   title->set_line_wrap(true);
   title->set_justify(Gtk::JUSTIFY_CENTER);
   card->pack_start(*title, Gtk::PACK_SHRINK);
-  auto* message = zrLabel(spec.message, {"exam-body-text"});
+  auto* message = shownLabel(spec.message, {"exam-body-text"}, kShownParagraphMaxChars);
   message->set_name("exam-dialog-message");
   message->set_line_wrap(true);
   message->set_max_width_chars(40);

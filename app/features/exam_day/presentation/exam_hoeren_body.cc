@@ -222,7 +222,7 @@ class ExamHoerenBody : public Gtk::Box {
       auto* badge = zrLabel(std::to_string(n++), {"exam-badge-round"});
       badge->set_valign(Gtk::ALIGN_START);
       row->pack_start(*badge, Gtk::PACK_SHRINK);
-      auto* prompt = zrLabel(q.prompt, {"exam-body-text"});
+      auto* prompt = shownLabel(q.prompt, {"exam-body-text"}, kShownParagraphMaxChars);
       prompt->set_xalign(0);
       prompt->set_line_wrap(true);
       row->pack_start(*prompt, Gtk::PACK_EXPAND_WIDGET);

@@ -662,7 +662,7 @@ Gtk::Widget* ExamsPage::buildRow(const ExamCatalogItem& item) {
   auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
   texts->set_valign(Gtk::ALIGN_CENTER);
   auto* line = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
-  auto* title = zrLabel(item.title, {"zr-title-small", "zr-semibold"});
+  auto* title = shownLabel(item.title, {"zr-title-small", "zr-semibold"});
   title->set_xalign(0);
   title->set_line_wrap(true);
   title->set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
@@ -720,7 +720,7 @@ Gtk::Widget* ExamsPage::buildRow(const ExamCatalogItem& item) {
   zrAddClasses(*cta, {"exams-cta"});
   cta->add(*zrLabel(ExamsUiLabels::ctaLabel(item)));
   cta->set_valign(Gtk::ALIGN_CENTER);
-  cta->get_accessible()->set_name(ExamsUiLabels::ctaLabel(item) + ": " + item.title);
+  cta->get_accessible()->set_name(shownText(ExamsUiLabels::ctaLabel(item) + ": " + item.title));
   cta->signal_clicked().connect([this, item] { open(item); });
   if (wide_) {
     row->pack_end(*cta, Gtk::PACK_SHRINK);

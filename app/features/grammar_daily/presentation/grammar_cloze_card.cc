@@ -64,19 +64,19 @@ GrammarClozeCard::GrammarClozeCard(GrammarClozeCardProps props) : Gtk::Box(Gtk::
   col->set_margin_bottom(16);
   col->set_margin_start(16);
   col->set_margin_end(16);
-  auto* title = zrLabel(props.title, {"zr-label-large", "zr-muted"});
+  auto* title = shownLabel(props.title, {"zr-label-large", "zr-muted"});
   title->set_xalign(0);
   col->pack_start(*title, false, false);
   auto* promptBox = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
   promptBox->get_style_context()->add_class("grammar-prompt-box");
-  prompt_ = buildGrammarPromptWithBlank(props.prompt, *this);
+  prompt_ = buildGrammarPromptWithBlank(shownText(props.prompt, kShownParagraphMaxChars), *this);
   promptBox->pack_start(*prompt_, false, false);
   col->pack_start(*promptBox, false, false);
   entry_ = Gtk::make_managed<Gtk::Entry>();
   entry_->set_name("grammar-answer");
   entry_->get_style_context()->add_class("grammar-answer");
   entry_->set_placeholder_text(props.hint);
-  entry_->get_accessible()->set_name(props.hint);
+  entry_->get_accessible()->set_name(shownText(props.hint, kShownParagraphMaxChars));
   entry_->set_activates_default(false);
   entry_->signal_changed().connect([this, cb = props.onChanged] {
     if (cb) cb(entry_->get_text());

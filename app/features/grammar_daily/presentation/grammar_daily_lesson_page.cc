@@ -117,7 +117,7 @@ void GrammarDailyLessonPage::showTopic(const GrammarDailyTopic& topic) {
   day->set_name("grammar-lesson-day");
   day->set_xalign(0);
   col->pack_start(*day, false, false);
-  auto* title = zrLabel(topic.title, {"zr-headline-medium", "grammar-title"});
+  auto* title = shownLabel(topic.title, {"zr-headline-medium", "grammar-title"});
   title->set_name("grammar-lesson-title");
   title->set_xalign(0);
   title->set_line_wrap(true);
@@ -127,32 +127,33 @@ void GrammarDailyLessonPage::showTopic(const GrammarDailyTopic& topic) {
     col->pack_start(*sectionHeading(grammarText("grammarRuleHeading")), false, false);
   }
   if (!topic.ruleFr.empty()) {
-    auto* md = buildGrammarMarkdown(topic.ruleFr, {1.5, ""});
+    auto* md = buildGrammarMarkdown(shownText(topic.ruleFr, kShownReadingMaxChars), {1.5, ""});
     md->set_name("grammar-rule-main");
     col->pack_start(*md, false, false);
   }
   if (!topic.ruleDe.empty()) {
-    auto* md = buildGrammarMarkdown(topic.ruleDe, {1.5, "grammar-md-secondary"});
+    auto* md = buildGrammarMarkdown(shownText(topic.ruleDe, kShownReadingMaxChars), {1.5, "grammar-md-secondary"});
     md->set_name("grammar-rule-de");
     md->get_style_context()->add_class("grammar-rule-de");
     col->pack_start(*md, false, false);
   }
   if (topic.notes && !topic.notes->empty()) {
     col->pack_start(*sectionHeading(grammarText("grammarNotesHeading")), false, false);
-    auto* md = buildGrammarMarkdown(*topic.notes, {1.5, ""});
+    auto* md = buildGrammarMarkdown(shownText(*topic.notes, kShownReadingMaxChars), {1.5, ""});
     md->set_name("grammar-notes");
     col->pack_start(*md, false, false);
   }
   col->pack_start(*sectionHeading(grammarText("grammarExamplesHeading")), false, false);
   for (std::size_t i = 0; i < topic.examples.size(); ++i) {
     if (i > 0) col->pack_start(*Gtk::make_managed<Gtk::Separator>(Gtk::ORIENTATION_HORIZONTAL), false, false);
-    auto* de = zrLabel(topic.examples[i].de, {"zr-body-large", "zr-semibold"});
+    auto* de = shownLabel(topic.examples[i].de, {"zr-body-large", "zr-semibold"}, kShownParagraphMaxChars);
     de->set_xalign(0);
     de->set_line_wrap(true);
     col->pack_start(*de, false, false);
     // A German lesson's example needs no gloss: an empty one would leave a blank line.
     if (topic.examples[i].gloss.empty()) continue;
-    auto* gloss = zrLabel(topic.examples[i].gloss, {"zr-body-medium", "grammar-example-gloss"});
+    auto* gloss =
+        shownLabel(topic.examples[i].gloss, {"zr-body-medium", "grammar-example-gloss"}, kShownParagraphMaxChars);
     gloss->set_xalign(0);
     gloss->set_line_wrap(true);
     col->pack_start(*gloss, false, false);

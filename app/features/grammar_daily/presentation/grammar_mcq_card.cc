@@ -2,6 +2,7 @@
 
 #include "app/features/grammar_daily/domain/grammar_rules.h"
 #include "app/features/grammar_daily/presentation/grammar_ui.h"
+#include "app/ui/widgets/zr_style.h"
 
 namespace sorvani::app {
 
@@ -33,12 +34,12 @@ GrammarMcqCard::GrammarMcqCard(GrammarMcqCardProps props)
   col_->set_margin_bottom(16);
   col_->set_margin_start(16);
   col_->set_margin_end(16);
-  auto* title = zrLabel(props_.title, {"zr-label-large", "zr-muted"});
+  auto* title = shownLabel(props_.title, {"zr-label-large", "zr-muted"});
   title->set_xalign(0);
   col_->pack_start(*title, false, false);
   auto* promptBox = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
   promptBox->get_style_context()->add_class("grammar-prompt-box");
-  prompt_ = zrLabel(props_.prompt, {"zr-title-medium"});
+  prompt_ = shownLabel(props_.prompt, {"zr-title-medium"}, kShownParagraphMaxChars);
   prompt_->set_name("grammar-prompt");
   prompt_->set_xalign(0);
   prompt_->set_line_wrap(true);

@@ -79,7 +79,7 @@ Gtk::Overlay* levelTile(const GrammarLevelRow& row, bool narrow, double height) 
     card = Gtk::make_managed<ZrModuleCard>(p);
   }
   card->set_name("grammar-level-card-" + id);
-  card->get_accessible()->set_name(row.type.title);
+  card->get_accessible()->set_name(shownText(row.type.title));
   overlay->add(*card);
   if (locked) {
     overlay->set_opacity(0.55);
@@ -143,7 +143,7 @@ GrammarQcmLevelsPage::GrammarQcmLevelsPage(container::Container& c) : Gtk::Box(G
 }
 
 void GrammarQcmLevelsPage::updateHeadline() {
-  if (headline_) headline_->set_text(qcmLevelsPageTitle(grammarText("grammarQcmFallbackHeadline"), topicTitle_));
+  if (headline_) setShownText(*headline_, qcmLevelsPageTitle(grammarText("grammarQcmFallbackHeadline"), topicTitle_));
 }
 
 void GrammarQcmLevelsPage::startLoad() {

@@ -87,7 +87,7 @@ void PrepTipDetailPage::render() {
     column->set_margin_end(pad);
     column->set_margin_top(16);
     column->set_margin_bottom(24);
-    auto* title = wrapped(tip.title, {"zr-headline-small", "zr-bold"});
+    auto* title = wrapped(shownText(tip.title), {"zr-headline-small", "zr-bold"});
     title->set_name("prep-tip-title");
     column->pack_start(*title, Gtk::PACK_SHRINK);
     if (auto objective = trimmed(tip.objective); !objective.empty()) {

@@ -86,7 +86,7 @@ void PrepTipsListPage::render() {
         t.onTap = [tip] { openSheet(tip); };
         auto* tile = Gtk::make_managed<ZrModuleListTile>(t);
         tile->set_name("prep-tip-" + std::to_string(i));
-        zrAccessible(tile, t.title);
+        zrAccessible(tile, shownText(t.title));
         list->pack_start(*tile, Gtk::PACK_SHRINK);
       }
       content->pack_start(*list, Gtk::PACK_SHRINK);
@@ -107,7 +107,7 @@ void PrepTipsListPage::render() {
         card.onTap = [tip] { openSheet(tip); };
         auto* w = Gtk::make_managed<ZrModuleCard>(card);
         w->set_name("prep-tip-" + std::to_string(i));
-        zrAccessible(w, card.title);
+        zrAccessible(w, shownText(card.title));
         grid->append(*w);
       }
       content->pack_start(*grid, Gtk::PACK_SHRINK);

@@ -93,7 +93,7 @@ void UebenHubPage::render() {
       t.onTap = [this, s] { open(s); };
       auto* tile = Gtk::make_managed<ZrModuleListTile>(t);
       tile->set_name("ueben-card-" + s.id);
-      zrAccessible(tile, s.title);
+      zrAccessible(tile, shownText(s.title));
       list->pack_start(*tile, Gtk::PACK_SHRINK);
     }
     body->pack_start(*list, Gtk::PACK_SHRINK);
@@ -111,7 +111,7 @@ void UebenHubPage::render() {
       c.onTap = [this, s] { open(s); };
       auto* card = Gtk::make_managed<ZrModuleCard>(c);
       card->set_name("ueben-card-" + s.id);
-      zrAccessible(card, s.title);
+      zrAccessible(card, shownText(s.title));
       grid->append(*card);
     }
     body->pack_start(*grid, Gtk::PACK_SHRINK);

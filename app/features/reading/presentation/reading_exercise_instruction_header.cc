@@ -12,8 +12,10 @@ ReadingExerciseInstructionHeader::ReadingExerciseInstructionHeader(const std::st
                                                                    const std::string& cautionNote)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8) {
   ensureReadingStyles();
-  if (!blank(instruction)) pack_start(*wrapLabel(instruction, {"reading-instruction"}), false, false);
-  if (!blank(cautionNote)) pack_start(*wrapLabel(cautionNote, {"reading-caution"}), false, false);
+  if (!blank(instruction))
+    pack_start(*wrapLabel(shownText(instruction, kShownParagraphMaxChars), {"reading-instruction"}), false, false);
+  if (!blank(cautionNote))
+    pack_start(*wrapLabel(shownText(cautionNote, kShownParagraphMaxChars), {"reading-caution"}), false, false);
 }
 
 ReadingExerciseInstructionHeader* readingInstructionHeader(const std::string& instruction, const std::string& label,

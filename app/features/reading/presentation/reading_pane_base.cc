@@ -87,14 +87,14 @@ void ReadingPaneBase::showExpanded(Gtk::Button& button, bool expanded) {
 }
 
 void ReadingPaneBase::showText(Gtk::Label& label, const std::string& text, bool expanded) {
-  label.set_text(expanded ? text : firstParagraphs(text, kCollapsedLines));
+  setShownText(label, expanded ? text : firstParagraphs(text, kCollapsedLines), kShownReadingMaxChars);
   label.set_lines(expanded ? -1 : kCollapsedLines);
   label.set_ellipsize(expanded ? Pango::ELLIPSIZE_NONE : Pango::ELLIPSIZE_END);
 }
 
 void ReadingPaneBase::showLine(Gtk::Label* line, const std::string& text) {
   if (!line) return;
-  line->set_text(text);
+  setShownText(*line, text, kShownParagraphMaxChars);
   line->set_visible(!text.empty());
 }
 

@@ -24,7 +24,7 @@ std::string firstParagraphs(const std::string& text, int maxLines) {
 }
 
 Gtk::Label* wrapLabel(const std::string& text, std::initializer_list<const char*> classes, int maxLines) {
-  auto* l = zrLabel(maxLines > 0 ? firstParagraphs(text, maxLines) : text, classes);
+  auto* l = shownLabel(maxLines > 0 ? firstParagraphs(text, maxLines) : text, classes, kShownReadingMaxChars);
   l->set_line_wrap(true);
   l->set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
   l->set_xalign(0);

@@ -30,9 +30,10 @@ void ReadingTeil1AnswerPane::fill(Gtk::Box& column) {
   for (const auto& title : teil_.titles) {
     const std::string id = title.id;
     auto* body = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
-    body->pack_start(
-        *wrapLabel(readingLesenTeil1TitleRowLabel(teil_.titles, title) + ". " + title.content, {"reading-card-title"}),
-        false, false);
+    body->pack_start(*wrapLabel(readingLesenTeil1TitleRowLabel(teil_.titles, title) + ". " +
+                                    shownText(title.content, kShownParagraphMaxChars),
+                                {"reading-card-title"}),
+                     false, false);
     auto links = readingLinksOf(state_.answers, id);
     bool wrong = readingRightItemWrong(state_.answers, teil_.correctMatches, id, state_.review);
     auto* line = stateLine(*body, {"reading-links"});

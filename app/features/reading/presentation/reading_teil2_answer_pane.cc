@@ -47,7 +47,9 @@ void ReadingTeil2AnswerPane::fill(Gtk::Box& column) {
   for (const auto& q : teil_.questions) {
     ++n;
     auto* body = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
-    body->pack_start(*wrapLabel(std::to_string(n) + ". " + q.content, {"reading-question"}), false, false);
+    body->pack_start(
+        *wrapLabel(std::to_string(n) + ". " + shownText(q.content, kShownParagraphMaxChars), {"reading-question"}),
+        false, false);
     auto chosen = answers_.find(q.id);
     Gtk::RadioButton::Group group;
     // An invisible member keeps the group without a selection while nothing is chosen.
@@ -61,7 +63,7 @@ void ReadingTeil2AnswerPane::fill(Gtk::Box& column) {
     for (const auto& o : q.options) {
       auto* r = Gtk::make_managed<Gtk::RadioButton>(group);
       r->set_name("option-" + q.id + "-" + o.id);
-      auto* label = wrapLabel(readingLesenLetterLabel(i) + ". " + o.content);
+      auto* label = wrapLabel(readingLesenLetterLabel(i) + ". " + shownText(o.content, kShownParagraphMaxChars));
       if (review_ && o.id == q.correctOptionId) zrAddClasses(*label, {"reading-option-correct"});
       else if (review_ && chosen != answers_.end() && chosen->second == o.id)
         zrAddClasses(*label, {"reading-option-wrong"});

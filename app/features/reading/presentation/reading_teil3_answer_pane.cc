@@ -47,7 +47,8 @@ void ReadingTeil3AnswerPane::fill(Gtk::Box& column) {
   for (const auto& a : teil_.announcements) {
     const std::string id = a.id;
     auto* body = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
-    body->pack_start(*wrapLabel(readingLesenTeil3AnnouncementRowLabel(teil_.announcements, a) + ". " + a.title,
+    body->pack_start(*wrapLabel(readingLesenTeil3AnnouncementRowLabel(teil_.announcements, a) + ". " +
+                                    shownText(a.title, kShownParagraphMaxChars),
                                 {"reading-card-title"}),
                      false, false);
     auto links = readingLinksOf(state_.answers, id);

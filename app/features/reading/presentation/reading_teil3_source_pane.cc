@@ -37,7 +37,8 @@ void ReadingTeil3SourcePane::fill(Gtk::Box& column) {
   for (const auto& s : teil_.situations) {
     const std::string id = s.id;
     auto* body = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
-    body->pack_start(*wrapLabel(id + ". " + s.content, {"reading-card-title"}), false, false);
+    body->pack_start(*wrapLabel(id + ". " + shownText(s.content, kShownReadingMaxChars), {"reading-card-title"}), false,
+                     false);
     auto chosen = state_.answers.find(id);
     auto correct = teil_.correctMatches.find(id);
     Gtk::Label* line = nullptr;

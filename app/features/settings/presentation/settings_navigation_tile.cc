@@ -6,6 +6,7 @@
 #include "app/ui/shell/zr_window_commands.h"
 #include "app/ui/account/account_text.h"
 #include "app/ui/account/accounts_environment.h"
+#include "app/ui/widgets/zr_style.h"
 #include "sorvani/router/router.h"
 #include "sorvani/router/router_view.h"
 
@@ -20,11 +21,11 @@ SettingsNavigationTile::SettingsNavigationTile(const std::string& name, const st
   icon_.set_from_icon_name(icon, Gtk::ICON_SIZE_LARGE_TOOLBAR);
   icon_.set_pixel_size(20);
   icon_.set_size_request(24, -1);
-  title_.set_text(title);
+  setShownText(title_, title);
   title_.set_xalign(0);
   title_.get_style_context()->add_class("settings-tile-title");
   texts_.pack_start(title_, Gtk::PACK_SHRINK);
-  subtitle_.set_text(subtitle);
+  setShownText(subtitle_, subtitle);
   subtitle_.set_xalign(0);
   subtitle_.set_line_wrap(true);
   subtitle_.set_name(name + "-subtitle");
@@ -37,7 +38,7 @@ SettingsNavigationTile::SettingsNavigationTile(const std::string& name, const st
   row_.pack_start(texts_, Gtk::PACK_EXPAND_WIDGET);
   row_.pack_start(trailing_, Gtk::PACK_SHRINK);
   add(row_);
-  if (auto a = get_accessible()) a->set_name(title);
+  if (auto a = get_accessible()) a->set_name(shownText(title));
   signal_clicked().connect([onTap] { onTap(); });
   show_all_children();
 }

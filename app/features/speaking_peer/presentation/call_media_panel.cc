@@ -259,7 +259,7 @@ void SpeakingPeerCallMediaPanel::update(const SpeakingPeerCallMediaPanelProps& p
     avatar_->queue_draw();
   }
   connecting_->initials = p.initials;
-  connectingName_->set_text(p.label);
+  setShownText(*connectingName_, p.label);
   connectingMessage_->set_text(p.tile.awaitingMessage.value_or(""));
   cameraOff_->set_visible(layout_.cameraOffBadge);
   micOff_->set_visible(layout_.micOffBadge);
@@ -267,7 +267,7 @@ void SpeakingPeerCallMediaPanel::update(const SpeakingPeerCallMediaPanelProps& p
     switch_->set_visible(layout_.cameraSwitch);
     switch_->set_sensitive(layout_.cameraSwitchEnabled);
   }
-  nameLabel_->set_text(p.label);
+  setShownText(*nameLabel_, p.label);
   nameBar_->set_visible(layout_.nameBar && !p.label.empty());
 }
 

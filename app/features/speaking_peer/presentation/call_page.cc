@@ -307,8 +307,8 @@ void SpeakingPeerCallPage::render(const SpeakingPeerCallState& previous, const S
     auto key = topicKey(*s.topic);
     if (s.isRemoteStreamReady && key != revealedTopicKey_ && key != revealingTopicKey_) revealTopic(*s.topic);
     if (key == revealedTopicKey_) {
-      topicTitle_->set_text(s.topic->title);
-      topicDescription_->set_text(s.topic->description);
+      setShownText(*topicTitle_, s.topic->title);
+      setShownText(*topicDescription_, s.topic->description, kShownParagraphMaxChars);
       topicDescription_->set_visible(!s.topic->description.empty());
       std::string points;
       for (const auto& p : s.topic->talkingPoints) points += "•  " + p + "\n";

@@ -42,8 +42,8 @@ const Choice kChoices[] = {
 }  // namespace
 
 SpeakingPeerHubChoiceTile::SpeakingPeerHubChoiceTile(SpeakingPeerHubChoiceTileProps props) : ZrCardSurface(16, false) {
-  get_accessible()->set_name(props.title);
-  if (!props.subtitle.empty()) get_accessible()->set_description(props.subtitle);
+  get_accessible()->set_name(shownText(props.title));
+  if (!props.subtitle.empty()) get_accessible()->set_description(shownText(props.subtitle, kShownParagraphMaxChars));
   auto tap = props.onTap;
   signal_clicked().connect([tap] {
     if (tap) tap();
@@ -58,11 +58,11 @@ SpeakingPeerHubChoiceTile::SpeakingPeerHubChoiceTile(SpeakingPeerHubChoiceTilePr
   row->pack_start(*Gtk::make_managed<ZrModuleThumbnail>(t), Gtk::PACK_SHRINK);
   auto* middle = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
   middle->set_valign(Gtk::ALIGN_CENTER);
-  auto* title = zrLabel(props.title, {"zr-title-small", "zr-bold", "zr-on-surface"});
+  auto* title = shownLabel(props.title, {"zr-title-small", "zr-bold", "zr-on-surface"});
   title->set_xalign(0);
   title->set_ellipsize(Pango::ELLIPSIZE_END);
   middle->pack_start(*title, Gtk::PACK_SHRINK);
-  auto* subtitle = zrLabel(props.subtitle, {"zr-body-small", "zr-muted"});
+  auto* subtitle = shownLabel(props.subtitle, {"zr-body-small", "zr-muted"});
   subtitle->set_xalign(0);
   subtitle->set_line_wrap(true);
   subtitle->set_ellipsize(Pango::ELLIPSIZE_END);
@@ -164,7 +164,7 @@ void SpeakingPeerHubPage::layoutChoices(double width) {
       w = Gtk::make_managed<ZrModuleCard>(p);
     }
     w->set_name(std::string("speaking-peer-choice-") + c.id);
-    zrAccessible(w, T(c.title));
+    zrAccessible(w, shownText(T(c.title)));
     holder->add(*w);
   }
   choices_->pack_start(*holder, Gtk::PACK_SHRINK);

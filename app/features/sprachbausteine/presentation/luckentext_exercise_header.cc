@@ -9,7 +9,7 @@ LuckentextExerciseHeader::LuckentextExerciseHeader(const std::string& instructio
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0) {
   ensureLuckentextStyles();
   if (instruction.empty()) return;
-  auto* l = zrLabel(instruction, {"luckentext-instruction"});
+  auto* l = shownLabel(instruction, {"luckentext-instruction"}, kShownParagraphMaxChars);
   l->set_line_wrap(true);
   l->set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
   l->set_xalign(0);

@@ -73,16 +73,31 @@ WritingExamBriefPanel::WritingExamBriefPanel(WritingExamBriefPanelProps props) {
       col->pack_start(*points, Gtk::PACK_SHRINK);
     }
     switch (l.kind) {
-      case K::letterHeading: letter->pack_start(*line(l.text, {"zr-title-medium", "zr-bold"}), Gtk::PACK_SHRINK); break;
+      case K::letterHeading:
+        letter->pack_start(*line(shownText(l.text, kShownParagraphMaxChars), {"zr-title-medium", "zr-bold"}),
+                           Gtk::PACK_SHRINK);
+        break;
       case K::letterBody:
       case K::letterCta:
       case K::letterFeature:
       case K::contactName:
-      case K::contactLine: letter->pack_start(*line(l.text, {"zr-body-large"}), Gtk::PACK_SHRINK); break;
-      case K::point: points->pack_start(*line(l.text, {"zr-body-large"}), Gtk::PACK_SHRINK); break;
-      case K::reminder: col->pack_start(*line(l.text, {"zr-body-large", "zr-writing-italic"}), Gtk::PACK_SHRINK); break;
-      case K::check: col->pack_start(*line(l.text, {"zr-body-medium", "zr-primary-text"}), Gtk::PACK_SHRINK); break;
-      default: col->pack_start(*line(l.text, {"zr-body-large"}), Gtk::PACK_SHRINK); break;
+      case K::contactLine:
+        letter->pack_start(*line(shownText(l.text, kShownParagraphMaxChars), {"zr-body-large"}), Gtk::PACK_SHRINK);
+        break;
+      case K::point:
+        points->pack_start(*line(shownText(l.text, kShownParagraphMaxChars), {"zr-body-large"}), Gtk::PACK_SHRINK);
+        break;
+      case K::reminder:
+        col->pack_start(*line(shownText(l.text, kShownParagraphMaxChars), {"zr-body-large", "zr-writing-italic"}),
+                        Gtk::PACK_SHRINK);
+        break;
+      case K::check:
+        col->pack_start(*line(shownText(l.text, kShownParagraphMaxChars), {"zr-body-medium", "zr-primary-text"}),
+                        Gtk::PACK_SHRINK);
+        break;
+      default:
+        col->pack_start(*line(shownText(l.text, kShownParagraphMaxChars), {"zr-body-large"}), Gtk::PACK_SHRINK);
+        break;
     }
   }
   add(*col);

@@ -208,7 +208,8 @@ Gtk::Widget* WritingResultView::buildCorrection() {
       card->pack_start(*text(item.original + " → " + item.corrected, {"zr-body-large", "zr-semibold"}),
                        Gtk::PACK_SHRINK);
       if (item.explanation && !isBlank(*item.explanation))
-        card->pack_start(*text(*item.explanation, {"zr-body-medium", "zr-muted"}), Gtk::PACK_SHRINK);
+        card->pack_start(*text(shownText(*item.explanation, kShownParagraphMaxChars), {"zr-body-medium", "zr-muted"}),
+                         Gtk::PACK_SHRINK);
       col->pack_start(*card, Gtk::PACK_SHRINK);
     }
   }

@@ -132,7 +132,7 @@ void ListeningExercisePage::render() {
   watcher_.watch(listeningExerciseTypesProvider);
   watcher_.endBuild();
   auto& c = *controller_;
-  setTextIfChanged(*title_, c.headerTitle());
+  setTextIfChanged(*title_, shownText(c.headerTitle()));
   setTextIfChanged(*clock_, c.timed() && c.examTimerStarted() && c.remainingSeconds() >= 0
                                 ? formatListeningCountdown(c.remainingSeconds())
                                 : "");

@@ -21,7 +21,7 @@ ListeningExerciseAudioCard::ListeningExerciseAudioCard(ListeningExerciseAudioCar
                           {"zr-label-small", "zr-semibold", "zr-audio-muted"});
   eyebrow->set_xalign(0);
   pack_start(*eyebrow, Gtk::PACK_SHRINK);
-  title_ = zrLabel(props_.title, {"zr-title-medium", "zr-bold"});
+  title_ = shownLabel(props_.title, {"zr-title-medium", "zr-bold"}, kShownParagraphMaxChars);
   title_->set_xalign(0);
   title_->set_line_wrap(true);
   pack_start(*title_, Gtk::PACK_SHRINK);
@@ -87,7 +87,7 @@ void ListeningExerciseAudioCard::update(ListeningExerciseAudioCardProps props) {
   props.notice = props_.notice;
   props_ = std::move(props);
   const auto& l = zrL10n();
-  setTextIfChanged(*title_, props_.title);
+  setTextIfChanged(*title_, shownText(props_.title, kShownParagraphMaxChars));
   if (wave_->isActive() != props_.isPlaying) wave_->setActive(props_.isPlaying);
   const std::string icon =
       (props_.isPlaying && !props_.examMode) ? "media-playback-pause-symbolic" : "media-playback-start-symbolic";

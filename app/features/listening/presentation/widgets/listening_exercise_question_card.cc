@@ -23,7 +23,7 @@ ListeningExerciseQuestionCard::ListeningExerciseQuestionCard(ListeningExerciseQu
   pack_start(*number, Gtk::PACK_SHRINK);
   column_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 10);
   column_->set_hexpand(true);
-  auto* prompt = zrLabel(props_.question.prompt, {"zr-body-large"});
+  auto* prompt = shownLabel(props_.question.prompt, {"zr-body-large"}, kShownParagraphMaxChars);
   prompt->set_xalign(0);
   prompt->set_line_wrap(true);
   column_->pack_start(*prompt, Gtk::PACK_SHRINK);

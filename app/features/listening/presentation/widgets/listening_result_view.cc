@@ -46,7 +46,7 @@ PracticeResultViewProps practiceProps(const ListeningResultViewProps& p) {
       auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
       zrAddClasses(*row, {"zr-correction-row"});
       if (!listeningCorrectionRowCorrect(q, answers, key)) zrAddClasses(*row, {"zr-wrong"});
-      auto* prompt = zrLabel(std::to_string(i) + ". " + q.prompt, {"zr-body-large"});
+      auto* prompt = shownLabel(std::to_string(i) + ". " + q.prompt, {"zr-body-large"}, kShownParagraphMaxChars);
       prompt->set_xalign(0);
       prompt->set_line_wrap(true);
       row->pack_start(*prompt, Gtk::PACK_SHRINK);

@@ -75,7 +75,9 @@ Gtk::Widget* SpeakingEvaluationResultPage::buildCorrection(const SpeakingEvaluat
                      Glib::Markup::escape_text(c.corrected) + "</b>");
     row->pack_start(*line, Gtk::PACK_SHRINK);
     if (c.explanation && !c.explanation->empty())
-      row->pack_start(*speakingWrapLabel(*c.explanation, {"zr-body-small", "zr-muted"}), Gtk::PACK_SHRINK);
+      row->pack_start(
+          *speakingWrapLabel(shownText(*c.explanation, kShownParagraphMaxChars), {"zr-body-small", "zr-muted"}),
+          Gtk::PACK_SHRINK);
     box->pack_start(*row, Gtk::PACK_SHRINK);
   }
   box->show_all();

@@ -498,12 +498,13 @@ Gtk::Widget* SpeakingExercisePage::buildPrep(const SpeakingExerciseType& t) {
   col->set_margin_top(8);
   col->set_margin_bottom(24);
   if (!speakingTrimView(t.topicTitle.value_or("")).empty()) {
-    auto* h = speakingWrapLabel(*t.topicTitle, {"zr-headline-small", "zr-bold"});
+    auto* h = speakingWrapLabel(shownText(*t.topicTitle), {"zr-headline-small", "zr-bold"});
     h->set_name("speaking-topic-title");
     col->pack_start(*h, Gtk::PACK_SHRINK);
   }
   if (!speakingTrimView(t.topicDescription.value_or("")).empty())
-    col->pack_start(*speakingWrapLabel(*t.topicDescription, {"zr-body-large"}), Gtk::PACK_SHRINK);
+    col->pack_start(*speakingWrapLabel(shownText(*t.topicDescription, kShownParagraphMaxChars), {"zr-body-large"}),
+                    Gtk::PACK_SHRINK);
   std::string image = std::string(speakingTrimView(t.examImagePath.value_or("")));
   if (image.empty()) image = std::string(speakingTrimView(t.imagePath));
   if (!image.empty()) {

@@ -401,7 +401,9 @@ void SpeakingVessaLivePage::buildCallStage() {
   tl->set_name("speaking-call-topic");
   texts->pack_start(*tl, Gtk::PACK_SHRINK);
   if (session_->topicDescription && !session_->topicDescription->empty())
-    texts->pack_start(*speakingWrapLabel(*session_->topicDescription, {"zr-body-medium"}), Gtk::PACK_SHRINK);
+    texts->pack_start(
+        *speakingWrapLabel(shownText(*session_->topicDescription, kShownParagraphMaxChars), {"zr-body-medium"}),
+        Gtk::PACK_SHRINK);
   topic->pack_start(*texts, Gtk::PACK_EXPAND_WIDGET);
   body_->pack_start(*topic, Gtk::PACK_SHRINK);
 

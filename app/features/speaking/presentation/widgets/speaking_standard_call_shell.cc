@@ -119,9 +119,10 @@ SpeakingStandardCallShell::SpeakingStandardCallShell(SpeakingStandardCallShellPr
     zrAddClasses(*topic, {"zr-speaking-topic"});
     topic->pack_start(*zrLabel("“", {"zr-title-large", "zr-speaking-quote"}), Gtk::PACK_SHRINK);
     auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
-    texts->pack_start(*speakingWrapLabel(*p.topicTitle, {"zr-title-small", "zr-bold"}), Gtk::PACK_SHRINK);
+    texts->pack_start(*speakingWrapLabel(shownText(*p.topicTitle), {"zr-title-small", "zr-bold"}), Gtk::PACK_SHRINK);
     if (!speakingTrimView(p.topicDescription.value_or("")).empty())
-      texts->pack_start(*speakingWrapLabel(*p.topicDescription, {"zr-body-medium"}), Gtk::PACK_SHRINK);
+      texts->pack_start(*speakingWrapLabel(shownText(*p.topicDescription, kShownParagraphMaxChars), {"zr-body-medium"}),
+                        Gtk::PACK_SHRINK);
     topic->pack_start(*texts, Gtk::PACK_EXPAND_WIDGET);
     pack_start(*topic, Gtk::PACK_SHRINK);
   }

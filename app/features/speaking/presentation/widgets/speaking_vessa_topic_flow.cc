@@ -283,7 +283,7 @@ void SpeakingVessaTopicFlow::showSpinCard() {
     delete kids[i];
   }
   if (landed) {
-    spinLabel_->set_text(t->title);
+    setShownText(*spinLabel_, t->title);
     skip_->hide();
     skip_->set_no_show_all(true);
   }

@@ -219,7 +219,7 @@ Gtk::Widget* VocabQuizPage::questionView() {
     l->set_justify(Gtk::JUSTIFY_CENTER);
     card->pack_start(*l, Gtk::PACK_SHRINK);
   } else if (q.kind == VocabQuestionKind::wordOfMeaning) {
-    auto* l = zrLabel(q.prompt, {"vocab-section-title"});
+    auto* l = shownLabel(q.prompt, {"vocab-section-title"}, kShownParagraphMaxChars);
     l->set_name("vocab-quiz-meaning");
     l->set_line_wrap(true);
     card->pack_start(*l, Gtk::PACK_SHRINK);

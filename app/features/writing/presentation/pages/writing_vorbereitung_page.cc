@@ -159,7 +159,9 @@ void WritingVorbereitungPage::buildPlan() {
   col->set_margin_top(16);
   col->set_margin_bottom(16);
   if (!isBlank(reminder_))
-    col->pack_start(*writingLabel(trimmed(reminder_), {"zr-body-large", "zr-writing-italic"}), Gtk::PACK_SHRINK);
+    col->pack_start(
+        *writingLabel(shownText(trimmed(reminder_), kShownParagraphMaxChars), {"zr-body-large", "zr-writing-italic"}),
+        Gtk::PACK_SHRINK);
   const int count = static_cast<int>(session_->bulletOrder.size());
   if (count > 0)
     col->pack_start(*writingLabel(currentL10n().text("writingPrepPoints"), {"zr-title-medium", "zr-bold"}),
@@ -170,7 +172,7 @@ void WritingVorbereitungPage::buildPlan() {
     col->pack_start(*writingLabel(currentL10n().text("writingChecklist"), {"zr-title-medium", "zr-bold"}),
                     Gtk::PACK_SHRINK);
     for (const auto& item : session_->checklistItems) {
-      auto* cb = Gtk::make_managed<Gtk::CheckButton>(item);
+      auto* cb = Gtk::make_managed<Gtk::CheckButton>(shownText(item, kShownParagraphMaxChars));
       cb->set_name("prep-check-" + item);
       cb->set_active(session_->isChecked(item));
       cb->signal_toggled().connect([this, item] {
@@ -254,9 +256,9 @@ void WritingVorbereitungPage::showPoints() {
   for (std::size_t i = 0; i < points_.size() && i < order.size(); ++i) {
     const auto& r = points_[i];
     r.row->set_name("prep-bullet-" + order[i]);
-    r.text->set_text(std::to_string(i + 1) + ". " + order[i]);
-    zrAccessible(r.handle,
-                 currentL10n().text("writingMoveUp") + " / " + currentL10n().text("writingMoveDown") + ": " + order[i]);
+    setShownText(*r.text, std::to_string(i + 1) + ". " + shownText(order[i], kShownParagraphMaxChars));
+    zrAccessible(r.handle, currentL10n().text("writingMoveUp") + " / " + currentL10n().text("writingMoveDown") + ": " +
+                               shownText(order[i]));
   }
 }
 
