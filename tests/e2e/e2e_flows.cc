@@ -1,6 +1,7 @@
 #include "e2e/e2e_flows.h"
 
 #include <chrono>
+#include <optional>
 #include <regex>
 
 #include <gtest/gtest.h>
@@ -68,6 +69,29 @@ std::string typeInto(const std::string& field, const std::string& text) { return
 std::string waitShown(const std::string& control) { return kShownPrefix + control; }
 
 std::string waitText(const std::string& text) { return kTextPrefix + text; }
+
+bool startReadingPartOne(RealApp& app) {
+  for (const std::string step : {"Üben", "ueben-card-lesen"})
+    if (!runStep(app, step)) return false;
+  if (!app.waitRoute("/reading", 20s)) return false;
+  std::optional<Control> part;
+  if (!app.waitFor(
+          [&](const AppState& s) {
+            for (const auto& c : s.controls)
+              if (c.name == "Teil 1" || c.name.rfind("Teil 1 :", 0) == 0) part = c;
+            return part.has_value();
+          },
+          20s))
+    return false;
+  app.waitStill(5s, 300ms);
+  app.click(*part);
+  if (!app.waitControl("Übung starten", 20s)) return false;
+  app.waitStill(5s, 300ms);
+  app.click("Übung starten");
+  if (!app.waitControl("card-1", 20s)) return false;
+  app.waitStill(5s, 300ms);
+  return true;
+}
 
 bool runStep(RealApp& app, const std::string& step) {
   if (step.rfind(kTextPrefix, 0) == 0) {

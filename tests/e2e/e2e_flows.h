@@ -47,6 +47,10 @@ void walkTourTo(RealApp& app, int step);
 // when what it waits for never showed (the failure is reported).
 bool runStep(RealApp& app, const std::string& step);
 
+// From the home page: the practice hub, reading, its first part started; true once the
+// exercise's first card shows.
+bool startReadingPartOne(RealApp& app);
+
 // A step that clicks a field and types `text` into it (a form filled on the way to a page).
 std::string typeInto(const std::string& field, const std::string& text);
 // A step that clicks nothing: it waits until the control is shown (what an answer from the

@@ -186,23 +186,7 @@ TEST_F(LinksE2eTest, ALinkHandedOverWhileTheLearnerWorksWaitsUntilThePageIsLeft)
   EXPECT_EQ(subs[0]["answers"]["LESEN_1"]["2"], "B");
 
   // Reading, a text matched to a heading.
-  for (const std::string step : {"Üben", "ueben-card-lesen"}) ASSERT_TRUE(runStep(*app, step)) << step;
-  ASSERT_TRUE(app->waitRoute("/reading", 20s));
-  std::optional<Control> part;
-  ASSERT_TRUE(app->waitFor(
-      [&](const AppState& s) {
-        for (const auto& c : s.controls)
-          if (c.name == "Teil 1" || c.name.rfind("Teil 1 :", 0) == 0) part = c;
-        return part.has_value();
-      },
-      20s));
-  app->waitStill(5s, 300ms);
-  app->click(*part);
-  ASSERT_TRUE(app->waitControl("Übung starten", 20s));
-  app->waitStill(5s, 300ms);
-  app->click("Übung starten");
-  ASSERT_TRUE(app->waitControl("card-1", 20s));
-  app->waitStill(5s, 300ms);
+  ASSERT_TRUE(startReadingPartOne(*app)) << "on " << app->state().route;
   const std::string reading = app->state().route;
   app->click("card-1");
   app->click("card-A");

@@ -181,23 +181,7 @@ class ReadingSaveFailureE2eTest : public ::testing::Test {
 
 TEST_F(ReadingSaveFailureE2eTest, ARefusedSaveIsLoggedAndMayBeSavedAgain) {
   auto app = startApp(*backend, Start::signedIn);
-  for (const std::string step : {"Üben", "ueben-card-lesen"}) ASSERT_TRUE(runStep(*app, step)) << step;
-  ASSERT_TRUE(app->waitRoute("/reading", 20s));
-  std::optional<Control> part;
-  ASSERT_TRUE(app->waitFor(
-      [&](const AppState& s) {
-        for (const auto& c : s.controls)
-          if (c.name == "Teil 1" || c.name.rfind("Teil 1 :", 0) == 0) part = c;
-        return part.has_value();
-      },
-      20s));
-  app->waitStill(5s, 300ms);
-  app->click(*part);
-  ASSERT_TRUE(app->waitControl("Übung starten", 20s));
-  app->waitStill(5s, 300ms);
-  app->click("Übung starten");
-  ASSERT_TRUE(app->waitControl("card-1", 20s));
-  app->waitStill(5s, 300ms);
+  ASSERT_TRUE(startReadingPartOne(*app)) << "on " << app->state().route;
   app->click("card-1");
   app->click("card-A");
   app->waitStill(3s, 200ms);
