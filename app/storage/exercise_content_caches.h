@@ -19,8 +19,8 @@ namespace content_cache_detail {
 // Every cached value is rewritten whole with the preference file, on the main loop, at each
 // write of any preference: a value keeps what its page needs, never what a hostile answer
 // brings. A payload above kMaxPayloadBytes (a model test's content is a few KB) is used but
-// not kept for offline use; a part list keeps its first parts within kMaxParts and
-// kMaxListBytes (a model test has a handful).
+// not kept for offline use; so is a part list beyond kMaxParts or kMaxListBytes (a model test
+// has a handful). A cut list would be read back as the whole one and hide the rest for good.
 inline constexpr std::size_t kMaxPayloadBytes = 256 * 1024;
 inline constexpr std::size_t kMaxParts = 50;
 inline constexpr std::size_t kMaxListBytes = 32 * 1024;
@@ -32,16 +32,16 @@ inline std::size_t storedSize(const StoreJson& v) {
   return v.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).size();
 }
 
-// The first items that fit the part list's caps, each passed through `write`.
+// The part list, each item passed through `write`; none when it is beyond the caps.
 template <class T, class Write>
-StoreJson cappedList(const std::vector<T>& items, Write write) {
+std::optional<StoreJson> cappedList(const std::vector<T>& items, Write write) {
+  if (items.size() > kMaxParts) return std::nullopt;
   StoreJson out = StoreJson::array();
   std::size_t bytes = 2;
   for (const auto& item : items) {
-    if (out.size() == kMaxParts) break;
     StoreJson v(write(item));
     bytes += storedSize(v) + 1;
-    if (bytes > kMaxListBytes) break;
+    if (bytes > kMaxListBytes) return std::nullopt;
     out.push_back(std::move(v));
   }
   return out;
@@ -75,7 +75,7 @@ std::optional<std::vector<T>> readList(const prefs::PreferenceStore& store, cons
 }
 
 template <class T>
-StoreJson listJson(const std::vector<T>& items) {
+std::optional<StoreJson> listJson(const std::vector<T>& items) {
   return cappedList(items, [](const T& i) { return JsonCodec<T>::write(i); });
 }
 
@@ -237,8 +237,11 @@ template <class T>
 class TeilsListLocalStorage {
  public:
   TeilsListLocalStorage(std::string key, prefs::PreferenceStore* store) : key_(std::move(key)), handle_(store) {}
+  // A list beyond the caps is not kept, and the one kept before goes too.
   async::Task<void> saveTypes(std::vector<T> types) {
-    co_await writeStoredJson(handle_.get(), key_, content_cache_detail::listJson(types));
+    if (auto list = content_cache_detail::listJson(types))
+      co_await writeStoredJson(handle_.get(), key_, std::move(*list));
+    else co_await removeStoredKeys(handle_.get(), key_);
   }
   // The list (possibly empty), or none when nothing readable is stored.
   async::Task<std::optional<std::vector<T>>> readTypes() {

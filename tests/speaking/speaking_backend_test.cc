@@ -77,6 +77,18 @@ TEST_F(SpeakingBackendTest, AWronglyTypedPartFailsTheListAndCachesNothing) {
   EXPECT_EQ(run(repo->getExerciseTypes()).size(), 3u);
 }
 
+TEST_F(SpeakingBackendTest, APartListAboveTheDevicesCapIsStillShownWhole) {
+  // Titles too long for the device's part-list cache: nothing of it is kept, all of it is shown.
+  const std::string longTitle(20000, 'x');
+  auto teils = json::array();
+  for (const char* id : {"1", "2", "3"}) teils.push_back({{"id", id}, {"title", longTitle}});
+  be.post("/__dev/speaking/config", {{"teils", teils}});
+  auto types = run(repo->getExerciseTypes());
+  ASSERT_EQ(types.size(), 3u);
+  EXPECT_EQ(types[2].id, "3");
+  EXPECT_EQ(run(repo->getExerciseTypes()).size(), 3u);
+}
+
 TEST_F(SpeakingBackendTest, EvaluationGoesOutInOrderAndStoresOneAttempt) {
   auto r = run(repo->evaluate("11111111-1111-4111-8111-000000000001", 0, 1, 2,
                               "Ich finde das gut, weil man Zeit spart. deshalb arbeite ich gern zu Hause."));

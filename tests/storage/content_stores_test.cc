@@ -169,30 +169,34 @@ TEST_F(ContentCachesTest, EveryCacheIsCappedAfterAHugeAnswer) {
   EXPECT_TRUE(map.contains("1:8"));
   EXPECT_EQ(run(listening.readPayload("1", 1)), TestRecord{"again"});
 
-  // Part lists: the first parts, in order, within the caps.
-  auto checkList = [&](const std::vector<ExerciseType>& kept) {
-    ASSERT_FALSE(kept.empty());
-    EXPECT_LE(kept.size(), kMaxParts);
-    for (std::size_t i = 0; i < kept.size(); ++i) EXPECT_EQ(kept[i], parts[i]);
-  };
+  // Part lists: one beyond the caps is not kept, and takes the one kept before with it; a
+  // usual one is kept whole.
+  const std::vector<ExerciseType> few(parts.begin(), parts.begin() + 3);
+  std::vector<ExerciseType> longTitles = few;
+  for (auto& t : longTitles) t.title = std::string(20000, 'l');
   ListeningTeilsLocalStorage listeningTeils;
   WritingTeilsLocalStorage writingTeils;
-  run(listeningTeils.saveTypes(parts));
-  run(writingTeils.saveTypes(parts));
-  checkList(run(listeningTeils.readTypes()).value());
-  checkList(run(writingTeils.readTypes()).value());
-  EXPECT_LE(bytes(ListeningTeilsLocalStorage::kKey), kMaxListBytes);
-  EXPECT_LE(bytes(WritingTeilsLocalStorage::kKey), kMaxListBytes);
+  for (const auto& tooMany : {parts, longTitles}) {
+    run(listeningTeils.saveTypes(few));
+    run(writingTeils.saveTypes(few));
+    EXPECT_EQ(run(listeningTeils.readTypes()), few);
+    EXPECT_EQ(run(writingTeils.readTypes()), few);
+    run(listeningTeils.saveTypes(tooMany));
+    run(writingTeils.saveTypes(tooMany));
+    EXPECT_EQ(run(listeningTeils.readTypes()), std::nullopt);
+    EXPECT_EQ(run(writingTeils.readTypes()), std::nullopt);
+  }
 
-  // The listening lists by model test: each capped, the latest kMaxModelltests of them.
+  // The listening lists by model test: the latest kMaxModelltests, each within the caps.
   ListeningTeilsByModelltestLocalStorage byModelltest;
-  for (int mt = 1; mt <= 12; ++mt) run(byModelltest.saveTypes(mt, parts));
-  run(byModelltest.saveTypes(3, parts));
+  for (int mt = 1; mt <= 12; ++mt) run(byModelltest.saveTypes(mt, few));
+  run(byModelltest.saveTypes(3, few));
+  run(byModelltest.saveTypes(12, parts));
   const auto lists = stored(ListeningTeilsByModelltestLocalStorage::kKey);
-  EXPECT_EQ(lists.size(), ListeningTeilsByModelltestLocalStorage::kMaxModelltests);
+  EXPECT_EQ(lists.size(), ListeningTeilsByModelltestLocalStorage::kMaxModelltests - 1);
   EXPECT_EQ(byModelltest.readTypes(4), std::nullopt);
-  checkList(byModelltest.readTypes(3).value());
-  checkList(byModelltest.readTypes(12).value());
+  EXPECT_EQ(byModelltest.readTypes(3), few);
+  EXPECT_EQ(byModelltest.readTypes(12), std::nullopt);
   EXPECT_LE(bytes(ListeningTeilsByModelltestLocalStorage::kKey),
             ListeningTeilsByModelltestLocalStorage::kMaxModelltests * kMaxListBytes);
 }

@@ -117,7 +117,9 @@ async::Task<void> ListeningTeilsByModelltestLocalStorage::saveTypes(int modellte
     }
     all[it.key()] = std::move(it.value());
   }
-  all[key] = content_cache_detail::cappedList(types, [](const ExerciseType& t) { return t.toJson(); });
+  // A list beyond the caps is not kept (nor the one kept before).
+  if (auto list = content_cache_detail::cappedList(types, [](const ExerciseType& t) { return t.toJson(); }))
+    all[key] = std::move(*list);
   co_await writeStoredJson(store(), kKey, std::move(all));
 }
 

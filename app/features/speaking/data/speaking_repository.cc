@@ -49,8 +49,9 @@ async::Task<std::vector<SpeakingExerciseType>> SpeakingRepositoryImpl::getExerci
     auto r = co_await client_->get(kTeilsPath);
     auto parsed = speakingTypesFromAnswer(toPlain(r.data));
     co_await teils_.saveTypes(parsed);
+    // The device keeps only the first parts that fit its cap: this visit shows the whole answer.
     auto back = co_await teils_.readTypes();
-    types = back ? std::move(*back) : std::move(parsed);
+    types = back && back->size() == parsed.size() ? std::move(*back) : std::move(parsed);
   }
   auto store = attempts_();
   for (auto& t : types) {
