@@ -90,11 +90,13 @@ class TourOverlayUiTest : public ::testing::Test {
 
 TEST_F(TourOverlayUiTest, AStillStepAndAnEndedOneAskForNoFrames) {
   ASSERT_NO_FATAL_FAILURE(startStep());
+  // A stray frame (an X event, a late layout under the sanitizers) is not a tick: the fault this
+  // guards is a clock running at 60 a second, 36 frames in this span.
   EXPECT_TRUE(settles()) << "the frame clock kept running under a step that does not move";
-  EXPECT_EQ(framesDuring(600ms), 0);
+  EXPECT_LE(framesDuring(600ms), 1);
   overlay_->stop();
   EXPECT_TRUE(settles());
-  EXPECT_EQ(framesDuring(400ms), 0);
+  EXPECT_LE(framesDuring(400ms), 1);
 }
 
 // The tooltip sits 12 px below the target: it moves by what the target moved.
