@@ -14,7 +14,9 @@
 #include <fstream>
 #include <string>
 
-#include <gtkmm.h>
+#include <gtkmm/main.h>
+#include <gtkmm/scrolledwindow.h>
+#include <gtkmm/window.h>
 
 #include "app/features/home/presentation/home_dashboard_attempts_card.h"
 #include "app/features/home/presentation/home_dashboard_view.h"

@@ -5,7 +5,11 @@
 #include <memory>
 
 #include <gtest/gtest.h>
-#include <gtkmm.h>
+#include <gtkmm/box.h>
+#include <gtkmm/label.h>
+#include <gtkmm/overlay.h>
+#include <gtkmm/scrolledwindow.h>
+#include <gtkmm/window.h>
 
 #include "app/foundation/providers/product_tour.h"
 #include "app/ui/widgets/product_tour_overlay.h"
