@@ -327,6 +327,7 @@ Memory processMemory(pid_t pid) {
     if (line.rfind("Rss:", 0) == 0) m.rssKb = value("Rss:");
     if (line.rfind("Private_Clean:", 0) == 0) clean = value("Private_Clean:"), any = true;
     if (line.rfind("Private_Dirty:", 0) == 0) dirty = value("Private_Dirty:"), any = true;
+    if (line.rfind("Anonymous:", 0) == 0) m.anonKb = value("Anonymous:");
   }
   if (any) m.privateKb = clean + dirty;
   return m;

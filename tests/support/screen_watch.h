@@ -113,10 +113,12 @@ pid_t spawnWith(const std::vector<std::string>& argv, const std::vector<std::str
 
 // CPU seconds used so far by a process (user + system, its own threads) from /proc.
 double processCpuSeconds(pid_t pid);
-// Resident and private (clean + dirty) memory of a process in KiB from smaps_rollup.
+// Resident, private (clean + dirty) and anonymous (heap, stacks, copied-on-write data) memory
+// of a process in KiB from smaps_rollup.
 struct Memory {
   long rssKb = -1;
   long privateKb = -1;
+  long anonKb = -1;
 };
 Memory processMemory(pid_t pid);
 
