@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -75,12 +76,15 @@ TEST_P(AccessibilityE2eTest, AReaderReadsEveryPageWhileTheLearnerMovesOn) {
 
 // The signed-out pages with their moving parts: the slides slide, the welcome page and the
 // account forms enter with a run, and each page goes while its successor enters. The reader
-// reads on through every change; the learner does not wait for it between the presses.
+// reads on through every change, the app's whole cache every few milliseconds, and the
+// learner does not wait for it between the presses: each group of presses must have been
+// read while the pages changed, not only once they stood still.
 class SignedOutAccessibilityE2eTest : public SignedInWalk {
  protected:
   void SetUp() override {
     backend->reset();
-    app = startApp(*backend, Start::firstStart, GetParam().width, GetParam().height, {}, false, true);
+    // The consent panel stays over the slides until the learner answers it mid-walk.
+    app = startApp(*backend, Start::firstStart, GetParam().width, GetParam().height, {}, true, true);
   }
   // A press on a control, then the route it leads to (none: it stays on the page).
   bool press(const std::string& control, const std::string& route = "") {
@@ -96,10 +100,37 @@ class SignedOutAccessibilityE2eTest : public SignedInWalk {
     ADD_FAILURE() << "back led to " << app->state().route;
     return false;
   }
+  // Replaces what a field holds with `text` (none: empties it).
+  bool retype(const std::string& field, const std::string& text) {
+    if (!app->waitControl(field)) return false;
+    app->click(field);
+    if (!app->waitFocus(field)) return false;
+    app->key("ctrl+a");
+    app->key("BackSpace");
+    if (!text.empty()) app->type(text);
+    return true;
+  }
+  // Waits until a label with exactly `text` is on screen.
+  bool shows(const std::string& text) {
+    return app->waitFor([&](const AppState& s) {
+      const Text* t = s.findText(text);
+      return t && !t->visible.empty();
+    });
+  }
+  // The reader read the whole tree again, and read while the presses since the last call
+  // changed the pages.
+  void readWhileChanging(const std::string& what) {
+    EXPECT_TRUE(app->waitReaderWalks()) << "the reader stopped reading";
+    const long now = app->readerReadsWhileChanging();
+    EXPECT_GT(now, readsWhileChanging_) << "the reader read nothing while " << what << " changed";
+    readsWhileChanging_ = now;
+  }
+  long readsWhileChanging_ = 0;
 };
 
 TEST_P(SignedOutAccessibilityE2eTest, AReaderReadsTheSlidesAndTheAccountPagesWhileTheyChange) {
   ASSERT_TRUE(app->waitRoute("/app-intro"));
+  readsWhileChanging_ = app->readerReadsWhileChanging();
   for (int round = 0; round < 3; ++round) {
     SCOPED_TRACE("slides, round " + std::to_string(round));
     // Forward and back by button, dot and arrow key, each before the last slide came to rest.
@@ -107,19 +138,24 @@ TEST_P(SignedOutAccessibilityE2eTest, AReaderReadsTheSlidesAndTheAccountPagesWhi
          {"app-intro-forward", "app-intro-forward", "app-intro-dot-0", "app-intro-dot-3", "app-intro-dot-1"})
       ASSERT_TRUE(press(control));
     for (const char* key : {"Right", "Right", "Left", "Left"}) app->key(key);
-    EXPECT_TRUE(app->waitReaderWalks()) << "the reader stopped reading";
+    // The consent panel answered while the slides still slide: it goes, and the slides'
+    // buttons move down into its room.
+    if (round == 1) declineConsent(*app);
+    readWhileChanging("the slides");
   }
-  ASSERT_TRUE(press("app-intro-dot-3"));
-  const std::string lastTitle = germanText("accounts", "appIntroSlide4Title");
-  ASSERT_TRUE(app->waitFor([&](const AppState& s) {
-    const Text* t = s.findText(lastTitle);
-    return t && !t->visible.empty();
-  })) << "the last slide did not show";
-  ASSERT_TRUE(press("app-intro-forward", "/"));
+  if (GetParam().width == 1280) {
+    // Skipped from the second slide while it still slides in.
+    ASSERT_TRUE(press("app-intro-dot-1"));
+    ASSERT_TRUE(press("app-intro-skip", "/"));
+  } else {
+    ASSERT_TRUE(press("app-intro-dot-3"));
+    ASSERT_TRUE(shows(germanText("accounts", "appIntroSlide4Title"))) << "the last slide did not show";
+    ASSERT_TRUE(press("app-intro-forward", "/"));
+  }
   // The window narrowed and widened again: the welcome page lays its button out anew.
   const int other = GetParam().width == 1280 ? 360 : 1280;
   for (int width : {other, GetParam().width, other, GetParam().width}) app->resize(width, GetParam().height);
-  EXPECT_TRUE(app->waitReaderWalks()) << "the reader stopped reading";
+  readWhileChanging("the slides left for the welcome page");
 
   ASSERT_TRUE(press("onboarding-sign-in", "/login"));
   for (int round = 0; round < 3; ++round) {
@@ -131,14 +167,32 @@ TEST_P(SignedOutAccessibilityE2eTest, AReaderReadsTheSlidesAndTheAccountPagesWhi
     ASSERT_TRUE(back("/login"));
     ASSERT_TRUE(press("login-create-account", "/register"));
     ASSERT_TRUE(press("register-login-link", "/login"));
-    EXPECT_TRUE(app->waitReaderWalks()) << "the reader stopped reading";
+    readWhileChanging("the account pages");
+  }
+  // The sign-in page's errors: empty fields (each says why under it), then a password the
+  // server refuses (a notice comes and goes over the page); the page is left and entered
+  // again while the notice still shows.
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE("sign-in errors, round " + std::to_string(round));
+    ASSERT_TRUE(retype("login-email", ""));
+    ASSERT_TRUE(retype("login-password", ""));
+    ASSERT_TRUE(press("login-submit"));
+    ASSERT_TRUE(shows(germanText("common", "validationRequired"))) << "the empty fields said nothing";
+    ASSERT_TRUE(retype("login-email", kDemoEmail));
+    ASSERT_TRUE(retype("login-password", "not-the-password"));
+    app->enter();
+    ASSERT_TRUE(app->waitControl("zr-snack-bar-close")) << "the refused password showed no notice";
+    ASSERT_TRUE(press("login-create-account", "/register"));
+    ASSERT_TRUE(back("/login"));
+    readWhileChanging("the sign-in page's errors");
   }
   // Signed in: the sign-in page goes for the dashboard.
-  ASSERT_TRUE(runStep(*app, typeInto("login-email", kDemoEmail)));
-  ASSERT_TRUE(runStep(*app, typeInto("login-password", kDemoPassword)));
+  ASSERT_TRUE(retype("login-email", kDemoEmail));
+  ASSERT_TRUE(retype("login-password", kDemoPassword));
   app->enter();
   ASSERT_TRUE(app->waitRoute("/home", 20s));
-  EXPECT_TRUE(app->waitReaderWalks()) << "the reader stopped reading";
+  readWhileChanging("the sign-in page left for the dashboard");
+  std::cout << "[ reader   ] cache reads while the pages changed: " << app->readerReadsWhileChanging() << "\n";
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, SignedOutAccessibilityE2eTest, ::testing::ValuesIn(kWindowSizes),

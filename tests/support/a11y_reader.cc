@@ -1,14 +1,19 @@
 // A small screen reader for the end-to-end walks: it finds the app of the given process on
 // the accessibility bus and reads its whole tree (names, descriptions, roles, states,
-// children) again and again, and reads the source of every event the app sends (states,
-// children, names, focus) as a screen reader does when it announces a change. After each walk
-// it asks for the app's whole cache too, as a reader that joins later does. Pages come
-// and go while it reads, so it asks about accessibles whose widgets are going away.
+// children) again and again, and reads the source of every event the app sends as a screen
+// reader does when it announces a change. Every few milliseconds, also in the middle of a
+// walk, it asks for the app's whole cache (each accessible the app keeps, its states
+// included) and reads the latest events' sources again: a page transition takes a few hundred
+// milliseconds, a whole walk longer, so these reads are the ones that meet a page while it
+// goes and its successor comes. Pages come and go while it reads, so it asks about
+// accessibles whose widgets are going away.
 //
 //   a11y_reader <pid> <progress file>
 //
-// After each whole walk it rewrites the progress file with "<walks> <objects> <events>"; the
-// test waits on that count so that every page it visits is read at least once. SIGTERM ends it.
+// It rewrites the progress file with "<walks> <objects> <events> <reads while changing>"
+// after each walk and each cache read; the last counts the cache reads made within half a
+// second of the app's tree changing (children added or removed, something shown or hidden).
+// The test waits on these counts. SIGTERM ends it.
 
 #include <atspi/atspi.h>
 
@@ -17,13 +22,16 @@
 #include <cstdlib>
 #include <deque>
 #include <string>
+#include <vector>
 
 namespace {
 
 volatile std::sig_atomic_t stopping = 0;
 void onTerm(int) { stopping = 1; }
 
-long objects = 0, events = 0;
+long objects = 0, events = 0, changeReads = 0, walks = 0;
+gint64 lastChange = 0;  // when the app last said its tree changed (monotonic, us)
+const char* progressPath = nullptr;
 
 // Everything a reader announces of one accessible; errors (a defunct object) are answers too.
 void readOne(AtspiAccessible* a) {
@@ -87,6 +95,22 @@ void readOne(AtspiAccessible* a) {
   }
 }
 
+// What a reader asks first of an accessible it was told about: its name, role, states and
+// children.
+void readBrief(AtspiAccessible* a) {
+  GError* error = nullptr;
+  g_free(atspi_accessible_get_name(a, &error));
+  g_clear_error(&error);
+  atspi_accessible_get_role(a, &error);
+  g_clear_error(&error);
+  if (AtspiStateSet* states = atspi_accessible_get_state_set(a)) {
+    atspi_state_set_contains(states, ATSPI_STATE_DEFUNCT);
+    g_object_unref(states);
+  }
+  atspi_accessible_get_child_count(a, &error);
+  g_clear_error(&error);
+}
+
 // The shown objects of the app in one question, as a reader finds what is on screen.
 void findShown(AtspiAccessible* app) {
   AtspiCollection* collection = atspi_accessible_get_collection_iface(app);
@@ -110,27 +134,17 @@ void findShown(AtspiAccessible* app) {
   g_object_unref(collection);
 }
 
-void walk(AtspiAccessible* a, int depth) {
-  if (stopping || depth > 80) return;
-  readOne(a);
-  GError* error = nullptr;
-  const int n = atspi_accessible_get_child_count(a, &error);
-  g_clear_error(&error);
-  for (int i = 0; i < n && i < 5000 && !stopping; ++i) {
-    AtspiAccessible* child = atspi_accessible_get_child_at_index(a, i, &error);
-    g_clear_error(&error);
-    if (!child) continue;
-    walk(child, depth + 1);
-    g_object_unref(child);
-  }
-}
-
 // The sources of the latest events, read again after each walk as a reader reads its last
 // focus and what it announced: by then many of them belong to pages that have gone.
 std::deque<AtspiAccessible*> recent;
 
 void onEvent(AtspiEvent* event, void*) {
   ++events;
+  if (event->type && (g_str_has_prefix(event->type, "object:children-changed") ||
+                      g_str_has_prefix(event->type, "object:state-changed:showing") ||
+                      g_str_has_prefix(event->type, "object:state-changed:visible") ||
+                      g_str_has_prefix(event->type, "object:state-changed:defunct")))
+    lastChange = g_get_monotonic_time();
   if (!event->source) return;
   readOne(event->source);
   recent.push_back(static_cast<AtspiAccessible*>(g_object_ref(event->source)));
@@ -144,6 +158,15 @@ void onEvent(AtspiEvent* event, void*) {
     g_object_unref(parent);
   }
   g_clear_error(&error);
+}
+
+// The sources of the latest `count` events, newest first, each with a reference: a copy, as an
+// event that comes in during a read adds to the list.
+std::vector<AtspiAccessible*> latestEvents(std::size_t count) {
+  std::vector<AtspiAccessible*> out;
+  for (auto it = recent.rbegin(); it != recent.rend() && out.size() < count; ++it)
+    out.push_back(static_cast<AtspiAccessible*>(g_object_ref(*it)));
+  return out;
 }
 
 // The app's whole cache of accessibles, as a reader asks for it when it joins: every
@@ -160,6 +183,56 @@ void readCache(AtspiAccessible* app) {
     dbus_message_unref(reply);
   dbus_error_free(&error);
   dbus_message_unref(call);
+}
+
+void writeProgress() {
+  const std::string tmp = std::string(progressPath) + ".tmp";
+  if (FILE* f = std::fopen(tmp.c_str(), "w")) {
+    std::fprintf(f, "%ld %ld %ld %ld\n", walks, objects, events, changeReads);
+    std::fclose(f);
+    std::rename(tmp.c_str(), progressPath);
+  }
+}
+
+// The events that came in; a bounded number, so that a storm of them stops no walk.
+void pump() {
+  for (int i = 0; i < 200 && g_main_context_iteration(nullptr, FALSE); ++i) {
+  }
+}
+
+// The quick read between two objects of a walk: the events that came in, the app's whole
+// cache and the latest events' sources, briefly.
+gint64 lastQuickRead = 0;
+void quickRead(AtspiAccessible* app) {
+  const gint64 now = g_get_monotonic_time();
+  if (now - lastQuickRead < 15000) return;
+  lastQuickRead = now;
+  pump();
+  readCache(app);
+  for (AtspiAccessible* a : latestEvents(8)) {
+    readBrief(a);
+    g_object_unref(a);
+  }
+  if (g_get_monotonic_time() - lastChange < 500000) {
+    ++changeReads;
+    writeProgress();
+  }
+}
+
+void walk(AtspiAccessible* app, AtspiAccessible* a, int depth) {
+  if (stopping || depth > 80) return;
+  readOne(a);
+  quickRead(app);
+  GError* error = nullptr;
+  const int n = atspi_accessible_get_child_count(a, &error);
+  g_clear_error(&error);
+  for (int i = 0; i < n && i < 5000 && !stopping; ++i) {
+    AtspiAccessible* child = atspi_accessible_get_child_at_index(a, i, &error);
+    g_clear_error(&error);
+    if (!child) continue;
+    walk(app, child, depth + 1);
+    g_object_unref(child);
+  }
 }
 
 AtspiAccessible* findApp(int pid) {
@@ -183,20 +256,6 @@ AtspiAccessible* findApp(int pid) {
   return found;
 }
 
-void writeProgress(const char* path, long walks) {
-  const std::string tmp = std::string(path) + ".tmp";
-  if (FILE* f = std::fopen(tmp.c_str(), "w")) {
-    std::fprintf(f, "%ld %ld %ld\n", walks, objects, events);
-    std::fclose(f);
-    std::rename(tmp.c_str(), path);
-  }
-}
-
-void pump() {
-  while (g_main_context_iteration(nullptr, FALSE)) {
-  }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -205,6 +264,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const int pid = std::atoi(argv[1]);
+  progressPath = argv[2];
   std::signal(SIGTERM, onTerm);
   std::signal(SIGINT, onTerm);
   if (atspi_init() < 0) {
@@ -212,12 +272,11 @@ int main(int argc, char** argv) {
     return 1;
   }
   AtspiEventListener* listener = atspi_event_listener_new(onEvent, nullptr, nullptr);
-  for (const char* type : {"object:state-changed", "object:children-changed", "object:property-change:accessible-name",
-                           "object:property-change:accessible-description", "focus:", "window:"})
+  // Every event the app sends, as a reader that announces changes listens to them all.
+  for (const char* type : {"object:", "focus:", "window:", "document:"})
     atspi_event_listener_register(listener, type, nullptr);
 
-  long walks = 0;
-  writeProgress(argv[2], walks);
+  writeProgress();
   AtspiAccessible* app = nullptr;
   while (!stopping) {
     pump();
@@ -230,16 +289,22 @@ int main(int argc, char** argv) {
     }
     // Every read asks the app again, as after a change a reader cannot trust what it kept.
     atspi_accessible_clear_cache(app);
-    walk(app, 0);
+    walk(app, app, 0);
     findShown(app);
-    readCache(app);
-    for (AtspiAccessible* a : recent) readOne(a);
+    for (AtspiAccessible* a : latestEvents(recent.size())) {
+      readOne(a);
+      g_object_unref(a);
+    }
+    lastQuickRead = 0;
+    quickRead(app);
     pump();
-    writeProgress(argv[2], ++walks);
+    ++walks;
+    writeProgress();
   }
   for (AtspiAccessible* a : recent) g_object_unref(a);
   if (app) g_object_unref(app);
   g_object_unref(listener);
-  std::printf("walks %ld, objects %ld, events %ld\n", walks, objects, events);
+  std::printf("walks %ld, objects %ld, events %ld, cache reads while the tree changed %ld\n", walks, objects, events,
+              changeReads);
   return 0;
 }

@@ -540,6 +540,13 @@ long RealApp::readerWalks() const {
   return walks;
 }
 
+long RealApp::readerReadsWhileChanging() const {
+  std::ifstream in(readerProgress_);
+  long walks = 0, objects = 0, events = 0, reads = 0;
+  in >> walks >> objects >> events >> reads;
+  return reads;
+}
+
 bool RealApp::waitReaderWalks(std::chrono::milliseconds limit) {
   if (!reader_) return false;
   const long from = readerWalks();

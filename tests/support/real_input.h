@@ -169,6 +169,10 @@ class RealApp {
   std::string log() const;
   // With `screenReader`: how many whole walks of the accessible tree the reader has finished.
   long readerWalks() const;
+  // With `screenReader`: how many times the reader read the app's whole cache within half a
+  // second of the app's tree changing (a page going, a slide coming): the reads a walk made
+  // during its transitions.
+  long readerReadsWhileChanging() const;
   // Waits until the reader has read the whole tree twice more from now (the page shown now
   // is read whole at least once); false after `limit`.
   bool waitReaderWalks(std::chrono::milliseconds limit = 60s);

@@ -32,9 +32,10 @@ inline constexpr Rgba kError{0xE5 / 255.0, 0x48 / 255.0, 0x4D / 255.0, 1};
 inline constexpr double kSlowFps = 6;
 inline constexpr double kMotionFps = 30;
 inline constexpr double kGlowFps = 12;
-// The glow is repainted once its centre has changed by two colour steps: a full-window
-// repaint, and a change of 2/255 in a slow ramp is below what the eye tells apart.
-inline constexpr int kGlowSteps = 2;
+// The glow is repainted once its centre has changed by three steps of its opacity: a
+// full-window repaint, and the colour moves by at most 3/255 (less where the glow meets the
+// surface) in a smooth ramp that takes seconds, below what the eye tells apart.
+inline constexpr int kGlowSteps = 3;
 
 inline void setColor(const Cairo::RefPtr<Cairo::Context>& cr, Rgba c, double opacity = 1) {
   cr->set_source_rgba(c.r, c.g, c.b, c.a * opacity);
