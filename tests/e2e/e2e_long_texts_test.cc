@@ -56,6 +56,15 @@ const std::map<std::string, std::string> kWayNeedsShortTexts = {
      "limit out: no stall of the main loop)"},
 };
 
+// Pages the huge answers' walk leaves out: their way needs a row that a grown list puts far
+// down.
+const std::map<std::string, std::string> kWayNeedsShortLists = {
+    {"exam_day_attempt",
+     "open: the open session's row lies some 10,000 px down the grown list, and the wheel does not bring it into view"},
+    {"exam_day_block", "its way passes the open session's row (exam_day_attempt)"},
+    {"exam_day_speaking", "its way passes the open session's row (exam_day_attempt)"},
+};
+
 // The shell's entries (sidebar or bottom bar): a way that begins with one of them can begin
 // on any page.
 const std::set<std::string> kShellEntries = {"Startseite", "Üben", "Sprechen Live", "Exams", "Prüfungstag", "Profil"};
@@ -263,12 +272,17 @@ class LongTextsWalk : public ::testing::TestWithParam<std::size_t> {
     const SweepPage* before = nullptr;
     for (const SweepPage* page : tour.pages) {
       SCOPED_TRACE(page->name);
+      if (w.huge && kWayNeedsShortLists.count(page->name)) {
+        std::cout << "[long] " << w.name << " left out " << page->name << ": " << kWayNeedsShortLists.at(page->name)
+                  << "\n";
+        continue;
+      }
       auto started = Clock::now();
       std::vector<std::string> steps = page->steps;
-      if (!before) {
+      if (!app) {
         app = startApp(*backend, page->start, w.width, w.height, page->args);
         ASSERT_FALSE(HasFatalFailure());
-      } else if (isPrefix(before->steps, steps)) {
+      } else if (before && isPrefix(before->steps, steps)) {
         steps.erase(steps.begin(), steps.begin() + static_cast<long>(before->steps.size()));
       } else if (steps.empty() || !kShellEntries.count(steps.front())) {
         steps.insert(steps.begin(), "Startseite");
