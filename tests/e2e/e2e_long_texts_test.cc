@@ -1,16 +1,25 @@
 // Every page of sweep_pages.cc with a back end whose answers carry 20,000-character texts
 // (each prose string and each name or title lengthened, the text itself first): the way
-// there still works through real input, and no label or control shows more of a text
-// than a label's cap. The walk prints how long the main loop took to answer the state
-// probe while the page settled, to be read by hand.
+// there still works through real input, no label or control shows more of a text than a
+// label's cap, and the main loop never stalls for a second. Twice: at 1280x720, and at the
+// narrowest width (360) with answers that are also huge (each list repeated until the
+// answer is near the client's size limit).
+//
+// Pages are walked in tours, several in one app process: a page whose way goes on from
+// the page before it continues from there, and one whose way enters only branches of the
+// shell the tour has not entered yet (or only their first pages, which stay where they are)
+// begins from the sidebar. The walk prints, for each page, how long the way and its last
+// step took, and the longest the state probe waited for the main loop once it settled.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <map>
+#include <set>
 
 #include <glib.h>
 
@@ -20,35 +29,172 @@ namespace sorvani::testing {
 namespace {
 
 constexpr int kStretch = 20000;
+// Near the client's limit for one answer (4 MiB).
+constexpr int kHugeBytes = 3'500'000;
 // What the back end appends: a text that holds it came from a lengthened answer.
 constexpr const char* kFiller = "Überlange Zeile";
 // The largest cap of the app (a reading text); every other label shows far less.
 constexpr long kMostShown = 6000;
+// The longest the main loop may be away once a page has settled.
+constexpr long kLongestTurnMs = 1000;
+// The exams catalogue's rows: "exams-open-<module>-<model test>-<part>".
+constexpr const char* kCatalogueRow = "exams-open-";
+// A failure ends its tour: keep tours short enough that one tells where it broke.
+constexpr std::size_t kMostPagesInATour = 8;
 
-// Pages still showing a lengthened text whole: what shows it. Reported, not failed, until
-// their labels go through the capped path.
-const std::map<std::string, std::string> kKnownUncapped = {
-    {"vocab_home", "the tiles' meanings"},
-    {"vocab_entry", "a sense's meaning, example and translation"},
-    {"vocab_entry_verb", "the conjugated forms and a sense's example"},
-    {"vocab_quiz", "the cloze sentence"},
-    {"vocab_search", "an entry's example"},
-    {"prep_tip_sheet", "the tips' lines"},
-    {"speaking_exercise", "the task's points"},
-};
-// Pages whose way from the start needs a server text as the fixtures have it.
+// Pages whose way from the start needs a server text as the fixtures have it. The first two
+// by design; the others are faults of the app still open (the way breaks, the walk is fine).
 const std::map<std::string, std::string> kWayNeedsShortTexts = {
-    {"exams_module_config", "the catalogue's row does not open its part with a lengthened title"},
-    {"exams_module_exercise", "the catalogue's row does not open its part with a lengthened title"},
-    {"exams_module_result", "the catalogue's row does not open its part with a lengthened title"},
-    {"grammar_result", "the card's check stays away with lengthened options"},
-    {"vocab_quiz_result", "a question's first option does not bring Weiter with lengthened options"},
-    {"exam_day_result", "the three blocks handed in on the way did not finish within minutes: not looked into yet"},
     {"speaking_peer_join", "the lengthened name is too long for a room: the app asks for another name first"},
     {"speaking_peer_lobby", "the lengthened name is too long for a room: the app asks for another name first"},
-    {"listening_result", "the check's save dialog does not come with lengthened questions"},
-    {"sprachbausteine_exercise_checked", "the check's save button does not come with lengthened gaps"},
+    {"listening_result",
+     "open: \"Antworten prüfen\" takes the click, but the review (its save button) never comes and no notice is left"},
+    {"sprachbausteine_exercise_checked",
+     "open: the app dies of an X error (BadAlloc of a shared-memory pixmap) once the first gap's menu opens"},
+    {"exam_day_result",
+     "open: a block's hand-in button takes the click, but its confirmation never comes (each step then waits its "
+     "limit out: no stall of the main loop)"},
 };
+
+// Pages the huge answers' walk leaves out: faults of the app still open, and pages not yet
+// walked with grown answers (each to be taken in once it passes).
+constexpr const char* kNotYetWalkedGrown = "not yet walked with grown answers";
+const std::map<std::string, std::string> kWayNeedsShortLists = {
+    {"reading_result", "open: \"Antworten prüfen\" takes the click, but the review (its save button) never comes"},
+    {"sprachbausteine_result", "open: on the way the app stops answering its state probe for minutes"},
+    {"writing_prep", kNotYetWalkedGrown},
+    {"writing_exercise", kNotYetWalkedGrown},
+    {"writing_correction_result", kNotYetWalkedGrown},
+    {"speaking_exercise", kNotYetWalkedGrown},
+    {"speaking_peer_call", kNotYetWalkedGrown},
+    {"vessa", kNotYetWalkedGrown},
+    {"exams_sorted_filtered", kNotYetWalkedGrown},
+    {"reading_exercise_checked", kNotYetWalkedGrown},
+    {"exams_module_config", kNotYetWalkedGrown},
+    {"exams_module_exercise", kNotYetWalkedGrown},
+    {"exams_module_result", kNotYetWalkedGrown},
+    {"vocab_home", kNotYetWalkedGrown},
+    {"vocab_search", kNotYetWalkedGrown},
+    {"prep_tip_sheet", kNotYetWalkedGrown},
+    {"prep_tips_list", kNotYetWalkedGrown},
+    {"reading_tour_score", kNotYetWalkedGrown},
+    {"vocab_entry_verb", kNotYetWalkedGrown},
+    {"vocab_deck", kNotYetWalkedGrown},
+    {"vocab_deck_done", kNotYetWalkedGrown},
+    {"vocab_quiz", kNotYetWalkedGrown},
+    {"vocab_quiz_result", kNotYetWalkedGrown},
+    {"registration_inbox", kNotYetWalkedGrown},
+    {"grammar_levels",
+     "open: the levels hold the loop for minutes, seen parsing the day's stored lesson (megabytes: that cache is not "
+     "capped yet) again under each level's exercises"},
+    {"grammar_config", "its way passes the levels (grammar_levels)"},
+    {"grammar_exercise", "its way passes the levels (grammar_levels)"},
+    {"grammar_result", "its way passes the levels (grammar_levels)"},
+    {"exam_day_attempt",
+     "open: the open session's row lies some 10,000 px down the grown list, and the wheel does not bring it into view"},
+    {"exam_day_block", "its way passes the open session's row (exam_day_attempt)"},
+    {"exam_day_speaking", "its way passes the open session's row (exam_day_attempt)"},
+};
+
+// The shell's entries (sidebar or bottom bar): a way that begins with one of them can begin
+// on any page.
+const std::set<std::string> kShellEntries = {"Startseite", "Üben", "Sprechen Live", "Exams", "Prüfungstag", "Profil"};
+
+// The shell's branch of a route, as the shell files it: each branch keeps its own stack, so a
+// tour enters each branch once.
+int branchOf(const std::string& route) {
+  static const std::vector<std::pair<std::string, int>> kTable = {
+      {"/exam-day", 9},        {"/exams/day", 9},
+      {"/exams", 8},           {"/mock-exams", 8},
+      {"/reglages", 7},        {"/prep-tips", 12},
+      {"/ueben", 11},          {"/enrich", 13},
+      {"/vocab", 13},          {"/grammar-daily", 13},
+      {"/grammar-exam", 13},   {"/listening", 1},
+      {"/vessa", 10},          {"/speaking/vessa-live", 10},
+      {"/speaking-peer", 3},   {"/speaking", 2},
+      {"/reading", 4},         {"/writing", 5},
+      {"/sprachbausteine", 6},
+  };
+  for (const auto& [prefix, branch] : kTable)
+    if (route.compare(0, prefix.size(), prefix) == 0) return branch;
+  return 0;
+}
+
+bool isPrefix(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+  return a.size() <= b.size() && std::equal(a.begin(), a.end(), b.begin());
+}
+
+bool tourable(const SweepPage& p) {
+  if (p.start != Start::signedIn || !p.args.empty()) return false;
+  return std::none_of(p.steps.begin(), p.steps.end(), [](const auto& s) { return s.rfind("tour:", 0) == 0; });
+}
+
+// The routes a page's way passes, by branch: the pages of the sweep on its way and its own.
+// A way that does not begin at a shell entry begins on the dashboard.
+std::map<int, std::set<std::string>> waysRoutes(const SweepPage& p) {
+  std::map<int, std::set<std::string>> out;
+  if (p.steps.empty() || !kShellEntries.count(p.steps.front())) out[0].insert("/home");
+  for (const auto& q : sweepPages())
+    if (tourable(q) && isPrefix(q.steps, p.steps)) out[branchOf(q.route)].insert(q.route);
+  return out;
+}
+
+// A branch's first page: shown by a shell entry alone (or the dashboard); it stays as it is
+// while the tour goes on elsewhere.
+bool firstPageOfABranch(const std::string& route) {
+  if (route == "/home") return true;
+  for (const auto& q : sweepPages())
+    if (q.route == route && q.steps.size() == 1 && kShellEntries.count(q.steps.front())) return true;
+  return false;
+}
+
+struct Tour {
+  std::vector<const SweepPage*> pages;
+  std::map<int, std::set<std::string>> routes;  // entered so far, by branch
+  bool closed = false;                          // a page that changes what is behind it ends it
+};
+
+bool fits(const Tour& t, const SweepPage& p) {
+  if (t.closed || t.pages.size() >= kMostPagesInATour) return false;
+  if (isPrefix(t.pages.back()->steps, p.steps)) return true;
+  for (const auto& [branch, routes] : waysRoutes(p)) {
+    auto it = t.routes.find(branch);
+    if (it == t.routes.end()) continue;
+    if (it->second != routes || routes.size() != 1 || !firstPageOfABranch(*routes.begin())) return false;
+  }
+  return true;
+}
+
+const std::vector<Tour>& tours() {
+  static const std::vector<Tour> all = [] {
+    std::vector<Tour> out;
+    for (const auto& p : sweepPages()) {
+      if (kWayNeedsShortTexts.count(p.name)) continue;
+      Tour* tour = nullptr;
+      if (tourable(p))
+        for (auto& t : out)
+          if (fits(t, p)) {
+            tour = &t;
+            break;
+          }
+      if (!tour) tour = &out.emplace_back();
+      tour->pages.push_back(&p);
+      for (const auto& [branch, routes] : waysRoutes(p)) tour->routes[branch].insert(routes.begin(), routes.end());
+      // An exercise or an exam block left running in its branch keeps another from starting:
+      // the next one starts in a process of its own.
+      tour->closed = !tourable(p) || static_cast<bool>(p.then) || p.route.find("exercise") != std::string::npos ||
+                     p.route.find("/block/") != std::string::npos;
+    }
+    return out;
+  }();
+  return all;
+}
+
+std::vector<std::size_t> tourIndexes() {
+  std::vector<std::size_t> out(tours().size());
+  for (std::size_t i = 0; i < out.size(); ++i) out[i] = i;
+  return out;
+}
 
 long chars(const std::string& s) { return g_utf8_strlen(s.c_str(), static_cast<gssize>(s.size())); }
 bool lengthened(const std::string& s) { return s.find(kFiller) != std::string::npos; }
@@ -62,7 +208,13 @@ const Control* stepControl(const AppState& s, const std::string& step) {
   return nullptr;
 }
 
-class LongTextsWalk : public ::testing::TestWithParam<SweepPage> {
+struct Walk {
+  const char* name;
+  int width, height;
+  bool huge;
+};
+
+class LongTextsWalk : public ::testing::TestWithParam<std::size_t> {
  protected:
   static void SetUpTestSuite() {
     setenv("SORVANI_WEBRTC_TEST_SOURCES", "1", 1);
@@ -73,8 +225,6 @@ class LongTextsWalk : public ::testing::TestWithParam<SweepPage> {
     backend = nullptr;
   }
 
-  const SweepPage& page() const { return GetParam(); }
-
   bool runLongStep(const std::string& step) {
     if (step.rfind("wait:", 0) == 0) return app->waitControl(step.substr(5), 30s).has_value();
     if (step.rfind("tour:", 0) == 0) {
@@ -84,6 +234,7 @@ class LongTextsWalk : public ::testing::TestWithParam<SweepPage> {
     // Typing, waiting for a control or a text: as in every walk.
     if (step.rfind("type:", 0) == 0 || step.rfind("shown:", 0) == 0 || step.rfind("text:", 0) == 0)
       return runStep(*app, step);
+    if (step.rfind(kCatalogueRow, 0) == 0) narrowTheCatalogue(step);
     std::optional<Control> c;
     app->waitFor(
         [&](const AppState& s) {
@@ -95,7 +246,8 @@ class LongTextsWalk : public ::testing::TestWithParam<SweepPage> {
     if (!c) {
       std::string names;
       for (const auto& c : app->state().controls) names += " [" + c.name.substr(0, 60) + "]";
-      ADD_FAILURE() << "no control " << step << " on " << app->state().route << "; shown:" << names;
+      ADD_FAILURE() << "no control " << step << " on " << app->state().route << " (notice: " << app->state().snack
+                    << "); shown:" << names;
       return false;
     }
     app->waitStill();
@@ -108,6 +260,24 @@ class LongTextsWalk : public ::testing::TestWithParam<SweepPage> {
     if (!app->scrollIntoView(name)) return false;
     app->click(name);
     return true;
+  }
+
+  // Lengthened titles make the catalogue's rows tall, and the row a way opens may lie screens
+  // down: the list narrowed to the row's module first, as a learner would.
+  void narrowTheCatalogue(const std::string& row) {
+    const std::string module =
+        row.substr(std::strlen(kCatalogueRow), row.find('-', std::strlen(kCatalogueRow)) - std::strlen(kCatalogueRow));
+    const std::string chip = "exams-chip-module-" + module;
+    ASSERT_TRUE(app->waitFor([&](const AppState& s) { return s.find(chip) || s.find("exams-filter-toggle"); }, 20s));
+    // The narrow layout keeps its filters behind a button.
+    if (app->state().find("exams-filter-toggle")) {
+      app->scrollIntoView("exams-filter-toggle");
+      app->click("exams-filter-toggle");
+    }
+    ASSERT_TRUE(app->waitControl(chip).has_value());
+    app->scrollIntoView(chip);
+    app->click(chip);
+    app->waitStill(5s, 300ms);
   }
 
   // The longest time the state probe waited for the main loop over `span`, in ms.
@@ -123,63 +293,91 @@ class LongTextsWalk : public ::testing::TestWithParam<SweepPage> {
     return longest;
   }
 
+  void walk(const Walk& w) {
+    using Clock = std::chrono::steady_clock;
+    const Tour& tour = tours()[GetParam()];
+    backend->reset();
+    nlohmann::json rule = {{"pathPrefix", "/api/"}, {"stretch", kStretch}};
+    if (w.huge) rule["grow"] = kHugeBytes;
+    backend->fault(rule);
+    const SweepPage* before = nullptr;
+    for (const SweepPage* page : tour.pages) {
+      SCOPED_TRACE(page->name);
+      if (w.huge && kWayNeedsShortLists.count(page->name)) {
+        std::cout << "[long] " << w.name << " left out " << page->name << ": " << kWayNeedsShortLists.at(page->name)
+                  << "\n";
+        continue;
+      }
+      auto started = Clock::now();
+      std::vector<std::string> steps = page->steps;
+      if (!app) {
+        app = startApp(*backend, page->start, w.width, w.height, page->args);
+        ASSERT_FALSE(HasFatalFailure());
+      } else if (before && isPrefix(before->steps, steps)) {
+        steps.erase(steps.begin(), steps.begin() + static_cast<long>(before->steps.size()));
+      } else if (steps.empty() || !kShellEntries.count(steps.front())) {
+        steps.insert(steps.begin(), "Startseite");
+      }
+      for (const auto& step : steps)
+        ASSERT_TRUE(runLongStep(step)) << "the way to " << page->route << " broke at " << step;
+      if (page->then) {
+        helper_ = page->then(*app, *backend);
+        ASSERT_FALSE(HasFatalFailure());
+      }
+      const auto lastStep = Clock::now();
+      std::string at;
+      ASSERT_TRUE(app->waitFor(
+          [&](const AppState& s) {
+            at = s.route;
+            return routeMatches(page->route, s.route) && !s.page.empty();
+          },
+          30s))
+          << "wanted route " << page->route << ", at " << at;
+      app->waitStill(10s, 300ms);
+      const auto settled = Clock::now();
+      const long turn = longestTurn(1500ms);
+      EXPECT_LT(turn, kLongestTurnMs) << "the main loop stalled on " << page->route;
+
+      const AppState s = app->state();
+      int shownLong = 0;
+      long longest = 0;
+      for (const auto& t : s.texts) {
+        longest = std::max(longest, chars(t.text));
+        if (lengthened(t.text)) ++shownLong;
+        EXPECT_LE(chars(t.text), kMostShown) << "an uncapped label " << t.id << ": " << t.text.substr(0, 120);
+      }
+      for (const auto& c : s.controls)
+        EXPECT_LE(chars(c.name), kMostShown) << "an uncapped control name " << c.id << ": " << c.name.substr(0, 120);
+      std::cout << "[long] " << w.name << " " << page->name << " route " << s.route << " lengthened labels "
+                << shownLong << " longest label " << longest << " chars, way "
+                << std::chrono::duration_cast<std::chrono::milliseconds>(lastStep - started).count()
+                << " ms, last step to settled "
+                << std::chrono::duration_cast<std::chrono::milliseconds>(settled - lastStep).count()
+                << " ms, longest main-loop wait after " << turn << " ms\n";
+      before = page;
+    }
+    app.reset();
+    helper_.reset();
+  }
+
   static inline DevBackend* backend = nullptr;
   std::unique_ptr<RealApp> app;
   std::shared_ptr<void> helper_;
 };
 
-TEST_P(LongTextsWalk, EveryShownTextIsCapped) {
-  using Clock = std::chrono::steady_clock;
-  if (auto it = kWayNeedsShortTexts.find(page().name); it != kWayNeedsShortTexts.end()) GTEST_SKIP() << it->second;
-  const bool knownUncapped = kKnownUncapped.count(page().name) > 0;
-  backend->reset();
-  backend->fault({{"pathPrefix", "/api/"}, {"stretch", kStretch}});
-  const auto started = Clock::now();
-  app = startApp(*backend, page().start, 1280, 720, page().args);
-  ASSERT_FALSE(HasFatalFailure());
-  for (const auto& step : page().steps)
-    ASSERT_TRUE(runLongStep(step)) << "the way to " << page().route << " broke at " << step;
-  if (page().then) {
-    helper_ = page().then(*app, *backend);
-    ASSERT_FALSE(HasFatalFailure());
-  }
-  const auto lastStep = Clock::now();
-  std::string at;
-  ASSERT_TRUE(app->waitFor(
-      [&](const AppState& s) {
-        at = s.route;
-        return routeMatches(page().route, s.route) && !s.page.empty();
-      },
-      30s))
-      << "wanted route " << page().route << ", at " << at;
-  app->waitStill(10s, 300ms);
-  const auto settled = Clock::now();
-  const long turn = longestTurn(1500ms);
+TEST_P(LongTextsWalk, EveryShownTextIsCappedWide) { walk({"wide", 1280, 720, false}); }
 
-  const AppState s = app->state();
-  int shownLong = 0;
-  long longest = 0;
-  for (const auto& t : s.texts) {
-    longest = std::max(longest, chars(t.text));
-    if (lengthened(t.text)) ++shownLong;
-    if (knownUncapped && chars(t.text) > kMostShown)
-      std::cout << "[long] known uncapped (" << kKnownUncapped.at(page().name) << "): " << t.text.substr(0, 80) << "\n";
-    else EXPECT_LE(chars(t.text), kMostShown) << "an uncapped label " << t.id << ": " << t.text.substr(0, 120);
-  }
-  for (const auto& c : s.controls)
-    EXPECT_LE(chars(c.name), kMostShown) << "an uncapped control name " << c.id << ": " << c.name.substr(0, 120);
-  std::cout << "[long] " << page().name << " route " << s.route << " lengthened labels " << shownLong
-            << " longest label " << longest << " chars, way "
-            << std::chrono::duration_cast<std::chrono::milliseconds>(lastStep - started).count()
-            << " ms, last step to settled "
-            << std::chrono::duration_cast<std::chrono::milliseconds>(settled - lastStep).count()
-            << " ms, longest main-loop wait after " << turn << " ms\n";
-  app.reset();
-  helper_.reset();
+// The narrowest window with answers that are huge as well as long.
+TEST_P(LongTextsWalk, HugeAnswersAtTheNarrowestWidth) { walk({"narrow-huge", 360, 720, true}); }
+
+std::string tourName(const ::testing::TestParamInfo<std::size_t>& info) {
+  const auto& pages = tours()[info.param].pages;
+  std::string name = pages.front()->name;
+  if (pages.size() > 1) name += "_to_" + pages.back()->name;
+  return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Pages, LongTextsWalk, ::testing::ValuesIn(sweepPages()),
-                         [](const ::testing::TestParamInfo<SweepPage>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Tours, LongTextsWalk, ::testing::ValuesIn(tourIndexes()), tourName);
 
 }  // namespace
 }  // namespace sorvani::testing

@@ -1,5 +1,6 @@
 // The answer cards of a multiple-choice session take each next question in place: the same
 // card, its tiles fitted to the new options, its state back to unanswered.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,41 @@ TEST_F(GrammarCardReuse, ClozeCardEmptiesAndReopensItsField) {
   EXPECT_TRUE(card->entry().is_sensitive());
   EXPECT_FALSE(card->fx().backShown());
   EXPECT_EQ(changes, 2) << "typing and the emptying both reach the page";
+}
+
+// A later question from a hostile answer: its prompt and options are cut as the first one's
+// are (a card once laid out a 20,000-character prompt of its second question whole, and its
+// options lay a screen's height apart for every thousand characters).
+TEST_F(GrammarCardReuse, LaterQuestionsCutLongTexts) {
+  const std::string huge(20000, 'W');
+  GrammarMcqCardProps m;
+  m.prompt = "Ich gehe ___ Kino.";
+  m.options = {"in das", "ins"};
+  GrammarClozeCardProps c;
+  c.prompt = "Er wartet ___ den Bus.";
+  Gtk::OffscreenWindow mcqWindow, clozeWindow;
+  auto* mcq = &onScreen(mcqWindow, Gtk::make_managed<GrammarMcqCard>(m));
+  auto* cloze = &onScreen(clozeWindow, Gtk::make_managed<GrammarClozeCard>(c));
+  mcq->setQuestion(huge + " ___", {huge, "im"});
+  cloze->setPrompt(huge + " ___ " + huge);
+  auto length = [](const Glib::ustring& s) { return s.size(); };
+  for (Gtk::Widget* card : {static_cast<Gtk::Widget*>(mcq), static_cast<Gtk::Widget*>(cloze)}) {
+    auto* prompt = sorvani::testing::findAs<Gtk::Label>(card, "grammar-prompt");
+    ASSERT_NE(prompt, nullptr);
+    EXPECT_LE(length(prompt->get_text()), kShownParagraphMaxChars) << card->get_name();
+  }
+  const auto labels = [](Gtk::Widget& w) {
+    std::vector<Gtk::Label*> out;
+    std::function<void(Gtk::Widget&)> walk = [&](Gtk::Widget& x) {
+      if (auto* l = dynamic_cast<Gtk::Label*>(&x)) out.push_back(l);
+      if (auto* box = dynamic_cast<Gtk::Container*>(&x))
+        for (auto* child : box->get_children()) walk(*child);
+    };
+    walk(w);
+    return out;
+  };
+  for (auto* tile : mcq->tiles())
+    for (auto* l : labels(*tile)) EXPECT_LE(length(l->get_text()), kShownTextMaxChars) << tile->get_name();
 }
 
 }  // namespace

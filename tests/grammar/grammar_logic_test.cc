@@ -258,10 +258,17 @@ TEST(GrammarExplanation, CompletedFromTheRuleOnlyWhenItIsItsBeginning) {
       {"equal to the normalised rule needs no ellipsis", "  " + normFr + " ", ruleFr},
       {"a stem as long as the rule is not its beginning", normFr + "\u2026", normFr + "\u2026"},
   };
+  std::vector<std::string> batch;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(completeGrammarExplanation(c.explanation, {ruleFr, ruleDe}), c.expected);
+    batch.push_back(c.explanation);
   }
+  // A list's explanations at once, the rules normalised once: the same answers.
+  std::vector<std::string*> each;
+  for (auto& e : batch) each.push_back(&e);
+  completeGrammarExplanations(each, {ruleFr, ruleDe});
+  for (std::size_t i = 0; i < batch.size(); ++i) EXPECT_EQ(batch[i], cases[i].expected) << cases[i].name;
   EXPECT_EQ(completeGrammarExplanation(of(100) + "\u2026", {"", "  "}), of(100) + "\u2026")
       << "empty rules never match";
   // Lengths are counted in UTF-16 units: 40 two-unit characters make 80.

@@ -7,7 +7,9 @@
 //     status: 503, body: {...},              answer this JSON body
 //     html: true | '<html>..', status: 200, contentType: 'text/html; charset=utf-8'
 //     drop: true,                            close the connection without an answer
-//     stretch: 20000 }                       the route answers, each text in its JSON lengthened
+//     stretch: 20000,                        the route answers, each text in its JSON lengthened
+//     grow: 3500000 }                        the route answers, its outermost lists repeated until
+//                                            the JSON is about that many bytes (after stretch)
 // The first matching rule wins; rules are kept in the order they were added.
 
 const { errorBody } = require('./errors');
@@ -37,6 +39,37 @@ function stretched(value, length, key) {
     return out;
   }
   return value;
+}
+
+// The answer near a size limit, as a hostile server would fill it: each outermost list (one
+// not inside another list) repeated item by item, copies kept as they are (ids too), until
+// the JSON reaches about `bytes`; a list grows to at most 10,000 items.
+const MAX_GROWN_ITEMS = 10000;
+
+function grown(body, bytes) {
+  const out = JSON.parse(JSON.stringify(body));
+  const lists = [];
+  const find = (v) => {
+    if (Array.isArray(v)) {
+      if (v.length > 0) lists.push({ list: v, items: v.slice(), sizes: v.map((x) => Buffer.byteLength(JSON.stringify(x)) + 1) });
+      return;
+    }
+    if (v && typeof v === 'object') Object.values(v).forEach(find);
+  };
+  find(out);
+  let size = Buffer.byteLength(JSON.stringify(out));
+  for (let i = 0, added = true; added && size < bytes; i += 1) {
+    added = false;
+    for (const l of lists) {
+      if (l.list.length >= MAX_GROWN_ITEMS) continue;
+      const k = i % l.items.length;
+      if (size + l.sizes[k] > bytes) continue;
+      l.list.push(l.items[k]);
+      size += l.sizes[k];
+      added = true;
+    }
+  }
+  return out;
 }
 
 class Faults {
@@ -81,9 +114,12 @@ class Faults {
           res.status(rule.status || 200).set('Content-Type', rule.contentType || 'text/html; charset=utf-8').send(page);
           return;
         }
-        if (rule.stretch) {
+        if (rule.stretch || rule.grow) {
           const json = res.json.bind(res);
-          res.json = (body) => json(stretched(body, rule.stretch, ''));
+          res.json = (body) => {
+            const long = rule.stretch ? stretched(body, rule.stretch, '') : body;
+            json(rule.grow ? grown(long, rule.grow) : long);
+          };
           next();
           return;
         }
@@ -103,4 +139,4 @@ class Faults {
   }
 }
 
-module.exports = { Faults, stretched };
+module.exports = { Faults, stretched, grown };

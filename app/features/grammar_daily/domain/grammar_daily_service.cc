@@ -53,7 +53,9 @@ async::Task<std::vector<GrammarDailyExercise>> GrammarDailyService::getPlayableQ
   auto topic = co_await waiter->done.wait();
   if (!topic) co_return list;
   std::vector<std::string> rules{topic->ruleFr, topic->ruleDe};
-  for (auto& e : list) e.explanationFr = completeGrammarExplanation(e.explanationFr, rules);
+  std::vector<std::string*> explanations;
+  for (auto& e : list) explanations.push_back(&e.explanationFr);
+  completeGrammarExplanations(std::move(explanations), rules);
   co_return list;
 }
 

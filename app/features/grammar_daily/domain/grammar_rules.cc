@@ -179,17 +179,28 @@ std::string normaliseGrammarRule(const std::string& rule) {
   return grammar_text::trim(utf8(collapsed));
 }
 
-std::string completeGrammarExplanation(const std::string& explanation, const std::vector<std::string>& rules) {
+namespace {
+
+// `rules` with their normalised forms beside them; a blank rule is left out.
+std::vector<std::pair<std::string, std::string>> normalisedRules(const std::vector<std::string>& rules) {
+  std::vector<std::pair<std::string, std::string>> out;
+  for (const auto& rule : rules) {
+    if (grammar_text::isBlank(rule)) continue;
+    std::string norm = normaliseGrammarRule(rule);
+    if (!norm.empty()) out.emplace_back(rule, std::move(norm));
+  }
+  return out;
+}
+
+std::string completedWith(const std::string& explanation,
+                          const std::vector<std::pair<std::string, std::string>>& rules) {
   const std::string t = grammar_text::trim(explanation);
   int cut = 0;
   if (endsWith(t, "\u2026")) cut = 1;
   else if (endsWith(t, "...")) cut = 3;
   std::string stem = t.substr(0, t.size() - (cut == 1 ? std::string("\u2026").size() : static_cast<std::size_t>(cut)));
   if (grammar_text::utf16Length(stem) < 80) return explanation;
-  for (const auto& rule : rules) {
-    if (grammar_text::isBlank(rule)) continue;
-    const std::string norm = normaliseGrammarRule(rule);
-    if (norm.empty()) continue;
+  for (const auto& [rule, norm] : rules) {
     if (cut == 0) {
       if (norm == t) return grammar_text::trim(rule);
     } else if (norm.size() > stem.size() && startsWith(norm, stem)) {
@@ -197,6 +208,17 @@ std::string completeGrammarExplanation(const std::string& explanation, const std
     }
   }
   return explanation;
+}
+
+}  // namespace
+
+std::string completeGrammarExplanation(const std::string& explanation, const std::vector<std::string>& rules) {
+  return completedWith(explanation, normalisedRules(rules));
+}
+
+void completeGrammarExplanations(std::vector<std::string*> explanations, const std::vector<std::string>& rules) {
+  const auto normalised = normalisedRules(rules);
+  for (auto* e : explanations) *e = completedWith(*e, normalised);
 }
 
 bool hasCompletableExplanation(const std::vector<GrammarDailyExercise>& exercises) {

@@ -55,6 +55,9 @@ std::vector<GrammarLevelState> grammarLevelStates(const std::vector<GrammarPract
 // An explanation cut off with an ellipsis (or equal to a rule without its Markdown) is
 // replaced by the whole rule, Markdown kept.
 std::string completeGrammarExplanation(const std::string& explanation, const std::vector<std::string>& rules);
+// The same for many explanations: each rule is normalised once (a rule of thousands of
+// characters normalised again for each of thousands of exercises held the loop for minutes).
+void completeGrammarExplanations(std::vector<std::string*> explanations, const std::vector<std::string>& rules);
 // The rule without heading marks, bold marks and table rows, white space collapsed.
 std::string normaliseGrammarRule(const std::string& rule);
 // Whether an exercise list holds an explanation worth completing (>= 80 units, one line).

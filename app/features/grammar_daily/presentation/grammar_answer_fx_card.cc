@@ -375,7 +375,7 @@ void GrammarAnswerFxCard::buildBack() {
     box->get_style_context()->add_class("grammar-back-box");
     box->set_halign(Gtk::ALIGN_CENTER);
     box->pack_start(*zrLabel(grammarText("grammarCorrectAnswerLabel"), {"zr-label-medium", "zr-muted"}), false, false);
-    auto* answer = zrLabel(*shown, {"zr-title-medium", "zr-bold"});
+    auto* answer = shownLabel(*shown, {"zr-title-medium", "zr-bold"});
     answer->set_line_wrap(true);
     box->pack_start(*answer, false, false);
     back_->pack_start(*box, false, false);

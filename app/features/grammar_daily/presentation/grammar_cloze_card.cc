@@ -33,7 +33,9 @@ std::string grammarPromptMarkup(const std::string& prompt, Color chipBackground,
 
 namespace {
 
-void setPromptText(Gtk::Label& l, const std::string& prompt, Gtk::Widget& styleSource) {
+void setPromptText(Gtk::Label& l, const std::string& text, Gtk::Widget& styleSource) {
+  // Cut before the gaps become markup.
+  const std::string prompt = shownText(text, kShownParagraphMaxChars);
   if (prompt.find("___") == std::string::npos) {
     l.set_text(prompt);
   } else {

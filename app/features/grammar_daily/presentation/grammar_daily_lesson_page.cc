@@ -144,7 +144,9 @@ void GrammarDailyLessonPage::showTopic(const GrammarDailyTopic& topic) {
     col->pack_start(*md, false, false);
   }
   col->pack_start(*sectionHeading(grammarText("grammarExamplesHeading")), false, false);
-  for (std::size_t i = 0; i < topic.examples.size(); ++i) {
+  // A lesson has a handful; a hostile answer's thousands would keep the loop laying them out.
+  constexpr std::size_t kMostExamplesShown = 20;
+  for (std::size_t i = 0; i < std::min(topic.examples.size(), kMostExamplesShown); ++i) {
     if (i > 0) col->pack_start(*Gtk::make_managed<Gtk::Separator>(Gtk::ORIENTATION_HORIZONTAL), false, false);
     auto* de = shownLabel(topic.examples[i].de, {"zr-body-large", "zr-semibold"}, kShownParagraphMaxChars);
     de->set_xalign(0);

@@ -97,7 +97,7 @@ void GrammarMcqCard::fitTiles() {
     delete b;
   }
   for (std::size_t i = 0; i < tiles_.size(); ++i) {
-    const std::string& option = props_.options[i];
+    const std::string option = shownText(props_.options[i]);
     texts_[i]->set_text(option);
     tiles_[i]->get_accessible()->set_name(
         grammarFormat("grammarOptionName", {{"letter", grammarOptionLetter(i)}, {"text", option}}));
@@ -117,7 +117,7 @@ void GrammarMcqCard::setQuestion(const std::string& prompt, const std::vector<st
   props_.checked.reset();
   props_.correctAnswer.clear();
   props_.explanation.reset();
-  prompt_->set_text(prompt);
+  setShownText(*prompt_, prompt, kShownParagraphMaxChars);
   fx_->setChecked(std::nullopt, std::nullopt, std::nullopt);
   fitTiles();
   restyle();

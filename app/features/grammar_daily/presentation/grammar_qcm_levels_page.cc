@@ -202,7 +202,12 @@ async::Task<void> GrammarQcmLevelsPage::load(container::Container* c, GrammarQcm
   self->showRows(rows);
 }
 
-void GrammarQcmLevelsPage::showRows(const std::vector<GrammarLevelRow>& rows) {
+void GrammarQcmLevelsPage::showRows(const std::vector<GrammarLevelRow>& all) {
+  // A track has a handful of levels; the thousands of a hostile answer, each a tile rebuilt at
+  // every change of width, kept the loop for minutes.
+  constexpr std::size_t kMostLevelsShown = 50;
+  const std::vector<GrammarLevelRow> rows(
+      all.begin(), all.begin() + static_cast<std::ptrdiff_t>(std::min(all.size(), kMostLevelsShown)));
   for (auto* w : body_->get_children()) {
     body_->remove(*w);
     delete w;

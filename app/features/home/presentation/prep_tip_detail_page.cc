@@ -91,7 +91,7 @@ void PrepTipDetailPage::render() {
     title->set_name("prep-tip-title");
     column->pack_start(*title, Gtk::PACK_SHRINK);
     if (auto objective = trimmed(tip.objective); !objective.empty()) {
-      auto* o = wrapped(objective, {"zr-body-large"});
+      auto* o = wrapped(shownText(objective, kShownParagraphMaxChars), {"zr-body-large"});
       o->set_margin_top(16);
       column->pack_start(*o, Gtk::PACK_SHRINK);
     }
@@ -104,7 +104,7 @@ void PrepTipDetailPage::render() {
     };
     auto bullets = [&](const std::vector<std::string>& lines) {
       for (const auto& line : lines) {
-        auto* l = wrapped("• " + line, {"zr-body-medium"});
+        auto* l = wrapped("• " + shownText(line, kShownParagraphMaxChars), {"zr-body-medium"});
         l->set_margin_bottom(6);
         column->pack_start(*l, Gtk::PACK_SHRINK);
       }
@@ -119,7 +119,7 @@ void PrepTipDetailPage::render() {
     }
     if (auto hint = trimmed(tip.practiceHint); !hint.empty()) {
       section("prepTipsNext", "prep-tip-next");
-      column->pack_start(*wrapped(hint, {"zr-body-medium"}), Gtk::PACK_SHRINK);
+      column->pack_start(*wrapped(shownText(hint, kShownParagraphMaxChars), {"zr-body-medium"}), Gtk::PACK_SHRINK);
     }
     auto* limit = Gtk::make_managed<ZrConstrainedBox>(840, Gtk::ALIGN_START);
     limit->add(*column);

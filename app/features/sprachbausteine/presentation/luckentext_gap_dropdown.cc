@@ -44,7 +44,7 @@ LuckentextGapDropdown::LuckentextGapDropdown(const LuckentextGap* gap, std::vect
   button_->add(*inner);
   std::optional<std::string> shown;
   for (const auto& c : choices) {
-    if (chosenId && c.id == *chosenId) shown = c.content;
+    if (chosenId && c.id == *chosenId) shown = app::shownText(c.content);
   }
   if (shown) {
     label_->set_text(*shown);
@@ -54,9 +54,11 @@ LuckentextGapDropdown::LuckentextGapDropdown(const LuckentextGap* gap, std::vect
   }
   auto* menu = Gtk::make_managed<Gtk::Menu>();
   for (const auto& c : choices) {
-    auto* item = Gtk::make_managed<Gtk::MenuItem>(c.content);
+    // A menu is a window of its own: one uncut line of thousands of characters is wider than
+    // the X server allows, and the app dies of it.
+    auto* item = Gtk::make_managed<Gtk::MenuItem>(app::shownText(c.content));
     item->set_name("gap-" + gap->id + "-choice-" + c.id);
-    item->signal_activate().connect([this, id = c.id, content = c.content] { choose(id, content); });
+    item->signal_activate().connect([this, id = c.id, content = app::shownText(c.content)] { choose(id, content); });
     menu->append(*item);
   }
   menu->show_all();
@@ -76,9 +78,9 @@ void LuckentextGapDropdown::showReview(const std::optional<std::string>& chosenI
     label_ = nullptr;
   }
   auto chosenText = luckentextSelectedAnswerText(chosenId, choices_, wordBank_);
-  auto* chip =
-      Gtk::make_managed<LuckentextGapReviewChip>(isLuckentextGapCorrect(*gap_, chosenId), chosenText.value_or(""),
-                                                 luckentextCorrectAnswerText(*gap_, choices_, wordBank_), emptyLabel_);
+  auto* chip = Gtk::make_managed<LuckentextGapReviewChip>(
+      isLuckentextGapCorrect(*gap_, chosenId), app::shownText(chosenText.value_or("")),
+      app::shownText(luckentextCorrectAnswerText(*gap_, choices_, wordBank_)), emptyLabel_);
   chip->set_name("gap-chip-" + gap_->id);
   pack_start(*chip, false, false);
   // Inside the paragraph a child gets its minimum width; keep the chip on one line.

@@ -521,7 +521,9 @@ Gtk::Widget* SpeakingExercisePage::buildPrep(const SpeakingExerciseType& t) {
                     Gtk::PACK_SHRINK);
     int n = 1;
     for (const auto& p : *t.topicPoints)
-      col->pack_start(*speakingWrapLabel(std::to_string(n++) + ". " + p, {"zr-body-medium"}), Gtk::PACK_SHRINK);
+      col->pack_start(
+          *speakingWrapLabel(std::to_string(n++) + ". " + shownText(p, kShownParagraphMaxChars), {"zr-body-medium"}),
+          Gtk::PACK_SHRINK);
   }
   col->pack_start(*speakingWrapLabel(currentL10n().text("speakingNoteKeywords"), {"zr-body-medium", "zr-muted"}),
                   Gtk::PACK_SHRINK);

@@ -74,7 +74,7 @@ Gtk::Widget* VocabEntryPage::hero(const VocabEntry& e) {
                   Glib::Markup::escape_text(VocabStyle::posLabel(t, e.pos)) + "</span></b>");
   row->pack_start(*pos, Gtk::PACK_SHRINK);
   if (e.cefrLevel) {
-    auto* lvl = zrLabel(*e.cefrLevel, {"vocab-muted"});
+    auto* lvl = shownLabel(*e.cefrLevel, {"vocab-muted"});
     lvl->set_name("vocab-entry-level");
     row->pack_end(*lvl, Gtk::PACK_SHRINK);
   }
@@ -86,7 +86,7 @@ Gtk::Widget* VocabEntryPage::hero(const VocabEntry& e) {
   auto* line = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
   if (e.pos == VocabPos::noun && e.article)
     line->pack_start(*Gtk::make_managed<VocabArticleChip>(*e.article, accent, true), Gtk::PACK_SHRINK);
-  auto* lemma = zrLabel(e.lemma, {"vocab-lemma-large"});
+  auto* lemma = shownLabel(e.lemma, {"vocab-lemma-large"});
   lemma->set_name("vocab-entry-lemma");
   lemma->set_line_wrap(true);
   lemma->set_xalign(0);

@@ -250,7 +250,7 @@ class VocabSwipeCardArea : public Gtk::EventBox {
       head->pack_start(*Gtk::make_managed<VocabArticleChip>(*e->article, accent, false), Gtk::PACK_SHRINK);
     auto* lemma = Gtk::make_managed<Gtk::Label>();
     lemma->set_markup("<span size=\"xx-large\" weight=\"heavy\" foreground=\"" + vocabHex(accent) + "\">" +
-                      Glib::Markup::escape_text(e->lemma) + "</span>");
+                      Glib::Markup::escape_text(shownText(e->lemma)) + "</span>");
     head->pack_start(*lemma, Gtk::PACK_SHRINK);
     col->pack_start(*head, Gtk::PACK_SHRINK);
     auto facts = vocabFactsFor(t, *e);
@@ -390,12 +390,12 @@ class VocabSwipeCardArea : public Gtk::EventBox {
     const auto lang = vocabLanguageCode();
     const double maxW = w - 48;
     double y = -h / 2 + 28;
-    std::string head = (e.pos == VocabPos::noun && e.article ? *e.article + " " : std::string()) + e.lemma;
+    std::string head = shownText((e.pos == VocabPos::noun && e.article ? *e.article + " " : std::string()) + e.lemma);
     text(cr, head, 26, 800, accent, 0, y, maxW);
     y += textHeight(head, 26, 800, maxW) + 16;
     const int n = static_cast<int>(e.senses.size());
     for (int i = 0; i < std::min(n, 3) && y < h / 2 - 40; ++i) {
-      auto m = VocabText::trim(e.senses[static_cast<std::size_t>(i)].meaningFor(lang));
+      auto m = shownText(VocabText::trim(e.senses[static_cast<std::size_t>(i)].meaningFor(lang)));
       if (m.empty()) continue;
       if (n >= 2) m = std::to_string(i + 1) + ". " + m;
       text(cr, m, 17, 700, s.onSurface, 0, y, maxW);

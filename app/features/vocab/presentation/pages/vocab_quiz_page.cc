@@ -202,7 +202,7 @@ Gtk::Widget* VocabQuizPage::questionView() {
   card->pack_start(*askRow, Gtk::PACK_SHRINK);
   if (q.kind == VocabQuestionKind::cloze) {
     // The gap as a rounded bar in the accent.
-    const std::string sentence = q.sentence.value_or(q.prompt);
+    const std::string sentence = shownText(q.sentence.value_or(q.prompt), kShownParagraphMaxChars);
     std::string markup;
     std::size_t at = 0;
     for (auto p = sentence.find("___"); p != std::string::npos; p = sentence.find("___", at)) {
@@ -229,7 +229,7 @@ Gtk::Widget* VocabQuizPage::questionView() {
     if (q.entry.pos == VocabPos::noun && q.entry.article && q.kind != VocabQuestionKind::article) {
       row->pack_start(*Gtk::make_managed<VocabArticleChip>(*q.entry.article, accent, true), Gtk::PACK_SHRINK);
     }
-    auto* l = zrLabel(q.entry.lemma, {"vocab-lemma-large"});
+    auto* l = shownLabel(q.entry.lemma, {"vocab-lemma-large"});
     l->set_name("vocab-quiz-lemma");
     row->pack_start(*l, Gtk::PACK_SHRINK);
     card->pack_start(*row, Gtk::PACK_SHRINK);
@@ -256,14 +256,14 @@ Gtk::Widget* VocabQuizPage::questionView() {
                                 (filled ? vocabHex(c) : rgba(accent, 0.14)) +
                                 "; color: " + (filled ? vocabHex(VocabStyle::onAccent(c)) : vocabHex(accent)) + ";");
     face->pack_start(*letter, Gtk::PACK_SHRINK);
-    auto* text = zrLabel(q.options[i]);
+    auto* text = shownLabel(q.options[i]);
     text->set_xalign(0);
     text->set_line_wrap(true);
     face->pack_start(*text, Gtk::PACK_EXPAND_WIDGET);
     if (filled)
       face->pack_end(*Gtk::make_managed<VocabIcon>(state == S::correct ? "check" : "cross", 20, c), Gtk::PACK_SHRINK);
     auto* b = vocabPlainButton(*face, "vocab-quiz-option-" + std::to_string(idx),
-                               std::string(1, static_cast<char>(65 + idx)) + ": " + q.options[i]);
+                               std::string(1, static_cast<char>(65 + idx)) + ": " + shownText(q.options[i]));
     b->get_style_context()->remove_class("zr-flat");
     b->get_style_context()->add_class("vocab-option");
     if (filled) {
@@ -296,7 +296,7 @@ Gtk::Widget* VocabQuizPage::questionView() {
     head->set_xalign(0);
     texts->pack_start(*head, Gtk::PACK_SHRINK);
     if (!right) {
-      auto* a = zrLabel(t.format("vocabAnswerLine", {{"a", q.correctAnswer()}}));
+      auto* a = zrLabel(t.format("vocabAnswerLine", {{"a", shownText(q.correctAnswer())}}));
       a->set_name("vocab-quiz-answer-line");
       a->set_xalign(0);
       a->set_line_wrap(true);

@@ -60,14 +60,15 @@ VocabConjugationTable::VocabConjugationTable(const VocabConjugation& conjugation
       auto* r = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 0);
       r->set_name("vocab-conjugation-row");
       if (row % 2 == 1) r->get_style_context()->add_class("vocab-table-shaded");
-      std::string shown = person;
+      std::string shown = shownText(person);
       std::replace(shown.begin(), shown.end(), '_', '/');
       auto* p = zrLabel(shown, {"vocab-muted"});
       p->set_size_request(96, -1);
       p->set_xalign(0);
       p->set_margin_start(12);
       auto* f = Gtk::make_managed<Gtk::Label>();
-      f->set_markup("<b><span foreground=\"" + vocabHex(accent_) + "\">" + vocabEscape(form) + "</span></b>");
+      f->set_markup("<b><span foreground=\"" + vocabHex(accent_) + "\">" + vocabEscape(shownText(form)) +
+                    "</span></b>");
       f->set_xalign(0);
       r->set_margin_top(0);
       r->pack_start(*p, Gtk::PACK_SHRINK);

@@ -13,7 +13,7 @@ VocabFactChip::VocabFactChip(const VocabFact& fact, Color accent, bool compact) 
   auto scheme = zrDefaultColors();
   std::string markup =
       "<span foreground=\"" + vocabHex(scheme.onSurfaceVariant) + "\">" + vocabEscape(fact.label) + "</span>";
-  if (fact.value) markup += "  <b>" + vocabEscape(*fact.value) + "</b>";
+  if (fact.value) markup += "  <b>" + vocabEscape(shownText(*fact.value)) + "</b>";
   set_markup(markup);
   set_line_wrap(false);
   set_ellipsize(Pango::ELLIPSIZE_END);

@@ -14,8 +14,9 @@ VocabSenseCard::VocabSenseCard(const VocabSense& sense, const std::string& lemma
   set_name("vocab-sense-card");
   ensureVocabStyles();
   const int pad = compact ? 16 : 24;
+  // Cut before the markup is built: the example's highlight runs over what is shown.
   const auto meaning = VocabText::trim(sense.meaningFor(lang));
-  const auto example = VocabText::trim(sense.exampleDe);
+  const auto example = shownText(VocabText::trim(sense.exampleDe), kShownParagraphMaxChars);
   auto translation = sense.exampleTranslationFor(lang);
   if (translation && VocabText::trim(*translation).empty()) translation.reset();
   auto note = sense.noteFor(lang);
@@ -38,7 +39,7 @@ VocabSenseCard::VocabSenseCard(const VocabSense& sense, const std::string& lemma
                                  vocabHex(VocabStyle::onAccent(accent)) + "; border-radius: 999px; font-weight: 800;");
       header->pack_start(*badge, Gtk::PACK_SHRINK);
     }
-    auto* m = zrLabel(meaning);
+    auto* m = shownLabel(meaning);
     m->set_name("vocab-sense-meaning");
     m->set_xalign(0);
     m->set_line_wrap(true);
@@ -71,7 +72,7 @@ VocabSenseCard::VocabSenseCard(const VocabSense& sense, const std::string& lemma
     ex->set_line_wrap(true);
     col->pack_start(*ex, Gtk::PACK_SHRINK);
     if (translation) {
-      auto* t = zrLabel(VocabText::trim(*translation), {"vocab-muted"});
+      auto* t = shownLabel(VocabText::trim(*translation), {"vocab-muted"}, kShownParagraphMaxChars);
       t->set_name("vocab-sense-translation");
       t->set_xalign(0);
       t->set_line_wrap(true);
@@ -90,7 +91,7 @@ VocabSenseCard::VocabSenseCard(const VocabSense& sense, const std::string& lemma
     box->set_margin_top(pad / 2);
     box->pack_start(*Gtk::make_managed<VocabIcon>("bulb", 18, zrDefaultColors().onSecondaryContainer),
                     Gtk::PACK_SHRINK);
-    auto* n = zrLabel(VocabText::trim(*note));
+    auto* n = shownLabel(VocabText::trim(*note), {}, kShownParagraphMaxChars);
     n->set_xalign(0);
     n->set_line_wrap(true);
     box->pack_start(*n, Gtk::PACK_EXPAND_WIDGET);

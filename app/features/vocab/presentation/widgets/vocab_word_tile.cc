@@ -20,7 +20,7 @@ VocabWordTile::VocabWordTile(const VocabEntry& entry, const std::string& lang, s
   const Color accent = VocabStyle::entryAccent(entry);
   auto scheme = zrDefaultColors();
   const auto& t = vocabL10n();
-  get_accessible()->set_name(entry.lemma);
+  get_accessible()->set_name(shownText(entry.lemma));
   auto* outer = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 0);
   auto* bar = Gtk::make_managed<Gtk::Box>();
   bar->set_size_request(5, -1);
@@ -37,13 +37,13 @@ VocabWordTile::VocabWordTile(const VocabEntry& entry, const std::string& lang, s
   auto* headBox = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
   if (entry.pos == VocabPos::noun && entry.article)
     headBox->pack_start(*Gtk::make_managed<VocabArticleChip>(*entry.article, accent, false), Gtk::PACK_SHRINK);
-  auto* lemma = zrLabel(entry.lemma, {"vocab-lemma"});
+  auto* lemma = shownLabel(entry.lemma, {"vocab-lemma"});
   lemma->set_name("vocab-tile-lemma");
   lemma->set_ellipsize(Pango::ELLIPSIZE_END);
   lemma->set_xalign(0);
   headBox->pack_start(*lemma, Gtk::PACK_SHRINK);
   if (entry.cefrLevel) {
-    auto* lvl = zrLabel(*entry.cefrLevel, {"vocab-small", "vocab-muted"});
+    auto* lvl = shownLabel(*entry.cefrLevel, {"vocab-small", "vocab-muted"});
     vocabWidgetCss(*lvl, "border: 1px solid alpha(currentColor, 0.4); border-radius: 999px; padding: 0 6px;");
     headBox->pack_start(*lvl, Gtk::PACK_SHRINK);
   }
@@ -54,10 +54,10 @@ VocabWordTile::VocabWordTile(const VocabEntry& entry, const std::string& lang, s
     auto m = VocabText::trim(s.meaningFor(lang));
     if (m.empty()) continue;
     if (!meanings.empty()) meanings += t.text("vocabMeaningsSeparator");
-    meanings += m;
+    meanings += shownText(m);
   }
   if (!meanings.empty()) {
-    auto* m = zrLabel(meanings);
+    auto* m = shownLabel(meanings, {}, kShownParagraphMaxChars);
     m->set_name("vocab-tile-meanings");
     m->set_xalign(0);
     m->set_line_wrap(true);
@@ -66,7 +66,7 @@ VocabWordTile::VocabWordTile(const VocabEntry& entry, const std::string& lang, s
     col->pack_start(*m, Gtk::PACK_SHRINK);
   }
   if (auto ex = entry.primaryExampleDe()) {
-    auto* e = zrLabel(*ex, {"vocab-muted"});
+    auto* e = shownLabel(*ex, {"vocab-muted"}, kShownParagraphMaxChars);
     e->set_xalign(0);
     e->set_line_wrap(true);
     e->set_lines(2);
