@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "app/foundation/analytics/analytics_providers.h"
@@ -214,10 +215,17 @@ TEST_F(SoundTest, RestartsTheSameSoundLeavesOthersAndDisposesEachPlayerOnce) {
   container::Container c;
   settle();
   auto service = c.read(feedbackSoundServiceProvider);
+  auto plays = [&](const std::string& asset) {
+    auto m = methodsOf(playerOf(asset));
+    return std::count(m.begin(), m.end(), "play");
+  };
+  // Each play has run its calls before the next: a busy machine may need more than a moment.
   service->play(FeedbackSound::success);
-  settle();
+  ASSERT_TRUE(async::runUntil([&] { return plays("assets/sounds/success.wav") == 1; }));
   service->play(FeedbackSound::failure);
+  ASSERT_TRUE(async::runUntil([&] { return plays("assets/sounds/failure.wav") == 1; }));
   service->play(FeedbackSound::success);
+  ASSERT_TRUE(async::runUntil([&] { return plays("assets/sounds/success.wav") == 2; }));
   settle();
   auto success = playerOf("assets/sounds/success.wav");
   auto failure = playerOf("assets/sounds/failure.wav");

@@ -29,6 +29,7 @@
 
 #include "read_only_folder.h"
 #include "sorvani/async/run.h"
+#include "support/time_scale.h"
 
 using namespace std::chrono_literals;
 using nlohmann::json;
@@ -415,7 +416,8 @@ TEST_F(ReadOnlyFolderTest, TwoStartsAtOnceLeaveOneAndEveryLaterLinkReachesIt) {
     const std::string first = "zarn://verify-email?token=1", second = "zarn://reset-password?token=2";
     auto a = std::make_unique<Instance>(dir_, name + "-a", std::vector{first}, false, data, readOnly());
     auto b = std::make_unique<Instance>(dir_, name + "-b", std::vector{second}, false, data, readOnly());
-    ASSERT_TRUE(runUntil([&] { return a->exited() || b->exited(); }, 20s));
+    // Two starts at once under the sanitizers, beside other work, may take a while to decide.
+    ASSERT_TRUE(runUntil([&] { return a->exited() || b->exited(); }, 20s * sorvani::testing::timeScale()));
     if (a->exited()) std::swap(a, b);  // `a` runs on, `b` handed over
     ASSERT_TRUE(a->waitForFirstFrame().contains("firstFrame"));
     EXPECT_EQ(b->exitStatus(), 0) << b->stderrText();
