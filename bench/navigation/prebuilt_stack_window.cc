@@ -9,7 +9,12 @@
 //   window <xid>
 //   control <name> <x> <y>
 // The bench clicks there through the X server.
-#include <gtkmm.h>
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/main.h>
+#include <gtkmm/scrolledwindow.h>
+#include <gtkmm/stack.h>
+#include <gtkmm/window.h>
 
 #include <cstdio>
 #include <string>
