@@ -42,18 +42,10 @@ constexpr const char* kCatalogueRow = "exams-open-";
 // A failure ends its tour: keep tours short enough that one tells where it broke.
 constexpr std::size_t kMostPagesInATour = 8;
 
-// Pages whose way from the start needs a server text as the fixtures have it. The first two
-// by design; the others are faults of the app still open (the way breaks, the walk is fine).
+// Pages whose way from the start needs a server text as the fixtures have it, by design.
 const std::map<std::string, std::string> kWayNeedsShortTexts = {
     {"speaking_peer_join", "the lengthened name is too long for a room: the app asks for another name first"},
     {"speaking_peer_lobby", "the lengthened name is too long for a room: the app asks for another name first"},
-    {"listening_result",
-     "open: \"Antworten prüfen\" takes the click, but the review (its save button) never comes and no notice is left"},
-    {"sprachbausteine_exercise_checked",
-     "open: the app dies of an X error (BadAlloc of a shared-memory pixmap) once the first gap's menu opens"},
-    {"exam_day_result",
-     "open: a block's hand-in button takes the click, but its confirmation never comes (each step then waits its "
-     "limit out: no stall of the main loop)"},
 };
 
 // Pages the huge answers' walk leaves out: faults of the app still open, and pages not yet

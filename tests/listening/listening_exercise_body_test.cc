@@ -91,5 +91,27 @@ TEST(ListeningExerciseBody, FollowsAnswersWidthCheckAndReviewInPlace) {
   EXPECT_TRUE(chosen.empty()) << "updates report no answers";
 }
 
+// A window cannot be smaller than its content's minimum: a long prompt in the recording's
+// card grew the window past the screen, and the check button under it out of reach.
+TEST(ListeningExerciseBody, ALongPromptScrollsInItsHalf) {
+  sorvani::testing::initGtkOnce();
+  std::string prompt = "Sie hören kurze Gespräche.";
+  while (prompt.size() < 20000) prompt += " Überlange Zeile";
+  ListeningExerciseBodyState state;
+  state.card = ListeningExerciseAudioCardProps{};
+  state.card->title = prompt;
+  Gtk::Window window;
+  auto* body = Gtk::make_managed<ListeningExerciseBody>(
+      std::vector<ListeningQuestion>{{"q1", prompt, {}}}, [](const std::string&, const std::string&) {}, state);
+  window.add(*body);
+  window.show_all();
+  int minWidth = 0, naturalWidth = 0, minHeight = 0, naturalHeight = 0;
+  body->get_preferred_width(minWidth, naturalWidth);
+  body->get_preferred_height_for_width(minWidth, minHeight, naturalHeight);
+  EXPECT_LT(minHeight, 400) << "at its narrowest the body asks for " << minHeight << " px";
+  ASSERT_NE(body->card(), nullptr);
+  EXPECT_TRUE(body->card()->get_is_drawable());
+}
+
 }  // namespace
 }  // namespace sorvani::app::testing

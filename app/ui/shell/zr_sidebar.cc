@@ -15,6 +15,11 @@
 
 namespace sorvani::app {
 
+namespace {
+// About the sidebar's width of text beside the avatar.
+constexpr int kLearnerLineChars = 20;
+}  // namespace
+
 ZrSidebar::ZrSidebar(router::StatefulNavigationShell& nav, container::Container* container)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), nav_(nav), container_(container) {
   set_name("zr-sidebar");
@@ -201,10 +206,14 @@ void ZrSidebar::refreshLearner() {
   auto* n = shownLabel(name_, {"zr-title-small"});
   n->set_xalign(0);
   n->set_ellipsize(Pango::ELLIPSIZE_END);
+  // An ellipsized label still asks for its whole text as its natural width: a long name took
+  // the sidebar most of the window.
+  n->set_max_width_chars(kLearnerLineChars);
   n->set_name("zr-sidebar-learner-name");
   auto* lv = shownLabel(level_, {"zr-muted", "zr-body-small"});
   lv->set_xalign(0);
   lv->set_ellipsize(Pango::ELLIPSIZE_END);
+  lv->set_max_width_chars(kLearnerLineChars);
   lv->set_name("zr-sidebar-learner-level");
   lines->pack_start(*n, Gtk::PACK_SHRINK);
   lines->pack_start(*lv, Gtk::PACK_SHRINK);

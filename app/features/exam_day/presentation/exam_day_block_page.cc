@@ -34,8 +34,15 @@ ExamDayBlockPage::ExamDayBlockPage(container::Container& c, std::string attemptI
   zrAddClasses(*content_, {"exam-page"});
   bodySlot_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
   content_->pack_start(*bodySlot_, Gtk::PACK_EXPAND_WIDGET);
+  // The block scrolls as a whole when it asks for more height than the window has: a paper
+  // whose texts are long would otherwise stretch the window past the screen, and the hand-in
+  // button and its dialog with it.
+  auto* scroll = Gtk::make_managed<Gtk::ScrolledWindow>();
+  scroll->set_name("exam-block-scroll");
+  scroll->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+  scroll->add(*content_);
   auto* overlay = Gtk::make_managed<Gtk::Overlay>();
-  overlay->add(*content_);
+  overlay->add(*scroll);
   fab_ = Gtk::make_managed<Gtk::Button>();
   fab_->set_name("exam-block-submit");
   zrAddClasses(*fab_, {"exam-fab"});

@@ -67,10 +67,20 @@ LuckentextBody::LuckentextBody(LuckentextTeil teil, std::map<std::string, std::s
   auto buffer = text_->get_buffer();
   auto bankOptions = luckentextWordBankAsOptions(teil_.wordBank);
   bool produced = false;
+  // The text is cut like a reading passage: a text view taller than an X pixmap can be (a
+  // hostile answer's text at a narrow width) kills the app when it is drawn. Every gap stays
+  // answerable: past the cut, only the gaps follow.
+  std::size_t textLeft = kShownReadingMaxChars;
   for (const auto& piece : parseLuckentextBody(teil_.body)) {
     if (piece.kind == LuckentextBodyPieceKind::text) {
       if (piece.text.empty()) continue;
-      buffer->insert(buffer->end(), piece.text);
+      if (textLeft == 0) {
+        buffer->insert(buffer->end(), " ");
+        continue;
+      }
+      const std::string shown = shownText(piece.text, textLeft);
+      textLeft -= std::min<std::size_t>(textLeft, g_utf8_strlen(shown.c_str(), static_cast<gssize>(shown.size())));
+      buffer->insert(buffer->end(), shown);
       produced = true;
       continue;
     }
@@ -92,7 +102,7 @@ LuckentextBody::LuckentextBody(LuckentextTeil teil, std::map<std::string, std::s
     if (dd->button()) paragraph->stops.push_back(dd->button());
     produced = true;
   }
-  if (!produced && !teil_.body.empty()) buffer->insert(buffer->end(), teil_.body);
+  if (!produced && !teil_.body.empty()) buffer->insert(buffer->end(), shownText(teil_.body, kShownReadingMaxChars));
   stops_ = &paragraph->stops;
   auto* sheet = Gtk::make_managed<ZrExamLetterDocument>(*text_);
   sheet->set_halign(Gtk::ALIGN_FILL);

@@ -9,6 +9,11 @@
 
 namespace sorvani::app {
 
+namespace {
+// About a narrow screen's width of text.
+constexpr int kChoiceMaxWidthChars = 36;
+}  // namespace
+
 LuckentextGapDropdown::LuckentextGapDropdown(const LuckentextGap* gap, std::vector<LuckentextWordBankItem> wordBank,
                                              std::vector<LuckentextGapOption> wordBankOptions,
                                              std::optional<std::string> chosenId, bool reviewing, std::string hint,
@@ -55,8 +60,13 @@ LuckentextGapDropdown::LuckentextGapDropdown(const LuckentextGap* gap, std::vect
   auto* menu = Gtk::make_managed<Gtk::Menu>();
   for (const auto& c : choices) {
     // A menu is a window of its own: one uncut line of thousands of characters is wider than
-    // the X server allows, and the app dies of it.
+    // the X server allows, and the app dies of it. Cut, and no wider than a phone's screen
+    // (the menu scrolls when its items are more than the screen holds).
     auto* item = Gtk::make_managed<Gtk::MenuItem>(app::shownText(c.content));
+    if (auto* text = dynamic_cast<Gtk::Label*>(item->get_child())) {
+      text->set_ellipsize(Pango::ELLIPSIZE_END);
+      text->set_max_width_chars(kChoiceMaxWidthChars);
+    }
     item->set_name("gap-" + gap->id + "-choice-" + c.id);
     item->signal_activate().connect([this, id = c.id, content = app::shownText(c.content)] { choose(id, content); });
     menu->append(*item);

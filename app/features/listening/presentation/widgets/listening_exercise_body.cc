@@ -27,8 +27,15 @@ ListeningExerciseBody::ListeningExerciseBody(
   left_->set_margin_start(24);
   left_->set_margin_end(16);
   left_->set_margin_top(16);
-  left_->set_no_show_all(true);
-  pack_start(*left_, Gtk::PACK_EXPAND_WIDGET);
+  // The recording's card scrolls in its half: with a long prompt it would otherwise ask for
+  // more height than the screen has, and the window would grow past it.
+  leftHalf_ = Gtk::make_managed<Gtk::ScrolledWindow>();
+  leftHalf_->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+  leftHalf_->add(*left_);
+  leftHalf_->set_no_show_all(true);
+  leftHalf_->get_child()->show();
+  left_->show();
+  pack_start(*leftHalf_, Gtk::PACK_EXPAND_WIDGET);
   auto* right = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL);
   separator_ = Gtk::make_managed<Gtk::Separator>(Gtk::ORIENTATION_VERTICAL);
   separator_->set_no_show_all(true);
@@ -93,7 +100,7 @@ void ListeningExerciseBody::update(const ListeningExerciseBodyState& state) {
 
 void ListeningExerciseBody::arrange(bool narrow) {
   const bool halves = card_ && !narrow;
-  left_->set_visible(halves);
+  leftHalf_->set_visible(halves);
   separator_->set_visible(halves);
   if (!card_) return;
   Gtk::Container* want = halves ? static_cast<Gtk::Container*>(left_) : column_;

@@ -44,6 +44,7 @@ class ListeningExerciseBody : public Gtk::Box {
   std::vector<ListeningExerciseQuestionCard*> cards_;
   ListeningExerciseAudioCard* card_ = nullptr;
   Gtk::Box* left_ = nullptr;
+  Gtk::ScrolledWindow* leftHalf_ = nullptr;  // scrolls left_
   Gtk::Separator* separator_ = nullptr;
   Gtk::ScrolledWindow* scroller_ = nullptr;
   Gtk::Box* column_ = nullptr;
