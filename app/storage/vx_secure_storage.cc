@@ -44,12 +44,24 @@ async::Task<std::optional<std::string>> VXSecureStorage::read(std::string key) {
 
 async::Task<std::optional<std::string>> VXSecureStorage::readNow(std::string key) {
   channels::PluginChannel channel(messenger(), kChannel);
+  // An answer tells the token's presence only when no write of it overlapped the read.
+  std::shared_ptr<AuthTokenSeen> seen = key == kAuthToken ? authToken_ : nullptr;
+  const std::uint64_t changes = seen ? seen->changes : 0;
+  const bool quiet = seen && seen->writing == 0;
+  auto settled = [&] { return quiet && seen->changes == changes; };
   // Arguments are built outside co_await (GCC 12 mishandles literals inside it).
   auto call = channel.invoke(std::string("read"), channels::Json{{"key", key}});
-  auto result = co_await std::move(call);
+  channels::Json result;
+  try {
+    result = co_await std::move(call);
+    if (!result.is_null() && !result.is_string())
+      throw std::runtime_error("secure storage: the value of " + key + " is not a text (" + result.type_name() + ")");
+  } catch (...) {
+    if (settled()) seen->present.reset();
+    throw;
+  }
+  if (settled()) seen->present = result.is_string() && !result.get<std::string>().empty();
   if (result.is_null()) co_return std::nullopt;
-  if (!result.is_string())
-    throw std::runtime_error("secure storage: the value of " + key + " is not a text (" + result.type_name() + ")");
   co_return result.get<std::string>();
 }
 
@@ -57,14 +69,38 @@ async::Task<void> VXSecureStorage::write(std::string key, std::string value) {
   ahead_.erase(key);
   channels::PluginChannel channel(messenger(), kChannel);
   auto call = channel.invoke(std::string("write"), channels::Json{{"key", key}, {"value", value}});
-  co_await std::move(call);
+  if (key != kAuthToken) {
+    co_await std::move(call);
+    co_return;
+  }
+  auto seen = authToken_;
+  const auto change = seen->begin();
+  try {
+    co_await std::move(call);
+  } catch (...) {
+    seen->end(change, std::nullopt);
+    throw;
+  }
+  seen->end(change, !value.empty());
 }
 
 async::Task<void> VXSecureStorage::remove(std::string key) {
   ahead_.erase(key);
   channels::PluginChannel channel(messenger(), kChannel);
   auto call = channel.invoke(std::string("delete"), channels::Json{{"key", key}});
-  co_await std::move(call);
+  if (key != kAuthToken) {
+    co_await std::move(call);
+    co_return;
+  }
+  auto seen = authToken_;
+  const auto change = seen->begin();
+  try {
+    co_await std::move(call);
+  } catch (...) {
+    seen->end(change, std::nullopt);
+    throw;
+  }
+  seen->end(change, false);
 }
 
 async::Task<std::optional<std::string>> VXSecureStorage::getAuthToken() { return read(kAuthToken); }

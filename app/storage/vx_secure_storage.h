@@ -1,7 +1,8 @@
 #pragma once
 // The one place for the signed-in learner's secrets: tokens, the signed-in user and the
 // host tokens of peer rooms, kept by the secure-storage plugin (Secret Service) through
-// the channel "sorvani/secure_storage". Keeps no state of its own but a read started ahead.
+// the channel "sorvani/secure_storage". Keeps no state of its own but a read started ahead
+// and whether the access token is there as this process last saw it.
 //
 // Write sequences are not atomic: a failing step ends the sequence and its error reaches
 // the caller unchanged (channels::PluginError / PluginUnavailable); earlier
@@ -9,6 +10,7 @@
 
 #include <glib.h>
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -66,6 +68,12 @@ class VXSecureStorage {
   void readAhead(std::string key);
   static constexpr gint64 kReadAheadMs = 1000;
 
+  // Whether "auth_token" holds a non-empty value, as this process last read, wrote or
+  // deleted it; none before the first answer, after a failed one, or while a write of it
+  // is under way. Lets a check that runs on every page switch answer without a keyring
+  // round trip; every read still asks the keyring and brings this up to date.
+  std::optional<bool> knownSignedIn() const { return authToken_->present; }
+
   async::Task<std::optional<std::string>> getSpeakingPeerHostToken(std::string roomId);
   async::Task<void> setSpeakingPeerHostToken(std::string token, std::string roomId);
   async::Task<void> clearSpeakingPeerHostToken(std::string roomId);
@@ -84,6 +92,23 @@ class VXSecureStorage {
     gint64 startedUs;
   };
   std::map<std::string, Ahead> ahead_;
+  // Shared with the calls in flight, which may outlive a test's instance.
+  struct AuthTokenSeen {
+    std::optional<bool> present;
+    std::uint64_t changes = 0;  // writes and deletes started
+    int writing = 0;            // of them, not answered yet
+    // Unknown until the keyring confirms a change; a failed one leaves it unknown.
+    std::uint64_t begin() {
+      present.reset();
+      ++writing;
+      return ++changes;
+    }
+    void end(std::uint64_t change, std::optional<bool> after) {
+      --writing;
+      if (after && change == changes) present = after;
+    }
+  };
+  std::shared_ptr<AuthTokenSeen> authToken_ = std::make_shared<AuthTokenSeen>();
 };
 
 }  // namespace sorvani::app

@@ -110,6 +110,7 @@ class FakeDevice : public AuthDeviceSession {
   std::map<std::string, std::string> secure;
   bool failClearUserData = false;
   bool failClearLocal = false;
+  std::optional<bool> known;  // what the device knows of the session without asking
 
   async::Task<std::string> deviceId() override {
     log.push_back("deviceId");
@@ -120,6 +121,7 @@ class FakeDevice : public AuthDeviceSession {
     co_return it == secure.end() ? std::nullopt : std::optional<std::string>(it->second);
   }
   async::Task<std::optional<std::string>> getAuthToken() override { co_return co_await get("auth_token"); }
+  std::optional<bool> knownSignedIn() override { return known; }
   async::Task<std::optional<std::string>> getRefreshToken() override { co_return co_await get("refresh_token"); }
   async::Task<std::optional<std::string>> getUserData() override { co_return co_await get("user_data"); }
   async::Task<void> saveLoginData(std::string a, std::string r, std::string u, std::string id,

@@ -103,6 +103,23 @@ TEST_F(ServiceFixture, SignInWipesThenStoresTheSessionWithTheDeviceId) {
   EXPECT_TRUE(runUntilDone(service.isLoggedIn()));
 }
 
+TEST_F(ServiceFixture, TheSignInCheckTakesWhatTheDeviceKnowsWithoutWaiting) {
+  // The store says otherwise: only an unknown state sends the check to it.
+  for (bool known : {true, false}) {
+    device->secure["auth_token"] = known ? "" : "stored";
+    device->known = known;
+    bool answered = false, answer = !known;
+    async::spawn([](AuthService* s, bool* answer, bool* answered) -> async::Task<void> {
+      *answer = co_await s->isLoggedIn();
+      *answered = true;
+    }(&service, &answer, &answered));
+    EXPECT_TRUE(answered) << "answered before the loop turns";
+    EXPECT_EQ(answer, known);
+    device->known.reset();
+    EXPECT_EQ(runUntilDone(service.isLoggedIn()), !known);
+  }
+}
+
 TEST_F(ServiceFixture, AnAnswerWithoutBothTokensIsAFailedSignInAndWipesNothing) {
   for (auto answer : {nlohmann::json(nullptr), payload("at", ""), payload("", "rt")}) {
     device->log.clear();

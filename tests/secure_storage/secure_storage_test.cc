@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <regex>
@@ -268,6 +269,107 @@ TEST(SecureStorageSequence, ABadAnswerOrAMissingPluginIsAClearError) {
   FakeSecureStore fake(m);
   fake.values["auth_token"] = 42;
   EXPECT_THROW(runUntilDone(s.getAuthToken()), std::runtime_error);
+}
+
+// The sign-in check that runs on every page switch answers from what this process last saw
+// of the access token; whatever it could not confirm, it leaves unknown.
+TEST(SecureStorageSequence, KnowsWhetherATokenIsStoredAsItLastSawIt) {
+  engine::PluginBus m;
+  FakeSecureStore fake(m);
+  VXSecureStorage s(&m);
+  EXPECT_EQ(s.knownSignedIn(), std::nullopt) << "nothing seen yet";
+  fake.values["auth_token"] = "a1";
+  runUntilDone(s.getRefreshToken());
+  EXPECT_EQ(s.knownSignedIn(), std::nullopt) << "another key tells nothing";
+  runUntilDone(s.getAuthToken());
+  EXPECT_EQ(s.knownSignedIn(), true);
+  runUntilDone(s.clearUserData());
+  EXPECT_EQ(s.knownSignedIn(), false);
+  runUntilDone(s.saveLoginData("a2", "r2", "{}", "u", "student"));
+  EXPECT_EQ(s.knownSignedIn(), true);
+  fake.values["auth_token"] = "";
+  runUntilDone(s.getAuthToken());
+  EXPECT_EQ(s.knownSignedIn(), false) << "an empty token is no session";
+
+  struct Failing {
+    const char* call;
+    std::function<Task<void>()> run;
+  };
+  for (const auto& f : {Failing{"read auth_token", [&]() -> Task<void> { co_await s.getAuthToken(); }},
+                        Failing{"write auth_token", [&] { return s.updateAuthTokens("a4", "r4"); }},
+                        Failing{"delete auth_token", [&] { return s.clearUserData(); }}}) {
+    fake.failOn.clear();
+    runUntilDone(s.updateAuthTokens("a3", "r3"));
+    ASSERT_EQ(s.knownSignedIn(), true);
+    fake.failOn = f.call;
+    EXPECT_THROW(runUntilDone(f.run()), channels::PluginError) << f.call;
+    EXPECT_EQ(s.knownSignedIn(), std::nullopt) << f.call;
+  }
+}
+
+TEST(SecureStorageSequence, AnAnswerThatAChangeOvertookTellsNothing) {
+  // Reads and writes are answered when the test says; a write takes effect when answered.
+  engine::PluginBus m;
+  std::map<std::string, Json> values{{"auth_token", "a1"}};
+  std::vector<engine::PluginCallResponder> reads;
+  std::vector<std::pair<engine::PluginCallResponder, engine::PluginCall>> writes;
+  m.setPluginCallHandler(VXSecureStorage::kChannel, [&](const engine::PluginCall& c, engine::PluginCallResponder r) {
+    if (c.method == "read") return reads.push_back(std::move(r));
+    writes.emplace_back(std::move(r), c);
+  });
+  auto answerRead = [&] {
+    auto r = std::move(reads.front());
+    reads.erase(reads.begin());
+    r.success(values.count("auth_token") ? values["auth_token"] : Json(nullptr));
+    drainPending();
+  };
+  // Answers each write as it comes until the sequence that makes them is done.
+  auto answerWritesUntil = [&](const bool& done) {
+    while (!done && runUntil([&] { return done || !writes.empty(); })) {
+      if (writes.empty()) continue;
+      auto [r, c] = std::move(writes.front());
+      writes.erase(writes.begin());
+      std::string key = c.arguments.value("key", "");
+      if (c.method == "write") values[key] = c.arguments["value"];
+      else values.erase(key);
+      r.success();
+      drainPending();
+    }
+  };
+  VXSecureStorage s(&m);
+  auto read = [&s]() -> Task<void> { co_await s.getAuthToken(); };
+
+  // Asked before a sign-out, answered after it with the token the sign-out deleted.
+  spawn(read());
+  ASSERT_TRUE(runUntil([&] { return reads.size() == 1; }));
+  bool signedOut = false;
+  spawn([](VXSecureStorage* s, bool* done) -> Task<void> {
+    co_await s->clearUserData();
+    *done = true;
+  }(&s, &signedOut));
+  answerWritesUntil(signedOut);
+  ASSERT_TRUE(signedOut);
+  EXPECT_EQ(s.knownSignedIn(), false);
+  values["auth_token"] = "a1";  // as the keyring had it when asked
+  answerRead();
+  EXPECT_EQ(s.knownSignedIn(), false);
+
+  // Asked while a sign-in writes the token, answered before the write is.
+  values.erase("auth_token");
+  bool signedIn = false;
+  spawn([](VXSecureStorage* s, bool* done) -> Task<void> {
+    co_await s->saveLoginData("a2", "r2", "{}", "u", "student");
+    *done = true;
+  }(&s, &signedIn));
+  ASSERT_TRUE(runUntil([&] { return writes.size() == 1; }));
+  spawn(read());
+  ASSERT_TRUE(runUntil([&] { return reads.size() == 1; }));
+  answerRead();
+  EXPECT_EQ(s.knownSignedIn(), std::nullopt);
+  answerWritesUntil(signedIn);
+  ASSERT_TRUE(signedIn);
+  EXPECT_EQ(s.knownSignedIn(), true);
+  m.setPluginCallHandler(VXSecureStorage::kChannel, nullptr);
 }
 
 // ---- device identifier ----

@@ -18,6 +18,7 @@ class DefaultAuthDeviceSession : public AuthDeviceSession {
   async::Task<std::optional<std::string>> getAuthToken() override {
     co_return co_await appSecureStorage().getAuthToken();
   }
+  std::optional<bool> knownSignedIn() override { return appSecureStorage().knownSignedIn(); }
   async::Task<std::optional<std::string>> getRefreshToken() override {
     co_return co_await appSecureStorage().getRefreshToken();
   }

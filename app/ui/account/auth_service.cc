@@ -59,6 +59,9 @@ AuthService::AuthService(std::shared_ptr<AuthRepository> repository, std::shared
     : repository_(std::move(repository)), device_(std::move(device)) {}
 
 async::Task<bool> AuthService::isLoggedIn() {
+  // The router asks on every page switch: a keyring round trip there would let a frame pass
+  // before the new page is shown.
+  if (auto known = device_->knownSignedIn()) co_return *known;
   auto token = co_await device_->getAuthToken();
   co_return token && !token->empty();
 }

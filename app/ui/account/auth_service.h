@@ -21,6 +21,9 @@ class AuthDeviceSession {
   virtual ~AuthDeviceSession() = default;
   virtual async::Task<std::string> deviceId() = 0;
   virtual async::Task<std::optional<std::string>> getAuthToken() = 0;
+  // Whether a non-empty access token is stored, when the device knows it without asking
+  // the store; none otherwise.
+  virtual std::optional<bool> knownSignedIn() { return std::nullopt; }
   virtual async::Task<std::optional<std::string>> getRefreshToken() = 0;
   virtual async::Task<std::optional<std::string>> getUserData() = 0;
   virtual async::Task<void> saveLoginData(std::string accessToken, std::string refreshToken, std::string userDataJson,
@@ -37,6 +40,7 @@ class AuthService {
  public:
   AuthService(std::shared_ptr<AuthRepository> repository, std::shared_ptr<AuthDeviceSession> device);
 
+  // Answers without suspending when the device already knows (see knownSignedIn).
   async::Task<bool> isLoggedIn();
   async::Task<UserModel> login(std::string identifier, std::string password);
   async::Task<UserModel> verifyEmailWithToken(std::string token);

@@ -26,12 +26,13 @@ inline constexpr Rgba kTertiary{0x1F / 255.0, 0xB8 / 255.0, 0x14 / 255.0, 1};
 inline constexpr Rgba kError{0xE5 / 255.0, 0x48 / 255.0, 0x4D / 255.0, 1};
 
 // Steps a second of the loops, which run on shared beats rather than on every frame: a loop
-// that only switches a highlight every few seconds, a small moving piece, the glow. The slow
-// rate divides both others, so its steps fall on their beats and wake the loop no more often
-// than the glow behind every slide already does.
+// that only switches a highlight every few seconds, a small moving piece, the glow. The glow
+// steps with the slow loops (it repaints only every few of its steps, see kGlowSteps), and
+// that rate divides the moving pieces' one, so their steps fall on the same beats and every
+// slide wakes the loop no more often than its fastest piece needs.
 inline constexpr double kSlowFps = 6;
 inline constexpr double kMotionFps = 30;
-inline constexpr double kGlowFps = 12;
+inline constexpr double kGlowFps = kSlowFps;
 // The glow is repainted once its centre has changed by three steps of its opacity: a
 // full-window repaint, and the colour moves by at most 3/255 (less where the glow meets the
 // surface) in a smooth ramp that takes seconds, below what the eye tells apart.
