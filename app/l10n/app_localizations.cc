@@ -1,16 +1,12 @@
 #include "app/l10n/app_localizations.h"
 
-#include <unicode/fmtable.h>
-#include <unicode/locid.h>
-#include <unicode/msgfmt.h>
-#include <unicode/unistr.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <unordered_map>
 
 #include "app/l10n/bundle_paths.h"
+#include "app/l10n/icu_text.h"
 #include "app/models/logging/log.h"
 
 namespace sorvani::app {
@@ -18,7 +14,7 @@ namespace fs = std::filesystem;
 
 struct AppLocalizations::Cache {
   // Parsed patterns and finished placeholder-free texts, built on first use.
-  std::unordered_map<std::string, std::unique_ptr<icu::MessageFormat>> formats;
+  std::unordered_map<std::string, std::unique_ptr<icu_text::Message>> formats;
   std::unordered_map<std::string, std::string> plain;
 };
 
@@ -31,14 +27,14 @@ bool AppLocalizations::has(std::string_view key) const { return texts_.find(key)
 
 namespace {
 
-icu::Formattable toFormattable(const nlohmann::json& v) {
-  if (v.is_number_integer()) return icu::Formattable(static_cast<int64_t>(v.get<std::int64_t>()));
-  if (v.is_number_unsigned()) return icu::Formattable(static_cast<int64_t>(v.get<std::uint64_t>()));
-  if (v.is_number_float()) return icu::Formattable(v.get<double>());
-  if (v.is_string()) return icu::Formattable(icu::UnicodeString::fromUTF8(v.get<std::string>()));
-  if (v.is_boolean()) return icu::Formattable(icu::UnicodeString(v.get<bool>() ? "true" : "false"));
-  if (v.is_null()) return icu::Formattable(icu::UnicodeString());
-  return icu::Formattable(icu::UnicodeString::fromUTF8(v.dump()));
+icu_text::MessageArg toArg(const nlohmann::json& v) {
+  if (v.is_number_integer()) return v.get<std::int64_t>();
+  if (v.is_number_unsigned()) return static_cast<std::int64_t>(v.get<std::uint64_t>());
+  if (v.is_number_float()) return v.get<double>();
+  if (v.is_string()) return v.get<std::string>();
+  if (v.is_boolean()) return std::string(v.get<bool>() ? "true" : "false");
+  if (v.is_null()) return std::string();
+  return v.dump();
 }
 
 }  // namespace
@@ -61,32 +57,27 @@ std::string AppLocalizations::format(std::string_view key, const nlohmann::json&
   if (it->second.find_first_of("{}'") == std::string::npos) return it->second;
   auto& slot = cache_->formats[it->first];
   if (!slot) {
-    UErrorCode status = U_ZERO_ERROR;
-    auto mf = std::make_unique<icu::MessageFormat>(icu::UnicodeString::fromUTF8(it->second),
-                                                   icu::Locale(localeName_.c_str()), status);
-    if (U_FAILURE(status)) {
-      log::warning("l10n", "bad pattern for " + std::string(key) + " in " + localeName_ + ": " + u_errorName(status));
+    std::string error;
+    auto mf = icu_text::Message::compile(it->second, localeName_, &error);
+    if (!mf) {
+      log::warning("l10n", "bad pattern for " + std::string(key) + " in " + localeName_ + ": " + error);
       return it->second;
     }
     slot = std::move(mf);
   }
-  std::vector<icu::UnicodeString> names;
-  std::vector<icu::Formattable> values;
+  std::vector<std::string> names;
+  std::vector<icu_text::MessageArg> values;
   if (args.is_object()) {
     for (const auto& [name, value] : args.items()) {
-      names.push_back(icu::UnicodeString::fromUTF8(name));
-      values.push_back(toFormattable(value));
+      names.push_back(name);
+      values.push_back(toArg(value));
     }
   }
-  icu::UnicodeString result;
-  UErrorCode status = U_ZERO_ERROR;
-  slot->format(names.data(), values.data(), static_cast<int32_t>(names.size()), result, status);
-  if (U_FAILURE(status)) {
-    log::warning("l10n", "cannot format " + std::string(key) + " in " + localeName_ + ": " + u_errorName(status));
+  std::string out, error;
+  if (!slot->format(names, values, &out, &error)) {
+    log::warning("l10n", "cannot format " + std::string(key) + " in " + localeName_ + ": " + error);
     return it->second;
   }
-  std::string out;
-  result.toUTF8String(out);
   return out;
 }
 

@@ -2,59 +2,30 @@
 
 #include "app/models/time/iso8601.h"
 
-#include <glib.h>
-#include <unicode/datefmt.h>
-#include <unicode/dtptngen.h>
-#include <unicode/numfmt.h>
-#include <unicode/smpdtfmt.h>
-#include <unicode/timezone.h>
-
-#include <cstdio>
-#include <memory>
+#include <string>
 
 #include "app/l10n/app_localizations.h"
+#include "app/l10n/icu_text.h"
 
 namespace sorvani::app {
 
 namespace {
 
-std::unique_ptr<icu::TimeZone>& zoneOverride() {
-  static std::unique_ptr<icu::TimeZone> zone;
-  return zone;
-}
+std::string localeOf(std::string_view code) { return resolveLanguageCode(code); }
 
-icu::Locale localeOf(std::string_view code) { return icu::Locale(resolveLanguageCode(code).c_str()); }
-
-icu::DateFormat::EStyle icuStyle(DateStyle s) {
+int styleIndex(DateStyle s) {
   switch (s) {
-    case DateStyle::Short: return icu::DateFormat::kShort;
-    case DateStyle::Medium: return icu::DateFormat::kMedium;
-    case DateStyle::Long: return icu::DateFormat::kLong;
-    case DateStyle::Full: return icu::DateFormat::kFull;
+    case DateStyle::Short: return 0;
+    case DateStyle::Medium: return 1;
+    case DateStyle::Long: return 2;
+    case DateStyle::Full: return 3;
   }
-  return icu::DateFormat::kMedium;
-}
-
-std::string run(icu::DateFormat* fmt, std::int64_t epochMs) {
-  if (!fmt) return {};
-  if (zoneOverride()) fmt->setTimeZone(*zoneOverride());
-  icu::UnicodeString out;
-  fmt->format(static_cast<UDate>(epochMs), out);
-  std::string s;
-  out.toUTF8String(s);
-  return s;
+  return 1;
 }
 
 }  // namespace
 
-void setFormattingTimeZoneForTesting(std::string_view zoneId) {
-  if (zoneId.empty()) {
-    zoneOverride().reset();
-  } else {
-    zoneOverride().reset(icu::TimeZone::createTimeZone(
-        icu::UnicodeString::fromUTF8(icu::StringPiece(zoneId.data(), static_cast<int32_t>(zoneId.size())))));
-  }
-}
+void setFormattingTimeZoneForTesting(std::string_view zoneId) { icu_text::api().setTimeZone(zoneId); }
 
 std::optional<std::int64_t> parseIso8601(std::string_view text) {
   auto us = iso8601::parseMicros(text);
@@ -63,51 +34,30 @@ std::optional<std::int64_t> parseIso8601(std::string_view text) {
 }
 
 std::string formatDate(std::int64_t epochMs, std::string_view languageCode, DateStyle style) {
-  std::unique_ptr<icu::DateFormat> fmt(icu::DateFormat::createDateInstance(icuStyle(style), localeOf(languageCode)));
-  return run(fmt.get(), epochMs);
+  return icu_text::api().formatDate(epochMs, localeOf(languageCode), styleIndex(style), -1);
 }
 
 std::string formatDateTime(std::int64_t epochMs, std::string_view languageCode, DateStyle dateStyle,
                            DateStyle timeStyle) {
-  std::unique_ptr<icu::DateFormat> fmt(
-      icu::DateFormat::createDateTimeInstance(icuStyle(dateStyle), icuStyle(timeStyle), localeOf(languageCode)));
-  return run(fmt.get(), epochMs);
+  return icu_text::api().formatDate(epochMs, localeOf(languageCode), styleIndex(dateStyle), styleIndex(timeStyle));
 }
 
 std::string formatDateSkeleton(std::int64_t epochMs, std::string_view skeleton, std::string_view languageCode) {
-  UErrorCode status = U_ZERO_ERROR;
-  auto locale = localeOf(languageCode);
-  std::unique_ptr<icu::DateTimePatternGenerator> gen(icu::DateTimePatternGenerator::createInstance(locale, status));
-  if (U_FAILURE(status)) return formatDate(epochMs, languageCode);
-  auto pattern = gen->getBestPattern(
-      icu::UnicodeString::fromUTF8(icu::StringPiece(skeleton.data(), static_cast<int32_t>(skeleton.size()))), status);
-  if (U_FAILURE(status)) return formatDate(epochMs, languageCode);
-  icu::SimpleDateFormat fmt(pattern, locale, status);
-  if (U_FAILURE(status)) return formatDate(epochMs, languageCode);
-  return run(&fmt, epochMs);
+  bool ok = false;
+  auto out = icu_text::api().formatDateSkeleton(epochMs, skeleton, localeOf(languageCode), &ok);
+  return ok ? out : formatDate(epochMs, languageCode);
 }
 
 std::string formatNumber(double value, std::string_view languageCode, int maxFractionDigits) {
-  UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<icu::NumberFormat> fmt(icu::NumberFormat::createInstance(localeOf(languageCode), status));
-  if (U_FAILURE(status)) return std::to_string(value);
-  fmt->setMaximumFractionDigits(maxFractionDigits);
-  icu::UnicodeString out;
-  fmt->format(value, out);
-  std::string s;
-  out.toUTF8String(s);
-  return s;
+  bool ok = false;
+  auto out = icu_text::api().formatNumber(value, localeOf(languageCode), maxFractionDigits, &ok);
+  return ok ? out : std::to_string(value);
 }
 
 std::string formatPercent(double percent, std::string_view languageCode) {
-  UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<icu::NumberFormat> fmt(icu::NumberFormat::createPercentInstance(localeOf(languageCode), status));
-  if (U_FAILURE(status)) return std::to_string(static_cast<long long>(percent)) + " %";
-  icu::UnicodeString out;
-  fmt->format(percent / 100.0, out);
-  std::string s;
-  out.toUTF8String(s);
-  return s;
+  bool ok = false;
+  auto out = icu_text::api().formatPercent(percent / 100.0, localeOf(languageCode), &ok);
+  return ok ? out : std::to_string(static_cast<long long>(percent)) + " %";
 }
 
 }  // namespace sorvani::app

@@ -1,7 +1,6 @@
 #include "app/ui/account/account_text.h"
 
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
+#include "app/l10n/icu_text.h"
 
 namespace sorvani::app {
 
@@ -87,13 +86,7 @@ std::string firstCharacter(std::string_view utf8) {
   return std::string(utf8.substr(0, decode(utf8, 0, cp)));
 }
 
-std::string toUpperText(std::string_view utf8) {
-  auto u = icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
-  u.toUpper(icu::Locale::getRoot());
-  std::string out;
-  u.toUTF8String(out);
-  return out;
-}
+std::string toUpperText(std::string_view utf8) { return icu_text::upper(utf8); }
 
 void wipeString(std::string& secret) noexcept {
   secret.resize(secret.capacity());  // no reallocation: covers bytes of earlier, longer values

@@ -5,10 +5,8 @@
 #include <algorithm>
 #include <charconv>
 
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
-
 #include "app/foundation/constants/app_assets.h"
+#include "app/l10n/icu_text.h"
 #include "app/models/time/iso8601.h"
 
 namespace sorvani::app {
@@ -83,13 +81,7 @@ bool ExamsComposeRules::isViewOnly(std::string_view moduleId) {
   return moduleId == "schreiben" || moduleId == "sprechen_teile";
 }
 
-std::string examsLowerCase(std::string_view text) {
-  auto u = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-  u.toLower(icu::Locale::getRoot());
-  std::string out;
-  u.toUTF8String(out);
-  return out;
-}
+std::string examsLowerCase(std::string_view text) { return icu_text::lower(text); }
 
 std::string examCatalogDisplayTitle(const ExerciseType& teil, int modelltest) {
   const std::string title = trimmed(teil.title);

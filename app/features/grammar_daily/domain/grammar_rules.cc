@@ -6,27 +6,12 @@
 #include <iomanip>
 #include <sstream>
 
-#include <unicode/locid.h>
-#include <unicode/uchar.h>
-#include <unicode/unistr.h>
-
+#include "app/l10n/icu_text.h"
 #include "app/storage/store_support.h"
 
 namespace sorvani::app {
 
 namespace {
-
-icu::UnicodeString u(std::string_view s) {
-  return icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<int32_t>(s.size())));
-}
-
-std::string utf8(const icu::UnicodeString& s) {
-  std::string out;
-  s.toUTF8String(out);
-  return out;
-}
-
-bool isSpace(UChar32 c) { return u_isUWhiteSpace(c) || c == 0xFEFF; }
 
 bool startsWith(const std::string& s, const std::string& p) { return s.compare(0, p.size(), p) == 0; }
 bool endsWith(const std::string& s, const std::string& p) {
@@ -46,33 +31,15 @@ void replaceAll(std::string& s, const std::string& from, const std::string& to) 
 
 namespace grammar_text {
 
-std::string trim(std::string_view text) {
-  auto s = u(text);
-  int32_t b = 0, e = s.length();
-  while (b < e && isSpace(s.char32At(b))) b += U16_LENGTH(s.char32At(b));
-  while (e > b) {
-    int32_t p = s.moveIndex32(e, -1);
-    if (!isSpace(s.char32At(p))) break;
-    e = p;
-  }
-  return utf8(s.tempSubStringBetween(b, e));
-}
+std::string trim(std::string_view text) { return icu_text::trim(text); }
 
 bool isBlank(std::string_view s) { return trim(s).empty(); }
 
-std::string lower(std::string_view s) {
-  auto x = u(s);
-  x.toLower(icu::Locale::getRoot());
-  return utf8(x);
-}
+std::string lower(std::string_view s) { return icu_text::lower(s); }
 
-std::string upper(std::string_view s) {
-  auto x = u(s);
-  x.toUpper(icu::Locale::getRoot());
-  return utf8(x);
-}
+std::string upper(std::string_view s) { return icu_text::upper(s); }
 
-std::size_t utf16Length(std::string_view s) { return static_cast<std::size_t>(u(s).length()); }
+std::size_t utf16Length(std::string_view s) { return static_cast<std::size_t>(icu_text::utf16Length(s)); }
 
 }  // namespace grammar_text
 
@@ -162,21 +129,7 @@ std::string normaliseGrammarRule(const std::string& rule) {
     first = false;
   }
   // Runs of white space become one space.
-  auto s = u(out);
-  icu::UnicodeString collapsed;
-  bool blank = false;
-  for (int32_t i = 0; i < s.length();) {
-    UChar32 c = s.char32At(i);
-    i += U16_LENGTH(c);
-    if (isSpace(c)) {
-      blank = true;
-      continue;
-    }
-    if (blank && !collapsed.isEmpty()) collapsed.append(static_cast<UChar>(u' '));
-    blank = false;
-    collapsed.append(c);
-  }
-  return grammar_text::trim(utf8(collapsed));
+  return icu_text::collapse(out);
 }
 
 namespace {

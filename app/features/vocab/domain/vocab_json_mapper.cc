@@ -4,9 +4,7 @@
 #include <cmath>
 
 #include "app/features/vocab/utils/vocab_text.h"
-
-#include <unicode/uchar.h>
-#include <unicode/unistr.h>
+#include "app/l10n/icu_text.h"
 
 namespace sorvani::app {
 
@@ -140,25 +138,7 @@ std::vector<VocabEntry> entriesOf(const Json& week, const char* key) {
 std::string VocabJsonMapper::personKey(std::string_view raw) {
   std::string key = VocabText::trim(raw);
   if (key == "Sie") return key;
-  auto src = icu::UnicodeString::fromUTF8(key);
-  icu::UnicodeString out;
-  bool inRun = false;
-  for (int32_t i = 0; i < src.length();) {
-    UChar32 c = src.char32At(i);
-    i += U16_LENGTH(c);
-    if (c == u'/' || u_isUWhiteSpace(c)) {
-      if (!inRun) out.append(static_cast<UChar>(u'_'));
-      inRun = true;
-    } else {
-      out.append(c);
-      inRun = false;
-    }
-  }
-  std::string result = VocabText::lower([&] {
-    std::string s;
-    out.toUTF8String(s);
-    return s;
-  }());
+  std::string result = VocabText::lower(icu_text::api().joinedRuns(key));
   if (result == "sie_sie") result = "sie_Sie";
   return result;
 }

@@ -1,49 +1,15 @@
 #include "app/features/vocab/utils/vocab_display_helpers.h"
 
+#include <algorithm>
 #include <cmath>
-#include <memory>
-
-#include <unicode/regex.h>
-#include <unicode/unistr.h>
+#include <limits>
 
 #include "app/features/vocab/utils/vocab_text.h"
+#include "app/l10n/icu_text.h"
 
 namespace sorvani::app {
 
 namespace {
-
-icu::UnicodeString u(const std::string& s) { return icu::UnicodeString::fromUTF8(s); }
-std::string utf8(const icu::UnicodeString& s) {
-  std::string out;
-  s.toUTF8String(out);
-  return out;
-}
-
-// The stem, every character with a meaning in a pattern escaped.
-icu::UnicodeString quoted(const icu::UnicodeString& stem) {
-  static const icu::UnicodeString kMeta(u"\\^$.|?*+()[]{}-#&~");
-  icu::UnicodeString out;
-  for (int32_t i = 0; i < stem.length();) {
-    UChar32 c = stem.char32At(i);
-    i += U16_LENGTH(c);
-    if (c < 0x80 && kMeta.indexOf(static_cast<UChar>(c)) >= 0) out.append(static_cast<UChar>(u'\\'));
-    out.append(c);
-  }
-  return out;
-}
-
-std::unique_ptr<icu::RegexPattern> lemmaPattern(const std::string& lemma) {
-  auto stem = vocabLemmaStem(lemma);
-  if (!stem) return nullptr;
-  icu::UnicodeString pattern(u"(?<!\\p{L})");
-  pattern.append(quoted(u(*stem)));
-  pattern.append(u"\\p{L}*");
-  UErrorCode status = U_ZERO_ERROR;
-  UParseError pe;
-  std::unique_ptr<icu::RegexPattern> p(icu::RegexPattern::compile(pattern, UREGEX_CASE_INSENSITIVE, pe, status));
-  if (U_FAILURE(status)) return nullptr;
-  return p;
-}
 
 double channel(int v) {
   double c = v / 255.0;
@@ -53,26 +19,18 @@ double channel(int v) {
 }  // namespace
 
 std::optional<std::string> vocabLemmaStem(const std::string& lemma) {
-  auto t = u(VocabText::trim(lemma));
-  int32_t len = t.length();
+  auto t = VocabText::trim(lemma);
+  int len = icu_text::utf16Length(t);
   if (len < 3) return std::nullopt;
-  int32_t n = std::min(std::max(len - 2, 3), len);
-  return utf8(t.tempSubString(0, n));
+  int n = std::min(std::max(len - 2, 3), len);
+  return icu_text::api().utf16Slice(t, 0, n);
 }
 
 std::vector<VocabLemmaMatch> vocabFindLemmaTokens(const std::string& text, const std::string& lemma) {
   std::vector<VocabLemmaMatch> out;
-  auto p = lemmaPattern(lemma);
-  if (!p || text.empty()) return out;
-  auto input = u(text);
-  UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<icu::RegexMatcher> m(p->matcher(input, status));
-  if (U_FAILURE(status)) return out;
-  while (m->find(status) && U_SUCCESS(status)) {
-    int32_t s = m->start(status), e = m->end(status);
-    if (U_FAILURE(status)) break;
-    out.push_back({s, e, utf8(input.tempSubStringBetween(s, e))});
-  }
+  auto stem = vocabLemmaStem(lemma);
+  if (!stem || text.empty()) return out;
+  for (auto& m : icu_text::api().findWordsFrom(text, *stem)) out.push_back({m.start, m.end, std::move(m.text)});
   return out;
 }
 
@@ -85,23 +43,22 @@ std::optional<VocabLemmaMatch> vocabFindLemmaToken(const std::string& text, cons
 std::vector<VocabTextRun> vocabHighlightLemma(const std::string& lemma, const std::string& text) {
   std::vector<VocabTextRun> runs;
   if (!text.empty()) {
-    auto input = u(text);
-    int32_t at = 0;
+    const auto& icu = icu_text::api();
+    int at = 0;
     for (const auto& m : vocabFindLemmaTokens(text, lemma)) {
-      if (m.start > at) runs.push_back({utf8(input.tempSubStringBetween(at, m.start)), false});
+      if (m.start > at) runs.push_back({icu.utf16Slice(text, at, m.start), false});
       runs.push_back({m.text, true});
       at = m.end;
     }
-    if (!runs.empty() && at < input.length()) runs.push_back({utf8(input.tempSubString(at)), false});
+    if (!runs.empty() && at < icu.utf16Length(text))
+      runs.push_back({icu.utf16Slice(text, at, std::numeric_limits<int>::max()), false});
   }
   if (runs.empty()) runs.push_back({text, false});
   return runs;
 }
 
 std::string vocabReplaceRange(const std::string& text, int start, int end, const std::string& replacement) {
-  auto s = u(text);
-  s.replaceBetween(start, end, u(replacement));
-  return utf8(s);
+  return icu_text::api().utf16Replace(text, start, end, replacement);
 }
 
 Color VocabStyle::genderAccent(std::optional<VocabGender> gender) {
