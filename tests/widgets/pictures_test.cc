@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <regex>
 #include <string>
 
 #include "app/foundation/constants/app_assets.h"
@@ -130,14 +131,19 @@ bool sameBytes(cairo_surface_t* a, cairo_surface_t* b) {
                      static_cast<std::size_t>(cairo_image_surface_get_stride(a)) * h) == 0;
 }
 
-// The bundle holds the logo in Cairo's pixel format, the very pixels its PNG decodes to; a
-// pixels file that does not fit what is asked is refused, and the PNG is decoded instead.
+// The bundle holds the logo in Cairo's pixel format, the very pixels its PNG decodes to (also
+// after its pages were handed back); a pixels file that does not fit what is asked is refused,
+// and the PNG is decoded instead.
 TEST(PixelsFile, TheBundlesLogoIsItsPngAndAFileThatDoesNotFitIsRefused) {
   auto png = assetFilePath(AppAssets::sorvaniLogo);
   cairo_surface_t* decoded = cairo_image_surface_create_from_png(png.c_str());
   int w = cairo_image_surface_get_width(decoded), h = cairo_image_surface_get_height(decoded);
   cairo_surface_t* bundled = mapPixelsFile(png.string() + kPixelsFileSuffix, w, h);
   ASSERT_NE(bundled, nullptr) << "the bundle has no pixels file for the logo";
+  EXPECT_TRUE(sameBytes(bundled, decoded));
+  // Pages handed back are read in again; a surface of its own memory keeps its pixels.
+  releasePixelsPages(bundled);
+  releasePixelsPages(decoded);
   EXPECT_TRUE(sameBytes(bundled, decoded));
   cairo_surface_destroy(bundled);
   cairo_surface_destroy(decoded);
@@ -185,6 +191,48 @@ TEST(PixelsFile, TheBundlesLogoIsItsPngAndAFileThatDoesNotFitIsRefused) {
   cairo_surface_destroy(rgb);
   cairo_surface_destroy(small);
   std::filesystem::remove_all(dir);
+}
+
+// The logo also comes at the sizes the first pages show: each copy is the original as the app
+// scales it, and painting the logo at that size maps the copy without decoding the original.
+TEST(PixelsFile, TheLogosFirstPageSizesAreItsOriginalScaledAndPaintWithoutIt) {
+  sorvani::testing::initGtkOnce();
+  const auto images = assetFilePath(AppAssets::sorvaniLogo).parent_path();
+  const std::regex sized(R"((.+\.png)\.(\d+)x(\d+)\.pixels)");
+  bool any = false;
+  for (const auto& entry : std::filesystem::directory_iterator(images)) {
+    std::smatch m;
+    const std::string name = entry.path().filename().string();
+    if (!std::regex_match(name, m, sized)) continue;
+    any = true;
+    SCOPED_TRACE(name);
+    const int w = std::stoi(m[2]), h = std::stoi(m[3]);
+    cairo_surface_t* bundled = mapPixelsFile(entry.path(), w, h);
+    ASSERT_NE(bundled, nullptr);
+
+    auto original = Cairo::RefPtr<Cairo::ImageSurface>(
+        new Cairo::ImageSurface(cairo_image_surface_create_from_png((images / m[1].str()).c_str()), true));
+    auto expected = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, w, h);
+    {
+      auto cr = Cairo::Context::create(expected);
+      cr->scale(static_cast<double>(w) / original->get_width(), static_cast<double>(h) / original->get_height());
+      auto pattern = Cairo::SurfacePattern::create(original);
+      pattern->set_filter(Cairo::FILTER_GOOD);
+      cr->set_source(pattern);
+      cr->paint();
+    }
+    expected->flush();
+    EXPECT_TRUE(sameBytes(bundled, expected->cobj()));
+
+    const auto before = zrPictureCacheUse().assetBytes;
+    auto painted = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, w, h);
+    zrPaintAsset(Cairo::Context::create(painted), "assets/images/" + m[1].str(), 0, 0, w, h, false);
+    painted->flush();
+    EXPECT_TRUE(sameBytes(bundled, painted->cobj()));
+    EXPECT_EQ(zrPictureCacheUse().assetBytes, before) << "the original was decoded";
+    cairo_surface_destroy(bundled);
+  }
+  EXPECT_TRUE(any) << "the bundle has the logo at no first page's size";
 }
 
 // Renders a glyph body with the SVG loader (allowed in tests) for comparison.

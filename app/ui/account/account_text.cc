@@ -2,7 +2,6 @@
 
 #include "app/l10n/icu_text.h"
 
-
 namespace sorvani::app {
 
 namespace {

@@ -97,4 +97,11 @@ cairo_surface_t* mapPixelsFile(const std::filesystem::path& file, int width, int
   return surface;
 }
 
+void releasePixelsPages(cairo_surface_t* surface) {
+  auto* m = static_cast<Mapping*>(cairo_surface_get_user_data(surface, &kMappingKey));
+  // Never written (Cairo does not draw into a source): the pages are the file's, and dropping
+  // them loses nothing.
+  if (m) ::madvise(m->base, m->size, MADV_DONTNEED);
+}
+
 }  // namespace sorvani::app

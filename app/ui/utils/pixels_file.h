@@ -19,4 +19,9 @@ bool writePixelsFile(cairo_surface_t* surface, const std::filesystem::path& file
 // missing, malformed, written on another kind of machine or not `width` x `height`.
 cairo_surface_t* mapPixelsFile(const std::filesystem::path& file, int width, int height);
 
+// Hands the pages of a picture mapPixelsFile mapped back to the kernel, once a copy of it is
+// all that is painted: the picture stays readable, its pages read in again from the file when
+// it is next used. Does nothing to any other surface.
+void releasePixelsPages(cairo_surface_t* surface);
+
 }  // namespace sorvani::app

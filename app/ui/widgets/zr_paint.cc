@@ -8,6 +8,7 @@
 #include <tuple>
 
 #include "app/l10n/bundle_paths.h"
+#include "app/models/logging/log.h"
 #include "app/ui/utils/byte_lru_cache.h"
 #include "app/ui/utils/pixels_file.h"
 #include "app/ui/widgets/zr_style.h"
@@ -218,6 +219,18 @@ Cairo::RefPtr<Cairo::ImageSurface> scaleOriginal(const Cairo::RefPtr<Cairo::Imag
   return surface;
 }
 
+// The bundle's copy of a picture at w x h, when it has one: the logo also comes at the sizes
+// the first pages show in the window's first size (assets/CMakeLists.txt), mapped instead of
+// scaled from the original on every start.
+Cairo::RefPtr<Cairo::ImageSurface> bundledAtSize(const std::string& assetPath, int w, int h) {
+  auto file = assetFilePath(assetPath);
+  if (file.extension() != ".png") return {};
+  auto sized = file.string() + "." + std::to_string(w) + "x" + std::to_string(h) + kPixelsFileSuffix;
+  if (auto* mapped = mapPixelsFile(sized, w, h))
+    return Cairo::RefPtr<Cairo::ImageSurface>(new Cairo::ImageSurface(mapped, true));
+  return {};
+}
+
 // The size a picture of pw x ph takes in a w x h box, filling it ("cover") or inside it.
 std::pair<int, int> fittedSize(double pw, double ph, double w, double h, bool cover) {
   double s = cover ? std::max(w / pw, h / ph) : std::min(w / pw, h / ph);
@@ -257,9 +270,12 @@ void zrPaintAsset(const Cairo::RefPtr<Cairo::Context>& cr, const std::string& as
   Cairo::RefPtr<Cairo::ImageSurface> surface;
   if (auto hit = cache.get(key)) {
     surface = *hit;
+  } else if ((surface = bundledAtSize(assetPath, dw, dh))) {
+    cache.put(key, surface);
   } else {
     auto original = assetOriginal(assetPath);
     if (!original) return;
+    log::debug("pictures", "scaling " + assetPath + " to " + std::to_string(dw) + "x" + std::to_string(dh));
     surface = scaleOriginal(original, dw, dh);
     cache.put(key, surface);
   }
@@ -305,6 +321,9 @@ void zrPaintSurface(const Cairo::RefPtr<Cairo::Context>& cr, const Cairo::RefPtr
     c->set_source(picture, 0, 0);
     c->paint();
     cache.put(key, {picture, copy});
+    // A picture mapped from the bundle is read again only for another server.
+    cairo_surface_flush(copy->cobj());
+    releasePixelsPages(picture->cobj());
   }
   cr->set_source(copy, x, y);
   cr->paint();

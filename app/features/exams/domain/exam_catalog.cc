@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <charconv>
 
-
 #include "app/foundation/constants/app_assets.h"
 #include "app/l10n/icu_text.h"
 #include "app/models/time/iso8601.h"

@@ -6,7 +6,6 @@
 #include "app/features/vocab/utils/vocab_text.h"
 #include "app/l10n/icu_text.h"
 
-
 namespace sorvani::app {
 
 namespace {

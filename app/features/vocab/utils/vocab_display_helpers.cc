@@ -50,7 +50,8 @@ std::vector<VocabTextRun> vocabHighlightLemma(const std::string& lemma, const st
       runs.push_back({m.text, true});
       at = m.end;
     }
-    if (!runs.empty() && at < icu.utf16Length(text)) runs.push_back({icu.utf16Slice(text, at, std::numeric_limits<int>::max()), false});
+    if (!runs.empty() && at < icu.utf16Length(text))
+      runs.push_back({icu.utf16Slice(text, at, std::numeric_limits<int>::max()), false});
   }
   if (runs.empty()) runs.push_back({text, false});
   return runs;

@@ -47,7 +47,9 @@ int VocabText::personRank(std::string_view key) {
 
 std::string VocabText::sortKey(std::string_view text) { return icu_text::api().sortKey(text); }
 
-int VocabText::compareCodeUnits(std::string_view a, std::string_view b) { return icu_text::api().compareCodeUnits(a, b); }
+int VocabText::compareCodeUnits(std::string_view a, std::string_view b) {
+  return icu_text::api().compareCodeUnits(a, b);
+}
 
 int VocabText::length(std::string_view text) { return icu_text::utf16Length(text); }
 
