@@ -48,44 +48,22 @@ const std::map<std::string, std::string> kWayNeedsShortTexts = {
     {"speaking_peer_lobby", "the lengthened name is too long for a room: the app asks for another name first"},
 };
 
-// Pages the huge answers' walk leaves out: faults of the app still open, and pages not yet
-// walked with grown answers (each to be taken in once it passes).
+// Pages the huge answers' walk leaves out: faults of the app still open, ways that count the
+// fixture's items, and pages not yet walked with grown answers (each to be taken in once it
+// passes).
 constexpr const char* kNotYetWalkedGrown = "not yet walked with grown answers";
 const std::map<std::string, std::string> kWayNeedsShortLists = {
-    {"reading_result", "open: \"Antworten prüfen\" takes the click, but the review (its save button) never comes"},
-    {"sprachbausteine_result", "open: on the way the app stops answering its state probe for minutes"},
-    {"writing_prep", kNotYetWalkedGrown},
-    {"writing_exercise", kNotYetWalkedGrown},
-    {"writing_correction_result", kNotYetWalkedGrown},
-    {"speaking_exercise", kNotYetWalkedGrown},
-    {"speaking_peer_call", kNotYetWalkedGrown},
-    {"vessa", kNotYetWalkedGrown},
-    {"exams_sorted_filtered", kNotYetWalkedGrown},
-    {"reading_exercise_checked", kNotYetWalkedGrown},
-    {"exams_module_config", kNotYetWalkedGrown},
-    {"exams_module_exercise", kNotYetWalkedGrown},
-    {"exams_module_result", kNotYetWalkedGrown},
-    {"vocab_home", kNotYetWalkedGrown},
-    {"vocab_search", kNotYetWalkedGrown},
-    {"prep_tip_sheet", kNotYetWalkedGrown},
+    {"sprachbausteine_result",
+     "open: on the way the app stops answering its state probe for minutes (the exercise page itself walks); the "
+     "grown gap list, copies of each gap, becomes as many correction rows"},
+    {"exams_module_result", "the Sprachbausteine result inside the catalogue: as sprachbausteine_result"},
+    {"vocab_deck_done", "by design: its way counts the fixture's six cards (\"1 / 6\"), and a grown deck holds more"},
+    {"vocab_quiz_result", "by design: its way counts the fixture's ten questions (\"2 / 10\")"},
+    {"grammar_result", "by design: its way counts the fixture's four cards (\"Karte 1 von 4\")"},
+    {"prep_tip_sheet",
+     "open: after the grown vocabulary search (vocab_search) the narrow shell's \"Üben\" is not among the shown "
+     "controls"},
     {"prep_tips_list", kNotYetWalkedGrown},
-    {"reading_tour_score", kNotYetWalkedGrown},
-    {"vocab_entry_verb", kNotYetWalkedGrown},
-    {"vocab_deck", kNotYetWalkedGrown},
-    {"vocab_deck_done", kNotYetWalkedGrown},
-    {"vocab_quiz", kNotYetWalkedGrown},
-    {"vocab_quiz_result", kNotYetWalkedGrown},
-    {"registration_inbox", kNotYetWalkedGrown},
-    {"grammar_levels",
-     "open: the levels hold the loop for minutes, seen parsing the day's stored lesson (megabytes: that cache is not "
-     "capped yet) again under each level's exercises"},
-    {"grammar_config", "its way passes the levels (grammar_levels)"},
-    {"grammar_exercise", "its way passes the levels (grammar_levels)"},
-    {"grammar_result", "its way passes the levels (grammar_levels)"},
-    {"exam_day_attempt",
-     "open: the open session's row lies some 10,000 px down the grown list, and the wheel does not bring it into view"},
-    {"exam_day_block", "its way passes the open session's row (exam_day_attempt)"},
-    {"exam_day_speaking", "its way passes the open session's row (exam_day_attempt)"},
 };
 
 // The shell's entries (sidebar or bottom bar): a way that begins with one of them can begin

@@ -15,6 +15,7 @@
 #include "app/features/exam_day/domain/exam_day_providers.h"
 #include "app/foundation/utils/shown_text.h"
 #include "app/features/exam_day/presentation/exam_day_page.h"
+#include "app/ui/widgets/zr_button_base.h"
 #include "app/features/exam_day/domain/exam_block_session.h"
 #include "network/memory_token_store.h"
 #include "sorvani/async/run.h"
@@ -323,9 +324,22 @@ TEST(ExamDayHugeAnswers, ListsAreCutToWhatAPageShowsAndStoresStaySmall) {
       auto* grid = dynamic_cast<Gtk::Container*>(sorvani::testing::findByName(page, "exam-day-grid"));
       return grid ? grid->get_children().size() : 0u;
     };
-    ASSERT_TRUE(async::runUntil([&] { return cards() == 100u; }, 30s));
+    // A page of cards at first; "more" adds the next page below, down to the last session.
+    ASSERT_TRUE(async::runUntil([&] { return cards() == ExamDayPage::kCardsPerPage; }, 30s));
     async::drainPending();
     EXPECT_LT(g_get_monotonic_time() - start, 20 * G_USEC_PER_SEC);
+    EXPECT_NE(sorvani::testing::findByName(page, "exam-session-s0"), nullptr);
+    for (std::size_t want = 2 * ExamDayPage::kCardsPerPage;; want += ExamDayPage::kCardsPerPage) {
+      auto* more = dynamic_cast<ZrButtonBase*>(sorvani::testing::findByName(page, "exam-day-more"));
+      ASSERT_NE(more, nullptr);
+      ASSERT_TRUE(more->is_visible());
+      more->button().clicked();
+      async::drainPending();
+      ASSERT_EQ(cards(), std::min<std::size_t>(want, 100u));
+      if (want >= 100u) break;
+    }
+    auto* more = sorvani::testing::findByName(page, "exam-day-more");
+    EXPECT_FALSE(more && more->is_visible()) << "nothing more to show";
   }
   fs::remove_all(dir);
 }

@@ -156,6 +156,37 @@ TEST_F(GrammarStoresTest, SaveTopicKeepsExercisesOnlyForTheSameTopicDayAndLangua
   EXPECT_FALSE(other->exercisesLoaded);
 }
 
+// A record as large as a hostile answer is used but not kept: each read would parse it again
+// and each preference write re-encode it. The one kept before goes with it, so that a stale
+// lesson never stands in for the day's.
+TEST_F(GrammarStoresTest, DayCachesKeepNoRecordBeyondTheirCap) {
+  std::vector<GrammarDailyExercise> many;
+  for (int i = 0; i < 3000; ++i) {
+    many.push_back(exercise("e" + std::to_string(i)));
+    many.back().explanationFr = std::string(200, 'x');
+  }
+  GrammarDailyOfTheDayLocalStorage day;
+  run(day.save("2025-01-02", {exercise("e1")}, "de", topic("t1", 5)));
+  ASSERT_TRUE(run(day.read()));
+  run(day.save("2025-01-02", many, "de", topic("t1", 5)));
+  EXPECT_FALSE(prefs().containsKey(GrammarDailyOfTheDayLocalStorage::kCacheKey));
+  auto big = topic("t1", 5);
+  big.examples.assign(3000, GrammarExample{std::string(100, 'd'), std::string(100, 'f')});
+  run(day.save("2025-01-02", {exercise("e1")}, "de", topic("t1", 5)));
+  run(day.saveTopic("2025-01-02", "de", big));
+  EXPECT_FALSE(prefs().containsKey(GrammarDailyOfTheDayLocalStorage::kCacheKey));
+  run(day.saveTopic("2025-01-02", "de", topic("t1", 5)));
+  EXPECT_TRUE(run(day.read()));
+
+  GrammarDailyPracticeLocalStorage practice;
+  run(practice.save("2025-01-02", "easy", {exercise("e1")}, "de"));
+  run(practice.save("2025-01-02", "hard", {exercise("e2")}, "de"));
+  run(practice.save("2025-01-02", "easy", many, "de"));
+  EXPECT_FALSE(run(practice.read("easy")));
+  ASSERT_TRUE(run(practice.read("hard")));
+  EXPECT_LT(prefs().getString(GrammarDailyPracticeLocalStorage::kKey)->size(), 4096u);
+}
+
 TEST_F(GrammarStoresTest, DayCacheReadDefaultsAndFreshness) {
   putText(GrammarDailyOfTheDayLocalStorage::kCacheKey,
           R"({"calendarDate": "2025-01-02", "topic": {"id": "t9", "day": 4, "notes": ""},

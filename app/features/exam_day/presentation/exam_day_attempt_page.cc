@@ -1,6 +1,7 @@
 #include "app/features/exam_day/presentation/exam_day_attempt_page.h"
 
 #include <algorithm>
+#include <set>
 
 #include "app/foundation/utils/shown_text.h"
 #include "app/foundation/extensions/context_ext.h"
@@ -79,7 +80,11 @@ void ExamDayAttemptPage::render() {
   col->pack_start(*label(t.text("examDayOrderNote"), {"exam-small"}, "exam-attempt-note"), Gtk::PACK_SHRINK);
   const auto* next = attempt_->nextBlock();
   const auto mono = examMonotonicNow();
+  // One card per block: a later row of a block already shown is a copy (the block page opens
+  // the first one), and a hostile answer's thousands of copies kept the loop for seconds.
+  std::set<ExamBlockId> shown;
   for (const auto& b : attempt_->blocks) {
+    if (!shown.insert(b.block).second) continue;
     const std::string wire = examBlockWire(b.block);
     auto* row = hbox(12);
     const bool submitted = b.state == ExamBlockState::submitted;

@@ -13,6 +13,7 @@
 #include "app/ui/widgets/zr_button_base.h"
 #include "app/ui/widgets/zr_primary_button.h"
 #include "app/ui/widgets/zr_secondary_button.h"
+#include "app/ui/widgets/zr_tertiary_button.h"
 #include "app/ui/widgets/zr_colors.h"
 #include "app/ui/widgets/zr_snack_bar.h"
 #include "app/ui/widgets/zr_style.h"
@@ -224,6 +225,9 @@ Gtk::Widget* ExamDayPage::sessionCard(const ExamSessionSummary& s, bool grid) {
 
 void ExamDayPage::render(const std::vector<ExamSessionSummary>& list) {
   shown_ = list;
+  grid_ = nullptr;
+  more_ = nullptr;
+  built_ = 0;
   const double pad = WindowResponsiveExt::responsiveHorizontalPadding(*this);
   const bool mobile = WindowResponsiveExt::isMobile(*this);
   const bool desktop = WindowResponsiveExt::isDesktop(*this);
@@ -238,27 +242,55 @@ void ExamDayPage::render(const std::vector<ExamSessionSummary>& list) {
   if (list.empty()) {
     col->pack_start(*examSessionsEmptyState(), Gtk::PACK_EXPAND_WIDGET);
   } else {
-    auto* grid = Gtk::make_managed<Gtk::Grid>();
-    grid->set_name("exam-day-grid");
-    grid->set_column_spacing(16);
-    grid->set_row_spacing(16);
-    grid->set_column_homogeneous(true);
-    grid->set_margin_start(static_cast<int>(pad));
-    grid->set_margin_end(static_cast<int>(pad));
-    grid->set_margin_bottom(24);
+    grid_ = Gtk::make_managed<Gtk::Grid>();
+    grid_->set_name("exam-day-grid");
+    grid_->set_column_spacing(16);
+    grid_->set_row_spacing(16);
+    grid_->set_column_homogeneous(true);
+    grid_->set_margin_start(static_cast<int>(pad));
+    grid_->set_margin_end(static_cast<int>(pad));
+    grid_->set_margin_bottom(24);
     const int avail = std::max(200, get_allocated_width() - static_cast<int>(2 * pad));
     const int cell = (avail - 16 * (columns_ - 1)) / columns_;
-    int i = 0;
-    for (const auto& s : list) {
-      auto* card = sessionCard(s, columns_ > 1);
-      if (columns_ > 1) card->set_size_request(-1, static_cast<int>(cell / 1.05));
-      grid->attach(*card, i % columns_, i / columns_);
-      ++i;
+    cellHeight_ = static_cast<int>(cell / 1.05);
+    col->pack_start(*grid_, Gtk::PACK_SHRINK);
+    if (list.size() > cardsShown_) {
+      ZrTertiaryButtonProps p;
+      p.label = examL10n().text("examDayMoreSessions");
+      p.color = zrDefaultColors().primary;
+      p.onPressed = [this] {
+        addCards(kCardsPerPage);
+        cardsShown_ = built_;
+      };
+      auto* button = Gtk::make_managed<ZrTertiaryButton>(p);
+      examName(*button, "exam-day-more");
+      button->set_halign(Gtk::ALIGN_CENTER);
+      button->set_margin_bottom(24);
+      col->pack_start(*button, Gtk::PACK_SHRINK);
+      more_ = button;
     }
-    col->pack_start(*grid, Gtk::PACK_SHRINK);
+    addCards(cardsShown_);
   }
   auto* scroll = scroller(*col, "exam-day-scroll");
   setBody(scroll);
+}
+
+void ExamDayPage::addCards(std::size_t count) {
+  if (!grid_ || !shown_) return;
+  const auto& list = *shown_;
+  const std::size_t end = std::min(list.size(), built_ + count);
+  for (std::size_t i = built_; i < end; ++i) {
+    auto* card = sessionCard(list[i], columns_ > 1);
+    if (columns_ > 1) card->set_size_request(-1, cellHeight_);
+    const int at = static_cast<int>(i);
+    grid_->attach(*card, at % columns_, at / columns_);
+    card->show_all();
+  }
+  built_ = end;
+  if (more_ && built_ >= list.size()) {
+    more_->hide();
+    more_->set_no_show_all(true);
+  }
 }
 
 void ExamDayPage::open(std::string sessionId) {

@@ -21,8 +21,13 @@ namespace sorvani::app {
 enum class ExamSessionAction { none, start, resume, result };
 ExamSessionAction examSessionAction(const ExamSessionSummary& s);
 
+// The cards are built a page at a time: a list of a hundred sessions (the most the
+// repository keeps) is screens long, and each card is a dozen widgets. "More" adds the next
+// page below, in the answer's order.
 class ExamDayPage : public ExamDayFrame {
  public:
+  static constexpr std::size_t kCardsPerPage = 12;
+
   explicit ExamDayPage(container::Container& c);
   ~ExamDayPage() override;
   // An explicit refresh: waits for the server and shows its answer.
@@ -34,6 +39,7 @@ class ExamDayPage : public ExamDayFrame {
   void render(const std::vector<ExamSessionSummary>& list);
   Gtk::Widget* header();
   Gtk::Widget* sessionCard(const ExamSessionSummary& s, bool grid);
+  void addCards(std::size_t count);
   void open(std::string sessionId);
   void updateBadge(std::int64_t unread);
   async::Task<void> runRefresh();
@@ -41,6 +47,12 @@ class ExamDayPage : public ExamDayFrame {
   std::optional<std::vector<ExamSessionSummary>> shown_;
   std::optional<std::string> opening_;
   int columns_ = 0;
+  // Cards built: at least a page; kept across rebuilds so that "more" presses hold.
+  std::size_t cardsShown_ = kCardsPerPage;
+  std::size_t built_ = 0;
+  int cellHeight_ = 0;
+  Gtk::Grid* grid_ = nullptr;
+  Gtk::Widget* more_ = nullptr;
   bool refreshing_ = false;
   Gtk::Label* badge_ = nullptr;
   async::Subscription sessionsSub_, notesSub_;

@@ -1,4 +1,5 @@
 #include "app/features/grammar_daily/data/grammar_local_storage.h"
+#include "app/storage/exercise_content_caches.h"
 #include "sorvani/json/bounded.h"
 
 #include <algorithm>
@@ -27,6 +28,14 @@ std::optional<GrammarDailyOfTheDayCache> readDayCache(const prefs::PreferenceSto
   if (!v) return std::nullopt;
   return GrammarDailyOfTheDayCache::fromJson(*v);
 }
+
+// A day's lesson is a few KB; a record as large as a hostile answer would be parsed again at
+// every read and rewritten with each preference: it is used but not kept, and the one kept
+// before goes too (a stale one read back would stand in for the day's).
+async::Task<void> writeDayRecord(prefs::PreferenceStore& p, const char* key, StoreJson record) {
+  if (content_cache_detail::withinPayloadCap(record)) return writeStoredJson(p, key, std::move(record));
+  return removeStoredKeys(p, key);
+}
 }  // namespace
 
 std::optional<GrammarDailyOfTheDayCache> GrammarDailyOfTheDayLocalStorage::readNow() {
@@ -47,7 +56,7 @@ async::Task<void> GrammarDailyOfTheDayLocalStorage::save(std::string calendarDat
   c.exercises = std::move(exercises);
   c.exercisesLoaded = true;
   auto* p = &handle_.get();
-  WriteOp op = [p, json = c.toJson()]() { return writeStoredJson(*p, kCacheKey, json); };
+  WriteOp op = [p, json = c.toJson()]() { return writeDayRecord(*p, kCacheKey, json); };
   co_await chain_.run(std::move(op));
 }
 
@@ -66,7 +75,7 @@ async::Task<void> GrammarDailyOfTheDayLocalStorage::saveTopic(std::string calend
       c.exercises = old->exercises;
       c.exercisesLoaded = old->exercisesLoaded;
     }
-    return writeStoredJson(*p, kCacheKey, c.toJson());
+    return writeDayRecord(*p, kCacheKey, c.toJson());
   };
   co_await chain_.run(std::move(op));
 }
@@ -106,7 +115,9 @@ async::Task<void> GrammarDailyPracticeLocalStorage::save(std::string calendarDat
   auto* p = &handle_.get();
   WriteOp op = [p, difficulty, json = c.toJson()]() {
     auto all = readStoredObject(*p, kKey);
-    all[difficulty] = json;
+    // As the day's record: a set beyond the cap is not kept, nor the difficulty's older one.
+    if (content_cache_detail::withinPayloadCap(json)) all[difficulty] = json;
+    else all.erase(difficulty);
     return writeStoredJson(*p, kKey, std::move(all));
   };
   co_await chain_.run(std::move(op));

@@ -1,11 +1,13 @@
 #include "app/features/grammar_daily/presentation/grammar_qcm_levels_page.h"
 
 #include <algorithm>
+#include <map>
 #include <string>
 
 #include "app/foundation/constants/app_assets.h"
 #include "app/foundation/constants/grammar_daily_constants.h"
 #include "app/features/grammar_daily/data/grammar_bounded.h"
+#include "app/features/grammar_daily/domain/grammar_rules.h"
 #include "app/features/grammar_daily/presentation/grammar_ui.h"
 #include "app/ui/widgets/zr_icon.h"
 #include "app/ui/widgets/zr_module_card.h"
@@ -18,6 +20,10 @@
 namespace sorvani::app {
 
 namespace {
+
+// A track has a handful of levels; the thousands of a hostile answer, each a tile rebuilt at
+// every change of width, kept the loop for minutes.
+constexpr std::size_t kMostLevelsShown = 50;
 
 ExerciseType levelType(const GrammarPracticeLevel& level, int progress) {
   ExerciseType t;
@@ -166,18 +172,24 @@ async::Task<void> GrammarQcmLevelsPage::load(container::Container* c, GrammarQcm
     auto levels = co_await levelsWait->done.wait();
     std::vector<GrammarPracticeLevel> list = levels ? *levels : std::vector<GrammarPracticeLevel>{};
     if (list.empty()) list = defaultGrammarPracticeLevels();
+    if (list.size() > kMostLevelsShown) list.resize(kMostLevelsShown);
     auto completed = co_await service->loadCompletedQcmLevelIds();
-    // All pool sizes at once, each waited for at most 12 s.
-    std::vector<std::shared_ptr<grammar_bounded::Waiter<std::int64_t>>> waits;
+    // All pool sizes at once, each waited for at most 12 s. Levels of one difficulty share
+    // their pool: it is loaded (and its stored copy parsed) once for them all.
+    std::map<std::string, std::shared_ptr<grammar_bounded::Waiter<std::int64_t>>> waits;
     for (const auto& l : list) {
+      auto& w = waits[grammarDifficultyForLevel(l.id)];
+      if (w) continue;
       std::function<async::Task<std::int64_t>()> op = [service, id = l.id] { return service->qcmBandTotal(id); };
-      waits.push_back(grammar_bounded::start<std::int64_t>(std::move(op), std::chrono::seconds(12)));
+      w = grammar_bounded::start<std::int64_t>(std::move(op), std::chrono::seconds(12));
+    }
+    std::map<std::string, std::int64_t> totals;
+    for (auto& [difficulty, w] : waits) {
+      auto n = co_await w->done.wait();
+      totals[difficulty] = n ? *n : 0;
     }
     std::vector<std::int64_t> sizes;
-    for (auto& w : waits) {
-      auto n = co_await w->done.wait();
-      sizes.push_back(n ? *n : 0);
-    }
+    for (const auto& l : list) sizes.push_back(totals[grammarDifficultyForLevel(l.id)]);
     std::vector<int> progress;
     for (std::size_t i = 0; i < list.size(); ++i) {
       progress.push_back(co_await service->qcmProgressPercent(list[i].id, sizes[i]));
@@ -203,9 +215,6 @@ async::Task<void> GrammarQcmLevelsPage::load(container::Container* c, GrammarQcm
 }
 
 void GrammarQcmLevelsPage::showRows(const std::vector<GrammarLevelRow>& all) {
-  // A track has a handful of levels; the thousands of a hostile answer, each a tile rebuilt at
-  // every change of width, kept the loop for minutes.
-  constexpr std::size_t kMostLevelsShown = 50;
   const std::vector<GrammarLevelRow> rows(
       all.begin(), all.begin() + static_cast<std::ptrdiff_t>(std::min(all.size(), kMostLevelsShown)));
   for (auto* w : body_->get_children()) {

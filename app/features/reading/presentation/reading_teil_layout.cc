@@ -8,6 +8,10 @@ namespace sorvani::app {
 
 using namespace reading_parts;
 
+namespace {
+constexpr int kMostInstructionHeight = 160;
+}  // namespace
+
 ReadingTeilLayout::ReadingTeilLayout(bool useTabs, const std::string& sourceLabel, const std::string& answersLabel,
                                      Gtk::Widget* header, Gtk::Widget& sourcePane, Gtk::Widget& answerPane)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0) {
@@ -16,7 +20,15 @@ ReadingTeilLayout::ReadingTeilLayout(bool useTabs, const std::string& sourceLabe
     header->set_margin_start(16);
     header->set_margin_end(16);
     header->set_margin_top(16);
-    pack_start(*header, false, false);
+    // A long instruction scrolls in a band of its own: unbounded, a narrow window could not
+    // hold the page, and the panes and the check button went below its bottom edge.
+    auto* band = Gtk::make_managed<Gtk::ScrolledWindow>();
+    band->set_name("reading-instruction-scroll");
+    band->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+    band->set_propagate_natural_height(true);
+    band->set_max_content_height(kMostInstructionHeight);
+    band->add(*header);
+    pack_start(*band, false, false);
   }
   if (useTabs) {
     // Two plain buttons over a stack: each tab is a control of its own, for the pointer and
