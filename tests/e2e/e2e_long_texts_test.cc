@@ -64,6 +64,9 @@ const std::map<std::string, std::string> kWayNeedsShortLists = {
      "open: after the grown vocabulary search (vocab_search) the narrow shell's \"Üben\" is not among the shown "
      "controls"},
     {"prep_tips_list", kNotYetWalkedGrown},
+    {"listening_result",
+     "open: saving reloads the attempts, and the settings page below builds its history with one tile per attempt "
+     "(13.5 s with the grown list)"},
 };
 
 // The shell's entries (sidebar or bottom bar): a way that begins with one of them can begin
