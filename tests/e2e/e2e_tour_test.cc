@@ -59,6 +59,9 @@ class TourE2eTest : public ::testing::Test {
         },
         20s))
         << "step " << n << " never showed; route " << app.state().route;
+    // The tooltip takes its place beside the step's target once that is laid out (later on a
+    // busy machine): a click aimed before then would meet the page under it.
+    app.waitStill(3s, 300ms);
     app.click("tour-next");
     lastClick = Clock::now();
   }
