@@ -1,9 +1,14 @@
-// The shell's pure rules: branches and highlighted items by path, the form by width, and
-// the learner's lines in the sidebar.
+// The shell's pure rules: branches and highlighted items by path, the form by width, the
+// learner's lines in the sidebar, and the sign-out every button makes.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "app/l10n/app_localizations.h"
+#include "app/storage/session/session_events.h"
 #include "app/ui/shell/shell_nav_items.h"
+#include "app/ui/shell/shell_services.h"
+#include "sorvani/async/run.h"
 
 using namespace sorvani::app;
 
@@ -82,6 +87,30 @@ TEST(ShellRules, InitialsNameAndLevelLine) {
   EXPECT_EQ(shellLevelLine("B1", "Abend", "Niveau"), "B1");
   EXPECT_EQ(shellLevelLine(" ", " Abend ", "Niveau"), "Abend");
   EXPECT_EQ(shellLevelLine("", "", "Level"), "Level");
+}
+
+// The session ends once, signed out, whatever the server sign-out does: missing, done or failed.
+TEST(ShellRules, SignOutEndsTheSessionOnceWhateverTheServerDoes) {
+  enum class Server { missing, signsOut, fails };
+  for (auto server : {Server::missing, Server::signsOut, Server::fails}) {
+    int calls = 0;
+    ShellServices services;
+    if (server != Server::missing) {
+      services.logout = [&calls, server](sorvani::container::Container&) -> sorvani::async::Task<void> {
+        ++calls;
+        if (server == Server::fails) throw std::runtime_error("offline");
+        co_return;
+      };
+    }
+    sorvani::container::Container c({shellServicesProvider.overrideWithValue(services)});
+    std::vector<SessionEvent> seen;
+    auto sub = c.read(sessionEventsProvider)->subscribe([&](const SessionEvent& e) { seen.push_back(e); });
+    sorvani::async::runUntilDone(signOutSession(&c));
+    EXPECT_EQ(calls, server == Server::missing ? 0 : 1) << static_cast<int>(server);
+    ASSERT_EQ(seen.size(), 1u) << static_cast<int>(server);
+    EXPECT_EQ(seen[0].kind, SessionEventKind::ended);
+    EXPECT_EQ(seen[0].reason, SessionEndReason::signedOut);
+  }
 }
 
 }  // namespace

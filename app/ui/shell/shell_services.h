@@ -33,4 +33,9 @@ extern const container::Provider<ShellServices> shellServicesProvider;
 // The services of `container`, or of the app's container when it is null.
 ShellServices shellServicesOf(container::Container* container);
 
+// The sign-out every sign-out button makes: the services' logout (a failure only logged: the
+// session still ends locally), then the signed-out event of the container's session stream,
+// whose followers stop the session's work and leave for "/". Null: the app's container.
+async::Task<void> signOutSession(container::Container* container);
+
 }  // namespace sorvani::app

@@ -3,10 +3,8 @@
 #include <cstddef>
 
 #include "app/foundation/extensions/context_ext.h"
-#include "app/models/logging/log.h"
-#include "app/storage/session/app_container.h"
-#include "app/storage/session/session_events.h"
 #include "app/ui/shell/shell_services.h"
+#include "app/ui/widgets/zr_child_helpers.h"
 #include "app/ui/widgets/zr_app_logo.h"
 #include "app/ui/widgets/zr_avatar.h"
 #include "app/ui/widgets/zr_icon_glyph.h"
@@ -53,7 +51,7 @@ ZrSidebar::ZrSidebar(router::StatefulNavigationShell& nav, container::Container*
   signOut_.set_margin_start(12);
   signOut_.set_margin_end(12);
   signOut_.set_margin_bottom(16);
-  signOut_.signal_clicked().connect([this] { async::spawn(runSignOut(), "sidebar sign-out"); });
+  signOut_.signal_clicked().connect([this] { async::spawn(signOutSession(container_), "sidebar sign-out"); });
   pack_start(signOut_, Gtk::PACK_SHRINK);
 
   const auto h = shellServicesOf(container_);
@@ -112,10 +110,7 @@ void ZrSidebar::setItems(const std::vector<ShellNavItem>& items, int highlighted
   shownItems_ = items;
   highlighted_ = highlighted;
   const auto& l10n = zrL10n();
-  for (auto* w : header_.get_children()) {
-    header_.remove(*w);
-    delete w;
-  }
+  clearBox(header_);
   auto* logo = Gtk::make_managed<ZrAppLogo>(ZrAppLogoProps{});
   logo->set_halign(Gtk::ALIGN_START);
   header_.pack_start(*logo, Gtk::PACK_SHRINK);
@@ -196,10 +191,7 @@ void ZrSidebar::refreshLearner() {
   name_ = shellDisplayName(first, fallbackName);
   level_ = shellLevelLine(user_ && user_->level ? *user_->level : "", user_ && user_->course ? *user_->course : "",
                           l10n.text("shellLevelFallback"));
-  for (auto* w : learner_.get_children()) {
-    learner_.remove(*w);
-    delete w;
-  }
+  clearBox(learner_);
   learner_.pack_start(*Gtk::make_managed<ZrAvatar>(initials_), Gtk::PACK_SHRINK);
   auto* lines = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
   lines->set_valign(Gtk::ALIGN_CENTER);
@@ -220,20 +212,6 @@ void ZrSidebar::refreshLearner() {
   learner_.pack_start(*lines, true, true);
   learner_.get_accessible()->set_name(shownText(name_) + ", " + shownText(level_));
   learner_.show_all();
-}
-
-async::Task<void> ZrSidebar::runSignOut() {
-  container::Container* c = container_;
-  auto services = shellServicesOf(c);
-  if (services.logout && c) {
-    try {
-      co_await services.logout(*c);
-    } catch (...) {
-      log::swallowed("shell", "signing out");  // the session still ends locally
-    }
-  }
-  // The end is published even when the shell is gone by now; its followers leave for "/".
-  (c ? *c : appContainer()).read(sessionEventsProvider)->ended(SessionEndReason::signedOut);
 }
 
 }  // namespace sorvani::app

@@ -34,7 +34,6 @@ class ZrSidebar : public Gtk::Box {
   const std::string& initials() const { return initials_; }
   const std::string& nameLine() const { return name_; }
   const std::string& levelLine() const { return level_; }
-  async::Task<void> runSignOut();
 
  private:
   void refreshLearner();

@@ -1,3 +1,4 @@
+#include "app/ui/widgets/zr_child_helpers.h"
 #include "app/ui/widgets/speaking_topic_reveal.h"
 
 #include <string>
@@ -136,10 +137,7 @@ void SpeakingTopicReveal::showCard() {
 void SpeakingTopicReveal::render() {
   setShownText(caption_, done_ ? props_.title : props_.spinningCaption);
   showCard();
-  for (auto* w : bullets_.get_children()) {
-    bullets_.remove(*w);
-    delete w;
-  }
+  clearBox(bullets_);
   if (done_) {
     for (const auto& p : props_.bulletPoints) {
       auto* l = zrLabel("\u2022 " + p, {"zr-body-small"});
@@ -150,10 +148,7 @@ void SpeakingTopicReveal::render() {
     }
   }
   bullets_.set_visible(done_ && !props_.bulletPoints.empty());
-  for (auto* w : skipHolder_.get_children()) {
-    skipHolder_.remove(*w);
-    delete w;
-  }
+  clearBox(skipHolder_);
   if (!done_) {
     ZrTertiaryButtonProps b;
     b.label = props_.skipLabel;

@@ -1,3 +1,4 @@
+#include "app/ui/widgets/zr_child_helpers.h"
 #include "app/ui/widgets/zr_connectivity_scope.h"
 
 #include <chrono>
@@ -64,10 +65,7 @@ void ZrConnectivityScope::onOnlineChanged(std::optional<bool> previous, std::opt
 
 void ZrConnectivityScope::showBanner(Banner b) {
   banner_ = b;
-  for (auto* w : barRow_.get_children()) {
-    barRow_.remove(*w);
-    delete w;
-  }
+  clearBox(barRow_);
   auto ctx = barRow_.get_style_context();
   ctx->remove_class("zr-banner-offline");
   ctx->remove_class("zr-banner-online");

@@ -1,3 +1,4 @@
+#include "app/ui/widgets/zr_child_helpers.h"
 #include "app/ui/widgets/zr_practice_result_view.h"
 
 #include <algorithm>
@@ -177,10 +178,7 @@ class FactCardsGrid : public Gtk::Box {
  private:
   void layout(int cols) {
     columns_ = cols;
-    for (auto* child : get_children()) {
-      remove(*child);
-      delete child;
-    }
+    clearBox(*this);
     if (cards_.empty()) return;
     Gtk::Box* row = nullptr;
     for (std::size_t i = 0; i < cards_.size(); ++i) {
@@ -318,10 +316,7 @@ void PracticeResultView::select(PracticeResultTab tab) {
 }
 
 void PracticeResultView::render() {
-  for (auto* child : get_children()) {
-    remove(*child);
-    delete child;
-  }
+  clearBox(*this);
   chart_ = nullptr;
   pointValue_ = pointDate_ = nullptr;
   const auto& l = texts();

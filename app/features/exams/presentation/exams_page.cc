@@ -6,6 +6,7 @@
 #include "app/ui/router/app_router.h"
 #include "app/features/exams/domain/exams_service.h"
 #include "app/ui/widgets/zr_module_thumbnail.h"
+#include "app/ui/widgets/zr_child_helpers.h"
 #include "app/ui/widgets/zr_icon.h"
 #include "app/ui/widgets/zr_l10n.h"
 #include "app/ui/widgets/zr_constrained_box.h"
@@ -22,13 +23,6 @@ constexpr int kNarrowRows = 2;
 std::string T(const char* key) { return zrL10n().text(key); }
 
 std::string upper(const std::string& s) { return Glib::ustring(s).uppercase(); }
-
-void clearBox(Gtk::Container& c) {
-  for (auto* child : c.get_children()) {
-    c.remove(*child);
-    delete child;
-  }
-}
 
 void ensureExamsStyles() {
   static bool done = false;

@@ -9,6 +9,7 @@
 #include "app/foundation/providers/prep_tips_providers.h"
 #include "app/ui/widgets/zr_l10n.h"
 #include "app/ui/widgets/zr_constrained_box.h"
+#include "app/ui/widgets/zr_child_helpers.h"
 #include "app/ui/widgets/zr_module_pages.h"
 #include "app/ui/widgets/zr_style.h"
 #include "sorvani/container/gtk.h"

@@ -9,6 +9,7 @@
 #include "app/ui/widgets/zr_aspect_grid.h"
 #include "app/ui/widgets/zr_module_card.h"
 #include "app/ui/widgets/zr_module_list_tile.h"
+#include "app/ui/widgets/zr_child_helpers.h"
 #include "app/ui/widgets/zr_module_pages.h"
 #include "app/ui/widgets/zr_style.h"
 #include "sorvani/container/gtk.h"

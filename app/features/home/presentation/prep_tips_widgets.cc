@@ -18,10 +18,6 @@ Gtk::Label* wrapped(const std::string& text, std::initializer_list<const char*> 
 
 }  // namespace
 
-void clearBox(Gtk::Box& box) {
-  for (auto* child : box.get_children()) box.remove(*child);
-}
-
 Gtk::Widget* messageBlock(const std::string& title, const std::string& detail, int pad) {
   auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 16);
   box->set_name("prep-tips-message");

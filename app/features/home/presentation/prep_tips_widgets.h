@@ -1,6 +1,6 @@
 #pragma once
-// What the two tip-sheet pages share: their message and spinner, clearing a body, and the
-// way back from a sheet.
+// What the two tip-sheet pages share: their message and spinner, and the way back from a
+// sheet.
 
 #include <string>
 
@@ -8,7 +8,6 @@
 
 namespace sorvani::app::prep_tips {
 
-void clearBox(Gtk::Box& box);
 // A semi-bold title and, when there is one, the detail below it.
 Gtk::Widget* messageBlock(const std::string& title, const std::string& detail, int pad);
 Gtk::Widget* spinner();

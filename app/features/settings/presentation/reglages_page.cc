@@ -8,8 +8,7 @@
 #include "app/ui/account/auth_providers.h"
 #include "app/ui/account/accounts_environment.h"
 #include "app/foundation/providers/account_actions.h"
-#include "app/ui/account/auth_session_navigation.h"
-#include "app/models/logging/log.h"
+#include "app/ui/shell/shell_services.h"
 #include "app/ui/widgets/max_width_bin.h"
 #include "app/features/settings/domain/settings_labels.h"
 #include "app/features/settings/domain/settings_providers.h"
@@ -217,16 +216,6 @@ async::Task<void> ReglagesPage::setNotifications(async::LivenessToken alive, boo
   if (enabled && alive) ctx->showInfo(ctx->l10n().text("settingsNotificationsSoon"));
 }
 
-async::Task<void> ReglagesPage::signOut(async::LivenessToken) {
-  auto& c = AccountsEnvironment::c();
-  // The sign-out of the sign-in state holder: the service's, which does not fail.
-  auto service = c.read(authServiceProvider);
-  try {
-    co_await service->logout();
-  } catch (...) {
-    log::swallowed("settings", "signing out");
-  }
-  AuthSessionNavigation::goToLogin();
-}
+async::Task<void> ReglagesPage::signOut(async::LivenessToken) { co_await signOutSession(&AccountsEnvironment::c()); }
 
 }  // namespace sorvani::app

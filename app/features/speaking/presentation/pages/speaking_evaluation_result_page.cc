@@ -5,6 +5,7 @@
 #include "app/features/speaking/presentation/speaking_page_support.h"
 #include "app/features/speaking/presentation/speaking_style.h"
 #include "app/features/speaking/speaking_feature.h"
+#include "app/ui/widgets/zr_child_helpers.h"
 #include "app/ui/widgets/zr_practice_result_view.h"
 #include "app/ui/widgets/zr_style.h"
 #include "sorvani/container/gtk.h"
@@ -85,7 +86,7 @@ Gtk::Widget* SpeakingEvaluationResultPage::buildCorrection(const SpeakingEvaluat
 }
 
 void SpeakingEvaluationResultPage::render() {
-  for (auto* ch : holder_->get_children()) holder_->remove(*ch), delete ch;
+  clearBox(*holder_);
   view_ = nullptr;
   double pad = WindowResponsiveExt::responsiveHorizontalPadding(*this);
   if (pad <= 0) pad = 24;

@@ -13,6 +13,7 @@
 #include "app/features/speaking/presentation/widgets/speaking_waveform.h"
 #include "app/features/speaking/speaking_feature.h"
 #include "app/ui/widgets/zr_app_image.h"
+#include "app/ui/widgets/zr_child_helpers.h"
 #include "app/ui/widgets/zr_primary_button.h"
 #include "app/ui/widgets/zr_secondary_button.h"
 #include "app/ui/widgets/zr_empty_state_body.h"
@@ -27,10 +28,6 @@ namespace {
 
 void goPeerHub() {
   if (auto* r = rootRouter()) r->goNamed("speakingPeer");
-}
-
-void clearBox(Gtk::Box* b) {
-  for (auto* ch : b->get_children()) b->remove(*ch), delete ch;
 }
 
 }  // namespace
@@ -95,11 +92,11 @@ void SpeakingVessaLivePage::renderNow() {
   body_->set_margin_bottom(16);
   if (session_) {
     keepFlow();
-    clearBox(body_);
+    clearBox(*body_);
     buildCallStage();
   } else if (errorKey_ && *errorKey_ == "speakingVessaNoConnection") {
     keepFlow();
-    clearBox(body_);
+    clearBox(*body_);
     buildGate();
   } else {
     buildSetup();
@@ -202,7 +199,7 @@ void SpeakingVessaLivePage::buildSetup() {
     keep->reference();
     keep->get_parent()->remove(*keep);
   }
-  clearBox(body_);
+  clearBox(*body_);
 
   body_->pack_start(*appBar(), Gtk::PACK_SHRINK);
   if (phase_ == Phase::intro) {

@@ -9,6 +9,7 @@
 #include "app/features/vocab/presentation/widgets/vocab_tile_grid.h"
 #include "app/features/vocab/presentation/widgets/vocab_progress_ring.h"
 #include "app/features/vocab/utils/vocab_text.h"
+#include "app/ui/widgets/zr_child_helpers.h"
 #include "app/ui/widgets/zr_primary_button.h"
 #include "app/ui/widgets/zr_secondary_button.h"
 #include "app/ui/widgets/zr_constrained_box.h"
@@ -139,7 +140,7 @@ void VocabHomePage::buildContent() {
 
 void VocabHomePage::renderHero() {
   if (!heroSlot_ || !week_) return;
-  for (auto* ch : heroSlot_->get_children()) heroSlot_->remove(*ch), delete ch;
+  clearBox(*heroSlot_);
   const auto& t = vocabL10n();
   const auto counts = countsOf(*week_);
   auto* hero = Gtk::make_managed<Gtk::Box>(wideHero_ ? Gtk::ORIENTATION_HORIZONTAL : Gtk::ORIENTATION_VERTICAL, 20);
@@ -244,7 +245,7 @@ Gtk::Widget* VocabHomePage::wordList(const std::vector<VocabEntry>& list) {
 
 void VocabHomePage::renderLower() {
   if (!lower_ || !week_) return;
-  for (auto* ch : lower_->get_children()) lower_->remove(*ch), delete ch;
+  clearBox(*lower_);
   if (!isSearching(query_)) {
     searchSub_.cancel();
     searchSubQuery_.clear();

@@ -5,6 +5,7 @@
 #include "app/features/writing/presentation/writing_result_view.h"
 #include "app/features/writing/presentation/writing_style.h"
 #include "app/features/writing/writing_feature.h"
+#include "app/ui/widgets/zr_child_helpers.h"
 #include "app/ui/widgets/zr_style.h"
 #include "sorvani/container/gtk.h"
 
@@ -33,7 +34,7 @@ WritingCorrectionResultPage::WritingCorrectionResultPage(container::Container& c
 
 void WritingCorrectionResultPage::render() {
   const auto& v = c_.read(writingCorrectionResultProvider(WritingCorrectionKey{attemptId_, type_}));
-  for (auto* ch : holder_->get_children()) holder_->remove(*ch), delete ch;
+  clearBox(*holder_);
   view_ = nullptr;
   double pad = WindowResponsiveExt::responsiveHorizontalPadding(*this);
   if (pad <= 0) pad = 24;

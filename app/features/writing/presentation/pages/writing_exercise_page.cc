@@ -20,6 +20,7 @@
 #include "app/features/writing/presentation/writing_style.h"
 #include "app/features/writing/writing_feature.h"
 #include "app/foundation/providers/product_tour.h"
+#include "app/ui/widgets/zr_child_helpers.h"
 #include "app/ui/widgets/product_tour_overlay.h"
 #include "app/ui/widgets/zr_snack_bar.h"
 #include "app/ui/widgets/zr_style.h"
@@ -180,7 +181,7 @@ void WritingExercisePage::showTask() {
   }
   brief->set_hexpand(true);
   brief->set_vexpand(true);
-  for (auto* ch : briefHolder_->get_children()) briefHolder_->remove(*ch), delete ch;
+  clearBox(*briefHolder_);
   briefHolder_->pack_start(*brief, Gtk::PACK_EXPAND_WIDGET);
   briefHolder_->show_all();
   renderTimer();

@@ -8,6 +8,7 @@
 #include "app/features/writing/presentation/writing_page_parts.h"
 #include "app/features/writing/presentation/writing_style.h"
 #include "app/features/writing/writing_feature.h"
+#include "app/ui/widgets/zr_child_helpers.h"
 #include "app/ui/widgets/zr_primary_button.h"
 #include "app/ui/widgets/zr_style.h"
 #include "sorvani/container/gtk.h"
@@ -141,7 +142,7 @@ void WritingVorbereitungPage::showBody() {
 }
 
 void WritingVorbereitungPage::replaceBody(Gtk::Widget& w, Shown shown) {
-  for (auto* ch : body_->get_children()) body_->remove(*ch), delete ch;
+  clearBox(*body_);
   shown_ = shown;
   body_->pack_start(w, Gtk::PACK_EXPAND_WIDGET);
   body_->show_all();
