@@ -330,7 +330,8 @@ TEST_F(AccountsUiTest, LanguageChosenInSettingsSurvivesARestart) {
   ASSERT_TRUE(at("/home"));
   router().go("/reglages");
   ASSERT_TRUE(at("/reglages"));
-  ASSERT_TRUE(waitFor([] { return findShown("reglages-language") != nullptr; }));
+  // The account tiles come once the stored user record is read, after the page shows.
+  ASSERT_TRUE(waitFor([] { return findShown("reglages-language") && shown<Gtk::Button>("reglages-profile"); }));
   shot("settings-1280x720");
 
   // Keyboard only from the page's first control (the shell's sidebar keeps Tab to itself;
