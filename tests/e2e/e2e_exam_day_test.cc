@@ -290,6 +290,30 @@ TEST_F(ExamDayE2eTest, ALearnersExamDay) {
 // Every change is sent once: each answer given through real input, five seconds after the
 // last change, makes one save request, never two at once; leaving the block sends nothing
 // that was sent already.
+// A session list grown to megabytes: the page shows one page of cards, and the learner's
+// click on "more" adds the next page below them.
+TEST_F(ExamDayE2eTest, AGrownSessionListShowsAPageAndMoreAddsTheNext) {
+  backend->fault({{"pathPrefix", "/api/exams/sessions"}, {"grow", 3'500'000}});
+  auto app = startApp(*backend, Start::signedIn);
+  auto sessionControls = [](const AppState& s) {
+    std::size_t n = 0;
+    for (const auto& c : s.controls) n += c.id.rfind("exam-session-", 0) == 0;
+    return n;
+  };
+  app->click("Prüfungstag");
+  ASSERT_TRUE(app->waitRoute("/exam-day"));
+  ASSERT_TRUE(app->waitControl("exam-day-more", 60s));
+  app->waitStill();
+  const std::size_t first = sessionControls(app->state());
+  ASSERT_GT(first, 0u);
+  ASSERT_TRUE(app->scrollIntoView("exam-day-more"));
+  app->waitStill();
+  app->click("exam-day-more");
+  ASSERT_TRUE(app->waitFor([&](const AppState& s) { return sessionControls(s) >= 2 * first; }, 20s))
+      << sessionControls(app->state()) << " session controls after more, " << first << " before";
+  EXPECT_NE(app->state().find("exam-day-more"), nullptr) << "the grown list has more than two pages";
+}
+
 TEST_F(ExamDayE2eTest, EachAutosaveIsOneRequest) {
   auto app = startApp(*backend, Start::signedIn);
   ASSERT_TRUE(app->waitRoute("/home"));

@@ -2,7 +2,9 @@
 // and every gap stays answerable.
 
 #include <gtest/gtest.h>
-#include <gtkmm.h>
+#include <gtkmm/menubutton.h>
+#include <gtkmm/textview.h>
+#include <gtkmm/window.h>
 
 #include <string>
 
