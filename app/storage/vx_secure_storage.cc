@@ -66,41 +66,36 @@ async::Task<std::optional<std::string>> VXSecureStorage::readNow(std::string key
 }
 
 async::Task<void> VXSecureStorage::write(std::string key, std::string value) {
-  ahead_.erase(key);
-  channels::PluginChannel channel(messenger(), kChannel);
-  auto call = channel.invoke(std::string("write"), channels::Json{{"key", key}, {"value", value}});
-  if (key != kAuthToken) {
-    co_await std::move(call);
-    co_return;
-  }
-  auto seen = authToken_;
-  const auto change = seen->begin();
-  try {
-    co_await std::move(call);
-  } catch (...) {
-    seen->end(change, std::nullopt);
-    throw;
-  }
-  seen->end(change, !value.empty());
+  auto op = change(std::move(key), std::move(value));
+  co_await std::move(op);
 }
 
 async::Task<void> VXSecureStorage::remove(std::string key) {
+  auto op = change(std::move(key), std::nullopt);
+  co_await std::move(op);
+}
+
+async::Task<void> VXSecureStorage::change(std::string key, std::optional<std::string> value) {
   ahead_.erase(key);
+  const bool filled = value && !value->empty();
+  // Arguments are built outside co_await (GCC 12 mishandles literals inside it).
+  channels::Json args{{"key", key}};
+  if (value) args["value"] = std::move(*value);
   channels::PluginChannel channel(messenger(), kChannel);
-  auto call = channel.invoke(std::string("delete"), channels::Json{{"key", key}});
+  auto call = channel.invoke(std::string(value ? "write" : "delete"), std::move(args));
   if (key != kAuthToken) {
     co_await std::move(call);
     co_return;
   }
   auto seen = authToken_;
-  const auto change = seen->begin();
+  const auto started = seen->begin();
   try {
     co_await std::move(call);
   } catch (...) {
-    seen->end(change, std::nullopt);
+    seen->end(started, std::nullopt);
     throw;
   }
-  seen->end(change, false);
+  seen->end(started, filled);
 }
 
 async::Task<std::optional<std::string>> VXSecureStorage::getAuthToken() { return read(kAuthToken); }

@@ -84,6 +84,9 @@ class VXSecureStorage {
   async::Task<std::optional<std::string>> readNow(std::string key);
   async::Task<void> write(std::string key, std::string value);
   async::Task<void> remove(std::string key);
+  // A write (with a value) or delete (without) through the plugin; one of "auth_token" also
+  // updates what knownSignedIn tells.
+  async::Task<void> change(std::string key, std::optional<std::string> value);
 
   engine::PluginBus* messenger_;
   async::AsyncMutex session_;
