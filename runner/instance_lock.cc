@@ -27,6 +27,7 @@ constexpr char kMagic[] = "sorvani-hand-over/1";
 constexpr std::size_t kMaxArguments = 256;
 constexpr std::size_t kMaxStartupId = 256;
 constexpr auto kAnswerTime = std::chrono::seconds(5);
+constexpr auto kStartingTime = std::chrono::seconds(60);
 
 // The lock is the process's: taken once, kept until the process ends (the stores' last
 // writes run at exit), so a later application object of the same process finds it held.
@@ -41,6 +42,43 @@ sockaddr_un addressOf(const std::filesystem::path& p) {
   addr.sun_family = AF_UNIX;
   std::memcpy(addr.sun_path, p.c_str(), p.native().size() + 1);
   return addr;
+}
+
+// When `pid` started, in seconds since the epoch (none when it cannot be told).
+std::optional<double> processStart(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return std::nullopt;
+  // The command name (field 2) may hold blanks and parentheses: count from its end.
+  const auto close = line.rfind(')');
+  if (close == std::string::npos) return std::nullopt;
+  std::istringstream fields(line.substr(close + 1));
+  std::string field;
+  unsigned long long ticks = 0;
+  for (int i = 3; i <= 22 && (fields >> field); ++i)
+    if (i == 22) ticks = std::strtoull(field.c_str(), nullptr, 10);
+  std::ifstream system("/proc/stat");
+  long long boot = 0;
+  for (std::string key; system >> key;) {
+    if (key == "btime") {
+      system >> boot;
+      break;
+    }
+  }
+  const long hz = ::sysconf(_SC_CLK_TCK);
+  if (ticks == 0 || boot == 0 || hz <= 0) return std::nullopt;
+  return static_cast<double>(boot) + static_cast<double>(ticks) / static_cast<double>(hz);
+}
+
+// How long the holder `pid` gets to answer. One that started moments ago answers only once its
+// window is up, which takes seconds on a slow or busy machine (a double-click starts two copies
+// at once): it counts as not answering only after its start had time to end.
+std::chrono::seconds answerTime(pid_t pid) {
+  const auto started = processStart(pid);
+  if (!started) return kAnswerTime;
+  const double age = static_cast<double>(g_get_real_time()) / 1e6 - *started;
+  if (age < 0 || age >= static_cast<double>(kStartingTime.count())) return kAnswerTime;
+  return kAnswerTime + std::chrono::seconds(static_cast<long>(static_cast<double>(kStartingTime.count()) - age));
 }
 
 enum class Try { done, absent, refused };
@@ -62,7 +100,7 @@ Try tryHandOver(const std::filesystem::path& path, const std::string& bytes) {
     ::close(fd);
     return Try::refused;
   }
-  timeval limit{static_cast<time_t>(kAnswerTime.count()), 0};
+  timeval limit{static_cast<time_t>(answerTime(peer.pid).count()), 0};
   ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
   ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
   const char* p = bytes.data();
@@ -183,32 +221,6 @@ std::optional<pid_t> temporaryWriter(const std::string& name) {
   }
   if (pid <= 0) return std::nullopt;
   return static_cast<pid_t>(pid);
-}
-
-// When `pid` started, in seconds since the epoch (none when it cannot be told).
-std::optional<double> processStart(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  if (!std::getline(stat, line)) return std::nullopt;
-  // The command name (field 2) may hold blanks and parentheses: count from its end.
-  const auto close = line.rfind(')');
-  if (close == std::string::npos) return std::nullopt;
-  std::istringstream fields(line.substr(close + 1));
-  std::string field;
-  unsigned long long ticks = 0;
-  for (int i = 3; i <= 22 && (fields >> field); ++i)
-    if (i == 22) ticks = std::strtoull(field.c_str(), nullptr, 10);
-  std::ifstream system("/proc/stat");
-  long long boot = 0;
-  for (std::string key; system >> key;) {
-    if (key == "btime") {
-      system >> boot;
-      break;
-    }
-  }
-  const long hz = ::sysconf(_SC_CLK_TCK);
-  if (ticks == 0 || boot == 0 || hz <= 0) return std::nullopt;
-  return static_cast<double>(boot) + static_cast<double>(ticks) / static_cast<double>(hz);
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // The app of the runner's test bundle. It writes what reached it, and the window's state
 // at entry and at "first-frame", and the links that arrive while it runs, as JSON to
 // $SORVANI_TEST_REPORT. With
-// SORVANI_TEST_CLOSE=1 it then closes the window; otherwise SIGTERM closes it.
+// SORVANI_TEST_CLOSE=1 it then closes the window; otherwise SIGTERM closes it. With
+// SORVANI_TEST_BUSY_START=<seconds> it holds its main loop that long after entry, as a start on
+// a slow machine does before its window is up.
 #include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <unistd.h>
@@ -69,6 +71,8 @@ extern "C" void sorvani_app_main(int argc, const char* const* argv, GtkContainer
   report["rootIsView"] = static_cast<bool>(SORVANI_IS_VIEW(root));
   report["audioPlayerServed"] = messenger->hasMethodHandler("sorvani/audio_player");
   writeReport();
+  if (const char* busy = g_getenv("SORVANI_TEST_BUSY_START"))
+    g_usleep(static_cast<gulong>(atoi(busy)) * G_USEC_PER_SEC);
   // Links that reach the running app (later starts hand theirs over).
   report["links"] = nlohmann::json::array();
   messenger->listen("sorvani/app_links/events", nullptr, [](const sorvani::engine::ChannelEvent& e) {

@@ -37,11 +37,16 @@ using sorvani::async::runUntil;
 
 namespace {
 
+// How long a wait on a child process may take: the sanitizers slow every start several times,
+// and CI runs this suite beside the end-to-end walks.
+std::chrono::seconds within(std::chrono::seconds s) { return s * sorvani::testing::timeScale(); }
+
 // What sets a start apart beyond its data folder.
 struct Setting {
   bool display = true;                    // false: without one (what it would show, only stderr says)
   bool readOnly = false;                  // the process meets 0555 folders as read-only, also as root
   std::optional<std::string> runtimeDir;  // its XDG_RUNTIME_DIR ("" unsets it); the test's own when none
+  int busyStart = 0;                      // seconds its start holds the main loop after entry
 };
 
 class Instance {
@@ -62,6 +67,12 @@ class Instance {
       g_subprocess_launcher_setenv(launcher, "XDG_RUNTIME_DIR", setting.runtimeDir->c_str(), TRUE);
     }
     g_subprocess_launcher_setenv(launcher, "SORVANI_TEST_REPORT", report_.c_str(), TRUE);
+    if (setting.busyStart > 0) {
+      g_subprocess_launcher_setenv(launcher, "SORVANI_TEST_BUSY_START", std::to_string(setting.busyStart).c_str(),
+                                   TRUE);
+    } else {
+      g_subprocess_launcher_unsetenv(launcher, "SORVANI_TEST_BUSY_START");
+    }
     const std::string home = data.empty() ? dir + "/" + name + "-data" : data;
     g_subprocess_launcher_setenv(launcher, "XDG_DATA_HOME", home.c_str(), TRUE);
     if (close) {
@@ -82,7 +93,7 @@ class Instance {
   ~Instance() {
     if (!*exited_) {
       g_subprocess_force_exit(proc_);
-      runUntil([&] { return *exited_; }, 5s);
+      runUntil([&] { return *exited_; }, within(5s));
     }
     g_object_unref(proc_);
   }
@@ -97,11 +108,11 @@ class Instance {
           j = json::parse(text, nullptr, false);
           return j.is_object() && j.contains("firstFrame");
         },
-        20s);
+        within(20s));
     return j;
   }
   bool waitForExit() {
-    return runUntil([&] { return *exited_; }, 20s);
+    return runUntil([&] { return *exited_; }, within(20s));
   }
   // The report as it is now (null before the app wrote one).
   json report() const {
@@ -284,7 +295,7 @@ TEST_F(RunnerProcessTest, ALaterStartOnTheSameDataFolderHandsItsLinkToTheRunning
     EXPECT_EQ(snapshot(data), before);
     for (const auto& arg : starts[i])
       if (arg.find("://") != std::string::npos) wanted.push_back(arg);
-    EXPECT_TRUE(runUntil([&] { return a.report().value("links", json()) == wanted; }, 10s)) << a.report();
+    EXPECT_TRUE(runUntil([&] { return a.report().value("links", json()) == wanted; }, within(10s))) << a.report();
   }
   EXPECT_FALSE(a.exited());
   a.terminate();
@@ -297,6 +308,22 @@ TEST_F(RunnerProcessTest, ALaterStartOnTheSameDataFolderHandsItsLinkToTheRunning
   EXPECT_EQ(r["args"], json::array({"zarn://reset-password"}));
   ASSERT_TRUE(next.waitForExit());
   EXPECT_EQ(next.exitStatus(), 0);
+}
+
+TEST_F(RunnerProcessTest, ALaterStartWaitsForAHolderThatIsStillOpeningItsWindow) {
+  // The holder's start takes longer than a running copy gets to answer (a slow machine's first
+  // start, a double-click): the later start must hand over, not call it frozen.
+  const std::string data = std::string(dir_) + "/data";
+  Instance a(dir_, "a", {}, false, data, {.busyStart = 8});
+  ASSERT_TRUE(runUntil([&] { return a.report().contains("atEntry"); }, within(20s))) << a.stderrText();
+  const std::string link = "zarn://verify-email?token=1";
+  Instance later(dir_, "later", {link}, false, data, {.display = false});
+  ASSERT_TRUE(runUntil([&] { return later.exited(); }, within(30s)));
+  EXPECT_EQ(later.exitStatus(), 0) << later.stderrText();
+  EXPECT_TRUE(runUntil([&] { return a.report().value("links", json()) == json::array({link}); }, within(10s)))
+      << a.report();
+  a.terminate();
+  ASSERT_TRUE(a.waitForExit());
 }
 
 TEST_F(RunnerProcessTest, AStartThatCannotTakeTheLockAndFindsNoOneToHandOverToWritesNothing) {
@@ -417,13 +444,14 @@ TEST_F(ReadOnlyFolderTest, TwoStartsAtOnceLeaveOneAndEveryLaterLinkReachesIt) {
     auto a = std::make_unique<Instance>(dir_, name + "-a", std::vector{first}, false, data, readOnly());
     auto b = std::make_unique<Instance>(dir_, name + "-b", std::vector{second}, false, data, readOnly());
     // Two starts at once under the sanitizers, beside other work, may take a while to decide.
-    ASSERT_TRUE(runUntil([&] { return a->exited() || b->exited(); }, 20s * sorvani::testing::timeScale()));
+    ASSERT_TRUE(runUntil([&] { return a->exited() || b->exited(); }, within(20s)))
+        << a->stderrText() << b->stderrText();
     if (a->exited()) std::swap(a, b);  // `a` runs on, `b` handed over
     ASSERT_TRUE(a->waitForFirstFrame().contains("firstFrame"));
     EXPECT_EQ(b->exitStatus(), 0) << b->stderrText();
     EXPECT_TRUE(b->report().is_null());
     const std::string handed = a->report()["args"] == json::array({first}) ? second : first;
-    EXPECT_TRUE(runUntil([&] { return a->report().value("links", json()) == json::array({handed}); }, 10s))
+    EXPECT_TRUE(runUntil([&] { return a->report().value("links", json()) == json::array({handed}); }, within(10s)))
         << a->report();
 
     // Another spelling of the same folder finds the same holder.
@@ -436,7 +464,7 @@ TEST_F(ReadOnlyFolderTest, TwoStartsAtOnceLeaveOneAndEveryLaterLinkReachesIt) {
         [&] {
           return a->report().value("links", json()) == json::array({handed, "zarn://reset-password?token=3"});
         },
-        10s))
+        within(10s)))
         << a->report();
     EXPECT_FALSE(a->exited());
 
@@ -470,8 +498,9 @@ TEST_F(ReadOnlyFolderTest, AHolderThatWasKilledLeavesALockTheNextStartTakesOver)
   Instance later(dir_, "later", {"zarn://reset-password?token=2"}, false, data, readOnly());
   ASSERT_TRUE(later.waitForExit());
   EXPECT_EQ(later.exitStatus(), 0);
-  EXPECT_TRUE(runUntil(
-      [&] { return next.report().value("links", json()) == json::array({"zarn://reset-password?token=2"}); }, 10s))
+  EXPECT_TRUE(
+      runUntil([&] { return next.report().value("links", json()) == json::array({"zarn://reset-password?token=2"}); },
+               within(10s)))
       << next.report();
   next.terminate();
   ASSERT_TRUE(next.waitForExit());
