@@ -1,13 +1,16 @@
 // idle_bench [--seconds S] [--repeat R] [--only NAME] [--shots DIR] [--sorvani PATH]
-//            [--size WxH] [--theme light|dark]
+//            [--size WxH] [--theme light|dark] [--no-wm]
 //
-// Starts the app on an X server of the bench's own, lets the page settle (3 s), then reads
-// the CPU time of the app and of the X server over S seconds (default 20) and reports it as
-// a share of one core: what an animated page costs while the learner just looks at it.
+// Starts the app on an X server of the bench's own with a window manager (openbox), as on a
+// learner's desktop, lets the page settle (3 s), then reads the CPU time of the app and of the
+// X server over S seconds (default 20) and reports it as a share of one core: what an animated
+// page costs while the learner just looks at it. The window manager's share is shown apart.
 // Beside it, how often the app's main loop was woken, per 10 s (its context switches).
+// --no-wm starts the app on the bare server: GDK then asks it for _NET_SUPPORTED on every
+// frame, a cost no learner's desktop has.
 // Pages: the app-intro slides (first start), the welcome page (slides seen) and a static page
 // (signed in: the home route); then the slides and the welcome page again while another
-// window covers the app, and while it is minimised (unmapped as a window manager does).
+// window covers the app, and while it is minimised (the window manager asked to iconify it).
 // Last, the guided tour's first step on home, still, beside the same home once the learner
 // skipped the tour (one app, measured before and after the skip): a first sign-in through
 // real input against tools/dev-backend, on a second X server with a window manager.
@@ -20,9 +23,12 @@
 #include "e2e/e2e_flows.h"
 #endif
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,14 +37,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "support/screen_watch.h"
-#ifdef SORVANI_IDLE_TOUR
-#include <X11/Xatom.h>
-#endif
 
 using namespace sorvani::testing;
 using namespace std::chrono_literals;
@@ -68,6 +72,7 @@ void setSignedIn(bool signedIn) {
 
 struct Result {
   double app = -1, x = -1;  // share of one core
+  double wm = -1;           // the window manager's, when one runs
   double wakeups = -1;      // the app's main thread put back to run, per 10 s
 };
 
@@ -88,23 +93,70 @@ long contextSwitches(pid_t pid) {
   return total;
 }
 
-// CPU of the app and the X server, and the app's wake-ups, over `seconds` from now.
-Result measureWindow(pid_t pid, pid_t server, double seconds) {
+// CPU of the app and the X server (and of the window manager, if `wm` > 0), and the app's
+// wake-ups, over `seconds` from now.
+Result measureWindow(pid_t pid, pid_t server, double seconds, pid_t wm = -1) {
   Result r;
-  double app0 = processCpuSeconds(pid), x0 = processCpuSeconds(server);
+  double app0 = processCpuSeconds(pid), x0 = processCpuSeconds(server), wm0 = wm > 0 ? processCpuSeconds(wm) : 0;
   const long switches0 = contextSwitches(pid);
   auto m0 = WatchClock::now();
   std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-  double app1 = processCpuSeconds(pid), x1 = processCpuSeconds(server);
+  double app1 = processCpuSeconds(pid), x1 = processCpuSeconds(server), wm1 = wm > 0 ? processCpuSeconds(wm) : 0;
   const long switches1 = contextSwitches(pid);
   double wall = std::chrono::duration<double>(WatchClock::now() - m0).count();
   r.app = (app1 - app0) / wall;
   r.wakeups = static_cast<double>(switches1 - switches0) * 10 / wall;
   r.x = (x1 - x0) / wall;
+  if (wm > 0) r.wm = (wm1 - wm0) / wall;
   return r;
 }
 
-#ifdef SORVANI_IDLE_TOUR
+bool wmRunning(Display* dpy) {
+  Atom type = None;
+  int format = 0;
+  unsigned long n = 0, after = 0;
+  unsigned char* data = nullptr;
+  bool ok = XGetWindowProperty(dpy, DefaultRootWindow(dpy), XInternAtom(dpy, "_NET_SUPPORTING_WM_CHECK", False), 0, 1,
+                               False, XA_WINDOW, &type, &format, &n, &after, &data) == Success &&
+            n == 1;
+  if (data) XFree(data);
+  return ok;
+}
+
+// openbox on the bench's X server for the bench's life, as scripts/run-tests starts it.
+class WindowManager {
+ public:
+  explicit WindowManager(OwnXServer& x) {
+    pid_ = fork();
+    if (pid_ == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGTERM);
+      int null = open("/dev/null", O_RDWR);
+      dup2(null, 1);
+      dup2(null, 2);
+      setenv("DISPLAY", x.name().c_str(), 1);
+      execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    if (pid_ < 0) return;
+    for (int i = 0; i < 100 && !wmRunning(x.display()); ++i) std::this_thread::sleep_for(50ms);
+    ok_ = wmRunning(x.display());
+  }
+  ~WindowManager() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  WindowManager(const WindowManager&) = delete;
+  WindowManager& operator=(const WindowManager&) = delete;
+  bool ok() const { return ok_; }
+  pid_t pid() const { return pid_; }
+
+ private:
+  pid_t pid_ = -1;
+  bool ok_ = false;
+};
+
 // The process that owns a top-level window, as GDK states it.
 pid_t windowPid(Display* dpy, unsigned long window) {
   Atom type = None;
@@ -121,6 +173,33 @@ pid_t windowPid(Display* dpy, unsigned long window) {
   return pid;
 }
 
+// The managed window of `pid` once it is shown with content: a window manager reparents it
+// into its frame, so it is found in _NET_CLIENT_LIST rather than by its map on the root.
+Window waitManagedWindow(Display* dpy, pid_t pid, std::chrono::milliseconds limit) {
+  for (auto until = WatchClock::now() + limit; WatchClock::now() < until; std::this_thread::sleep_for(50ms)) {
+    Atom type = None;
+    int format = 0;
+    unsigned long n = 0, after = 0;
+    unsigned char* data = nullptr;
+    Window found = 0;
+    if (XGetWindowProperty(dpy, DefaultRootWindow(dpy), XInternAtom(dpy, "_NET_CLIENT_LIST", False), 0, 1024, False,
+                           XA_WINDOW, &type, &format, &n, &after, &data) == Success &&
+        data) {
+      auto* list = reinterpret_cast<unsigned long*>(data);
+      for (unsigned long i = 0; i < n && !found; ++i) {
+        if (windowPid(dpy, list[i]) == pid) found = list[i];
+      }
+      XFree(data);
+    }
+    if (found) {
+      Grab g = grabWindow(dpy, found);
+      if (g.ok && !g.middleUniform) return found;
+    }
+  }
+  return 0;
+}
+
+#ifdef SORVANI_IDLE_TOUR
 struct TourPair {
   Result tour, home;
 };
@@ -169,8 +248,8 @@ struct Look {
   std::string theme;  // the app's own choice when empty
 };
 
-Result measure(OwnXServer& x, const std::string& sorvani, const Scenario& sc, double seconds, const std::string& shots,
-               const Look& look) {
+Result measure(OwnXServer& x, const WindowManager* wm, const std::string& sorvani, const Scenario& sc, double seconds,
+               const std::string& shots, const Look& look) {
   Result r;
   setSignedIn(sc.page == Page::home);
   TempHome home;
@@ -186,13 +265,19 @@ Result measure(OwnXServer& x, const std::string& sorvani, const Scenario& sc, do
   auto t0 = WatchClock::now();
   pid_t pid = spawnWith({sorvani}, env);
   if (pid < 0) return r;
-  FrameWatchOptions o;
-  o.timeoutMs = 30000;
-  FrameWatch w = watchFrames(dpy, pid, t0, o);
+  FrameWatch w;
+  if (wm) {
+    w.window = waitManagedWindow(dpy, pid, 30s);
+    if (!w.window) w.error = "no managed window with content within the time-out";
+  } else {
+    FrameWatchOptions o;
+    o.timeoutMs = 30000;
+    w = watchFrames(dpy, pid, t0, o);
+  }
   if (!w.error.empty()) {
     std::fprintf(stderr, "%s: %s\n", sc.name, w.error.c_str());
   } else {
-    XResizeWindow(dpy, w.window, look.width, look.height);  // no window manager: taken as asked
+    XResizeWindow(dpy, w.window, look.width, look.height);  // openbox grants a client's own request
     XSync(dpy, False);
     std::this_thread::sleep_for(3s);  // entrances finish, the first loads settle
     if (!shots.empty()) {
@@ -210,13 +295,13 @@ Result measure(OwnXServer& x, const std::string& sorvani, const Scenario& sc, do
                             CWOverrideRedirect | CWBackPixel, &a);
       XMapRaised(dpy, cover);
     } else if (sc.hidden == Hidden::minimised) {
-      // What a window manager does to minimise a window it manages.
       XIconifyWindow(dpy, w.window, DefaultScreen(dpy));
-      XUnmapWindow(dpy, w.window);
+      // Without a window manager, what one does to minimise a window it manages.
+      if (!wm) XUnmapWindow(dpy, w.window);
     }
     XSync(dpy, False);
     if (sc.hidden != Hidden::no) std::this_thread::sleep_for(1s);
-    r = measureWindow(pid, x.pid(), seconds);
+    r = measureWindow(pid, x.pid(), seconds, wm ? wm->pid() : -1);
     if (cover) {
       XDestroyWindow(dpy, cover);
       XSync(dpy, False);
@@ -240,6 +325,7 @@ int main(int argc, char** argv) {
   int repeat = 3;
   std::string only, shots, sorvani = SORVANI_RUNNER;
   Look look;
+  bool withWm = true;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--seconds") && i + 1 < argc) seconds = std::atof(argv[++i]);
     else if (!std::strcmp(argv[i], "--repeat") && i + 1 < argc) repeat = std::atoi(argv[++i]);
@@ -247,13 +333,24 @@ int main(int argc, char** argv) {
     else if (!std::strcmp(argv[i], "--shots") && i + 1 < argc) shots = argv[++i];
     else if (!std::strcmp(argv[i], "--sorvani") && i + 1 < argc) sorvani = argv[++i];
     else if (!std::strcmp(argv[i], "--theme") && i + 1 < argc) look.theme = argv[++i];
+    else if (!std::strcmp(argv[i], "--no-wm")) withWm = false;
     else if (!std::strcmp(argv[i], "--size") && i + 1 < argc)
       std::sscanf(argv[++i], "%dx%d", &look.width, &look.height);
   }
-  OwnXServer x(std::max(look.width, 1280), std::max(look.height, 800));
+  // Room for the window manager's frame: X reads back only a window that is wholly on screen.
+  const int frame = withWm ? 80 : 0;
+  OwnXServer x(std::max(look.width + frame, 1280), std::max(look.height + frame, 800));
   if (!x.ok()) {
     std::fprintf(stderr, "could not start Xvfb\n");
     return 2;
+  }
+  std::optional<WindowManager> wm;
+  if (withWm) {
+    wm.emplace(x);
+    if (!wm->ok()) {
+      std::fprintf(stderr, "could not start openbox\n");
+      return 2;
+    }
   }
   const std::vector<Scenario> scenarios = {
       {"slides", Page::slides, Hidden::no},
@@ -265,24 +362,28 @@ int main(int argc, char** argv) {
       {"welcome-minimised", Page::welcome, Hidden::minimised},
   };
   if (sorvani != SORVANI_RUNNER) setenv("SORVANI_BUNDLE", sorvani.c_str(), 1);  // the tour's runner too
-  std::printf("CPU over %.0f s as %% of one core, median of %d (app + X server)\n", seconds, repeat);
+  std::printf("CPU over %.0f s as %% of one core, median of %d (app + X server), %s\n", seconds, repeat,
+              withWm ? "under a window manager" : "without a window manager");
   auto row = [&](const char* name, const std::vector<Result>& rs) {
-    std::vector<double> app, xs, sum, wakeups;
+    std::vector<double> app, xs, sum, wakeups, wms;
     for (const auto& r : rs) {
       app.push_back(100 * r.app);
       xs.push_back(100 * r.x);
       sum.push_back(100 * (r.app + r.x));
       wakeups.push_back(r.wakeups);
+      if (r.wm >= 0) wms.push_back(100 * r.wm);
     }
-    std::printf("%-18s app %6.2f %%   X server %6.2f %%   together %6.2f %%   app wake-ups per 10 s %6.1f\n", name,
+    std::printf("%-18s app %6.2f %%   X server %6.2f %%   together %6.2f %%   app wake-ups per 10 s %6.1f", name,
                 median(app), median(xs), median(sum), median(wakeups));
+    if (!wms.empty()) std::printf("   (window manager %.2f %%)", median(wms));
+    std::printf("\n");
     std::fflush(stdout);
   };
   for (const auto& sc : scenarios) {
     if (!only.empty() && only != sc.name) continue;
     std::vector<Result> rs;
     for (int i = 0; i < repeat; ++i) {
-      Result r = measure(x, sorvani, sc, seconds, i == 0 ? shots : "", look);
+      Result r = measure(x, wm ? &*wm : nullptr, sorvani, sc, seconds, i == 0 ? shots : "", look);
       if (r.app < 0) return 1;
       rs.push_back(r);
     }
