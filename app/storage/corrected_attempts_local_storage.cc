@@ -1,6 +1,8 @@
 #include "app/storage/corrected_attempts_local_storage.h"
 
 #include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace sorvani::app {
 
@@ -75,23 +77,26 @@ async::Task<void> CorrectedAttemptsLocalStorage::replaceAttemptsKeepingDetails(s
     auto c = r.find("corrections");
     return (a != r.end() && a->is_object() && !a->empty()) || (c != r.end() && c->is_array() && !c->empty());
   };
+  // The stored records by id (the first of an id wins), looked up once per attempt: the
+  // server's list may be long, and may name one attempt many times (it is kept once).
+  std::unordered_map<std::string, const StoreJson*> oldById;
+  for (const auto& old : stored)
+    if (old.is_object()) oldById.emplace(attempt_store_detail::recordId(old), &old);
   StoreJson list = StoreJson::array();
-  std::vector<std::string> ids;
+  std::unordered_set<std::string> ids;
   for (const auto& attempt : attempts) {
+    if (!ids.insert(attempt.id).second && !attempt.id.empty()) continue;
     StoreJson record = recordFromAttempt(attempt);
-    for (const auto& old : stored) {
-      if (!old.is_object() || attempt_store_detail::recordId(old) != attempt.id) continue;
+    if (auto it = oldById.find(attempt.id); it != oldById.end()) {
       for (const char* k : detailKeys) {
-        if (auto f = old.find(k); f != old.end() && !record.contains(k)) record[k] = *f;
+        if (auto f = it->second->find(k); f != it->second->end() && !record.contains(k)) record[k] = *f;
       }
-      break;
     }
-    ids.push_back(attempt.id);
     list.push_back(std::move(record));
   }
   for (const auto& old : stored) {
     if (!old.is_object() || !holdsDetail(old)) continue;
-    if (std::find(ids.begin(), ids.end(), attempt_store_detail::recordId(old)) != ids.end()) continue;
+    if (ids.count(attempt_store_detail::recordId(old))) continue;
     list.push_back(old);
   }
   value[teilId] = std::move(list);

@@ -301,6 +301,32 @@ TEST_F(HomeE2eTest, HubPagesStayReadableInBothThemes) {
   }
 }
 
+// A list of sheets grown to megabytes, at the narrowest width: the list shows a page of
+// sheets, and the learner's click on "more" adds the next page below them.
+TEST_F(HomeE2eTest, AGrownTipListShowsAPageAndMoreAddsTheNext) {
+  backend->fault({{"path", "/api/prep-tips"}, {"grow", 3'500'000}});
+  auto app = startApp(*backend, Start::signedIn, 360, 720);
+  auto sheets = [](const AppState& s) {
+    std::size_t n = 0;
+    for (const auto& c : s.controls) n += c.id.rfind("prep-tip-", 0) == 0;
+    return n;
+  };
+  for (const std::string step : {"Üben", "ueben-card-lesen", "Teil 1", "zr-mode-practice", "Übung starten",
+                                 "reading-fab", "reading-fab", "Tipps zu diesem Teil", "prep-tips-all"})
+    ASSERT_TRUE(runStep(*app, step));
+  ASSERT_TRUE(app->waitRoute("/prep-tips"));
+  ASSERT_TRUE(app->waitControl("prep-tips-more", 60s));
+  app->waitStill();
+  const std::size_t first = sheets(app->state());
+  ASSERT_GT(first, 0u);
+  ASSERT_TRUE(app->scrollIntoView("prep-tips-more"));
+  app->waitStill();
+  app->click("prep-tips-more");
+  ASSERT_TRUE(app->waitFor([&](const AppState& s) { return sheets(s) >= 2 * first; }, 20s))
+      << sheets(app->state()) << " sheets after more, " << first << " before";
+  EXPECT_NE(app->state().find("prep-tips-more"), nullptr) << "the grown list has more than two pages";
+}
+
 // A sign-out while the progress is on its way: the next learner never sees the first one's
 // figures, neither when the late answer lands nor from the cache at the next start.
 TEST_F(HomeE2eTest, AnAnswerOfAnEndedSessionNeverReachesTheNextLearner) {

@@ -48,26 +48,18 @@ const std::map<std::string, std::string> kWayNeedsShortTexts = {
     {"speaking_peer_lobby", "the lengthened name is too long for a room: the app asks for another name first"},
 };
 
-// Pages the huge answers' walk leaves out: faults of the app still open, ways that count the
-// fixture's items, and pages not yet walked with grown answers (each to be taken in once it
-// passes).
-constexpr const char* kNotYetWalkedGrown = "not yet walked with grown answers";
+// Pages the huge answers' walk leaves out: faults of the app still open (each to be taken in
+// once it passes) and ways that count the fixture's items.
 const std::map<std::string, std::string> kWayNeedsShortLists = {
-    {"sprachbausteine_result",
-     "open: on the way the app stops answering its state probe for minutes (the exercise page itself walks); the "
-     "grown gap list, copies of each gap, becomes as many correction rows"},
-    {"exams_module_result", "the Sprachbausteine result inside the catalogue: as sprachbausteine_result"},
     {"vocab_deck_done", "by design: its way counts the fixture's six cards (\"1 / 6\"), and a grown deck holds more"},
     {"vocab_quiz_result", "by design: its way counts the fixture's ten questions (\"2 / 10\")"},
     {"grammar_result", "by design: its way counts the fixture's four cards (\"Karte 1 von 4\")"},
     {"prep_tip_sheet",
      "open: after the grown vocabulary search (vocab_search) the narrow shell's \"Üben\" is not among the shown "
-     "controls"},
-    {"prep_tips_list", kNotYetWalkedGrown},
+     "controls: the window is 689 wide, so the shell shows its menu instead of the bottom bar, while the window's "
+     "minimum and natural widths stay 353 (no page asks for more room)"},
+    {"prep_tips_list", "its way is prep_tip_sheet's and stops where that one does (the list itself is paged)"},
     {"exam_day_result", "open: with the grown answer the result page holds the loop for about 5 s"},
-    {"writing_prep",
-     "open: with the grown answer the preparation page holds the loop for about 1 s (1,014-1,110 ms on a busy "
-     "machine)"},
     {"listening_result",
      "open: saving reloads the attempts, and the settings page below builds its history with one tile per attempt "
      "(13.5 s with the grown list)"},
@@ -223,8 +215,9 @@ class LongTextsWalk : public ::testing::TestWithParam<std::size_t> {
     if (!c) {
       std::string names;
       for (const auto& c : app->state().controls) names += " [" + c.name.substr(0, 60) + "]";
-      ADD_FAILURE() << "no control " << step << " on " << app->state().route << " (notice: " << app->state().snack
-                    << "); shown:" << names;
+      const AppState s = app->state();
+      ADD_FAILURE() << "no control " << step << " on " << s.route << " (notice: " << s.snack << ", window "
+                    << s.window.w << "x" << s.window.h << "); shown:" << names;
       return false;
     }
     app->waitStill();

@@ -177,6 +177,61 @@ TEST_P(PracticeE2eTest, SprachbausteineChosenCheckedSavedAndReopenedFromHistory)
   EXPECT_EQ(correctionLines(app->state()), correction) << "the stored correction differs";
 }
 
+// A text of 45 gaps, checked unanswered and saved: the correction shows a page of rows, and
+// the learner's click on "more" adds the next page below them.
+TEST_P(PracticeE2eTest, ACorrectionOfManyGapsShowsAPageAndMoreAddsTheNext) {
+  constexpr int kGaps = 45;
+  nlohmann::json gaps = nlohmann::json::array();
+  std::string body = "Liebe Frau Sommerfeld,";
+  for (int i = 1; i <= kGaps; ++i) {
+    const std::string id = std::to_string(i);
+    gaps.push_back({{"id", id},
+                    {"options", {{{"id", "a"}, {"content", "an"}}, {{"id", "b"}, {"content", "auf"}}}},
+                    {"correctOptionId", "a"},
+                    {"correctWordId", ""}});
+    body += " Satz -" + id + "- weiter.";
+  }
+  nlohmann::json teil = {{"contentRevision", "sb-many-r1"},
+                         {"label", "Teil 1"},
+                         {"instruction", "Welche Lösung passt?"},
+                         {"imageUrl", ""},
+                         {"durationMinutes", 0},
+                         {"body", body},
+                         {"gaps", gaps},
+                         {"wordBank", nlohmann::json::array()}};
+  nlohmann::json teil2 = teil;
+  teil2["label"] = "Teil 2";
+  backend->fault(
+      {{"path", "/api/sprachbausteine/exercise"},
+       {"status", 200},
+       {"body",
+        {{"contentRevision", "sb-many"}, {"issuedAt", "2026-11-02T08:00:00Z"}, {"teil1", teil}, {"teil2", teil2}}}});
+  openModule("ueben-card-sprachbausteine", "/sprachbausteine");
+  if (HasFatalFailure()) return;
+  startPart("Teil 1", "/sprachbausteine/exercise");
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(app->waitControl("gap-1", 20s));
+  app->waitStill(5s, 300ms);
+  app->click("Antworten prüfen");
+  ASSERT_TRUE(app->waitControl("Speichern und beenden", 5s));
+  app->waitStill(3s, 200ms);
+  app->click("Speichern und beenden");
+  ASSERT_TRUE(app->waitControl("practice-result-tab-correction", 20s));
+  app->waitStill(5s, 300ms);
+  app->click("practice-result-tab-correction");
+  ASSERT_TRUE(app->waitControl("correction-rows-more", 10s));
+  app->waitStill(3s, 200ms);
+  // Each unanswered row shows the learner's answer and the expected one.
+  const std::size_t first = correctionLines(app->state()).size();
+  EXPECT_GT(first, 0u);
+  ASSERT_TRUE(app->scrollIntoView("correction-rows-more"));
+  app->waitStill();
+  app->click("correction-rows-more");
+  ASSERT_TRUE(app->waitFor([&](const AppState& s) { return correctionLines(s).size() >= 2 * first; }, 20s))
+      << correctionLines(app->state()).size() << " answer lines after more, " << first << " before";
+  EXPECT_NE(app->state().find("correction-rows-more"), nullptr) << "45 gaps are more than two pages";
+}
+
 auto sizeName = [](const ::testing::TestParamInfo<Size>& i) { return std::string(i.param.name); };
 INSTANTIATE_TEST_SUITE_P(Sizes, PracticeE2eTest, ::testing::ValuesIn(kWindowSizes), sizeName);
 

@@ -351,4 +351,24 @@ TEST_F(TipsPages, SheetNotFoundAndFailureEachSayWhatHappened) {
   }
 }
 
+// A list of sheets grown to megabytes: a page of tiles or cards is built, with "more" below.
+TEST_F(TipsPages, AGrownListBuildsAPageOfSheets) {
+  for (int width : {1280, 360}) {
+    SCOPED_TRACE(width);
+    SetUp();
+    backend->fault({{"pathPrefix", "/api/prep-tips"}, {"grow", 3'500'000}});
+    auto& page = show<PrepTipsListPage>(width);
+    ASSERT_TRUE(settle(page, PrepTipsListPage::View::loading));
+    async::drainPending();
+    EXPECT_EQ(page.tilesBuilt(), PrepTipsListPage::kTilesPerPage);
+    const std::string last = "prep-tip-" + std::to_string(PrepTipsListPage::kTilesPerPage - 1);
+    EXPECT_NE(findByName(&page, last), nullptr);
+    EXPECT_EQ(findByName(&page, "prep-tip-" + std::to_string(PrepTipsListPage::kTilesPerPage)), nullptr);
+    auto* more = findByName(&page, "prep-tips-more");
+    ASSERT_NE(more, nullptr);
+    EXPECT_TRUE(more->is_visible());
+    backend->reset();
+  }
+}
+
 }  // namespace

@@ -166,5 +166,20 @@ TEST_F(SprachbausteineBackendTest, TheSessionEndCancelsARefreshOnItsWay) {
                                  [r]() { return r->syncAttemptsFromRemote("2"); });
 }
 
+// A history grown to megabytes, the one attempt listed thousands of times: the store keeps
+// it once, with its correction (each copy once took a copy of every correction row).
+TEST_F(SprachbausteineBackendTest, AGrownHistoryKeepsTheAttemptOnceWithItsCorrection) {
+  auto p = payloadFor("1", {{"1", "a"}});
+  run(repo()->submitAttempt(p));
+  backend_->fault({{"path", "/api/sprachbausteine/sessions"}, {"grow", 3'500'000}});
+  run(repo()->syncAttemptsFromRemote("1"));
+  auto attempts = run(SprachbausteineAttemptsLocalStorage(PracticeStorageBucket{}, &prefs()).getAttempts("1"));
+  ASSERT_EQ(attempts.size(), 1u);
+  EXPECT_EQ(attempts[0].id, p.attemptId);
+  auto detail = run(repo()->getAttemptDetail("1", p.attemptId));
+  ASSERT_TRUE(detail);
+  EXPECT_EQ(detail->corrections.size(), 6u);
+}
+
 }  // namespace
 }  // namespace sorvani::app::testing

@@ -192,6 +192,24 @@ TEST(SprachbausteineCorrections, OneRowPerGap) {
   EXPECT_EQ(sprachbausteineScoreForTeil(teil, {{"1", "a"}, {"2", "w1"}, {"3", ""}}), 2);
 }
 
+// A list that names its gaps again and again (as a hostile server fills an answer): the
+// learner answers each gap once, so each makes one row and one point, however long the list
+// and its word bank are.
+TEST(SprachbausteineCorrections, AGapNamedAgainIsOneRowAndOnePoint) {
+  LuckentextTeil teil;
+  for (int i = 0; i < 5000; ++i) {
+    teil.gaps.push_back({"1", {{"a", "war"}, {"b", "bin"}}, "a", ""});
+    teil.gaps.push_back({"2", {}, "", "w1"});
+    teil.wordBank.push_back({"w1", "feiern"});
+  }
+  auto rows = buildSprachbausteineCorrections({{"1", "a"}, {"2", "w1"}}, lookupAppLocalizations("de"), teil);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[1].prompt, "Lücke 2");
+  EXPECT_TRUE(rows[0].isCorrect && rows[1].isCorrect);
+  EXPECT_EQ(sprachbausteineGapCount(teil), 2);
+  EXPECT_EQ(sprachbausteineScoreForTeil(teil, {{"1", "a"}}), 1);
+}
+
 }  // namespace
 
 #include "app/features/sprachbausteine/presentation/sprachbausteine_exercise_page.h"

@@ -286,6 +286,10 @@ TEST(WritingPrepSessionRules, ChecklistAndApplies) {
   s.complete();
   EXPECT_TRUE(s.appliesTo("1"));
   EXPECT_FALSE(s.appliesTo("2"));
+  // An item is ticked by its text: a list that names it again shows it once.
+  std::vector<std::string> grown;
+  for (int i = 0; i < 10000; ++i) grown.insert(grown.end(), {"Betreff", "Anrede"});
+  EXPECT_EQ(WritingPrepSession({"A"}, 90, grown, "1").checklistItems, (std::vector<std::string>{"Betreff", "Anrede"}));
 }
 
 TEST(WritingPartList, TypeFromTaskAndImageFallback) {

@@ -1,7 +1,11 @@
 #include "app/ui/widgets/correction_rows_tab.h"
 
+#include <algorithm>
+
 #include "app/foundation/extensions/context_ext.h"
+#include "app/ui/widgets/zr_colors.h"
 #include "app/ui/widgets/zr_style.h"
+#include "app/ui/widgets/zr_tertiary_button.h"
 
 namespace sorvani::app {
 
@@ -25,31 +29,57 @@ Gtk::Label* wrapped(const std::string& text, std::initializer_list<const char*> 
 }  // namespace
 
 CorrectionRowsTab::CorrectionRowsTab(std::vector<CorrectionRowFields> rows, const std::string& emptyText)
-    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 12) {
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 12), rows_(std::move(rows)) {
   ensureStyles();
   set_name("correction-rows");
-  const auto& t = AppScope::instance().l10n();
-  if (rows.empty()) {
+  if (rows_.empty()) {
     pack_start(*wrapped(emptyText, {"zr-muted"}), false, false);
     return;
   }
-  int i = 0;
-  for (const auto& r : rows) {
-    ++i;
+  list_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 12);
+  pack_start(*list_, false, false);
+  if (rows_.size() > kRowsPerPage) {
+    ZrTertiaryButtonProps p;
+    p.label = AppScope::instance().l10n().text("resultViewMoreRows");
+    p.color = zrDefaultColors().primary;
+    p.onPressed = [this] { addRows(kRowsPerPage); };
+    auto* button = Gtk::make_managed<ZrTertiaryButton>(p);
+    button->button().set_name("correction-rows-more");
+    button->set_halign(Gtk::ALIGN_CENTER);
+    pack_start(*button, false, false);
+    more_ = button;
+  }
+  addRows(kRowsPerPage);
+}
+
+void CorrectionRowsTab::addRows(std::size_t count) {
+  const auto& t = AppScope::instance().l10n();
+  const std::size_t end = std::min(rows_.size(), built_ + count);
+  for (std::size_t i = built_; i < end; ++i) {
+    const auto& r = rows_[i];
     auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
     zrAddClasses(*box, {"correction-row"});
     if (!r.isCorrect) zrAddClasses(*box, {"wrong"});
-    box->pack_start(
-        *wrapped(std::to_string(i) + ". " + shownText(r.prompt, kShownParagraphMaxChars), {"correction-row-prompt"}),
-        false, false);
-    auto* answer = wrapped(t.text("resultViewYourAnswer") + r.userAnswerLabel, {"correction-row-answer"});
+    box->pack_start(*wrapped(std::to_string(i + 1) + ". " + shownText(r.prompt, kShownParagraphMaxChars),
+                             {"correction-row-prompt"}),
+                    false, false);
+    auto* answer = wrapped(t.text("resultViewYourAnswer") + shownText(r.userAnswerLabel, kShownParagraphMaxChars),
+                           {"correction-row-answer"});
     if (!r.isCorrect) zrAddClasses(*answer, {"wrong"});
     box->pack_start(*answer, false, false);
     if (!r.isCorrect) {
-      box->pack_start(*wrapped(t.text("resultViewExpectedAnswer") + r.expectedAnswerLabel, {"correction-row-expected"}),
-                      false, false);
+      box->pack_start(
+          *wrapped(t.text("resultViewExpectedAnswer") + shownText(r.expectedAnswerLabel, kShownParagraphMaxChars),
+                   {"correction-row-expected"}),
+          false, false);
     }
-    pack_start(*box, false, false);
+    list_->pack_start(*box, false, false);
+    box->show_all();
+  }
+  built_ = end;
+  if (more_ && built_ >= rows_.size()) {
+    more_->hide();
+    more_->set_no_show_all(true);
   }
 }
 

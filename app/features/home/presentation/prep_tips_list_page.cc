@@ -1,5 +1,7 @@
 #include "app/features/home/presentation/prep_tips_list_page.h"
 
+#include <algorithm>
+
 #include "app/foundation/constants/app_assets.h"
 #include "app/foundation/constants/responsive_breakpoints.h"
 #include "app/network/network_error_l10n.h"
@@ -11,7 +13,9 @@
 #include "app/ui/widgets/zr_module_list_tile.h"
 #include "app/ui/widgets/zr_child_helpers.h"
 #include "app/ui/widgets/zr_module_pages.h"
+#include "app/ui/widgets/zr_colors.h"
 #include "app/ui/widgets/zr_style.h"
+#include "app/ui/widgets/zr_tertiary_button.h"
 #include "sorvani/container/gtk.h"
 #include "app/features/home/presentation/prep_tips_widgets.h"
 
@@ -69,54 +73,86 @@ void PrepTipsListPage::render() {
     content->set_margin_end(pad);
     content->set_margin_top(16);
     content->set_margin_bottom(24);
-    const auto& tips = *v.valueOrNull();
-    auto titleOf = [](const PrepTipSummary& t) { return t.title.empty() ? t.skill : t.title; };
-    auto subtitleOf = [](const PrepTipSummary& t) { return t.skill + " · Teil " + std::to_string(t.teil); };
+    tips_ = *v.valueOrNull();
+    list_ = nullptr;
+    grid_ = nullptr;
+    more_ = nullptr;
+    built_ = 0;
     if (isMobileWidth(width)) {
       view_ = View::list;
       columns_ = 0;
-      auto* list = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
-      list->set_name("prep-tips-tiles");
-      for (std::size_t i = 0; i < tips.size(); ++i) {
-        const auto& tip = tips[i];
-        ZrModuleListTileProps t;
-        t.title = titleOf(tip);
-        t.subtitle = subtitleOf(tip);
-        t.imagePath = AppAssets::prepTipImage(tip.skill, tip.teil).value_or("");
-        t.showProgress = false;
-        t.onTap = [tip] { openSheet(tip); };
-        auto* tile = Gtk::make_managed<ZrModuleListTile>(t);
-        tile->set_name("prep-tip-" + std::to_string(i));
-        zrAccessible(tile, shownText(t.title));
-        list->pack_start(*tile, Gtk::PACK_SHRINK);
-      }
-      content->pack_start(*list, Gtk::PACK_SHRINK);
+      list_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
+      list_->set_name("prep-tips-tiles");
+      content->pack_start(*list_, Gtk::PACK_SHRINK);
     } else {
       view_ = View::grid;
       columns_ = isTabletWidth(width) ? 2 : 4;
       auto* grid = Gtk::make_managed<ZrAspectGrid>(columns_, 16, 0.85);
       grid->set_name("prep-tips-grid");
-      for (std::size_t i = 0; i < tips.size(); ++i) {
-        const auto& tip = tips[i];
-        ZrModuleCardProps card;
-        card.moduleKey = tip.skill;
-        card.title = titleOf(tip);
-        card.subtitle = subtitleOf(tip);
-        card.icon = "zr-target-symbolic";
-        card.imagePath = AppAssets::prepTipImage(tip.skill, tip.teil).value_or("");
-        card.showProgress = false;
-        card.onTap = [tip] { openSheet(tip); };
-        auto* w = Gtk::make_managed<ZrModuleCard>(card);
-        w->set_name("prep-tip-" + std::to_string(i));
-        zrAccessible(w, shownText(card.title));
-        grid->append(*w);
-      }
+      grid_ = grid;
       content->pack_start(*grid, Gtk::PACK_SHRINK);
     }
+    if (tips_.size() > tilesShown_) {
+      ZrTertiaryButtonProps p;
+      p.label = zrText("prepTipsMore");
+      p.color = zrDefaultColors().primary;
+      p.onPressed = [this] {
+        addTiles(kTilesPerPage);
+        tilesShown_ = built_;
+      };
+      auto* button = Gtk::make_managed<ZrTertiaryButton>(p);
+      button->button().set_name("prep-tips-more");
+      button->set_halign(Gtk::ALIGN_CENTER);
+      button->set_margin_top(16);
+      content->pack_start(*button, Gtk::PACK_SHRINK);
+      more_ = button;
+    }
+    addTiles(tilesShown_);
     scroll->add(*content);
     body_->pack_start(*scroll, true, true);
   }
   body_->show_all_children();
+}
+
+void PrepTipsListPage::addTiles(std::size_t count) {
+  auto titleOf = [](const PrepTipSummary& t) { return t.title.empty() ? t.skill : t.title; };
+  auto subtitleOf = [](const PrepTipSummary& t) { return t.skill + " · Teil " + std::to_string(t.teil); };
+  const std::size_t end = std::min(tips_.size(), built_ + count);
+  for (std::size_t i = built_; i < end; ++i) {
+    const auto& tip = tips_[i];
+    Gtk::Widget* w = nullptr;
+    if (list_) {
+      ZrModuleListTileProps t;
+      t.title = titleOf(tip);
+      t.subtitle = subtitleOf(tip);
+      t.imagePath = AppAssets::prepTipImage(tip.skill, tip.teil).value_or("");
+      t.showProgress = false;
+      t.onTap = [tip] { openSheet(tip); };
+      w = Gtk::make_managed<ZrModuleListTile>(t);
+      zrAccessible(w, shownText(t.title));
+      list_->pack_start(*w, Gtk::PACK_SHRINK);
+    } else if (grid_) {
+      ZrModuleCardProps card;
+      card.moduleKey = tip.skill;
+      card.title = titleOf(tip);
+      card.subtitle = subtitleOf(tip);
+      card.icon = "zr-target-symbolic";
+      card.imagePath = AppAssets::prepTipImage(tip.skill, tip.teil).value_or("");
+      card.showProgress = false;
+      card.onTap = [tip] { openSheet(tip); };
+      w = Gtk::make_managed<ZrModuleCard>(card);
+      zrAccessible(w, shownText(card.title));
+      grid_->add(*w);
+    }
+    if (!w) break;
+    w->set_name("prep-tip-" + std::to_string(i));
+    w->show_all();
+  }
+  built_ = end;
+  if (more_ && built_ >= tips_.size()) {
+    more_->hide();
+    more_->set_no_show_all(true);
+  }
 }
 
 }  // namespace sorvani::app

@@ -14,12 +14,15 @@ namespace sorvani::app {
 
 using SprachbausteineAnswers = std::map<std::string, std::string>;  // gap id -> chosen id
 
+// One row per gap id, in the order of the list.
 std::vector<SprachbausteineCorrectionItem> buildSprachbausteineCorrections(const SprachbausteineAnswers& answers,
                                                                            const AppLocalizations& l10n,
                                                                            const LuckentextTeil& teil);
 
-// Gaps whose answer is present, not empty and the gap's correct answer id.
+// Gaps (one per id) whose answer is present, not empty and the gap's correct answer id.
 int sprachbausteineScoreForTeil(const LuckentextTeil& teil, const SprachbausteineAnswers& answers);
+// The gaps a learner answers: one per id.
+int sprachbausteineGapCount(const LuckentextTeil& teil);
 int sprachbausteineScorePercent(int correct, int total);
 std::string sprachbausteineSyntheticScoreRemark(const AppLocalizations& l10n, int correct, int total);
 

@@ -262,7 +262,7 @@ async::Task<void> SprachbausteineExercisePage::submit(SprachbausteineExercisePag
   if (c.read(isProductTourForAnalyticsProvider) || self->submitting_) co_return;
   const LuckentextTeil* teil = self->teil();
   if (!teil) co_return;
-  const int total = static_cast<int>(teil->gaps.size());
+  const int total = sprachbausteineGapCount(*teil);
   const int correct = sprachbausteineScoreForTeil(*teil, self->answers_);
   const std::string teilId = self->type_ == "2" ? "2" : "1";
   self->submitting_ = true;

@@ -10,12 +10,9 @@ namespace sorvani::app {
 
 class WritingPrepSession {
  public:
+  // The checklist names each item once: an item is ticked by its text.
   WritingPrepSession(std::vector<std::string> bulletPoints, int prepSeconds, std::vector<std::string> checklistItems,
-                     std::string type)
-      : type(std::move(type)),
-        bulletOrder(std::move(bulletPoints)),
-        checklistItems(std::move(checklistItems)),
-        prepSeconds(prepSeconds) {}
+                     std::string type);
 
   std::string type;
   std::vector<std::string> bulletOrder;
