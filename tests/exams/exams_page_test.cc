@@ -104,7 +104,9 @@ class ExamsPageTest : public ::testing::Test {
     page = Gtk::make_managed<ExamsPage>(session.container());
     window.add(*page);
     window.show_all();
-    ASSERT_TRUE(async::runUntil([&] { return window.get_width() > 1 && row("horen-mt1-t1"); }, 5s));
+    ASSERT_TRUE(async::runUntil(
+        [&] { return window.get_width() > 1 && row("horen-mt1-t1") && !text(named(*page, "exams-count")).empty(); },
+        5s));
     async::runUntil([] { return false; }, 300ms);
     list = named(*page, "exams-list");
     ASSERT_TRUE(list);
@@ -178,12 +180,12 @@ TEST_F(ExamsPageTest, FiltersAndSortsShowHideAndOrderTheRowsBuiltOnce) {
     SCOPED_TRACE(c.what);
     Unchanged watch(*list);
     page->applyFilter(c.filter);
-    async::runUntil([] { return false; }, 50ms);
+    // The count follows once the rows are laid out.
+    EXPECT_TRUE(async::runUntil([&] { return text(named(*page, "exams-count")) == c.count; }, 5s));
     // The same widgets, the same row objects: only shown, hidden and moved.
     EXPECT_EQ(watch.destroyed(), 0u);
     EXPECT_EQ(watch.created(), 0u);
     EXPECT_EQ(row("horen-mt1-t1"), horenRow);
-    EXPECT_EQ(text(named(*page, "exams-count")), c.count);
     EXPECT_EQ(shown("exams-group-horen"), !c.horen.empty());
     if (!c.horen.empty()) {
       EXPECT_EQ(shownRows("horen"), c.horen);

@@ -180,6 +180,8 @@ ExamsPage::ExamsPage(container::Container& container) : Gtk::Box(Gtk::ORIENTATIO
 }
 
 ExamsPage::~ExamsPage() {
+  pendingCount_.reset();
+  flushCount();
   alive_.kill();
   sub_.cancel();
 }
@@ -592,7 +594,7 @@ void ExamsPage::renderList() {
                           ? zrL10n().format("examsCountAll", {{"count", std::to_string(all.size())}})
                           : zrL10n().format("examsCountFiltered", {{"count", std::to_string(filtered.size())},
                                                                    {"total", std::to_string(all.size())}});
-  countLabel_->set_text(count);
+  setCount(count);
   reset_->set_visible(filter_.active());
 
   // Each shown item back to its own row: by id, then by value for the rare equal ids.
@@ -643,6 +645,33 @@ void ExamsPage::renderList() {
     g.toggle->set_visible(foldable);
     g.section->show();
   }
+}
+
+// The count changes after the frame that lays out what it counts: read before that frame (by a
+// screen reader, say) it would name rows not yet on screen.
+void ExamsPage::setCount(const std::string& text) {
+  pendingCount_ = text;
+  GdkFrameClock* clock = get_realized() ? gtk_widget_get_frame_clock(GTK_WIDGET(gobj())) : nullptr;
+  if (!clock) {
+    flushCount();
+    return;
+  }
+  if (!countClock_) {
+    countClock_ = GDK_FRAME_CLOCK(g_object_ref(clock));
+    countHandler_ =
+        g_signal_connect_swapped(clock, "after-paint", G_CALLBACK(+[](ExamsPage* self) { self->flushCount(); }), this);
+  }
+  gdk_frame_clock_request_phase(countClock_, GDK_FRAME_CLOCK_PHASE_AFTER_PAINT);
+}
+
+void ExamsPage::flushCount() {
+  if (countClock_) {
+    g_signal_handler_disconnect(countClock_, countHandler_);
+    g_object_unref(countClock_);
+    countClock_ = nullptr;
+  }
+  if (pendingCount_ && countLabel_) countLabel_->set_text(*pendingCount_);
+  pendingCount_.reset();
 }
 
 Gtk::Widget* ExamsPage::buildEmptyView() {

@@ -74,6 +74,8 @@ class ExamsPage : public Gtk::Box {
   void layoutToolbar(int width);
   void buildList();
   void renderList();
+  void setCount(const std::string& text);
+  void flushCount();
   void refreshChips();
   void refreshFilterButton();
   void refreshClear();
@@ -112,6 +114,10 @@ class ExamsPage : public Gtk::Box {
   std::vector<Group> groups_;
   // Parallel to items_: each item's row (with its separator).
   std::vector<Gtk::Widget*> rows_;
+  // The count waiting for the frame that lays out the rows it counts.
+  std::optional<std::string> pendingCount_;
+  GdkFrameClock* countClock_ = nullptr;
+  gulong countHandler_ = 0;
   std::vector<std::pair<Gtk::Button*, std::function<bool()>>> chips_;
   bool settingText_ = false;
 };
