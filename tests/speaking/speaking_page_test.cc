@@ -1,12 +1,14 @@
 // The exercise page's own clock under Xvfb: the timed preparation counts down by itself
 // once the part is shown (moving only the clock), another part's stored mode does not make
-// a part timed, and an ended session stops the countdown. The microphone and voice test page, which no screen
+// a part timed, and an ended session stops the countdown. In the call, the microphone and
+// Finish change the controls the call was built with, not the call. The microphone and voice test page, which no screen
 // links to, on this desktop without speech services. No learner input is involved.
 
 #include <gtest/gtest.h>
 
 #include <gtkmm.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,7 @@
 #include "app/features/speaking/presentation/widgets/speaking_standard_call_shell.h"
 #include "app/features/speaking/speaking_feature.h"
 #include "sorvani/async/run.h"
+#include "sorvani/async/timer.h"
 #include "support/app_session.h"
 
 using namespace sorvani;
@@ -40,6 +43,23 @@ std::vector<SpeakingExerciseType> parts() {
   return out;
 }
 
+// A live session that connects at once, mutes on request and takes a moment to hang up.
+struct InstantLiveApi : SpeakingLiveApi {
+  async::Task<SpeakingLiveSession> requestLiveToken(std::optional<int>, std::optional<std::string>) override {
+    co_return SpeakingLiveSession{"s1", "tok", "m", std::nullopt, std::nullopt};
+  }
+  async::Task<void> endLiveSession(std::string) override { co_return; }
+  async::Task<std::vector<VessaTopic>> listVessaTopics() override { co_return {}; }
+};
+
+struct InstantLivePlatform : SpeakingVessaLivePlatform {
+  async::Task<void> ensureMic() override { co_return; }
+  async::Task<void> ensureAudioOutput() override { co_return; }
+  async::Task<void> connect(SpeakingLiveSession) override { co_return; }
+  async::Task<void> setMicMuted(bool) override { co_return; }
+  async::Task<void> disconnect() override { co_await async::delay(300ms); }
+};
+
 class SpeakingPageTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -51,7 +71,10 @@ class SpeakingPageTest : public ::testing::Test {
     window.add(*page);
     window.show_all();
   }
-  sorvani::testing::TestAppSession session{{speakingExerciseTypesProvider.overrideWithValue(parts())}};
+  sorvani::testing::TestAppSession session{
+      {speakingExerciseTypesProvider.overrideWithValue(parts()),
+       speakingLiveApiProvider.overrideWithValue(std::make_shared<InstantLiveApi>()),
+       speakingVessaLivePlatformProvider.overrideWithValue(std::make_shared<InstantLivePlatform>())}};
   Gtk::Window window;
   SpeakingExercisePage* page = nullptr;
 };
@@ -140,6 +163,94 @@ TEST_F(SpeakingPageTest, TheReadingClockTicksWithoutRebuildingThePart) {
   ASSERT_EQ(title.size(), 1u);
   EXPECT_EQ(labelText(title[0]), speakingMmSs(page->counter()));
   if (!rebuilt) g_object_weak_unref(G_OBJECT(ready[0]->gobj()), onGone, &rebuilt);
+}
+
+// Every widget below `root` and whether each is gone since: a control updated in place is
+// neither gone nor new.
+class Watched {
+ public:
+  explicit Watched(Gtk::Widget& root) : root_(root) {
+    for (auto* o : objects()) {
+      before_.insert(o);
+      g_object_weak_ref(o, &Watched::gone, &dead_);
+    }
+  }
+  ~Watched() {
+    for (auto* o : before_)
+      if (!dead_.count(o)) g_object_weak_unref(o, &Watched::gone, &dead_);
+  }
+  std::size_t destroyed() const { return dead_.size(); }
+  std::size_t created() const {
+    std::size_t n = 0;
+    for (auto* o : objects()) n += before_.count(o) == 0 || dead_.count(o) > 0;
+    return n;
+  }
+
+ private:
+  std::vector<GObject*> objects() const {
+    std::vector<GObject*> out;
+    std::vector<Gtk::Widget*> todo{&root_};
+    while (!todo.empty()) {
+      auto* w = todo.back();
+      todo.pop_back();
+      out.push_back(G_OBJECT(w->gobj()));
+      if (auto* c = dynamic_cast<Gtk::Container*>(w))
+        for (auto* ch : c->get_children()) todo.push_back(ch);
+    }
+    return out;
+  }
+  static void gone(gpointer dead, GObject* object) { static_cast<std::set<GObject*>*>(dead)->insert(object); }
+  Gtk::Widget& root_;
+  std::set<GObject*> before_;
+  std::set<GObject*> dead_;
+};
+
+// In the call the microphone's button, its name and colour, the pill and the status bar follow
+// the microphone, and Finish waits with a spinner, without a widget of the call built again.
+TEST_F(SpeakingPageTest, TheMicrophoneAndFinishUpdateTheCallInPlace) {
+  show("2");
+  page->pressReady();
+  auto status = [&] {
+    auto found = named(*page, "speaking-status-text");
+    return found.size() == 1 ? labelText(found[0]) : std::string();
+  };
+  ASSERT_TRUE(async::runUntil([&] { return status() == "Hört zu…"; }, 10s));
+  async::runUntil([] { return false; }, 200ms);
+  auto mics = named(*page, "speaking-self-mic");
+  auto fabs = named(*page, "speaking-finish");
+  ASSERT_EQ(mics.size(), 1u);
+  ASSERT_EQ(fabs.size(), 1u);
+  auto* mic = mics[0];
+  auto* fab = fabs[0];
+  auto danger = [&] { return mic->get_style_context()->has_class("zr-speaking-danger"); };
+  EXPECT_EQ(mic->get_tooltip_text(), "Mikrofon stummschalten");
+  EXPECT_TRUE(danger());
+  {
+    Watched call(*page);
+    page->toggleMic();
+    ASSERT_TRUE(async::runUntil([&] { return status() == "Mikrofon aktivieren"; }, 5s));
+    EXPECT_EQ(mic->get_tooltip_text(), "Mikrofon aktivieren");
+    EXPECT_FALSE(danger());
+    EXPECT_TRUE(mic->is_sensitive());
+    page->toggleMic();
+    ASSERT_TRUE(async::runUntil([&] { return status() == "Hört zu…"; }, 5s));
+    EXPECT_EQ(mic->get_tooltip_text(), "Mikrofon stummschalten");
+    EXPECT_TRUE(danger());
+    EXPECT_EQ(call.destroyed(), 0u);
+    EXPECT_EQ(call.created(), 0u);
+  }
+  // Nothing said: Finish waits, then the call stays with the microphone off.
+  Watched call(*named(*page, "speaking-call-shell").at(0));
+  page->finish();
+  ASSERT_TRUE(async::runUntil([&] { return !fab->is_sensitive(); }, 5s));
+  EXPECT_FALSE(mic->is_sensitive());
+  ASSERT_TRUE(async::runUntil([&] { return !page->finishing() && fab->is_sensitive(); }, 5s));
+  ASSERT_TRUE(async::runUntil([&] { return status() == "Mikrofon aktivieren"; }, 5s));
+  EXPECT_EQ(named(*page, "speaking-finish").at(0), fab);
+  EXPECT_EQ(named(*page, "speaking-self-mic").at(0), mic);
+  EXPECT_FALSE(mic->is_sensitive());
+  EXPECT_EQ(call.destroyed(), 0u);
+  EXPECT_EQ(call.created(), 0u);
 }
 
 // The configuration is built before the router places it: laid out then for the screen's

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <map>
 
 #include "app/ui/router/app_router.h"
 #include "app/features/exams/domain/exams_service.h"
@@ -56,6 +57,13 @@ Gtk::Button* textButton(const std::string& label, const std::string& name) {
   b->add(*zrLabel(label));
   b->set_relief(Gtk::RELIEF_NONE);
   return b;
+}
+
+// Shown or hidden by the filter only: a show_all() of a parent leaves it as the filter set it.
+void keepHidden(Gtk::Widget& w) {
+  w.show_all();
+  w.set_no_show_all(true);
+  w.hide();
 }
 
 }  // namespace
@@ -172,6 +180,8 @@ ExamsPage::ExamsPage(container::Container& container) : Gtk::Box(Gtk::ORIENTATIO
 }
 
 ExamsPage::~ExamsPage() {
+  pendingCount_.reset();
+  flushCount();
   alive_.kill();
   sub_.cancel();
 }
@@ -191,16 +201,12 @@ void ExamsPage::onCatalog(const container::AsyncValue<std::vector<ExamCatalogIte
   if (const auto* items = v.valueOrNull(); items && !v.hasError()) {
     items_ = *items;
     if (!content_) buildContent();
-    renderList();
+    buildList();
     return;
   }
   if (v.hasError()) {
     items_.reset();
-    if (content_) {
-      remove(*content_);
-      delete content_;
-      content_ = nullptr;
-    }
+    dropContent();
     auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 12);
     box->set_name("exams-error");
     box->set_halign(Gtk::ALIGN_CENTER);
@@ -224,12 +230,31 @@ void ExamsPage::onCatalog(const container::AsyncValue<std::vector<ExamCatalogIte
   spinner->set_valign(Gtk::ALIGN_CENTER);
   spinner->set_vexpand(true);
   spinner->start();
-  if (content_) {
-    remove(*content_);
-    delete content_;
-    content_ = nullptr;
-  }
+  dropContent();
   setBody(spinner);
+}
+
+void ExamsPage::dropContent() {
+  if (!content_) return;
+  remove(*content_);
+  delete content_;
+  content_ = nullptr;
+  // Everything below went with it.
+  toolbar_ = nullptr;
+  search_ = nullptr;
+  clear_ = nullptr;
+  sortBox_ = nullptr;
+  filterButton_ = nullptr;
+  filterButtonLabel_ = nullptr;
+  filterArrow_ = nullptr;
+  panel_ = nullptr;
+  list_ = nullptr;
+  countLabel_ = nullptr;
+  reset_ = nullptr;
+  empty_ = nullptr;
+  groups_.clear();
+  rows_.clear();
+  chips_.clear();
 }
 
 void ExamsPage::buildContent() {
@@ -495,13 +520,17 @@ void ExamsPage::applyWidth(double width) {
   }
   wide_ = wide;
   refreshFilterButton();
-  renderList();
+  // The rows are laid out for the width: built again for the other one.
+  buildList();
 }
 
-void ExamsPage::resetFilters() {
-  filter_.reset();
+void ExamsPage::resetFilters() { applyFilter({}); }
+
+void ExamsPage::applyFilter(ExamsFilterState filter) {
+  filter_ = std::move(filter);
+  if (!search_) return;
   settingText_ = true;
-  search_->set_text("");
+  search_->set_text(filter_.query);
   sortBox_->set_active_id(examSortName(filter_.sort));
   sortBox_->get_accessible()->set_name(ExamsUiLabels::sortLabel(filter_.sort));
   settingText_ = false;
@@ -511,42 +540,138 @@ void ExamsPage::resetFilters() {
   renderList();
 }
 
-void ExamsPage::renderList() {
+void ExamsPage::buildList() {
   if (!list_ || !items_) return;
-  // Rebuilt on idle when asked from a button of the list itself: a button is never deleted
-  // inside its own click.
   clearBox(*list_);
-  const auto& all = *items_;
-  const auto filtered = filter_.apply(all);
+  groups_.clear();
+  rows_.clear();
 
   auto* countRow = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
   countRow->set_name("exams-count-row");
+  countLabel_ = zrLabel("", {"zr-body-medium", "zr-muted"});
+  countLabel_->set_name("exams-count");
+  countLabel_->set_xalign(0);
+  countRow->pack_start(*countLabel_, Gtk::PACK_EXPAND_WIDGET);
+  reset_ = textButton(T("examsReset"), "exams-reset");
+  reset_->signal_clicked().connect([this] { resetFilters(); });
+  countRow->pack_end(*reset_, Gtk::PACK_SHRINK);
+  keepHidden(*reset_);
+  list_->pack_start(*countRow, Gtk::PACK_SHRINK);
+
+  empty_ = buildEmptyView();
+  list_->pack_start(*empty_, Gtk::PACK_SHRINK);
+  keepHidden(*empty_);
+
+  const auto& all = *items_;
+  rows_.assign(all.size(), nullptr);
+  for (const auto& g : groupExamItemsByModule(all)) {
+    groups_.push_back(buildGroup(g.moduleId));
+    list_->pack_start(*groups_.back().section, Gtk::PACK_SHRINK);
+  }
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    for (auto& g : groups_) {
+      if (g.moduleId != all[i].moduleId) continue;
+      auto* wrap = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
+      wrap->pack_start(*buildRow(all[i]), Gtk::PACK_SHRINK);
+      wrap->pack_start(*Gtk::make_managed<Gtk::Separator>(), Gtk::PACK_SHRINK);
+      g.rows->pack_start(*wrap, Gtk::PACK_SHRINK);
+      keepHidden(*wrap);
+      rows_[i] = wrap;
+      break;
+    }
+  }
+  list_->show_all();
+  renderList();
+}
+
+void ExamsPage::renderList() {
+  if (!list_ || !items_ || !countLabel_) return;
+  // Nothing is built here: the rows of the catalogue are shown, hidden and put in order.
+  const auto& all = *items_;
+  const auto filtered = filter_.apply(all);
+
   std::string count = filtered.size() == all.size()
                           ? zrL10n().format("examsCountAll", {{"count", std::to_string(all.size())}})
                           : zrL10n().format("examsCountFiltered", {{"count", std::to_string(filtered.size())},
                                                                    {"total", std::to_string(all.size())}});
-  auto* countLabel = zrLabel(count, {"zr-body-medium", "zr-muted"});
-  countLabel->set_name("exams-count");
-  countLabel->set_xalign(0);
-  countRow->pack_start(*countLabel, Gtk::PACK_EXPAND_WIDGET);
-  if (filter_.active()) {
-    auto* reset = textButton(T("examsReset"), "exams-reset");
-    reset->signal_clicked().connect([this] {
-      Glib::signal_idle().connect_once([this, t = alive_.token()] {
-        if (t) resetFilters();
-      });
-    });
-    countRow->pack_end(*reset, Gtk::PACK_SHRINK);
-  }
-  list_->pack_start(*countRow, Gtk::PACK_SHRINK);
+  setCount(count);
+  reset_->set_visible(filter_.active());
 
-  const auto groups = groupExamItemsByModule(filtered);
-  if (groups.empty()) {
-    list_->pack_start(*buildEmptyView(), Gtk::PACK_SHRINK);
-  } else {
-    for (const auto& g : groups) list_->pack_start(*buildGroup(g), Gtk::PACK_SHRINK);
+  // Each shown item back to its own row: by id, then by value for the rare equal ids.
+  std::multimap<std::string, std::size_t> byId;
+  for (std::size_t i = 0; i < all.size(); ++i) byId.emplace(all[i].id, i);
+  std::vector<bool> used(all.size(), false);
+  auto rowOf = [&](const ExamCatalogItem& item) -> Gtk::Widget* {
+    auto [from, to] = byId.equal_range(item.id);
+    for (auto it = from; it != to; ++it) {
+      if (used[it->second] || !(all[it->second] == item)) continue;
+      used[it->second] = true;
+      return rows_[it->second];
+    }
+    return nullptr;
+  };
+
+  const auto shown = groupExamItemsByModule(filtered);
+  empty_->set_visible(shown.empty());
+  for (auto& g : groups_) {
+    auto found =
+        std::find_if(shown.begin(), shown.end(), [&](const ExamModuleGroup& s) { return s.moduleId == g.moduleId; });
+    if (found == shown.end()) {
+      g.section->hide();
+      continue;
+    }
+    const auto& items = found->items;
+    int done = static_cast<int>(std::count_if(
+        items.begin(), items.end(), [](const ExamCatalogItem& i) { return i.status == ExamItemStatus::completed; }));
+    g.progress->set_text(zrL10n().format("examsGroupProgress",
+                                         {{"done", std::to_string(done)}, {"total", std::to_string(items.size())}}));
+    const bool expanded = expanded_.count(g.moduleId) > 0;
+    std::size_t limit = items.size();
+    if (!wide_ && !expanded) limit = std::min<std::size_t>(limit, kNarrowRows);
+    std::set<Gtk::Widget*> visible;
+    int position = 0;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      auto* row = rowOf(items[i]);
+      if (!row) continue;
+      g.rows->reorder_child(*row, position++);
+      if (i < limit) visible.insert(row);
+    }
+    for (auto* row : g.rows->get_children()) row->set_visible(visible.count(row) > 0);
+    const bool foldable = !wide_ && items.size() > static_cast<std::size_t>(kNarrowRows);
+    if (foldable) {
+      g.toggleLabel->set_text(expanded ? T("examsCollapse")
+                                       : zrL10n().format("examsShowAll", {{"count", std::to_string(items.size())}}));
+    }
+    g.toggle->set_visible(foldable);
+    g.section->show();
   }
-  list_->show_all();
+}
+
+// The count changes after the frame that lays out what it counts: read before that frame (by a
+// screen reader, say) it would name rows not yet on screen.
+void ExamsPage::setCount(const std::string& text) {
+  pendingCount_ = text;
+  GdkFrameClock* clock = get_realized() ? gtk_widget_get_frame_clock(GTK_WIDGET(gobj())) : nullptr;
+  if (!clock) {
+    flushCount();
+    return;
+  }
+  if (!countClock_) {
+    countClock_ = GDK_FRAME_CLOCK(g_object_ref(clock));
+    countHandler_ =
+        g_signal_connect_swapped(clock, "after-paint", G_CALLBACK(+[](ExamsPage* self) { self->flushCount(); }), this);
+  }
+  gdk_frame_clock_request_phase(countClock_, GDK_FRAME_CLOCK_PHASE_AFTER_PAINT);
+}
+
+void ExamsPage::flushCount() {
+  if (countClock_) {
+    g_signal_handler_disconnect(countClock_, countHandler_);
+    g_object_unref(countClock_);
+    countClock_ = nullptr;
+  }
+  if (pendingCount_ && countLabel_) countLabel_->set_text(*pendingCount_);
+  pendingCount_.reset();
 }
 
 Gtk::Widget* ExamsPage::buildEmptyView() {
@@ -563,64 +688,49 @@ Gtk::Widget* ExamsPage::buildEmptyView() {
   box->pack_start(*text, Gtk::PACK_SHRINK);
   auto* reset = textButton(T("examsReset"), "exams-empty-reset");
   reset->set_halign(Gtk::ALIGN_CENTER);
-  reset->signal_clicked().connect([this] {
-    Glib::signal_idle().connect_once([this, t = alive_.token()] {
-      if (t) resetFilters();
-    });
-  });
+  reset->signal_clicked().connect([this] { resetFilters(); });
   box->pack_start(*reset, Gtk::PACK_SHRINK);
   return box;
 }
 
-Gtk::Widget* ExamsPage::buildGroup(const ExamModuleGroup& group) {
-  auto* section = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
-  section->set_name("exams-group-" + group.moduleId);
-  zrAddClasses(*section, {"exams-group"});
+ExamsPage::Group ExamsPage::buildGroup(const std::string& moduleId) {
+  Group g;
+  g.moduleId = moduleId;
+  g.section = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
+  g.section->set_name("exams-group-" + moduleId);
+  zrAddClasses(*g.section, {"exams-group"});
 
   auto* header = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 10);
   zrAddClasses(*header, {"exams-group-header"});
-  header->pack_start(*icon(ExamsUiLabels::moduleIcon(group.moduleId), 22), Gtk::PACK_SHRINK);
-  auto* name = zrLabel(ExamsUiLabels::moduleName(group.moduleId), {"zr-title-medium", "zr-bold"});
+  header->pack_start(*icon(ExamsUiLabels::moduleIcon(moduleId), 22), Gtk::PACK_SHRINK);
+  auto* name = zrLabel(ExamsUiLabels::moduleName(moduleId), {"zr-title-medium", "zr-bold"});
   name->set_xalign(0);
   // At the narrowest width a long module name gives way to the progress, not the window.
   name->set_ellipsize(Pango::ELLIPSIZE_END);
   header->pack_start(*name, Gtk::PACK_EXPAND_WIDGET);
-  int done = static_cast<int>(std::count_if(group.items.begin(), group.items.end(), [](const ExamCatalogItem& i) {
-    return i.status == ExamItemStatus::completed;
-  }));
-  auto* progress = zrLabel(zrL10n().format("examsGroupProgress", {{"done", std::to_string(done)},
-                                                                  {"total", std::to_string(group.items.size())}}),
-                           {"zr-label-medium", "zr-muted"});
-  progress->set_name("exams-group-progress-" + group.moduleId);
-  header->pack_end(*progress, Gtk::PACK_SHRINK);
-  section->pack_start(*header, Gtk::PACK_SHRINK);
-  section->pack_start(*Gtk::make_managed<Gtk::Separator>(), Gtk::PACK_SHRINK);
+  g.progress = zrLabel("", {"zr-label-medium", "zr-muted"});
+  g.progress->set_name("exams-group-progress-" + moduleId);
+  header->pack_end(*g.progress, Gtk::PACK_SHRINK);
+  g.section->pack_start(*header, Gtk::PACK_SHRINK);
+  g.section->pack_start(*Gtk::make_managed<Gtk::Separator>(), Gtk::PACK_SHRINK);
 
-  const bool expanded = expanded_.count(group.moduleId) > 0;
-  std::size_t shown = group.items.size();
-  if (!wide_ && !expanded) shown = std::min<std::size_t>(shown, kNarrowRows);
-  for (std::size_t i = 0; i < shown; ++i) {
-    section->pack_start(*buildRow(group.items[i]), Gtk::PACK_SHRINK);
-    section->pack_start(*Gtk::make_managed<Gtk::Separator>(), Gtk::PACK_SHRINK);
-  }
-  if (!wide_ && group.items.size() > static_cast<std::size_t>(kNarrowRows)) {
-    std::string label = expanded ? T("examsCollapse")
-                                 : zrL10n().format("examsShowAll", {{"count", std::to_string(group.items.size())}});
-    auto* more = textButton(label, "exams-group-toggle-" + group.moduleId);
-    more->set_halign(Gtk::ALIGN_CENTER);
-    more->set_margin_top(4);
-    more->set_margin_bottom(4);
-    const std::string id = group.moduleId;
-    more->signal_clicked().connect([this, id] {
-      if (expanded_.count(id)) expanded_.erase(id);
-      else expanded_.insert(id);
-      Glib::signal_idle().connect_once([this, t = alive_.token()] {
-        if (t) renderList();
-      });
-    });
-    section->pack_start(*more, Gtk::PACK_SHRINK);
-  }
-  return section;
+  g.rows = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
+  g.section->pack_start(*g.rows, Gtk::PACK_SHRINK);
+
+  g.toggle = textButton("", "exams-group-toggle-" + moduleId);
+  g.toggleLabel = dynamic_cast<Gtk::Label*>(g.toggle->get_child());
+  g.toggle->set_halign(Gtk::ALIGN_CENTER);
+  g.toggle->set_margin_top(4);
+  g.toggle->set_margin_bottom(4);
+  g.toggle->signal_clicked().connect([this, moduleId] {
+    if (expanded_.count(moduleId)) expanded_.erase(moduleId);
+    else expanded_.insert(moduleId);
+    renderList();
+  });
+  g.section->pack_start(*g.toggle, Gtk::PACK_SHRINK);
+  keepHidden(*g.toggle);
+  keepHidden(*g.section);
+  return g;
 }
 
 Gtk::Widget* ExamsPage::buildRow(const ExamCatalogItem& item) {

@@ -51,13 +51,31 @@ class ExamsPage : public Gtk::Box {
   explicit ExamsPage(container::Container& container);
   ~ExamsPage() override;
 
+  const ExamsFilterState& filter() const { return filter_; }
+  // The chips', field's and drop-down's state set at once (a reset sets the empty one).
+  void applyFilter(ExamsFilterState filter);
+
  private:
+  // One module's section, built once per catalogue; a filter shows, hides and orders its rows.
+  struct Group {
+    std::string moduleId;
+    Gtk::Box* section = nullptr;
+    Gtk::Label* progress = nullptr;
+    Gtk::Box* rows = nullptr;
+    Gtk::Button* toggle = nullptr;
+    Gtk::Label* toggleLabel = nullptr;
+  };
+
   void onCatalog(const container::AsyncValue<std::vector<ExamCatalogItem>>& value);
   void setBody(Gtk::Widget* body);
   void buildContent();
+  void dropContent();
   void applyWidth(double width);
   void layoutToolbar(int width);
+  void buildList();
   void renderList();
+  void setCount(const std::string& text);
+  void flushCount();
   void refreshChips();
   void refreshFilterButton();
   void refreshClear();
@@ -65,7 +83,7 @@ class ExamsPage : public Gtk::Box {
   Gtk::Widget* buildHeading();
   Gtk::Widget* buildToolbar();
   Gtk::Widget* buildFilterPanel();
-  Gtk::Widget* buildGroup(const ExamModuleGroup& group);
+  Group buildGroup(const std::string& moduleId);
   Gtk::Widget* buildRow(const ExamCatalogItem& item);
   Gtk::Widget* buildEmptyView();
   void open(const ExamCatalogItem& item);
@@ -90,6 +108,16 @@ class ExamsPage : public Gtk::Box {
   Gtk::Image* filterArrow_ = nullptr;
   Gtk::Widget* panel_ = nullptr;
   Gtk::Box* list_ = nullptr;
+  Gtk::Label* countLabel_ = nullptr;
+  Gtk::Button* reset_ = nullptr;
+  Gtk::Widget* empty_ = nullptr;
+  std::vector<Group> groups_;
+  // Parallel to items_: each item's row (with its separator).
+  std::vector<Gtk::Widget*> rows_;
+  // The count waiting for the frame that lays out the rows it counts.
+  std::optional<std::string> pendingCount_;
+  GdkFrameClock* countClock_ = nullptr;
+  gulong countHandler_ = 0;
   std::vector<std::pair<Gtk::Button*, std::function<bool()>>> chips_;
   bool settingText_ = false;
 };

@@ -29,7 +29,12 @@ namespace sorvani::app {
 
 using namespace std::chrono_literals;
 
-namespace {}  // namespace
+namespace {
+
+// The kinds of body the page shows, in the order of a run.
+enum BodyKind { kLoading, kError, kMissing, kPrep, kSpeaking };
+
+}  // namespace
 
 // The 3-2-1 figure inside a ring filled to value / 3.
 class SpeakingExercisePage::CountdownGauge : public Gtk::DrawingArea {
@@ -111,6 +116,7 @@ SpeakingExercisePage::SpeakingExercisePage(container::Container& c, std::string 
   body_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
   pack_start(*body_, Gtk::PACK_EXPAND_WIDGET);
   container::gtk::listenWhileAlive(*this, c_, speakingExerciseTypesProvider, [this](const auto*, const auto&) {
+    stale_ = true;
     render();
     maybeStartReading();
   });
@@ -172,8 +178,12 @@ void SpeakingExercisePage::maybeStartReading() {
       if (counter_ > 1) {
         --counter_;
         // Only the clock moves: the part stays where the learner has scrolled it.
-        if (readingClock_) readingClock_->set_text(speakingMmSs(counter_));
-        else render();
+        if (readingClock_) {
+          readingClock_->set_text(speakingMmSs(counter_));
+        } else {
+          stale_ = true;
+          render();
+        }
         return;
       }
       timer_.cancel();
@@ -198,8 +208,12 @@ void SpeakingExercisePage::startCountdown() {
   timer_.periodic(1s, [this] {
     if (counter_ > 1) {
       --counter_;
-      if (gauge_) gauge_->setValue(counter_);
-      else render();
+      if (gauge_) {
+        gauge_->setValue(counter_);
+      } else {
+        stale_ = true;
+        render();
+      }
       return;
     }
     timer_.cancel();
@@ -222,8 +236,12 @@ void SpeakingExercisePage::startElapsed() {
       finish();
       return;
     }
-    if (shell_ && timed_) shell_->setTimerLabel(speakingElapsedLabel(elapsed_));
-    else if (!shell_) render();
+    if (shell_) {
+      if (timed_) shell_->setTimerLabel(speakingElapsedLabel(elapsed_));
+    } else {
+      stale_ = true;
+      render();
+    }
   });
 }
 
@@ -543,11 +561,7 @@ Gtk::Widget* SpeakingExercisePage::buildPrep(const SpeakingExerciseType& t) {
   return scroller;
 }
 
-Gtk::Widget* SpeakingExercisePage::buildSpeaking(const SpeakingExerciseType& t) {
-  if (!sessionCaptured_) {
-    sessionCaptured_ = true;
-    speakingLimit_ = t.prepDurationSeconds;
-  }
+SpeakingStandardCallShellProps SpeakingExercisePage::callProps(const SpeakingExerciseType& t) {
   SpeakingStandardCallShellProps p;
   p.thread = messages_;
   p.timerLabel = timed_ ? speakingElapsedLabel(elapsed_) : currentL10n().text("speakingTraining");
@@ -560,8 +574,16 @@ Gtk::Widget* SpeakingExercisePage::buildSpeaking(const SpeakingExerciseType& t) 
   p.onBack = [this] { quit(); };
   p.onToggleMic = [this] { toggleMic(); };
   p.onToggleCamera = [this] { toggleCamera(); };
+  return p;
+}
+
+Gtk::Widget* SpeakingExercisePage::buildSpeaking(const SpeakingExerciseType& t) {
+  if (!sessionCaptured_) {
+    sessionCaptured_ = true;
+    speakingLimit_ = t.prepDurationSeconds;
+  }
   auto* overlay = Gtk::make_managed<Gtk::Overlay>();
-  auto* shell = Gtk::make_managed<SpeakingStandardCallShell>(p);
+  auto* shell = Gtk::make_managed<SpeakingStandardCallShell>(callProps(t));
   shell_ = shell;
   int pad = static_cast<int>(WindowResponsiveExt::responsiveHorizontalPadding(*this));
   if (pad <= 0) pad = 24;
@@ -570,32 +592,60 @@ Gtk::Widget* SpeakingExercisePage::buildSpeaking(const SpeakingExerciseType& t) 
   shell->set_margin_top(12);
   shell->set_margin_bottom(12);
   overlay->add(*shell);
-  auto* fab = Gtk::make_managed<Gtk::Button>();
-  fab->set_name("speaking-finish");
-  fab->set_tooltip_text(currentL10n().text("speakingFinish"));
-  zrAddClasses(*fab, {"zr-speaking-fab"});
-  if (finishing_) {
-    auto* sp = Gtk::make_managed<Gtk::Spinner>();
-    sp->start();
-    fab->add(*sp);
-    fab->set_sensitive(false);
-  } else {
-    fab->set_image_from_icon_name("object-select-symbolic", Gtk::ICON_SIZE_LARGE_TOOLBAR);
-    fab->signal_clicked().connect([this] { finish(); });
-  }
+  fab_ = Gtk::make_managed<Gtk::Button>();
+  fab_->set_name("speaking-finish");
+  fab_->set_tooltip_text(currentL10n().text("speakingFinish"));
+  zrAddClasses(*fab_, {"zr-speaking-fab"});
+  fab_->set_image_from_icon_name("object-select-symbolic", Gtk::ICON_SIZE_LARGE_TOOLBAR);
+  fab_->signal_clicked().connect([this] { finish(); });
+  fabFinishing_ = false;
+  setFinishing(finishing_);
   // Beside the self panel (192 wide, 12 in from the thread's corner), not over its buttons.
-  fab->set_halign(Gtk::ALIGN_END);
-  fab->set_valign(Gtk::ALIGN_END);
-  fab->set_margin_end(pad + 12 + 192 + 12);
-  fab->set_margin_bottom(96);
-  overlay->add_overlay(*fab);
+  fab_->set_halign(Gtk::ALIGN_END);
+  fab_->set_valign(Gtk::ALIGN_END);
+  fab_->set_margin_end(pad + 12 + 192 + 12);
+  fab_->set_margin_bottom(96);
+  overlay->add_overlay(*fab_);
   zrTabThroughOverlayInOrder(*overlay);  // the page's action right after its controls
   return overlay;
 }
 
+void SpeakingExercisePage::setFinishing(bool finishing) {
+  if (!fab_ || finishing == fabFinishing_) return;
+  fabFinishing_ = finishing;
+  if (finishing) {
+    auto* sp = Gtk::make_managed<Gtk::Spinner>();
+    sp->start();
+    fab_->set_image(*sp);
+    // Shown as a plain child would be: the button keeps its padding while it waits.
+    fab_->get_style_context()->remove_class("image-button");
+  } else {
+    fab_->set_image_from_icon_name("object-select-symbolic", Gtk::ICON_SIZE_LARGE_TOOLBAR);
+  }
+  fab_->set_sensitive(!finishing);
+  fab_->show_all();
+}
+
+void SpeakingExercisePage::updateSpeaking() {
+  const auto* t = part();
+  if (!t || !shell_) return;
+  shell_->update(callProps(*t));
+  setFinishing(finishing_);
+  maybeShowCameraDialog();
+}
+
+SpeakingExercisePage::Step SpeakingExercisePage::currentStep() const {
+  const auto& v = c_.read(speakingExerciseTypesProvider);
+  if (!v.hasValue() && !v.hasError()) return {kLoading};
+  if (v.hasError() && !v.hasValue()) return {kError};
+  if (!part()) return {kMissing};
+  if (phase_ == Phase::prep || previewOnly_) return {kPrep, stage_, ready_};
+  return {kSpeaking};
+}
+
 void SpeakingExercisePage::render() {
-  // Rebuilt after the handler that asked for it has returned (it may belong to a widget
-  // the rebuild removes).
+  // After the handler that asked for it has returned (it may belong to a widget a rebuild
+  // removes); a burst of requests is one render.
   if (renderQueued_) return;
   renderQueued_ = true;
   auto alive = alive_.token();
@@ -607,9 +657,18 @@ void SpeakingExercisePage::render() {
 }
 
 void SpeakingExercisePage::renderNow() {
+  const Step step = currentStep();
+  if (!stale_ && step == built_) {
+    // The same step: its controls take the new state, the body stays.
+    if (step.kind == kSpeaking) updateSpeaking();
+    return;
+  }
+  stale_ = false;
+  built_ = step;
   readingClock_ = nullptr;
   gauge_ = nullptr;
   shell_ = nullptr;
+  fab_ = nullptr;
   for (auto* ch : body_->get_children()) body_->remove(*ch), delete ch;
   const auto& v = c_.read(speakingExerciseTypesProvider);
   auto backBar = [] {

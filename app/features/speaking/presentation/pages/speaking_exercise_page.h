@@ -20,6 +20,7 @@
 namespace sorvani::app {
 
 class SpeakingStandardCallShell;
+struct SpeakingStandardCallShellProps;
 
 // The exercise page's mode: timed only by a stored configuration of this very part.
 bool speakingExerciseTimed(const std::optional<SpeakingSessionConfig>& stored, const std::string& typeId);
@@ -45,6 +46,8 @@ class SpeakingExercisePage : public Gtk::Box {
   void pressReady();
   void finish();
   void quit();
+  void toggleMic();
+  void toggleCamera(std::function<void(bool ok)> done = {});
 
  private:
   class CountdownGauge;
@@ -59,8 +62,9 @@ class SpeakingExercisePage : public Gtk::Box {
   void startElapsed();
   void startLive();
   void leaveWith(const std::string& text);
-  void toggleMic();
-  void toggleCamera(std::function<void(bool ok)> done = {});
+  SpeakingStandardCallShellProps callProps(const SpeakingExerciseType& t);
+  void updateSpeaking();
+  void setFinishing(bool finishing);
   void maybeShowCameraDialog();
   void stopEverything();
   static async::Task<void> runLive(SpeakingExercisePage* self, async::LivenessToken alive);
@@ -99,6 +103,18 @@ class SpeakingExercisePage : public Gtk::Box {
   Gtk::Label* readingClock_ = nullptr;
   CountdownGauge* gauge_ = nullptr;
   SpeakingStandardCallShell* shell_ = nullptr;
+  Gtk::Button* fab_ = nullptr;
+  bool fabFinishing_ = false;
+  // What the body was built for: a render that finds the same step updates it in place.
+  struct Step {
+    int kind = -1;
+    Stage stage = Stage::none;
+    bool ready = false;
+    bool operator==(const Step&) const = default;
+  };
+  Step currentStep() const;
+  Step built_;
+  bool stale_ = true;
   bool renderQueued_ = false;
   async::Subscription sessionSub_;
   async::Liveness alive_;

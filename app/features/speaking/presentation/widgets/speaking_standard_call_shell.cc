@@ -11,17 +11,44 @@ namespace sorvani::app {
 
 namespace {
 
-Gtk::Button* roundIconButton(const std::string& icon, const std::string& tooltip, bool enabled, bool danger,
-                             std::function<void()> onTap, const char* name) {
+// A round button showing `*image`; its icon, name, sensitivity and colour are set by the state.
+Gtk::Button* roundIconButton(std::function<void()> onTap, const char* name, Gtk::Image** image) {
   auto* b = Gtk::make_managed<Gtk::Button>();
   b->set_name(name);
-  b->set_image_from_icon_name(icon, Gtk::ICON_SIZE_BUTTON);
-  b->set_tooltip_text(tooltip);
-  b->set_sensitive(enabled);
-  zrAddClasses(*b, {"zr-speaking-round", danger ? "zr-speaking-danger" : "zr-speaking-neutral"});
+  *image = Gtk::make_managed<Gtk::Image>();
+  b->set_image(**image);
+  zrAddClasses(*b, {"zr-speaking-round"});
   if (onTap) b->signal_clicked().connect(std::move(onTap));
   return b;
 }
+
+void setRoundState(Gtk::Button& b, Gtk::Image& image, const std::string& icon, const std::string& tooltip, bool enabled,
+                   bool danger) {
+  image.set_from_icon_name(icon, Gtk::ICON_SIZE_BUTTON);
+  b.set_tooltip_text(tooltip);
+  b.set_sensitive(enabled);
+  auto ctx = b.get_style_context();
+  ctx->remove_class(danger ? "zr-speaking-neutral" : "zr-speaking-danger");
+  ctx->add_class(danger ? "zr-speaking-danger" : "zr-speaking-neutral");
+}
+
+void setThread(Gtk::Box& list, const std::vector<SpeakingVessaThreadMessage>& thread) {
+  for (auto* ch : list.get_children()) {
+    list.remove(*ch);
+    delete ch;
+  }
+  if (thread.empty()) {
+    list.pack_start(*buildSpeakingThreadBubble("V", currentL10n().text("speakingPlaceholderPartner"), true),
+                    Gtk::PACK_SHRINK);
+    list.pack_start(*buildSpeakingThreadBubble("YO", currentL10n().text("speakingPlaceholderYou"), false),
+                    Gtk::PACK_SHRINK);
+  } else {
+    for (const auto& m : thread)
+      list.pack_start(*buildSpeakingThreadBubble(m.partner ? "V" : "YO", m.text, m.partner), Gtk::PACK_SHRINK);
+  }
+  list.show_all();
+}
+
 }  // namespace
 
 Gtk::Widget* buildSpeakingLocalCameraPanel(bool cameraReady, const std::string& cameraOffText, int width, int height) {
@@ -76,15 +103,7 @@ Gtk::Widget* buildSpeakingThreadBubble(const std::string& initials, const std::s
 Gtk::Widget* buildSpeakingThreadList(const std::vector<SpeakingVessaThreadMessage>& thread) {
   auto* list = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 12);
   list->set_name("speaking-thread");
-  if (thread.empty()) {
-    list->pack_start(*buildSpeakingThreadBubble("V", currentL10n().text("speakingPlaceholderPartner"), true),
-                     Gtk::PACK_SHRINK);
-    list->pack_start(*buildSpeakingThreadBubble("YO", currentL10n().text("speakingPlaceholderYou"), false),
-                     Gtk::PACK_SHRINK);
-  } else {
-    for (const auto& m : thread)
-      list->pack_start(*buildSpeakingThreadBubble(m.partner ? "V" : "YO", m.text, m.partner), Gtk::PACK_SHRINK);
-  }
+  setThread(*list, thread);
   return list;
 }
 
@@ -95,22 +114,20 @@ SpeakingStandardCallShell::SpeakingStandardCallShell(SpeakingStandardCallShellPr
   const auto& p = props_;
   // Header: back, eyebrow and title, the clock.
   auto* header = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
-  auto* back = Gtk::make_managed<Gtk::Button>(currentL10n().text("speakingBack"));
-  back->set_name("speaking-shell-back");
-  back->set_sensitive(p.controlsEnabled);
-  zrAddClasses(*back, {"zr-speaking-secondary"});
-  if (p.onBack) back->signal_clicked().connect(p.onBack);
-  header->pack_start(*back, Gtk::PACK_SHRINK);
+  back_ = Gtk::make_managed<Gtk::Button>(currentL10n().text("speakingBack"));
+  back_->set_name("speaking-shell-back");
+  zrAddClasses(*back_, {"zr-speaking-secondary"});
+  if (p.onBack) back_->signal_clicked().connect(p.onBack);
+  header->pack_start(*back_, Gtk::PACK_SHRINK);
   auto* titles = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
   titles->pack_start(*speakingWrapLabel(currentL10n().text("speakingEyebrow"), {"zr-label-small", "zr-muted"}),
                      Gtk::PACK_SHRINK);
   titles->pack_start(*speakingWrapLabel(currentL10n().text("speakingExaminer"), {"zr-title-medium", "zr-bold"}),
                      Gtk::PACK_SHRINK);
   header->pack_start(*titles, Gtk::PACK_EXPAND_WIDGET);
-  auto* clock = zrLabel(p.timerLabel, {"zr-title-large", "zr-speaking-clock"});
-  clock->set_name("speaking-shell-clock");
-  clock_ = clock;
-  header->pack_end(*clock, Gtk::PACK_SHRINK);
+  clock_ = zrLabel(p.timerLabel, {"zr-title-large", "zr-speaking-clock"});
+  clock_->set_name("speaking-shell-clock");
+  header->pack_end(*clock_, Gtk::PACK_SHRINK);
   pack_start(*header, Gtk::PACK_SHRINK);
 
   if (!speakingTrimView(p.topicTitle.value_or("")).empty()) {
@@ -132,12 +149,14 @@ SpeakingStandardCallShell::SpeakingStandardCallShell(SpeakingStandardCallShellPr
   auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
   scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
   zrAddClasses(*scroller, {"zr-speaking-thread-panel"});
-  auto* list = buildSpeakingThreadList(p.thread);
-  list->set_margin_start(12);
-  list->set_margin_top(12);
-  list->set_margin_end(12);
-  list->set_margin_bottom(190);
-  scroller->add(*list);
+  thread_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 12);
+  thread_->set_name("speaking-thread");
+  thread_->set_margin_start(12);
+  thread_->set_margin_top(12);
+  thread_->set_margin_end(12);
+  thread_->set_margin_bottom(190);
+  setThread(*thread_, p.thread);
+  scroller->add(*thread_);
   overlay->add(*scroller);
   overlay->set_vexpand(true);
 
@@ -155,55 +174,81 @@ SpeakingStandardCallShell::SpeakingStandardCallShell(SpeakingStandardCallShellPr
   controls->set_margin_bottom(8);
   auto* pill = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 4);
   zrAddClasses(*pill, {"zr-speaking-pill"});
-  auto* micIcon = Gtk::make_managed<Gtk::Image>();
-  micIcon->set_from_icon_name(p.micOn ? "audio-input-microphone-symbolic" : "microphone-disabled-symbolic",
-                              Gtk::ICON_SIZE_MENU);
-  pill->pack_start(*micIcon, Gtk::PACK_SHRINK);
+  pillMic_ = Gtk::make_managed<Gtk::Image>();
+  pill->pack_start(*pillMic_, Gtk::PACK_SHRINK);
   pill->pack_start(*zrLabel(currentL10n().text("speakingYou"), {"zr-label-small"}), Gtk::PACK_SHRINK);
   pill->set_halign(Gtk::ALIGN_CENTER);
   controls->pack_start(*pill, Gtk::PACK_SHRINK);
   auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
-  row->pack_start(*roundIconButton(p.micOn ? "audio-input-microphone-symbolic" : "microphone-disabled-symbolic",
-                                   currentL10n().text(p.micOn ? "speakingMute" : "speakingUnmute"),
-                                   p.controlsEnabled && p.liveConnected, p.micOn, p.onToggleMic, "speaking-self-mic"),
-                  Gtk::PACK_SHRINK);
-  row->pack_start(*roundIconButton(p.cameraOn ? "camera-web-symbolic" : "camera-disabled-symbolic",
-                                   currentL10n().text(p.cameraOn ? "speakingVideoOff" : "speakingVideoOn"),
-                                   p.controlsEnabled, false, p.onToggleCamera, "speaking-self-camera"),
-                  Gtk::PACK_SHRINK);
-  row->pack_start(*roundIconButton("call-stop-symbolic", currentL10n().text("speakingBack"), p.controlsEnabled, true,
-                                   p.onBack, "speaking-self-end"),
-                  Gtk::PACK_SHRINK);
+  mic_ = roundIconButton(p.onToggleMic, "speaking-self-mic", &micIcon_);
+  row->pack_start(*mic_, Gtk::PACK_SHRINK);
+  camera_ = roundIconButton(p.onToggleCamera, "speaking-self-camera", &cameraIcon_);
+  row->pack_start(*camera_, Gtk::PACK_SHRINK);
+  Gtk::Image* endIcon = nullptr;
+  end_ = roundIconButton(p.onBack, "speaking-self-end", &endIcon);
+  setRoundState(*end_, *endIcon, "call-stop-symbolic", currentL10n().text("speakingBack"), true, true);
+  row->pack_start(*end_, Gtk::PACK_SHRINK);
   controls->pack_start(*row, Gtk::PACK_SHRINK);
   self->add_overlay(*controls);
   overlay->add_overlay(*self);
   pack_start(*overlay, Gtk::PACK_EXPAND_WIDGET);
 
   // Status bar.
-  bool listening = p.micOn && p.liveConnected;
   auto* status = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
   status->set_name("speaking-status-bar");
-  auto* badge = Gtk::make_managed<Gtk::Image>();
-  badge->set_from_icon_name("audio-input-microphone-symbolic", Gtk::ICON_SIZE_LARGE_TOOLBAR);
-  badge->set_size_request(56, 56);
-  zrAddClasses(*badge, {"zr-speaking-badge", listening ? "zr-speaking-badge-on" : "zr-speaking-badge-off"});
-  status->pack_start(*badge, Gtk::PACK_SHRINK);
+  badge_ = Gtk::make_managed<Gtk::Image>();
+  badge_->set_from_icon_name("audio-input-microphone-symbolic", Gtk::ICON_SIZE_LARGE_TOOLBAR);
+  badge_->set_size_request(56, 56);
+  zrAddClasses(*badge_, {"zr-speaking-badge"});
+  status->pack_start(*badge_, Gtk::PACK_SHRINK);
   auto* col = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
-  auto* st = zrLabel(currentL10n().text(listening ? "speakingListening" : "speakingUnmute"), {"zr-body-medium"});
-  st->set_name("speaking-status-text");
-  st->set_xalign(0);
-  col->pack_start(*st, Gtk::PACK_SHRINK);
-  auto* wave = Gtk::make_managed<SpeakingWaveform>(listening);
-  wave->set_halign(Gtk::ALIGN_START);
-  col->pack_start(*wave, Gtk::PACK_SHRINK);
+  status_ = zrLabel("", {"zr-body-medium"});
+  status_->set_name("speaking-status-text");
+  status_->set_xalign(0);
+  col->pack_start(*status_, Gtk::PACK_SHRINK);
+  wave_ = Gtk::make_managed<SpeakingWaveform>(false);
+  wave_->set_halign(Gtk::ALIGN_START);
+  col->pack_start(*wave_, Gtk::PACK_SHRINK);
   status->pack_start(*col, Gtk::PACK_EXPAND_WIDGET);
   pack_start(*status, Gtk::PACK_SHRINK);
+  applyState();
   show_all();
 }
 
 void SpeakingStandardCallShell::setTimerLabel(const std::string& text) {
   props_.timerLabel = text;
   clock_->set_text(text);
+}
+
+void SpeakingStandardCallShell::update(const SpeakingStandardCallShellProps& props) {
+  // Only the bubbles are built again, and only when the thread changed.
+  if (props.thread != props_.thread) setThread(*thread_, props.thread);
+  props_.thread = props.thread;
+  props_.timerLabel = props.timerLabel;
+  props_.micOn = props.micOn;
+  props_.cameraOn = props.cameraOn;
+  props_.liveConnected = props.liveConnected;
+  props_.controlsEnabled = props.controlsEnabled;
+  clock_->set_text(props_.timerLabel);
+  applyState();
+}
+
+void SpeakingStandardCallShell::applyState() {
+  const auto& p = props_;
+  const char* micIcon = p.micOn ? "audio-input-microphone-symbolic" : "microphone-disabled-symbolic";
+  back_->set_sensitive(p.controlsEnabled);
+  pillMic_->set_from_icon_name(micIcon, Gtk::ICON_SIZE_MENU);
+  setRoundState(*mic_, *micIcon_, micIcon, currentL10n().text(p.micOn ? "speakingMute" : "speakingUnmute"),
+                p.controlsEnabled && p.liveConnected, p.micOn);
+  setRoundState(*camera_, *cameraIcon_, p.cameraOn ? "camera-web-symbolic" : "camera-disabled-symbolic",
+                currentL10n().text(p.cameraOn ? "speakingVideoOff" : "speakingVideoOn"), p.controlsEnabled, false);
+  end_->set_sensitive(p.controlsEnabled);
+  const bool listening = p.micOn && p.liveConnected;
+  auto badge = badge_->get_style_context();
+  badge->remove_class(listening ? "zr-speaking-badge-off" : "zr-speaking-badge-on");
+  badge->add_class(listening ? "zr-speaking-badge-on" : "zr-speaking-badge-off");
+  status_->set_text(currentL10n().text(listening ? "speakingListening" : "speakingUnmute"));
+  wave_->setActive(listening);
 }
 
 }  // namespace sorvani::app

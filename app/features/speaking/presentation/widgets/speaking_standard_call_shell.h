@@ -13,6 +13,8 @@
 
 namespace sorvani::app {
 
+class SpeakingWaveform;
+
 // The learner's camera picture, or a crossed-out camera with the camera-off text.
 Gtk::Widget* buildSpeakingLocalCameraPanel(bool cameraReady, const std::string& cameraOffText, int width, int height);
 
@@ -40,10 +42,26 @@ class SpeakingStandardCallShell : public Gtk::Box {
   explicit SpeakingStandardCallShell(SpeakingStandardCallShellProps props);
   const SpeakingStandardCallShellProps& props() const { return props_; }
   void setTimerLabel(const std::string& text);
+  // The call's state (thread, clock, microphone, camera, whether the controls answer) set on
+  // the widgets already shown; the topic and the handlers stay those it was built with.
+  void update(const SpeakingStandardCallShellProps& props);
 
  private:
+  void applyState();
+
   SpeakingStandardCallShellProps props_;
+  Gtk::Button* back_ = nullptr;
   Gtk::Label* clock_ = nullptr;
+  Gtk::Box* thread_ = nullptr;
+  Gtk::Image* pillMic_ = nullptr;
+  Gtk::Button* mic_ = nullptr;
+  Gtk::Image* micIcon_ = nullptr;
+  Gtk::Button* camera_ = nullptr;
+  Gtk::Image* cameraIcon_ = nullptr;
+  Gtk::Button* end_ = nullptr;
+  Gtk::Image* badge_ = nullptr;
+  Gtk::Label* status_ = nullptr;
+  SpeakingWaveform* wave_ = nullptr;
 };
 
 }  // namespace sorvani::app
