@@ -38,7 +38,11 @@ class PageFrameOverlay : public Gtk::Overlay {
     int minimum = 0, natural = 0;
     banner_->get_preferred_height_for_width(page.get_width(), minimum, natural);
     const int height = std::min(std::max(minimum, natural), page.get_height());
-    where = Gdk::Rectangle(page.get_x(), page.get_y() + page.get_height() - height, page.get_width(), height);
+    // The overlay places its children in its own coordinates, the page's allocation is the
+    // window's: below the connectivity bar the two differ by the bar's height.
+    const auto self = get_allocation();
+    where = Gdk::Rectangle(page.get_x() - self.get_x(), page.get_y() - self.get_y() + page.get_height() - height,
+                           page.get_width(), height);
     return true;
   }
 

@@ -96,7 +96,13 @@ bool ZrOrbitalBrandHero::drawLogo(const Cairo::RefPtr<Cairo::Context>& cr) {
   double B = metrics_.logoSide;
   double x = W / 2 - B / 2, y = H / 2 - B / 2;
   if (hasLogo_) {
+    // The picture's disc reaches its very edges, which cut it flat where the disc meets them:
+    // the disc gets its round, smoothed edge from a clip half a pixel inside.
+    cr->save();
+    cr->arc(W / 2, H / 2, std::max(0.0, B / 2 - 0.5), 0, 2 * M_PI);
+    cr->clip();
     zrPaintAsset(cr, AppAssets::sorvaniLogo, x, y, B, B, false);
+    cr->restore();
     return true;
   }
   auto s = zrColorsOf(*this);
