@@ -644,11 +644,13 @@ TEST_P(SlidesUnderConsentE2eTest, ForwardAndSkipArePressableWhileThePanelShows) 
     app->click("app-intro-forward");
     EXPECT_TRUE(app->waitFor(
         [&](const AppState& s) {
-          // Slid in across the window's width. At the narrow width under the offline bar and
-          // the panel the slide has no room left for its title: it lies below the slide's
-          // scrolled part, so only where it is across counts.
+          // Shown. At the narrow width under the offline bar and the panel the slide has no
+          // room left for its title (it lies below the slide's scrolled part): there it must
+          // have slid in across the window's width.
           const Text* t = s.findText(titles[i]);
-          return t && t->rect.x >= s.window.x && t->rect.x + t->rect.w <= s.window.x + s.window.w;
+          if (!t) return false;
+          if (!GetParam().offline) return !t->visible.empty();
+          return t->rect.x >= s.window.x && t->rect.x + t->rect.w <= s.window.x + s.window.w;
         },
         5s))
         << "forward did not show slide " << i + 1;
