@@ -64,13 +64,9 @@ const std::map<std::string, std::string> kWayNeedsShortLists = {
      "open: after the grown vocabulary search (vocab_search) the narrow shell's \"Üben\" is not among the shown "
      "controls"},
     {"prep_tips_list", kNotYetWalkedGrown},
-    {"exam_day_result", "open: with the grown answer the result page holds the loop for about 5 s"},
     {"writing_prep",
      "open: with the grown answer the preparation page holds the loop for about 1 s (1,014-1,110 ms on a busy "
      "machine)"},
-    {"listening_result",
-     "open: saving reloads the attempts, and the settings page below builds its history with one tile per attempt "
-     "(13.5 s with the grown list)"},
 };
 
 // The shell's entries (sidebar or bottom bar): a way that begins with one of them can begin
