@@ -314,6 +314,42 @@ TEST_F(ExamDayE2eTest, AGrownSessionListShowsAPageAndMoreAddsTheNext) {
   EXPECT_NE(app->state().find("exam-day-more"), nullptr) << "the grown list has more than two pages";
 }
 
+// A released result whose lists are grown to megabytes: the page shows the learner's
+// outcome and a page of section rows, and the learner's click on "more" adds the next page.
+TEST_F(ExamDayE2eTest, AGrownResultShowsAPageOfSectionsAndMoreAddsTheNext) {
+  auto app = startApp(*backend, Start::signedIn);
+  ASSERT_TRUE(app->waitRoute("/home"));
+  const auto attemptId = openAttempt(*app);
+  ASSERT_FALSE(attemptId.empty());
+  for (const char* block : {"LESEN_SPRACHBAUSTEINE", "HOEREN", "SCHREIBEN"}) {
+    startBlock(*app, block, true);
+    handIn(*app);
+  }
+  backend->fault({{"path", "/api/exams/attempts/" + attemptId + "/result"}, {"grow", 3'500'000}});
+  backend->post("/__dev/examday/release", Json{{"attemptId", attemptId}});
+  clickWhenShown(*app, "exam-attempt-result");
+  for (int i = 0; i < 10 && !app->state().find("exam-result-more-sections"); ++i) {
+    if (app->state().find("exam-result-retry")) app->click("exam-result-retry");
+    app->waitControl("exam-result-more-sections", 5s);
+  }
+  ASSERT_TRUE(app->waitControl("exam-result-more-sections", 30s));
+  EXPECT_EQ(textOf(app->state(), "exam-result-written-points"), "52.5 / 75 Punkte");
+  auto sectionRows = [](const AppState& s) {
+    std::size_t n = 0;
+    for (const auto& t : s.texts) n += t.text.find(" \u00b7 Teil ") != std::string::npos;
+    return n;
+  };
+  app->waitStill();
+  const std::size_t first = sectionRows(app->state());
+  ASSERT_GT(first, 0u);
+  ASSERT_TRUE(app->scrollIntoView("exam-result-more-sections"));
+  app->waitStill();
+  app->click("exam-result-more-sections");
+  ASSERT_TRUE(app->waitFor([&](const AppState& s) { return sectionRows(s) >= 2 * first; }, 20s))
+      << sectionRows(app->state()) << " section rows after more, " << first << " before";
+  EXPECT_NE(app->state().find("exam-result-more-sections"), nullptr) << "the grown list has more than two pages";
+}
+
 TEST_F(ExamDayE2eTest, EachAutosaveIsOneRequest) {
   auto app = startApp(*backend, Start::signedIn);
   ASSERT_TRUE(app->waitRoute("/home"));

@@ -225,6 +225,30 @@ TEST_P(ListeningE2eTest, APartHeardToItsEndAnsweredCheckedSavedAndReopenedFromTh
   EXPECT_EQ(backend->requests("/api/listening/submit").size(), 1u);
 }
 
+// A history grown to thousands (the back end repeats the saved attempt): the part's page
+// shows a page of rows, and the learner's click on "more" adds the next page below them.
+TEST_P(ListeningE2eTest, AGrownHistoryShowsAPageAndMoreAddsTheNext) {
+  backend->fault({{"path", "/api/listening/sessions"}, {"grow", 3'500'000}});
+  for (const char* step :
+       {"Üben", "ueben-card-hoeren", "Teil 1", "Übung starten", "Antworten prüfen", "Antworten speichern"})
+    ASSERT_TRUE(runStep(*app, step)) << step << " on " << app->state().route;
+  ASSERT_TRUE(app->waitFor([](const AppState& s) { return routeStarts(s, "/listening/result"); }, 30s))
+      << app->state().route;
+  ASSERT_TRUE(runStep(*app, "practice-result-leave"));
+  ASSERT_TRUE(app->waitFor([](const AppState& s) { return routeStarts(s, "/listening/config"); }, 20s))
+      << app->state().route;
+  ASSERT_TRUE(app->waitControl("zr-history-more", 60s)) << seenControls(app->state());
+  app->waitStill();
+  const std::size_t first = app->state().findAll("zr-attempt-tile").size();
+  ASSERT_GT(first, 0u);
+  ASSERT_TRUE(app->scrollIntoView("zr-history-more"));
+  app->waitStill();
+  app->click("zr-history-more");
+  ASSERT_TRUE(app->waitFor([&](const AppState& s) { return s.findAll("zr-attempt-tile").size() >= 2 * first; }, 20s))
+      << app->state().findAll("zr-attempt-tile").size() << " rows after more, " << first << " before";
+  EXPECT_NE(app->state().find("zr-history-more"), nullptr) << "the grown history has more than two pages";
+}
+
 auto sizeName = [](const ::testing::TestParamInfo<Size>& i) { return std::string(i.param.name); };
 INSTANTIATE_TEST_SUITE_P(Sizes, ListeningE2eTest, ::testing::ValuesIn(kWindowSizes), sizeName);
 

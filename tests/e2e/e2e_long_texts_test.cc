@@ -59,10 +59,6 @@ const std::map<std::string, std::string> kWayNeedsShortLists = {
      "controls: the window is 689 wide, so the shell shows its menu instead of the bottom bar, while the window's "
      "minimum and natural widths stay 353 (no page asks for more room)"},
     {"prep_tips_list", "its way is prep_tip_sheet's and stops where that one does (the list itself is paged)"},
-    {"exam_day_result", "open: with the grown answer the result page holds the loop for about 5 s"},
-    {"listening_result",
-     "open: saving reloads the attempts, and the settings page below builds its history with one tile per attempt "
-     "(13.5 s with the grown list)"},
 };
 
 // The shell's entries (sidebar or bottom bar): a way that begins with one of them can begin

@@ -84,6 +84,29 @@ TEST_F(AttemptStoresTest, ListeningReplaceKeepsOnlyLocalAttemptsWithAReview) {
   EXPECT_EQ(stored[1]["id"], "local-full");
 }
 
+// A grown history (thousands from the server) keeps the newest of the part, so that a read
+// parses a small value; a local attempt with its review the server lacks stays after them.
+TEST_F(AttemptStoresTest, ListeningReplaceKeepsTheNewestOfAGrownList) {
+  ListeningAttemptsLocalStorage store;
+  run(store.upsertAttempt({.teilId = "1",
+                           .attempt = attempt("local", "2024-05-03"),
+                           .answers = {{"q", "B"}},
+                           .answerKey = {{"q", "A"}},
+                           .correctCount = 0,
+                           .totalQuestions = 1}));
+  std::vector<ExerciseAttempt> many;
+  for (int i = 0; i < 5000; ++i) many.push_back(attempt("s" + std::to_string(i), "2024-05-02"));
+  run(store.replaceAttempts("1", many));
+  const auto kept = run(store.getAttempts("1"));
+  ASSERT_EQ(kept.size(), ListeningAttemptsLocalStorage::kMostKeptPerPart + 1);
+  const auto stored = this->stored(ListeningAttemptsLocalStorage::kBaseKey)["1"];
+  ASSERT_EQ(stored.size(), kept.size());
+  EXPECT_EQ(stored[0]["id"], "s0");
+  EXPECT_EQ(stored[ListeningAttemptsLocalStorage::kMostKeptPerPart - 1]["id"],
+            "s" + std::to_string(ListeningAttemptsLocalStorage::kMostKeptPerPart - 1));
+  EXPECT_EQ(stored.back()["id"], "local");
+}
+
 TEST_F(AttemptStoresTest, ReadingReplaceDropsReviewDataAndDuplicatesAreKept) {
   ReadingAttemptsLocalStorage store;
   CorrectedAttemptAppend<TestRecord> first{.teilId = "1",

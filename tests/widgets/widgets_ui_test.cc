@@ -610,6 +610,42 @@ TEST_F(Ui, ConfigPageAttemptTiles) {
   EXPECT_NE(page.startButton(), nullptr);
 }
 
+// A history of thousands (a grown answer) builds a page of tiles in the answer's order, and
+// a reload of it no more; "more" is there while attempts are left. Its press is walked
+// through real input (e2e_listening_test).
+TEST_F(Ui, ConfigPageBuildsAPageOfALongHistory) {
+  std::vector<ExerciseAttempt> many;
+  for (int i = 0; i < 5000; ++i) many.push_back(attemptOf(i % 100, "Versuch " + std::to_string(i)));
+  ZrModuleConfigPageProps s;
+  s.data = configData();
+  s.selectedTypeId = "t1";
+  s.exerciseTypes = ExerciseTypesValue::data({type("t1", 1)});
+  s.attempts = AttemptsValue::data(many);
+  s.onOpenAttempt = [](const ExerciseAttempt&) {};
+  ZrModuleConfigPage page(s);
+  auto titles = [&] {
+    std::vector<std::string> out;
+    auto* list = findAs<Gtk::Box>(&page, "zr-history-list");
+    if (list)
+      for (auto* tile : list->get_children()) out.push_back(findAs<Gtk::Label>(tile, "zr-attempt-title")->get_text());
+    return out;
+  };
+  std::vector<std::string> firstPage;
+  for (std::size_t i = 0; i < ZrModuleConfigPage::kAttemptsPerPage; ++i)
+    firstPage.push_back("Versuch " + std::to_string(i));
+  EXPECT_EQ(titles(), firstPage);
+  auto* more = findByName(&page, "zr-history-more");
+  ASSERT_NE(more, nullptr);
+  EXPECT_TRUE(more->get_visible());
+  page.setAttempts(AttemptsValue::data(many));
+  EXPECT_EQ(titles(), firstPage) << "a reload builds no more than before";
+  ASSERT_NE(findByName(&page, "zr-history-more"), nullptr);
+  // A page or less: every tile and no "more".
+  page.setAttempts(AttemptsValue::data({many.begin(), many.begin() + ZrModuleConfigPage::kAttemptsPerPage}));
+  EXPECT_EQ(titles(), firstPage);
+  EXPECT_EQ(findByName(&page, "zr-history-more"), nullptr);
+}
+
 TEST_F(Ui, ConfigPageColumnsByWidth) {
   ZrModuleConfigPageProps s;
   s.data = configData();

@@ -13,6 +13,7 @@
 #include "app/ui/widgets/product_tour_overlay.h"
 #include "app/ui/widgets/zr_module_thumbnail.h"
 #include "app/ui/widgets/zr_primary_button.h"
+#include "app/ui/widgets/zr_tertiary_button.h"
 #include "app/ui/widgets/zr_icon_glyph.h"
 #include "app/ui/widgets/zr_l10n.h"
 #include "app/ui/widgets/zr_card_surface.h"
@@ -119,6 +120,8 @@ void ZrModuleConfigPage::render() {
   clearBox(*this);
   start_ = nullptr;
   historyHolder_ = nullptr;
+  historyList_ = nullptr;
+  historyMore_ = nullptr;
   modeHolder_ = nullptr;
   note_ = nullptr;
   segments_.clear();
@@ -326,6 +329,9 @@ void ZrModuleConfigPage::refreshModeParts() {
 
 Gtk::Widget* ZrModuleConfigPage::buildHistory() {
   const auto& d = props_.data;
+  historyList_ = nullptr;
+  historyMore_ = nullptr;
+  attemptsBuilt_ = 0;
   auto* col = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 16);
   col->set_name("zr-config-history");
   col->pack_start(*headingRow("zr-history-symbolic", d.historyTitle), Gtk::PACK_SHRINK);
@@ -360,12 +366,45 @@ Gtk::Widget* ZrModuleConfigPage::buildHistory() {
     inner->pack_start(*s, Gtk::PACK_SHRINK);
     col->pack_start(*outlined(inner, 24), Gtk::PACK_SHRINK);
   } else {
-    auto* list = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
-    list->set_name("zr-history-list");
-    for (const auto& attempt : *a.valueOrNull()) list->pack_start(*buildAttemptTile(attempt), Gtk::PACK_SHRINK);
-    col->pack_start(*list, Gtk::PACK_SHRINK);
+    // A page of tiles, in the answer's order: a history of thousands would hold the main
+    // loop for seconds and keep a tile per attempt alive.
+    historyList_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
+    historyList_->set_name("zr-history-list");
+    col->pack_start(*historyList_, Gtk::PACK_SHRINK);
+    if (a.valueOrNull()->size() > attemptsShown_) {
+      ZrTertiaryButtonProps p;
+      p.label = zrText("configMoreAttempts");
+      p.color = zrDefaultColors().primary;
+      p.onPressed = [this] {
+        addAttemptTiles(kAttemptsPerPage);
+        attemptsShown_ = attemptsBuilt_;
+      };
+      auto* more = Gtk::make_managed<ZrTertiaryButton>(p);
+      more->set_name("zr-history-more");
+      more->button().set_name("zr-history-more");
+      more->set_halign(Gtk::ALIGN_CENTER);
+      col->pack_start(*more, Gtk::PACK_SHRINK);
+      historyMore_ = more;
+    }
+    addAttemptTiles(attemptsShown_);
   }
   return col;
+}
+
+void ZrModuleConfigPage::addAttemptTiles(std::size_t count) {
+  const auto* list = props_.attempts.valueOrNull();
+  if (!historyList_ || !list) return;
+  const std::size_t end = std::min(list->size(), attemptsBuilt_ + count);
+  for (std::size_t i = attemptsBuilt_; i < end; ++i) {
+    auto* tile = buildAttemptTile((*list)[i]);
+    historyList_->pack_start(*tile, Gtk::PACK_SHRINK);
+    tile->show_all();
+  }
+  attemptsBuilt_ = end;
+  if (historyMore_ && attemptsBuilt_ >= list->size()) {
+    historyMore_->hide();
+    historyMore_->set_no_show_all(true);
+  }
 }
 
 Gtk::Widget* ZrModuleConfigPage::buildAttemptTile(const ExerciseAttempt& a) {

@@ -2,6 +2,7 @@
 // The configuration page template of a practice part: its mode switch, its start button
 // and its attempt history.
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -44,6 +45,8 @@ struct ZrModuleConfigPageProps {
 class ZrModuleConfigPage : public Gtk::Box {
  public:
   enum class View { loading, failed, underDevelopment, content };
+  // The history builds this many tiles at first; "more" adds as many again.
+  static constexpr std::size_t kAttemptsPerPage = 12;
   explicit ZrModuleConfigPage(ZrModuleConfigPageProps props);
   ~ZrModuleConfigPage() override;
   // New values from the module's providers; the exam-mode flag is kept.
@@ -63,6 +66,7 @@ class ZrModuleConfigPage : public Gtk::Box {
   Gtk::Widget* buildConfigCard();
   Gtk::Widget* buildHistory();
   Gtk::Widget* buildAttemptTile(const ExerciseAttempt& a);
+  void addAttemptTiles(std::size_t count);
   void refreshModeParts();
 
   ZrModuleConfigPageProps props_;
@@ -72,6 +76,11 @@ class ZrModuleConfigPage : public Gtk::Box {
   int pad_ = 0;
   Gtk::Widget* start_ = nullptr;
   Gtk::Box* historyHolder_ = nullptr;
+  Gtk::Box* historyList_ = nullptr;
+  Gtk::Widget* historyMore_ = nullptr;
+  // Kept across reloads of the history, so that a reload shows as many tiles as before.
+  std::size_t attemptsShown_ = kAttemptsPerPage;
+  std::size_t attemptsBuilt_ = 0;
   Gtk::Box* modeHolder_ = nullptr;
   std::vector<Gtk::RadioButton*> segments_;
   Gtk::Label* note_ = nullptr;

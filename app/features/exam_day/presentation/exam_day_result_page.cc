@@ -11,6 +11,7 @@
 #include "app/features/exam_day/domain/exam_day_labels.h"
 #include "app/features/exam_day/domain/exam_day_providers.h"
 #include "app/ui/widgets/zr_primary_button.h"
+#include "app/ui/widgets/zr_tertiary_button.h"
 #include "app/ui/widgets/zr_colors.h"
 #include "app/ui/widgets/zr_snack_bar.h"
 #include "app/ui/widgets/zr_style.h"
@@ -48,6 +49,8 @@ void ExamDayResultPage::onQuery(const container::AsyncValue<ExamResultQuery>& v)
       setBody(released(r->result));
       return;
     }
+    sectionsList_ = nullptr;
+    sectionsMore_ = nullptr;
     auto* box = vbox(12);
     box->set_name("exam-result-waiting");
     box->set_valign(Gtk::ALIGN_CENTER);
@@ -78,6 +81,8 @@ void ExamDayResultPage::onQuery(const container::AsyncValue<ExamResultQuery>& v)
   }
   if (v.hasError() && !v.isLoading()) {
     shown_ = false;
+    sectionsList_ = nullptr;
+    sectionsMore_ = nullptr;
     setBody(examErrorView(ExamDayLabels::error(t, v.error()), reload, "exam-result-error"));
     return;
   }
@@ -124,27 +129,60 @@ Gtk::Widget* ExamDayResultPage::released(const ExamResult& r) {
   half(t.text("examDayOral"), r.oral, "exam-result-oral");
   col->pack_start(*halves, Gtk::PACK_SHRINK);
   col->pack_start(*label(t.text("examDayPassRule"), {"exam-small", "exam-muted"}), Gtk::PACK_SHRINK);
-  if (!r.sections.empty()) {
-    auto* list = vbox(8);
-    bool first = true;
-    for (const auto& s : r.sections) {
-      if (!first) {
-        auto* sep = Gtk::make_managed<Gtk::Separator>();
-        list->pack_start(*sep, Gtk::PACK_SHRINK);
-      }
-      first = false;
-      auto* row = hbox(8);
-      row->pack_start(
-          *label(ExamDayLabels::skillName(t, s.skill) + " · Teil " + std::to_string(s.teil), {"exam-body-text"}),
-          Gtk::PACK_EXPAND_WIDGET);
-      auto* right = s.points ? zrLabel(fmt(*s.points) + " / " + fmt(s.maxPoints), {"exam-body-text"})
-                             : zrLabel(t.text("examDayAwaitingCenter"), {"exam-body-text", "exam-muted"});
-      row->pack_end(*right, Gtk::PACK_SHRINK);
-      list->pack_start(*row, Gtk::PACK_SHRINK);
+  sections_ = r.sections;
+  sectionsBuilt_ = 0;
+  sectionsList_ = nullptr;
+  sectionsMore_ = nullptr;
+  if (!sections_.empty()) {
+    sectionsList_ = vbox(8);
+    auto* card = vbox(8);
+    card->pack_start(*sectionsList_, Gtk::PACK_SHRINK);
+    if (sections_.size() > sectionsShown_) {
+      ZrTertiaryButtonProps p;
+      p.label = t.text("examDayMoreSections");
+      p.color = zrDefaultColors().primary;
+      p.onPressed = [this] {
+        addSections(kSectionsPerPage);
+        sectionsShown_ = sectionsBuilt_;
+      };
+      auto* button = Gtk::make_managed<ZrTertiaryButton>(p);
+      examName(*button, "exam-result-more-sections");
+      button->set_halign(Gtk::ALIGN_CENTER);
+      card->pack_start(*button, Gtk::PACK_SHRINK);
+      sectionsMore_ = button;
     }
-    col->pack_start(*examCard(list, {}, "exam-result-sections"), Gtk::PACK_SHRINK);
+    addSections(sectionsShown_);
+    col->pack_start(*examCard(card, {}, "exam-result-sections"), Gtk::PACK_SHRINK);
   }
   return scroller(*col, "exam-result-scroll");
+}
+
+void ExamDayResultPage::addSections(std::size_t count) {
+  if (!sectionsList_) return;
+  const auto& t = examL10n();
+  const std::size_t end = std::min(sections_.size(), sectionsBuilt_ + count);
+  for (std::size_t i = sectionsBuilt_; i < end; ++i) {
+    const auto& s = sections_[i];
+    if (i > 0) {
+      auto* sep = Gtk::make_managed<Gtk::Separator>();
+      sectionsList_->pack_start(*sep, Gtk::PACK_SHRINK);
+      sep->show();
+    }
+    auto* row = hbox(8);
+    row->pack_start(
+        *label(ExamDayLabels::skillName(t, s.skill) + " · Teil " + std::to_string(s.teil), {"exam-body-text"}),
+        Gtk::PACK_EXPAND_WIDGET);
+    auto* right = s.points ? zrLabel(fmt(*s.points) + " / " + fmt(s.maxPoints), {"exam-body-text"})
+                           : zrLabel(t.text("examDayAwaitingCenter"), {"exam-body-text", "exam-muted"});
+    row->pack_end(*right, Gtk::PACK_SHRINK);
+    sectionsList_->pack_start(*row, Gtk::PACK_SHRINK);
+    row->show_all();
+  }
+  sectionsBuilt_ = end;
+  if (sectionsMore_ && sectionsBuilt_ >= sections_.size()) {
+    sectionsMore_->hide();
+    sectionsMore_->set_no_show_all(true);
+  }
 }
 
 }  // namespace sorvani::app

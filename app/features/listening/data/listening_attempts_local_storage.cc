@@ -77,7 +77,7 @@ async::Task<void> ListeningAttemptsLocalStorage::upsertAttempt(ListeningAttemptU
 
 namespace {
 
-// The part's new list in `value`: the server's records, each keeping the review fields of the
+// The part's new list in `value`: the server's newest records, each keeping the review fields of the
 // stored record of its id, then the stored records the server lacks that hold a review.
 void replacePartAttempts(StoreJson& value, const std::string& teilId, const std::vector<ExerciseAttempt>& attempts) {
   StoreJson old = value.contains(teilId) ? value[teilId] : StoreJson::array();
@@ -90,7 +90,9 @@ void replacePartAttempts(StoreJson& value, const std::string& teilId, const std:
   }
 
   StoreJson list = StoreJson::array();
-  for (const auto& a : attempts) {
+  const std::size_t kept = std::min(attempts.size(), ListeningAttemptsLocalStorage::kMostKeptPerPart);
+  for (std::size_t i = 0; i < kept; ++i) {
+    const auto& a = attempts[i];
     StoreJson record = recordFromAttempt(a);
     if (auto it = index.find(a.id); it != index.end()) {
       copyCorrigeFields(old[it->second], record);

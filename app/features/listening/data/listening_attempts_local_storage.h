@@ -2,6 +2,7 @@
 // The listening module's attempt history, per part, with the answers and answer key of
 // attempts made on this device so that their review opens offline.
 
+#include <cstddef>
 #include <map>
 #include <optional>
 #include <string>
@@ -35,6 +36,9 @@ struct ListeningAttemptUpsert {
 class ListeningAttemptsLocalStorage : public AttemptsLocalStorageBase {
  public:
   static constexpr const char* kBaseKey = "zarn_listening_attempts_v1";
+  // The server's newest attempts kept of a part: each read parses the whole stored value,
+  // and a grown answer lists thousands.
+  static constexpr std::size_t kMostKeptPerPart = 100;
 
   explicit ListeningAttemptsLocalStorage(PracticeStorageBucket bucket = {}, prefs::PreferenceStore* store = nullptr);
 
@@ -44,8 +48,8 @@ class ListeningAttemptsLocalStorage : public AttemptsLocalStorageBase {
   // Adds the attempt, or updates the stored one of the same id, keeping its answers, key,
   // counts and timed flag where the update brings none.
   async::Task<void> upsertAttempt(ListeningAttemptUpsert args);
-  // The server's list for the part; local attempts it does not list yet stay when they
-  // carry answers and an answer key.
+  // The server's list for the part (its first kMostKeptPerPart, newest first); local attempts
+  // it does not list yet stay when they carry answers and an answer key.
   async::Task<void> replaceAttempts(std::string teilId, std::vector<ExerciseAttempt> attempts);
   // replaceAttempts of each part, in one write.
   async::Task<void> replaceAttemptsOfParts(std::map<std::string, std::vector<ExerciseAttempt>> byPart);
