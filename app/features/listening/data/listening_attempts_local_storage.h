@@ -37,8 +37,9 @@ class ListeningAttemptsLocalStorage : public AttemptsLocalStorageBase {
  public:
   static constexpr const char* kBaseKey = "zarn_listening_attempts_v1";
   // The server's newest attempts kept of a part: each read parses the whole stored value,
-  // and a grown answer lists thousands.
-  static constexpr std::size_t kMostKeptPerPart = 100;
+  // and a grown answer lists tens of thousands. Far more than a learner makes of one part,
+  // so that the history and its count stay whole.
+  static constexpr std::size_t kMostKeptPerPart = 1000;
 
   explicit ListeningAttemptsLocalStorage(PracticeStorageBucket bucket = {}, prefs::PreferenceStore* store = nullptr);
 
