@@ -14,6 +14,7 @@
 #include "app/foundation/providers/product_tour.h"
 #include "app/ui/widgets/product_tour_overlay.h"
 #include "sorvani/async/run.h"
+#include "support/time_scale.h"
 #include "support/widget_finders.h"
 
 namespace sorvani::app {
@@ -73,6 +74,13 @@ class TourOverlayUiTest : public ::testing::Test {
     return false;
   }
 
+  // Where the tooltip belongs: 12 px below the target, in the host's coordinates.
+  std::optional<int> belowTarget() {
+    int x = 0, y = 0;
+    if (!target_->translate_coordinates(*host_, 0, 0, x, y)) return std::nullopt;
+    return y + target_->get_allocated_height() + 12;
+  }
+
   std::optional<int> tooltipY() {
     auto* tip = overlay_->tooltip();
     int x = 0, y = 0;
@@ -117,12 +125,18 @@ TEST_F(TourOverlayUiTest, TheTooltipFollowsATargetThatScrollsOrMoves) {
       {"scrolled up by 40", [this] { scroller_->get_vadjustment()->set_value(40); }, -40},
       {"pushed down by 120", [this] { target_->set_margin_top(220); }, 120},
   };
+  const auto scale = sorvani::testing::timeScale();
   for (const auto& m : moves) {
     SCOPED_TRACE(m.name);
+    // In its place first: on a loaded machine a stretch without frames can come before the
+    // frame that places it.
+    ASSERT_TRUE(async::runUntil([&] { return tooltipY() && tooltipY() == belowTarget(); }, 5s * scale))
+        << "tooltip at " << tooltipY().value_or(-1) << ", not below the target at " << belowTarget().value_or(-1);
     const int before = *tooltipY();
     m.apply();
-    EXPECT_TRUE(async::runUntil([&] { return tooltipY() == before + m.dy; }, 3s))
+    EXPECT_TRUE(async::runUntil([&] { return tooltipY() == before + m.dy; }, 3s * scale))
         << "tooltip at " << tooltipY().value_or(-1) << ", wanted " << before + m.dy;
+    EXPECT_EQ(tooltipY(), belowTarget());
     // Once it has followed, the clock sleeps again.
     EXPECT_TRUE(settles());
   }
