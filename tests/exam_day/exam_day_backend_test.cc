@@ -308,12 +308,11 @@ TEST(ExamDayHugeAnswers, ListsAreCutToWhatAPageShowsAndStoresStaySmall) {
     EXPECT_EQ(received.items[0].payload, (json{{"name", shownText(longName)}}));
     EXPECT_EQ(received.unread, 3);
 
-    // The session list page with these answers is on screen in a moment, where it once
-    // stalled for a minute (a generous bound, not a timing).
+    // The session list page with these answers builds a page of cards (it once built one per
+    // session and stalled for a minute; the grown walk of e2e_long_texts_test times the loop).
     sorvani::testing::initGtkOnce();
     container::Container c({examDayRepositoryProvider.overrideWithValue(repo)});
     AppContainerBinding bound(c);
-    const gint64 start = g_get_monotonic_time();
     Gtk::Window window;
     window.set_default_size(1280, 720);
     auto* page = Gtk::make_managed<ExamDayPage>(c);
@@ -326,7 +325,6 @@ TEST(ExamDayHugeAnswers, ListsAreCutToWhatAPageShowsAndStoresStaySmall) {
     // A page of cards at first; "more" adds the next page below, down to the last session.
     ASSERT_TRUE(async::runUntil([&] { return cards() == ExamDayPage::kCardsPerPage; }, 30s));
     async::drainPending();
-    EXPECT_LT(g_get_monotonic_time() - start, 20 * G_USEC_PER_SEC);
     EXPECT_NE(sorvani::testing::findByName(page, "exam-session-s0"), nullptr);
     // The learner's "more" press is walked through real input (e2e_exam_day_test).
     auto* more = sorvani::testing::findByName(page, "exam-day-more");
