@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include <gtkmm.h>
+#include <gtkmm/container.h>
+#include <gtkmm/label.h>
+#include <gtkmm/main.h>
+#include <gtkmm/window.h>
 
 #include <set>
 #include <string>
