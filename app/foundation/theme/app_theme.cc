@@ -93,8 +93,11 @@ AppThemeData AppThemeData::lerp(const AppThemeData& a, const AppThemeData& b, do
   for (const auto& ext : a.extensions) {
     // Pair each extension with the other theme's one of the same kind.
     const ThemeExtension* match = nullptr;
-    for (const auto& other : b.extensions)
-      if (typeid(*other) == typeid(*ext)) match = other.get();
+    const ThemeExtension& mine = *ext;
+    for (const auto& other : b.extensions) {
+      const ThemeExtension& theirs = *other;
+      if (typeid(theirs) == typeid(mine)) match = other.get();
+    }
     out.extensions.push_back(match ? ext->lerpWith(match, t) : ext);
   }
   return out;

@@ -16,7 +16,6 @@ class ZrExamLetterDocument : public Gtk::Bin {
  private:
   void applyWidthClass(bool mobile);
   bool mobile_ = false;
-  bool applied_ = false;
   Gtk::Widget& body_;
   class Sheet;
   Sheet* sheet_ = nullptr;

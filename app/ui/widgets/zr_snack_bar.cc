@@ -171,7 +171,7 @@ void ZrSnackBarCard::build() {
     tile->set_valign(Gtk::ALIGN_START);
     tile->set_name("zr-snack-bar-icon");
     Accent a = accent_;
-    tile->signal_draw().connect([a, tile](const Cairo::RefPtr<Cairo::Context>& cr) {
+    tile->signal_draw().connect([a](const Cairo::RefPtr<Cairo::Context>& cr) {
       zrRoundedRect(cr, 0, 0, 40, 40, 12);
       zrSetSource(cr, a.color);
       cr->fill();
