@@ -211,6 +211,48 @@ TEST_F(SessionWipeTest, LeavesExactlyTheKeysThatAreNotPerUser) {
   EXPECT_EQ(prefKeys(), survivorKeys());
 }
 
+// The modules bring their own steps: together with the shared stores' they make one
+// sequence, each step at its own place.
+TEST_F(SessionWipeTest, TheStepsOfEveryShareRunInOneSequence) {
+  const std::vector<std::string> sequence = {
+      "reading exercise payloads",
+      "reading attempts",
+      "listening attempts",
+      "listening part list",
+      "listening exercise payloads",
+      "Sprachbausteine exercise payloads",
+      "Sprachbausteine attempts",
+      "writing part list",
+      "writing exercise payloads",
+      "writing attempts",
+      "speaking attempts",
+      "writing corrections",
+      "progress cache",
+      "model test of the week",
+      "tips list",
+      "exam day",
+      "grammar lesson of the day",
+      "grammar practice cache",
+      "grammar multiple-choice progress",
+      "grammar daily attempts",
+      "grammar multiple-choice history",
+      "vocabulary",
+      "speaking part list",
+      "offline submit queue",
+      "listening audio cache",
+      "hosted peer room",
+      "joined peer room",
+  };
+  auto wipe = wipeOf(&prefs(), secure_.get());
+  std::vector<std::string> steps;
+  std::set<int> places;
+  for (const auto* step : wipe.steps()) {
+    steps.push_back(step->what);
+    EXPECT_TRUE(places.insert(step->place).second) << step->what << " shares its place " << step->place;
+  }
+  EXPECT_EQ(steps, sequence);
+}
+
 TEST_F(SessionWipeTest, CorruptValuesDoNotStopTheOtherSteps) {
   fillEverything();
   for (const char* key : {ListeningAttemptsLocalStorage::kBaseKey, OfflineSubmitQueue::kKey,

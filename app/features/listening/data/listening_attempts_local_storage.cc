@@ -162,9 +162,9 @@ SessionWipeShare listeningSessionWipeShare() {
   using S = VXSecureStorage*;
   SessionWipeShare share;
   share.steps = {
-      {SessionWipePlace::listeningAttempts, "listening attempts",
+      {3, "listening attempts",
        [](P p, S) -> async::Task<void> { co_await ListeningAttemptsLocalStorage::clearAllBuckets(p); }},
-      {SessionWipePlace::listeningAudioCache, "listening audio cache",
+      {25, "listening audio cache",
        [](P p, S) -> async::Task<void> { co_await clearListeningAudioCacheSessionData(p); }},
   };
   share.plainKeys = {ListeningAudioCacheKeys::kMeta, ListeningAudioCacheKeys::kCalendarDay,

@@ -14,7 +14,7 @@ SessionWipeShare speakingSessionWipeShare() {
   using S = VXSecureStorage*;
   SessionWipeShare share;
   share.steps = {
-      {SessionWipePlace::speakingAttempts, "speaking attempts",
+      {11, "speaking attempts",
        [](P p, S) -> async::Task<void> { co_await SpeakingAttemptsLocalStorage::clearAllBuckets(p); }},
   };
   share.bucketedBaseKeys = {SpeakingAttemptsLocalStorage::kBaseKey};

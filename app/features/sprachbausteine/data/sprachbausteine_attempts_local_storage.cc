@@ -7,8 +7,7 @@ async::Task<void> SprachbausteineAttemptsLocalStorage::clearAllBuckets(prefs::Pr
 }
 
 SessionWipeShare sprachbausteineSessionWipeShare() {
-  return correctedAttemptsWipeShare<SprachbausteineAttemptsLocalStorage>(SessionWipePlace::sprachbausteineAttempts,
-                                                                         "Sprachbausteine attempts");
+  return correctedAttemptsWipeShare<SprachbausteineAttemptsLocalStorage>(7, "Sprachbausteine attempts");
 }
 
 }  // namespace sorvani::app

@@ -27,9 +27,9 @@ SessionWipeShare writingSessionWipeShare() {
   using S = VXSecureStorage*;
   SessionWipeShare share;
   share.steps = {
-      {SessionWipePlace::writingAttempts, "writing attempts",
+      {10, "writing attempts",
        [](P p, S) -> async::Task<void> { co_await WritingAttemptsLocalStorage::clearAllBuckets(p); }},
-      {SessionWipePlace::writingCorrections, "writing corrections",
+      {12, "writing corrections",
        [](P p, S) -> async::Task<void> { co_await WritingCorrectionLocalStorage<nlohmann::json>(p).clearAll(); }},
   };
   share.plainKeys = {WritingCorrectionLocalStorage<nlohmann::json>::kKey};
