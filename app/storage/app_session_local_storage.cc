@@ -34,8 +34,6 @@ SessionWipeShare sharedStoresShare() {
        [](P p, S) -> async::Task<void> { co_await ListeningTeilsLocalStorage(p).clearTypes(); }},
       {5, "listening exercise payloads",
        [](P p, S) -> async::Task<void> { co_await ListeningExerciseLocalStorage<AnyJson>(p).clearAll(); }},
-      {6, "Sprachbausteine exercise payloads",
-       [](P p, S) -> async::Task<void> { co_await SprachbausteineExerciseLocalStorage<AnyJson>(p).clearPayload(); }},
       {8, "writing part list", [](P p, S) -> async::Task<void> { co_await WritingTeilsLocalStorage(p).clearTypes(); }},
       {9, "writing exercise payloads",
        [](P p, S) -> async::Task<void> { co_await WritingExerciseLocalStorage<AnyJson>(p).clearAll(); }},
@@ -60,7 +58,6 @@ SessionWipeShare sharedStoresShare() {
   };
   share.keyPrefixes = {
       ReadingExerciseConstants::kPayloadPrefix,
-      SprachbausteineExerciseConstants::kPayloadPrefix,
       WritingExerciseConstants::kPayloadPrefix,
   };
   return share;

@@ -1,7 +1,8 @@
 #pragma once
-// Exercise content fetched once and kept for offline use: four payload caches and three
-// part lists. Nothing expires; the session wipe removes them. The payload and speaking
-// part types belong to their modules and pass through JsonCodec<T>.
+// Exercise content fetched once and kept for offline use: payload caches and part lists,
+// and the caps and readers that a module's own cache uses too. Nothing expires; the session
+// wipe removes them. The payload and speaking part types belong to their modules and pass
+// through JsonCodec<T>.
 
 #include <cstddef>
 #include <optional>
@@ -147,13 +148,9 @@ class ListeningExerciseLocalStorage {
   PreferenceHandle handle_;
 };
 
-// One payload per key; the key builders of the reading, Sprachbausteine and writing caches.
+// One payload per key; the key builders of the reading and writing caches.
 struct ReadingExerciseConstants {
   static constexpr const char* kPayloadPrefix = "zarn_reading_exercise_payload_v1_";
-  static std::string prefsKeyExercisePayload(int modelltest) { return kPayloadPrefix + std::to_string(modelltest); }
-};
-struct SprachbausteineExerciseConstants {
-  static constexpr const char* kPayloadPrefix = "zarn_sprachbausteine_exercise_payload_v1_";
   static std::string prefsKeyExercisePayload(int modelltest) { return kPayloadPrefix + std::to_string(modelltest); }
 };
 struct WritingExerciseConstants {
@@ -180,28 +177,6 @@ class ReadingExerciseLocalStorage {
   // Every model test's payload.
   async::Task<void> clearPayload() {
     co_await removeStoredKeysWithPrefix(handle_.get(), ReadingExerciseConstants::kPayloadPrefix);
-  }
-
- private:
-  PreferenceHandle handle_;
-};
-
-template <class Payload>
-class SprachbausteineExerciseLocalStorage {
- public:
-  explicit SprachbausteineExerciseLocalStorage(prefs::PreferenceStore* store = nullptr) : handle_(store) {}
-  async::Task<void> savePayload(Payload payload, int modelltest) {
-    StoreJson value(JsonCodec<Payload>::write(payload));
-    if (!content_cache_detail::withinPayloadCap(value)) co_return;
-    co_await writeStoredJson(handle_.get(), SprachbausteineExerciseConstants::prefsKeyExercisePayload(modelltest),
-                             std::move(value));
-  }
-  async::Task<std::optional<Payload>> readPayload(int modelltest) {
-    co_return content_cache_detail::readOne<Payload>(
-        handle_.get(), SprachbausteineExerciseConstants::prefsKeyExercisePayload(modelltest));
-  }
-  async::Task<void> clearPayload() {
-    co_await removeStoredKeysWithPrefix(handle_.get(), SprachbausteineExerciseConstants::kPayloadPrefix);
   }
 
  private:
