@@ -30,10 +30,6 @@ SessionWipeShare sharedStoresShare() {
   share.steps = {
       {1, "reading exercise payloads",
        [](P p, S) -> async::Task<void> { co_await ReadingExerciseLocalStorage<AnyJson>(p).clearPayload(); }},
-      {4, "listening part list",
-       [](P p, S) -> async::Task<void> { co_await ListeningTeilsLocalStorage(p).clearTypes(); }},
-      {5, "listening exercise payloads",
-       [](P p, S) -> async::Task<void> { co_await ListeningExerciseLocalStorage<AnyJson>(p).clearAll(); }},
       {8, "writing part list", [](P p, S) -> async::Task<void> { co_await WritingTeilsLocalStorage(p).clearTypes(); }},
       {9, "writing exercise payloads",
        [](P p, S) -> async::Task<void> { co_await WritingExerciseLocalStorage<AnyJson>(p).clearAll(); }},
@@ -46,15 +42,8 @@ SessionWipeShare sharedStoresShare() {
       {24, "offline submit queue", [](P p, S) -> async::Task<void> { co_await OfflineSubmitQueue(p).clear(); }},
   };
   share.plainKeys = {
-      ListeningTeilsLocalStorage::kKey,
-      "zarn_listening_teils_v2",  // the listening part lists by model test
-      ListeningExerciseLocalStorage<AnyJson>::kKey,
-      WritingTeilsLocalStorage::kKey,
-      SpeakingTeilsLocalStorage<AnyJson>::kKey,
-      kProgressMeCacheKey,
-      ModelltestsLocalStorage<AnyJson>::kKey,
-      PrepTipsLocalStorage<AnyJson>::kKey,
-      OfflineSubmitQueue::kKey,
+      WritingTeilsLocalStorage::kKey,         SpeakingTeilsLocalStorage<AnyJson>::kKey, kProgressMeCacheKey,
+      ModelltestsLocalStorage<AnyJson>::kKey, PrepTipsLocalStorage<AnyJson>::kKey,      OfflineSubmitQueue::kKey,
   };
   share.keyPrefixes = {
       ReadingExerciseConstants::kPayloadPrefix,

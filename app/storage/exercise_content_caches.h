@@ -25,8 +25,6 @@ namespace content_cache_detail {
 inline constexpr std::size_t kMaxPayloadBytes = 256 * 1024;
 inline constexpr std::size_t kMaxParts = 50;
 inline constexpr std::size_t kMaxListBytes = 32 * 1024;
-// The listening payloads kept, the latest saved: every part of a few model tests.
-inline constexpr std::size_t kMaxListeningPayloads = 24;
 
 // The value's size as the preference file holds it.
 inline std::size_t storedSize(const StoreJson& v) {
@@ -86,67 +84,6 @@ inline bool withinPayloadCap(const StoreJson& payload) { return storedSize(paylo
 }  // namespace content_cache_detail
 
 // --- payload caches ---
-
-// All listening payloads in one map keyed "<model test>:<teil id>".
-template <class Payload>
-class ListeningExerciseLocalStorage {
- public:
-  static constexpr const char* kKey = "zarn_listening_exercises_v1";
-  explicit ListeningExerciseLocalStorage(prefs::PreferenceStore* store = nullptr) : handle_(store) {}
-
-  static std::string cacheKey(const std::string& teilId, int modelltest) {
-    return std::to_string(modelltest) + ":" + teilId;
-  }
-
-  // The payload joins the map as its latest entry; the oldest go beyond kMaxListeningPayloads.
-  // One above kMaxPayloadBytes is not kept.
-  async::Task<void> savePayload(std::string teilId, Payload payload, int modelltest) {
-    using namespace content_cache_detail;
-    StoreJson added(JsonCodec<Payload>::write(payload));
-    if (!withinPayloadCap(added)) co_return;
-    auto& p = handle_.get();
-    const auto key = cacheKey(teilId, modelltest);
-    auto map = readMap(p);
-    std::erase_if(map, [&](const auto& entry) { return entry.first == key; });
-    const std::size_t keep = kMaxListeningPayloads - 1;
-    const std::size_t skip = map.size() > keep ? map.size() - keep : 0;
-    StoreJson out = StoreJson::object();
-    for (std::size_t i = skip; i < map.size(); ++i)
-      out[map[i].first] = StoreJson(JsonCodec<Payload>::write(map[i].second));
-    out[key] = std::move(added);
-    co_await writeStoredJson(p, kKey, std::move(out));
-  }
-
-  async::Task<std::optional<Payload>> readPayload(std::string teilId, int modelltest) {
-    auto map = readMap(handle_.get());
-    auto want = cacheKey(teilId, modelltest);
-    for (auto& [k, v] : map) {
-      if (k == want) co_return std::move(v);
-    }
-    co_return std::nullopt;
-  }
-
-  async::Task<void> clearAll() { co_await removeStoredKeys(handle_.get(), kKey); }
-
-  // Entries whose value is not an object are skipped; any reader error empties the map.
-  static std::vector<std::pair<std::string, Payload>> readMap(const prefs::PreferenceStore& store) {
-    std::vector<std::pair<std::string, Payload>> out;
-    try {
-      auto v = decodeStoredText(store, kKey);
-      if (!v || !v->is_object()) return {};
-      for (const auto& [k, e] : v->items()) {
-        if (!e.is_object()) continue;
-        out.emplace_back(k, JsonCodec<Payload>::read(nlohmann::json(e)));
-      }
-    } catch (const std::exception&) {
-      return {};
-    }
-    return out;
-  }
-
- private:
-  PreferenceHandle handle_;
-};
 
 // One payload per key; the key builders of the reading and writing caches.
 struct ReadingExerciseConstants {
@@ -227,12 +164,6 @@ class TeilsListLocalStorage {
  private:
   std::string key_;
   PreferenceHandle handle_;
-};
-
-class ListeningTeilsLocalStorage : public TeilsListLocalStorage<ExerciseType> {
- public:
-  static constexpr const char* kKey = "zarn_listening_teils_v1";
-  explicit ListeningTeilsLocalStorage(prefs::PreferenceStore* store = nullptr) : TeilsListLocalStorage(kKey, store) {}
 };
 
 class WritingTeilsLocalStorage : public TeilsListLocalStorage<ExerciseType> {
