@@ -24,15 +24,12 @@ using AnyJson = nlohmann::json;
 using P = prefs::PreferenceStore*;
 using S = VXSecureStorage*;
 
-// The stores that several modules share.
+// What this layer wipes itself: its own stores and the dashboard's progress cache.
 SessionWipeShare sharedStoresShare() {
   SessionWipeShare share;
   share.steps = {
       {1, "reading exercise payloads",
        [](P p, S) -> async::Task<void> { co_await ReadingExerciseLocalStorage<AnyJson>(p).clearPayload(); }},
-      {8, "writing part list", [](P p, S) -> async::Task<void> { co_await WritingTeilsLocalStorage(p).clearTypes(); }},
-      {9, "writing exercise payloads",
-       [](P p, S) -> async::Task<void> { co_await WritingExerciseLocalStorage<AnyJson>(p).clearAll(); }},
       {13, "progress cache", [](P p, S) -> async::Task<void> { co_await removeStoredKeys(*p, kProgressMeCacheKey); }},
       {14, "model test of the week",
        [](P p, S) -> async::Task<void> { co_await ModelltestsLocalStorage<AnyJson>(p).clearOfTheWeek(); }},
@@ -42,12 +39,11 @@ SessionWipeShare sharedStoresShare() {
       {24, "offline submit queue", [](P p, S) -> async::Task<void> { co_await OfflineSubmitQueue(p).clear(); }},
   };
   share.plainKeys = {
-      WritingTeilsLocalStorage::kKey,         SpeakingTeilsLocalStorage<AnyJson>::kKey, kProgressMeCacheKey,
-      ModelltestsLocalStorage<AnyJson>::kKey, PrepTipsLocalStorage<AnyJson>::kKey,      OfflineSubmitQueue::kKey,
+      SpeakingTeilsLocalStorage<AnyJson>::kKey, kProgressMeCacheKey,      ModelltestsLocalStorage<AnyJson>::kKey,
+      PrepTipsLocalStorage<AnyJson>::kKey,      OfflineSubmitQueue::kKey,
   };
   share.keyPrefixes = {
       ReadingExerciseConstants::kPayloadPrefix,
-      WritingExerciseConstants::kPayloadPrefix,
   };
   return share;
 }

@@ -1,8 +1,8 @@
 #pragma once
 // The session wipe: removes the learner's local data in a fixed sequence of best-effort
 // steps when a session begins or ends. Tokens and the stored user are removed separately
-// (VXSecureStorage::clearUserData). The stores shared by several modules are wiped here;
-// each module brings the steps and keys of its own stores as a SessionWipeShare.
+// (VXSecureStorage::clearUserData). The stores of this layer are wiped here; each module
+// brings the steps and keys of its own stores as a SessionWipeShare.
 
 #include <functional>
 #include <string>

@@ -1,8 +1,8 @@
 #pragma once
-// Exercise content fetched once and kept for offline use: payload caches and part lists,
-// and the caps and readers that a module's own cache uses too. Nothing expires; the session
-// wipe removes them. The payload and speaking part types belong to their modules and pass
-// through JsonCodec<T>.
+// Exercise content fetched once and kept for offline use: the caps and readers of every
+// module's cache (each module keeps its own in its data folder), the part list base, the
+// reading payload cache and the speaking part list. Nothing expires; the session wipe removes them. The payload and
+// part types belong to their modules and pass through JsonCodec<T>.
 
 #include <cstddef>
 #include <optional>
@@ -85,16 +85,10 @@ inline bool withinPayloadCap(const StoreJson& payload) { return storedSize(paylo
 
 // --- payload caches ---
 
-// One payload per key; the key builders of the reading and writing caches.
+// One payload per key; the key builder of the reading cache.
 struct ReadingExerciseConstants {
   static constexpr const char* kPayloadPrefix = "zarn_reading_exercise_payload_v1_";
   static std::string prefsKeyExercisePayload(int modelltest) { return kPayloadPrefix + std::to_string(modelltest); }
-};
-struct WritingExerciseConstants {
-  static constexpr const char* kPayloadPrefix = "zarn_writing_exercise_payload_v1_";
-  static std::string prefsKeyForTeil(const std::string& teilId, int modelltest) {
-    return kPayloadPrefix + std::to_string(modelltest) + "_" + teilId;
-  }
 };
 
 template <class Payload>
@@ -114,29 +108,6 @@ class ReadingExerciseLocalStorage {
   // Every model test's payload.
   async::Task<void> clearPayload() {
     co_await removeStoredKeysWithPrefix(handle_.get(), ReadingExerciseConstants::kPayloadPrefix);
-  }
-
- private:
-  PreferenceHandle handle_;
-};
-
-template <class Payload>
-class WritingExerciseLocalStorage {
- public:
-  explicit WritingExerciseLocalStorage(prefs::PreferenceStore* store = nullptr) : handle_(store) {}
-  async::Task<void> savePayload(std::string teilId, Payload payload, int modelltest) {
-    StoreJson value(JsonCodec<Payload>::write(payload));
-    if (!content_cache_detail::withinPayloadCap(value)) co_return;
-    co_await writeStoredJson(handle_.get(), WritingExerciseConstants::prefsKeyForTeil(teilId, modelltest),
-                             std::move(value));
-  }
-  async::Task<std::optional<Payload>> readPayload(std::string teilId, int modelltest) {
-    co_return content_cache_detail::readOne<Payload>(handle_.get(),
-                                                     WritingExerciseConstants::prefsKeyForTeil(teilId, modelltest));
-  }
-  // Every model test's and part's payload; the writing part list stays.
-  async::Task<void> clearAll() {
-    co_await removeStoredKeysWithPrefix(handle_.get(), WritingExerciseConstants::kPayloadPrefix);
   }
 
  private:
@@ -164,12 +135,6 @@ class TeilsListLocalStorage {
  private:
   std::string key_;
   PreferenceHandle handle_;
-};
-
-class WritingTeilsLocalStorage : public TeilsListLocalStorage<ExerciseType> {
- public:
-  static constexpr const char* kKey = "zarn_writing_teils_v4";
-  explicit WritingTeilsLocalStorage(prefs::PreferenceStore* store = nullptr) : TeilsListLocalStorage(kKey, store) {}
 };
 
 template <class SpeakingExerciseType>
