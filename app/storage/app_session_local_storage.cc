@@ -34,13 +34,13 @@ SessionWipeShare sharedStoresShare() {
       {14, "model test of the week",
        [](P p, S) -> async::Task<void> { co_await ModelltestsLocalStorage<AnyJson>(p).clearOfTheWeek(); }},
       {15, "tips list", [](P p, S) -> async::Task<void> { co_await PrepTipsLocalStorage<AnyJson>(p).clearTipsList(); }},
-      {23, "speaking part list",
-       [](P p, S) -> async::Task<void> { co_await SpeakingTeilsLocalStorage<AnyJson>(p).clearTypes(); }},
       {24, "offline submit queue", [](P p, S) -> async::Task<void> { co_await OfflineSubmitQueue(p).clear(); }},
   };
   share.plainKeys = {
-      SpeakingTeilsLocalStorage<AnyJson>::kKey, kProgressMeCacheKey,      ModelltestsLocalStorage<AnyJson>::kKey,
-      PrepTipsLocalStorage<AnyJson>::kKey,      OfflineSubmitQueue::kKey,
+      kProgressMeCacheKey,
+      ModelltestsLocalStorage<AnyJson>::kKey,
+      PrepTipsLocalStorage<AnyJson>::kKey,
+      OfflineSubmitQueue::kKey,
   };
   share.keyPrefixes = {
       ReadingExerciseConstants::kPayloadPrefix,

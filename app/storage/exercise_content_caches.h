@@ -1,7 +1,7 @@
 #pragma once
 // Exercise content fetched once and kept for offline use: the caps and readers of every
-// module's cache (each module keeps its own in its data folder), the part list base, the
-// reading payload cache and the speaking part list. Nothing expires; the session wipe removes them. The payload and
+// module's cache (each module keeps its own in its data folder), the part list base and the
+// reading payload cache. Nothing expires; the session wipe removes them. The payload and
 // part types belong to their modules and pass through JsonCodec<T>.
 
 #include <cstddef>
@@ -135,14 +135,6 @@ class TeilsListLocalStorage {
  private:
   std::string key_;
   PreferenceHandle handle_;
-};
-
-template <class SpeakingExerciseType>
-class SpeakingTeilsLocalStorage : public TeilsListLocalStorage<SpeakingExerciseType> {
- public:
-  static constexpr const char* kKey = "zarn_speaking_teils_v1";
-  explicit SpeakingTeilsLocalStorage(prefs::PreferenceStore* store = nullptr)
-      : TeilsListLocalStorage<SpeakingExerciseType>(kKey, store) {}
 };
 
 }  // namespace sorvani::app
