@@ -24,40 +24,19 @@ using AnyJson = nlohmann::json;
 using P = prefs::PreferenceStore*;
 using S = VXSecureStorage*;
 
-// The stores that several modules share.
+// What this layer wipes itself: its own stores and the dashboard's progress cache.
 SessionWipeShare sharedStoresShare() {
-  using Place = SessionWipePlace;
   SessionWipeShare share;
   share.steps = {
-      {Place::readingPayloads, "reading exercise payloads",
+      {1, "reading exercise payloads",
        [](P p, S) -> async::Task<void> { co_await ReadingExerciseLocalStorage<AnyJson>(p).clearPayload(); }},
-      {Place::listeningPartList, "listening part list",
-       [](P p, S) -> async::Task<void> { co_await ListeningTeilsLocalStorage(p).clearTypes(); }},
-      {Place::listeningPayloads, "listening exercise payloads",
-       [](P p, S) -> async::Task<void> { co_await ListeningExerciseLocalStorage<AnyJson>(p).clearAll(); }},
-      {Place::sprachbausteinePayloads, "Sprachbausteine exercise payloads",
-       [](P p, S) -> async::Task<void> { co_await SprachbausteineExerciseLocalStorage<AnyJson>(p).clearPayload(); }},
-      {Place::writingPartList, "writing part list",
-       [](P p, S) -> async::Task<void> { co_await WritingTeilsLocalStorage(p).clearTypes(); }},
-      {Place::writingPayloads, "writing exercise payloads",
-       [](P p, S) -> async::Task<void> { co_await WritingExerciseLocalStorage<AnyJson>(p).clearAll(); }},
-      {Place::progressCache, "progress cache",
-       [](P p, S) -> async::Task<void> { co_await removeStoredKeys(*p, kProgressMeCacheKey); }},
-      {Place::modelTestOfTheWeek, "model test of the week",
+      {13, "progress cache", [](P p, S) -> async::Task<void> { co_await removeStoredKeys(*p, kProgressMeCacheKey); }},
+      {14, "model test of the week",
        [](P p, S) -> async::Task<void> { co_await ModelltestsLocalStorage<AnyJson>(p).clearOfTheWeek(); }},
-      {Place::tipsList, "tips list",
-       [](P p, S) -> async::Task<void> { co_await PrepTipsLocalStorage<AnyJson>(p).clearTipsList(); }},
-      {Place::speakingPartList, "speaking part list",
-       [](P p, S) -> async::Task<void> { co_await SpeakingTeilsLocalStorage<AnyJson>(p).clearTypes(); }},
-      {Place::offlineSubmitQueue, "offline submit queue",
-       [](P p, S) -> async::Task<void> { co_await OfflineSubmitQueue(p).clear(); }},
+      {15, "tips list", [](P p, S) -> async::Task<void> { co_await PrepTipsLocalStorage<AnyJson>(p).clearTipsList(); }},
+      {24, "offline submit queue", [](P p, S) -> async::Task<void> { co_await OfflineSubmitQueue(p).clear(); }},
   };
   share.plainKeys = {
-      ListeningTeilsLocalStorage::kKey,
-      "zarn_listening_teils_v2",  // the listening part lists by model test
-      ListeningExerciseLocalStorage<AnyJson>::kKey,
-      WritingTeilsLocalStorage::kKey,
-      SpeakingTeilsLocalStorage<AnyJson>::kKey,
       kProgressMeCacheKey,
       ModelltestsLocalStorage<AnyJson>::kKey,
       PrepTipsLocalStorage<AnyJson>::kKey,
@@ -65,8 +44,6 @@ SessionWipeShare sharedStoresShare() {
   };
   share.keyPrefixes = {
       ReadingExerciseConstants::kPayloadPrefix,
-      SprachbausteineExerciseConstants::kPayloadPrefix,
-      WritingExerciseConstants::kPayloadPrefix,
   };
   return share;
 }
@@ -97,23 +74,25 @@ bool AppSessionLocalStorage::isSessionKey(const std::string& key) const {
   return false;
 }
 
+std::vector<const SessionWipeStep*> AppSessionLocalStorage::steps() const {
+  std::vector<const SessionWipeStep*> out;
+  for (const auto& share : shares_) {
+    for (const auto& step : share.steps) out.push_back(&step);
+  }
+  std::stable_sort(out.begin(), out.end(),
+                   [](const SessionWipeStep* a, const SessionWipeStep* b) { return a->place < b->place; });
+  return out;
+}
+
 async::Task<void> AppSessionLocalStorage::clearAll() {
   auto* p = &handle_.get();
   auto* secure = secure_;
   // Deferred writes requested before this point are dropped when they come to run.
   advanceSessionEpoch();
 
-  // The steps of every share, in the order of their places.
-  std::vector<const SessionWipeStep*> steps;
-  for (const auto& share : shares_) {
-    for (const auto& step : share.steps) steps.push_back(&step);
-  }
-  std::stable_sort(steps.begin(), steps.end(), [](const SessionWipeStep* a, const SessionWipeStep* b) {
-    return static_cast<int>(a->place) < static_cast<int>(b->place);
-  });
-
+  const auto sequence = steps();
   bool failed = false;
-  for (const auto* step : steps) {
+  for (const auto* step : sequence) {
     try {
       co_await step->clear(p, secure);
     } catch (const std::exception& e) {

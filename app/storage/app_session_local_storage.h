@@ -1,8 +1,8 @@
 #pragma once
 // The session wipe: removes the learner's local data in a fixed sequence of best-effort
 // steps when a session begins or ends. Tokens and the stored user are removed separately
-// (VXSecureStorage::clearUserData). The stores shared by several modules are wiped here;
-// each module brings the steps and keys of its own stores as a SessionWipeShare.
+// (VXSecureStorage::clearUserData). The stores of this layer are wiped here; each module
+// brings the steps and keys of its own stores as a SessionWipeShare.
 
 #include <functional>
 #include <string>
@@ -15,39 +15,11 @@ namespace sorvani::app {
 class StorageNotices;
 class VXSecureStorage;
 
-// The places of the steps in the sequence, in the order they run.
-enum class SessionWipePlace {
-  readingPayloads,
-  readingAttempts,
-  listeningAttempts,
-  listeningPartList,
-  listeningPayloads,
-  sprachbausteinePayloads,
-  sprachbausteineAttempts,
-  writingPartList,
-  writingPayloads,
-  writingAttempts,
-  speakingAttempts,
-  writingCorrections,
-  progressCache,
-  modelTestOfTheWeek,
-  tipsList,
-  examDay,
-  grammarOfTheDay,
-  grammarPractice,
-  grammarQcmProgress,
-  grammarDailyAttempts,
-  grammarQcmHistory,
-  vocabulary,
-  speakingPartList,
-  offlineSubmitQueue,
-  listeningAudioCache,
-  hostedPeerRoom,
-  joinedPeerRoom,
-};
-
+// One step of the wipe. The steps of every share run in one sequence, by their place in it
+// (1 first): a module that adds a store takes a free place, and docs/architecture.md lists
+// them all.
 struct SessionWipeStep {
-  SessionWipePlace place;
+  int place;
   const char* what;  // for the log when the step fails
   std::function<async::Task<void>(prefs::PreferenceStore* store, VXSecureStorage* secure)> clear;
 };
@@ -74,6 +46,9 @@ class AppSessionLocalStorage {
 
   // Whether a preference key holds per-user data that the wipe removes.
   bool isSessionKey(const std::string& key) const;
+
+  // The steps of every share, in the order clearAll runs them.
+  std::vector<const SessionWipeStep*> steps() const;
 
  private:
   PreferenceHandle handle_;

@@ -100,10 +100,10 @@ async::Task<void> clearCorrectedAttemptsInBothBuckets(prefs::PreferenceStore* st
   co_await Store(PracticeStorageBucket::forExams(), store).clearAll();
 }
 
-// What a module's history adds to the session wipe: one step, named `what` in the log, and
-// its base key in both buckets.
+// What a module's history adds to the session wipe: one step at `place`, named `what` in the
+// log, and its base key in both buckets.
 template <class Store>
-SessionWipeShare correctedAttemptsWipeShare(SessionWipePlace place, const char* what) {
+SessionWipeShare correctedAttemptsWipeShare(int place, const char* what) {
   SessionWipeShare share;
   share.steps = {{place, what, [](prefs::PreferenceStore* p, VXSecureStorage*) -> async::Task<void> {
                     co_await Store::clearAllBuckets(p);

@@ -1,6 +1,7 @@
 #pragma once
-// Exercise content fetched once and kept for offline use: four payload caches and three
-// part lists. Nothing expires; the session wipe removes them. The payload and speaking
+// Exercise content fetched once and kept for offline use: the caps and readers of every
+// module's cache (each module keeps its own in its data folder), the part list base and the
+// reading payload cache. Nothing expires; the session wipe removes them. The payload and
 // part types belong to their modules and pass through JsonCodec<T>.
 
 #include <cstddef>
@@ -24,8 +25,6 @@ namespace content_cache_detail {
 inline constexpr std::size_t kMaxPayloadBytes = 256 * 1024;
 inline constexpr std::size_t kMaxParts = 50;
 inline constexpr std::size_t kMaxListBytes = 32 * 1024;
-// The listening payloads kept, the latest saved: every part of a few model tests.
-inline constexpr std::size_t kMaxListeningPayloads = 24;
 
 // The value's size as the preference file holds it.
 inline std::size_t storedSize(const StoreJson& v) {
@@ -86,81 +85,10 @@ inline bool withinPayloadCap(const StoreJson& payload) { return storedSize(paylo
 
 // --- payload caches ---
 
-// All listening payloads in one map keyed "<model test>:<teil id>".
-template <class Payload>
-class ListeningExerciseLocalStorage {
- public:
-  static constexpr const char* kKey = "zarn_listening_exercises_v1";
-  explicit ListeningExerciseLocalStorage(prefs::PreferenceStore* store = nullptr) : handle_(store) {}
-
-  static std::string cacheKey(const std::string& teilId, int modelltest) {
-    return std::to_string(modelltest) + ":" + teilId;
-  }
-
-  // The payload joins the map as its latest entry; the oldest go beyond kMaxListeningPayloads.
-  // One above kMaxPayloadBytes is not kept.
-  async::Task<void> savePayload(std::string teilId, Payload payload, int modelltest) {
-    using namespace content_cache_detail;
-    StoreJson added(JsonCodec<Payload>::write(payload));
-    if (!withinPayloadCap(added)) co_return;
-    auto& p = handle_.get();
-    const auto key = cacheKey(teilId, modelltest);
-    auto map = readMap(p);
-    std::erase_if(map, [&](const auto& entry) { return entry.first == key; });
-    const std::size_t keep = kMaxListeningPayloads - 1;
-    const std::size_t skip = map.size() > keep ? map.size() - keep : 0;
-    StoreJson out = StoreJson::object();
-    for (std::size_t i = skip; i < map.size(); ++i)
-      out[map[i].first] = StoreJson(JsonCodec<Payload>::write(map[i].second));
-    out[key] = std::move(added);
-    co_await writeStoredJson(p, kKey, std::move(out));
-  }
-
-  async::Task<std::optional<Payload>> readPayload(std::string teilId, int modelltest) {
-    auto map = readMap(handle_.get());
-    auto want = cacheKey(teilId, modelltest);
-    for (auto& [k, v] : map) {
-      if (k == want) co_return std::move(v);
-    }
-    co_return std::nullopt;
-  }
-
-  async::Task<void> clearAll() { co_await removeStoredKeys(handle_.get(), kKey); }
-
-  // Entries whose value is not an object are skipped; any reader error empties the map.
-  static std::vector<std::pair<std::string, Payload>> readMap(const prefs::PreferenceStore& store) {
-    std::vector<std::pair<std::string, Payload>> out;
-    try {
-      auto v = decodeStoredText(store, kKey);
-      if (!v || !v->is_object()) return {};
-      for (const auto& [k, e] : v->items()) {
-        if (!e.is_object()) continue;
-        out.emplace_back(k, JsonCodec<Payload>::read(nlohmann::json(e)));
-      }
-    } catch (const std::exception&) {
-      return {};
-    }
-    return out;
-  }
-
- private:
-  PreferenceHandle handle_;
-};
-
-// One payload per key; the key builders of the reading, Sprachbausteine and writing caches.
+// One payload per key; the key builder of the reading cache.
 struct ReadingExerciseConstants {
   static constexpr const char* kPayloadPrefix = "zarn_reading_exercise_payload_v1_";
   static std::string prefsKeyExercisePayload(int modelltest) { return kPayloadPrefix + std::to_string(modelltest); }
-};
-struct SprachbausteineExerciseConstants {
-  static constexpr const char* kPayloadPrefix = "zarn_sprachbausteine_exercise_payload_v1_";
-  static std::string prefsKeyExercisePayload(int modelltest) { return kPayloadPrefix + std::to_string(modelltest); }
-};
-struct WritingExerciseConstants {
-  static constexpr const char* kPayloadPrefix = "zarn_writing_exercise_payload_v1_";
-  static std::string prefsKeyForTeil(const std::string& teilId, int modelltest) {
-    return kPayloadPrefix + std::to_string(modelltest) + "_" + teilId;
-  }
 };
 
 template <class Payload>
@@ -180,51 +108,6 @@ class ReadingExerciseLocalStorage {
   // Every model test's payload.
   async::Task<void> clearPayload() {
     co_await removeStoredKeysWithPrefix(handle_.get(), ReadingExerciseConstants::kPayloadPrefix);
-  }
-
- private:
-  PreferenceHandle handle_;
-};
-
-template <class Payload>
-class SprachbausteineExerciseLocalStorage {
- public:
-  explicit SprachbausteineExerciseLocalStorage(prefs::PreferenceStore* store = nullptr) : handle_(store) {}
-  async::Task<void> savePayload(Payload payload, int modelltest) {
-    StoreJson value(JsonCodec<Payload>::write(payload));
-    if (!content_cache_detail::withinPayloadCap(value)) co_return;
-    co_await writeStoredJson(handle_.get(), SprachbausteineExerciseConstants::prefsKeyExercisePayload(modelltest),
-                             std::move(value));
-  }
-  async::Task<std::optional<Payload>> readPayload(int modelltest) {
-    co_return content_cache_detail::readOne<Payload>(
-        handle_.get(), SprachbausteineExerciseConstants::prefsKeyExercisePayload(modelltest));
-  }
-  async::Task<void> clearPayload() {
-    co_await removeStoredKeysWithPrefix(handle_.get(), SprachbausteineExerciseConstants::kPayloadPrefix);
-  }
-
- private:
-  PreferenceHandle handle_;
-};
-
-template <class Payload>
-class WritingExerciseLocalStorage {
- public:
-  explicit WritingExerciseLocalStorage(prefs::PreferenceStore* store = nullptr) : handle_(store) {}
-  async::Task<void> savePayload(std::string teilId, Payload payload, int modelltest) {
-    StoreJson value(JsonCodec<Payload>::write(payload));
-    if (!content_cache_detail::withinPayloadCap(value)) co_return;
-    co_await writeStoredJson(handle_.get(), WritingExerciseConstants::prefsKeyForTeil(teilId, modelltest),
-                             std::move(value));
-  }
-  async::Task<std::optional<Payload>> readPayload(std::string teilId, int modelltest) {
-    co_return content_cache_detail::readOne<Payload>(handle_.get(),
-                                                     WritingExerciseConstants::prefsKeyForTeil(teilId, modelltest));
-  }
-  // Every model test's and part's payload; the writing part list stays.
-  async::Task<void> clearAll() {
-    co_await removeStoredKeysWithPrefix(handle_.get(), WritingExerciseConstants::kPayloadPrefix);
   }
 
  private:
@@ -252,26 +135,6 @@ class TeilsListLocalStorage {
  private:
   std::string key_;
   PreferenceHandle handle_;
-};
-
-class ListeningTeilsLocalStorage : public TeilsListLocalStorage<ExerciseType> {
- public:
-  static constexpr const char* kKey = "zarn_listening_teils_v1";
-  explicit ListeningTeilsLocalStorage(prefs::PreferenceStore* store = nullptr) : TeilsListLocalStorage(kKey, store) {}
-};
-
-class WritingTeilsLocalStorage : public TeilsListLocalStorage<ExerciseType> {
- public:
-  static constexpr const char* kKey = "zarn_writing_teils_v4";
-  explicit WritingTeilsLocalStorage(prefs::PreferenceStore* store = nullptr) : TeilsListLocalStorage(kKey, store) {}
-};
-
-template <class SpeakingExerciseType>
-class SpeakingTeilsLocalStorage : public TeilsListLocalStorage<SpeakingExerciseType> {
- public:
-  static constexpr const char* kKey = "zarn_speaking_teils_v1";
-  explicit SpeakingTeilsLocalStorage(prefs::PreferenceStore* store = nullptr)
-      : TeilsListLocalStorage<SpeakingExerciseType>(kKey, store) {}
 };
 
 }  // namespace sorvani::app

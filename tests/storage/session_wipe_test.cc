@@ -17,6 +17,10 @@
 #include "app/storage/device_id_storage.h"
 #include "app/features/exam_day/data/exam_day_local_storage.h"
 #include "app/storage/exercise_content_caches.h"
+#include "app/features/speaking/data/speaking_teils_local_storage.h"
+#include "app/features/writing/data/writing_exercise_local_storage.h"
+#include "app/features/listening/data/listening_exercise_local_storage.h"
+#include "app/features/sprachbausteine/data/sprachbausteine_exercise_local_storage.h"
 #include "app/features/grammar_daily/data/grammar_local_storage.h"
 #include "app/features/listening/data/listening_attempts_local_storage.h"
 #include "app/storage/offline_submit_queue.h"
@@ -209,6 +213,48 @@ TEST_F(SessionWipeTest, LeavesExactlyTheKeysThatAreNotPerUser) {
   // A second wipe in a row succeeds and changes nothing.
   run(wipeOf(&prefs(), secure_.get()).clearAll());
   EXPECT_EQ(prefKeys(), survivorKeys());
+}
+
+// The modules bring their own steps: together with the shared stores' they make one
+// sequence, each step at its own place.
+TEST_F(SessionWipeTest, TheStepsOfEveryShareRunInOneSequence) {
+  const std::vector<std::string> sequence = {
+      "reading exercise payloads",
+      "reading attempts",
+      "listening attempts",
+      "listening part list",
+      "listening exercise payloads",
+      "Sprachbausteine exercise payloads",
+      "Sprachbausteine attempts",
+      "writing part list",
+      "writing exercise payloads",
+      "writing attempts",
+      "speaking attempts",
+      "writing corrections",
+      "progress cache",
+      "model test of the week",
+      "tips list",
+      "exam day",
+      "grammar lesson of the day",
+      "grammar practice cache",
+      "grammar multiple-choice progress",
+      "grammar daily attempts",
+      "grammar multiple-choice history",
+      "vocabulary",
+      "speaking part list",
+      "offline submit queue",
+      "listening audio cache",
+      "hosted peer room",
+      "joined peer room",
+  };
+  auto wipe = wipeOf(&prefs(), secure_.get());
+  std::vector<std::string> steps;
+  std::set<int> places;
+  for (const auto* step : wipe.steps()) {
+    steps.push_back(step->what);
+    EXPECT_TRUE(places.insert(step->place).second) << step->what << " shares its place " << step->place;
+  }
+  EXPECT_EQ(steps, sequence);
 }
 
 TEST_F(SessionWipeTest, CorruptValuesDoNotStopTheOtherSteps) {

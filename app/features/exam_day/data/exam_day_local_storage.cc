@@ -109,8 +109,7 @@ SessionWipeShare examDaySessionWipeShare() {
   using S = VXSecureStorage*;
   SessionWipeShare share;
   share.steps = {
-      {SessionWipePlace::examDay, "exam day",
-       [](P p, S) -> async::Task<void> { co_await ExamDayLocalStorage(p).clearAll(); }},
+      {16, "exam day", [](P p, S) -> async::Task<void> { co_await ExamDayLocalStorage(p).clearAll(); }},
   };
   share.plainKeys = {ExamDayLocalStorage::kSessionsKey, ExamDayLocalStorage::kResultQueriesKey};
   return share;

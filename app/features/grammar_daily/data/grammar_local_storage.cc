@@ -241,18 +241,18 @@ SessionWipeShare grammarSessionWipeShare() {
   using S = VXSecureStorage*;
   SessionWipeShare share;
   share.steps = {
-      {SessionWipePlace::grammarOfTheDay, "grammar lesson of the day",
+      {17, "grammar lesson of the day",
        [](P p, S) -> async::Task<void> { co_await GrammarDailyOfTheDayLocalStorage(p).clearAll(); }},
-      {SessionWipePlace::grammarPractice, "grammar practice cache",
+      {18, "grammar practice cache",
        [](P p, S) -> async::Task<void> { co_await GrammarDailyPracticeLocalStorage(p).clearAll(); }},
-      {SessionWipePlace::grammarQcmProgress, "grammar multiple-choice progress",
+      {19, "grammar multiple-choice progress",
        [](P p, S) -> async::Task<void> {
          co_await GrammarQcmProgressLocalStorage(p).clearAll();
          co_await removeStoredKeys(*p, kQcmProgressScopeKey);
        }},
-      {SessionWipePlace::grammarDailyAttempts, "grammar daily attempts",
+      {20, "grammar daily attempts",
        [](P p, S) -> async::Task<void> { co_await GrammarDailyAttemptsLocalStorage(p).clear(); }},
-      {SessionWipePlace::grammarQcmHistory, "grammar multiple-choice history",
+      {21, "grammar multiple-choice history",
        [](P p, S) -> async::Task<void> { co_await GrammarQcmHistoryLocalStorage<AnyJson>(p).clear(); }},
   };
   share.plainKeys = {

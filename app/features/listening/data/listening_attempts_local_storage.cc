@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <map>
 
+#include <nlohmann/json.hpp>
+
 #include "app/features/listening/data/listening_audio_cache_wipe.h"
+#include "app/features/listening/data/listening_exercise_local_storage.h"
+#include "app/features/listening/data/listening_repository_impl.h"
 
 namespace sorvani::app {
 
@@ -162,12 +166,21 @@ SessionWipeShare listeningSessionWipeShare() {
   using S = VXSecureStorage*;
   SessionWipeShare share;
   share.steps = {
-      {SessionWipePlace::listeningAttempts, "listening attempts",
+      {3, "listening attempts",
        [](P p, S) -> async::Task<void> { co_await ListeningAttemptsLocalStorage::clearAllBuckets(p); }},
-      {SessionWipePlace::listeningAudioCache, "listening audio cache",
+      {4, "listening part list",
+       [](P p, S) -> async::Task<void> { co_await ListeningTeilsLocalStorage(p).clearTypes(); }},
+      // Raw JSON stands in for the payload: the step only clears the key.
+      {5, "listening exercise payloads",
+       [](P p, S) -> async::Task<void> { co_await ListeningExerciseLocalStorage<nlohmann::json>(p).clearAll(); }},
+      {25, "listening audio cache",
        [](P p, S) -> async::Task<void> { co_await clearListeningAudioCacheSessionData(p); }},
   };
-  share.plainKeys = {ListeningAudioCacheKeys::kMeta, ListeningAudioCacheKeys::kCalendarDay,
+  share.plainKeys = {ListeningTeilsLocalStorage::kKey,
+                     ListeningTeilsByModelltestLocalStorage::kKey,
+                     ListeningExerciseLocalStorage<nlohmann::json>::kKey,
+                     ListeningAudioCacheKeys::kMeta,
+                     ListeningAudioCacheKeys::kCalendarDay,
                      ListeningAudioCacheKeys::kGrantedUrls};
   share.bucketedBaseKeys = {ListeningAttemptsLocalStorage::kBaseKey};
   return share;

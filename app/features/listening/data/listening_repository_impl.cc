@@ -10,11 +10,11 @@
 #include "app/network/api_endpoints.h"
 #include "app/network/resolve_exam_audio_play_url.h"
 #include "app/storage/attempt_store_helpers.h"
-#include "app/storage/exercise_content_caches.h"
 #include "app/storage/process_stores.h"
 #include "app/storage/store_support.h"
 #include "app/sync/offline_submit_queue_replay.h"
 #include "app/sync/post_submit_with_attempt_id.h"
+#include "app/features/listening/data/listening_exercise_local_storage.h"
 #include "app/features/listening/domain/listening_scoring.h"
 
 namespace sorvani::app {

@@ -7,7 +7,7 @@ async::Task<void> ReadingAttemptsLocalStorage::clearAllBuckets(prefs::Preference
 }
 
 SessionWipeShare readingSessionWipeShare() {
-  return correctedAttemptsWipeShare<ReadingAttemptsLocalStorage>(SessionWipePlace::readingAttempts, "reading attempts");
+  return correctedAttemptsWipeShare<ReadingAttemptsLocalStorage>(2, "reading attempts");
 }
 
 }  // namespace sorvani::app

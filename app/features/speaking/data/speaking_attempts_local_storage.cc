@@ -1,5 +1,9 @@
 #include "app/features/speaking/data/speaking_attempts_local_storage.h"
 
+#include <nlohmann/json.hpp>
+
+#include "app/features/speaking/data/speaking_teils_local_storage.h"
+
 namespace sorvani::app {
 
 async::Task<void> SpeakingAttemptsLocalStorage::clearAll() { co_await removeStoredKeys(prefs(), key()); }
@@ -14,9 +18,13 @@ SessionWipeShare speakingSessionWipeShare() {
   using S = VXSecureStorage*;
   SessionWipeShare share;
   share.steps = {
-      {SessionWipePlace::speakingAttempts, "speaking attempts",
+      {11, "speaking attempts",
        [](P p, S) -> async::Task<void> { co_await SpeakingAttemptsLocalStorage::clearAllBuckets(p); }},
+      // Raw JSON stands in for the speaking part type: the step only clears the key.
+      {23, "speaking part list",
+       [](P p, S) -> async::Task<void> { co_await SpeakingTeilsLocalStorage<nlohmann::json>(p).clearTypes(); }},
   };
+  share.plainKeys = {SpeakingTeilsLocalStorage<nlohmann::json>::kKey};
   share.bucketedBaseKeys = {SpeakingAttemptsLocalStorage::kBaseKey};
   return share;
 }

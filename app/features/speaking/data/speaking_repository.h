@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "app/storage/exercise_content_caches.h"
 #include "app/storage/offline_submit_queue.h"
 #include "app/features/speaking/data/speaking_attempts_local_storage.h"
+#include "app/features/speaking/data/speaking_teils_local_storage.h"
 #include "app/features/speaking/domain/speaking_models.h"
 #include "app/models/exercise_attempt.h"
 #include "sorvani/async/task.h"

@@ -41,10 +41,9 @@ SessionWipeShare peerRoomSessionWipeShare() {
   using S = VXSecureStorage*;
   SessionWipeShare share;
   share.steps = {
-      {SessionWipePlace::hostedPeerRoom, "hosted peer room",
+      {26, "hosted peer room",
        [](P p, S secure) -> async::Task<void> { co_await clearActivePeerHostSession(p, secure); }},
-      {SessionWipePlace::joinedPeerRoom, "joined peer room",
-       [](P p, S) -> async::Task<void> { co_await clearActivePeerGuestSession(p); }},
+      {27, "joined peer room", [](P p, S) -> async::Task<void> { co_await clearActivePeerGuestSession(p); }},
   };
   share.plainKeys = {SpeakingPeerSessionKeys::kActiveHost, SpeakingPeerSessionKeys::kActiveGuest};
   return share;

@@ -21,7 +21,7 @@ class SprachbausteineAttemptsLocalStorage : public CorrectedAttemptsLocalStorage
   static async::Task<void> clearAllBuckets(prefs::PreferenceStore* store);
 };
 
-// The session wipe of the attempt history.
+// The session wipe of the cached content and the attempt history.
 SessionWipeShare sprachbausteineSessionWipeShare();
 
 }  // namespace sorvani::app

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "app/storage/exercise_content_caches.h"
 #include "app/storage/offline_submit_queue.h"
 #include "app/features/sprachbausteine/data/sprachbausteine_attempts_local_storage.h"
+#include "app/features/sprachbausteine/data/sprachbausteine_exercise_local_storage.h"
 #include "app/features/sprachbausteine/domain/sprachbausteine_corrections.h"
 #include "app/features/sprachbausteine/domain/sprachbausteine_exercise_payload.h"
 #include "app/sync/corrected_practice_repository.h"

@@ -114,8 +114,7 @@ SessionWipeShare vocabSessionWipeShare() {
   using S = VXSecureStorage*;
   SessionWipeShare share;
   share.steps = {
-      {SessionWipePlace::vocabulary, "vocabulary",
-       [](P p, S) -> async::Task<void> { co_await VocabLocalStorage(p).clearAll(); }},
+      {22, "vocabulary", [](P p, S) -> async::Task<void> { co_await VocabLocalStorage(p).clearAll(); }},
   };
   share.plainKeys = {VocabLocalStorage::kWeekKey, VocabLocalStorage::kProgressKey, VocabLocalStorage::kPendingKey,
                      VocabLocalStorage::kQuizAttemptsKey};

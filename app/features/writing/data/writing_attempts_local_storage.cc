@@ -1,6 +1,7 @@
 #include "app/features/writing/data/writing_attempts_local_storage.h"
 
 #include "app/features/writing/data/writing_correction_local_storage.h"
+#include "app/features/writing/data/writing_exercise_local_storage.h"
 
 namespace sorvani::app {
 
@@ -27,12 +28,17 @@ SessionWipeShare writingSessionWipeShare() {
   using S = VXSecureStorage*;
   SessionWipeShare share;
   share.steps = {
-      {SessionWipePlace::writingAttempts, "writing attempts",
+      {8, "writing part list", [](P p, S) -> async::Task<void> { co_await WritingTeilsLocalStorage(p).clearTypes(); }},
+      // Raw JSON stands in for the payload: the step only clears the keys.
+      {9, "writing exercise payloads",
+       [](P p, S) -> async::Task<void> { co_await WritingExerciseLocalStorage<nlohmann::json>(p).clearAll(); }},
+      {10, "writing attempts",
        [](P p, S) -> async::Task<void> { co_await WritingAttemptsLocalStorage::clearAllBuckets(p); }},
-      {SessionWipePlace::writingCorrections, "writing corrections",
+      {12, "writing corrections",
        [](P p, S) -> async::Task<void> { co_await WritingCorrectionLocalStorage<nlohmann::json>(p).clearAll(); }},
   };
-  share.plainKeys = {WritingCorrectionLocalStorage<nlohmann::json>::kKey};
+  share.plainKeys = {WritingTeilsLocalStorage::kKey, WritingCorrectionLocalStorage<nlohmann::json>::kKey};
+  share.keyPrefixes = {WritingExerciseConstants::kPayloadPrefix};
   share.bucketedBaseKeys = {WritingAttemptsLocalStorage::kBaseKey, WritingAttemptsLocalStorage::kAttemptTeilBaseKey};
   return share;
 }

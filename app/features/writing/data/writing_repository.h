@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "app/storage/exercise_content_caches.h"
 #include "app/storage/offline_submit_queue.h"
 #include "app/features/writing/data/writing_attempts_local_storage.h"
 #include "app/features/writing/data/writing_correction_local_storage.h"
+#include "app/features/writing/data/writing_exercise_local_storage.h"
 #include "app/features/writing/domain/writing_correction.h"
 #include "app/features/writing/domain/writing_exercise_payload.h"
 #include "app/models/exercise_attempt.h"
