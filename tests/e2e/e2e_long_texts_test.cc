@@ -54,11 +54,6 @@ const std::map<std::string, std::string> kWayNeedsShortLists = {
     {"vocab_deck_done", "by design: its way counts the fixture's six cards (\"1 / 6\"), and a grown deck holds more"},
     {"vocab_quiz_result", "by design: its way counts the fixture's ten questions (\"2 / 10\")"},
     {"grammar_result", "by design: its way counts the fixture's four cards (\"Karte 1 von 4\")"},
-    {"prep_tip_sheet",
-     "open: after the grown vocabulary search (vocab_search) the narrow shell's \"Üben\" is not among the shown "
-     "controls: the window is 689 wide, so the shell shows its menu instead of the bottom bar, while the window's "
-     "minimum and natural widths stay 353 (no page asks for more room)"},
-    {"prep_tips_list", "its way is prep_tip_sheet's and stops where that one does (the list itself is paged)"},
 };
 
 // The shell's entries (sidebar or bottom bar): a way that begins with one of them can begin

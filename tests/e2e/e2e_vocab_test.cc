@@ -54,6 +54,9 @@ class VocabE2eTest : public ::testing::TestWithParam<Size> {
     ASSERT_TRUE(app->waitRoute("/vocab", 20s));
     ASSERT_TRUE(app->waitControl("Wörter-Stapel", 20s));
     app->waitStill(5s, 300ms);
+    // A page that asks more than the window for a moment widens it for good (a GTK3 window
+    // never shrinks back by itself), and a narrow shell then loses its bottom bar.
+    EXPECT_EQ(app->state().window.w, GetParam().width) << "the vocabulary home widened the window";
   }
   std::string tag(const std::string& what) const { return "vocab_" + what + "_" + GetParam().name; }
   nlohmann::json uploads() { return backend->get("/__dev/vocab/progress")["uploads"]; }

@@ -17,6 +17,12 @@
 
 namespace sorvani::app {
 
+namespace {
+constexpr int kMostWidth = 1100;
+// The hero's width from which its ring, texts and buttons stand side by side.
+constexpr int kWideHero = 720;
+}  // namespace
+
 bool VocabHomePage::isSearching(const std::string& query) { return VocabText::length(query) >= 2; }
 
 VocabHomePage::Counts VocabHomePage::countsOf(const VocabOfTheWeek& week) {
@@ -84,10 +90,14 @@ void VocabHomePage::onWeek(const container::AsyncValue<VocabOfTheWeek>& v) {
 
 void VocabHomePage::buildContent() {
   padding_ = WindowResponsiveExt::responsiveHorizontalPadding(*this);
+  // The hero's first form from the page's width when it is laid out already (a wide form
+  // drawn into a narrow window would widen the window for good: GTK3 never shrinks it back).
+  if (const int width = get_allocated_width(); width > 1)
+    wideHero_ = std::min(width, kMostWidth) - 2 * padding_ >= kWideHero;
   auto* scroll = Gtk::make_managed<Gtk::ScrolledWindow>();
   scroll->set_name("vocab-home-scroll");
   scroll->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_ALWAYS);
-  auto* box = Gtk::make_managed<ZrConstrainedBox>(1100, Gtk::ALIGN_CENTER);
+  auto* box = Gtk::make_managed<ZrConstrainedBox>(kMostWidth, Gtk::ALIGN_CENTER);
   auto* col = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 16);
   col->set_margin_start(static_cast<int>(padding_));
   col->set_margin_end(static_cast<int>(padding_));
@@ -96,7 +106,7 @@ void VocabHomePage::buildContent() {
   col->pack_start(*heroSlot_, Gtk::PACK_SHRINK);
   // The hero's own width (inside the page's padding), not the window's class.
   heroSlot_->signal_size_allocate().connect([this](Gtk::Allocation& a) {
-    bool wide = a.get_width() >= 720;
+    bool wide = a.get_width() >= kWideHero;
     if (wide != wideHero_) {
       wideHero_ = wide;
       Glib::signal_idle().connect_once([this, alive = alive_.token()] {

@@ -57,7 +57,8 @@ class VocabHomePage : public Gtk::Bin {
   async::Subscription sessionEnd_;  // the session's end drops a search still waiting
   std::string searchSubQuery_;
   double padding_ = 16;
-  bool wideHero_ = true;
+  // Narrow until the hero's width is known: the wide form asks more than a narrow window has.
+  bool wideHero_ = false;
   async::Liveness alive_;
 };
 
