@@ -21,8 +21,6 @@ using namespace prep_tips;
 
 namespace {
 
-constexpr std::size_t kMostBullets = 20;
-
 Gtk::Label* wrapped(const std::string& text, std::initializer_list<const char*> classes) {
   auto* l = zrLabel(text, classes);
   l->set_xalign(0);
@@ -105,11 +103,9 @@ void PrepTipDetailPage::render() {
       h->set_margin_bottom(8);
       column->pack_start(*h, Gtk::PACK_SHRINK);
     };
-    // A sheet holds a few points per section; a longer list is cut, as every wrapped label
-    // costs its shaping on the main loop.
     auto bullets = [&](const std::vector<std::string>& lines) {
-      for (std::size_t i = 0; i < std::min(lines.size(), kMostBullets); ++i) {
-        auto* l = wrapped("• " + shownText(lines[i], kShownParagraphMaxChars), {"zr-body-medium"});
+      for (const auto& line : lines) {
+        auto* l = wrapped("• " + shownText(line, kShownParagraphMaxChars), {"zr-body-medium"});
         l->set_margin_bottom(6);
         column->pack_start(*l, Gtk::PACK_SHRINK);
       }
