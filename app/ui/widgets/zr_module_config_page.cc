@@ -13,12 +13,12 @@
 #include "app/ui/widgets/product_tour_overlay.h"
 #include "app/ui/widgets/zr_module_thumbnail.h"
 #include "app/ui/widgets/zr_primary_button.h"
-#include "app/ui/widgets/zr_tertiary_button.h"
 #include "app/ui/widgets/zr_icon_glyph.h"
 #include "app/ui/widgets/zr_l10n.h"
 #include "app/ui/widgets/zr_card_surface.h"
 #include "app/ui/widgets/zr_paint.h"
 #include "app/ui/widgets/zr_style.h"
+#include "app/ui/widgets/zr_more_button.h"
 
 namespace sorvani::app {
 
@@ -372,16 +372,11 @@ Gtk::Widget* ZrModuleConfigPage::buildHistory() {
     historyList_->set_name("zr-history-list");
     col->pack_start(*historyList_, Gtk::PACK_SHRINK);
     if (a.valueOrNull()->size() > attemptsShown_) {
-      ZrTertiaryButtonProps p;
-      p.label = zrText("configMoreAttempts");
-      p.color = zrDefaultColors().primary;
-      p.onPressed = [this] {
+      auto* more = Gtk::make_managed<ZrMoreButton>(zrText("configMoreAttempts"), "zr-history-more", [this] {
         addAttemptTiles(kAttemptsPerPage);
         attemptsShown_ = attemptsBuilt_;
-      };
-      auto* more = Gtk::make_managed<ZrTertiaryButton>(p);
+      });
       more->set_name("zr-history-more");
-      more->button().set_name("zr-history-more");
       more->set_halign(Gtk::ALIGN_CENTER);
       col->pack_start(*more, Gtk::PACK_SHRINK);
       historyMore_ = more;
@@ -401,10 +396,7 @@ void ZrModuleConfigPage::addAttemptTiles(std::size_t count) {
     tile->show_all();
   }
   attemptsBuilt_ = end;
-  if (historyMore_ && attemptsBuilt_ >= list->size()) {
-    historyMore_->hide();
-    historyMore_->set_no_show_all(true);
-  }
+  if (historyMore_) historyMore_->follow(attemptsBuilt_, list->size());
 }
 
 Gtk::Widget* ZrModuleConfigPage::buildAttemptTile(const ExerciseAttempt& a) {

@@ -14,6 +14,8 @@
 
 namespace sorvani::app {
 
+class ZrMoreButton;
+
 struct ZrModuleConfigPageData {
   std::string underDevelopmentText;
   std::string networkErrorText;
@@ -77,7 +79,7 @@ class ZrModuleConfigPage : public Gtk::Box {
   Gtk::Widget* start_ = nullptr;
   Gtk::Box* historyHolder_ = nullptr;
   Gtk::Box* historyList_ = nullptr;
-  Gtk::Widget* historyMore_ = nullptr;
+  ZrMoreButton* historyMore_ = nullptr;
   // Kept across reloads of the history, so that a reload shows as many tiles as before.
   std::size_t attemptsShown_ = kAttemptsPerPage;
   std::size_t attemptsBuilt_ = 0;

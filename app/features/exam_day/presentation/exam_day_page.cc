@@ -13,13 +13,12 @@
 #include "app/ui/widgets/zr_button_base.h"
 #include "app/ui/widgets/zr_primary_button.h"
 #include "app/ui/widgets/zr_secondary_button.h"
-#include "app/ui/widgets/zr_tertiary_button.h"
-#include "app/ui/widgets/zr_colors.h"
 #include "app/ui/widgets/zr_snack_bar.h"
 #include "app/ui/widgets/zr_style.h"
 #include "sorvani/async/completer.h"
 #include "sorvani/prefs/preference_store.h"
 #include "app/features/exam_day/presentation/exam_day_page_parts.h"
+#include "app/ui/widgets/zr_more_button.h"
 
 namespace sorvani::app {
 
@@ -255,15 +254,11 @@ void ExamDayPage::render(const std::vector<ExamSessionSummary>& list) {
     cellHeight_ = static_cast<int>(cell / 1.05);
     col->pack_start(*grid_, Gtk::PACK_SHRINK);
     if (list.size() > cardsShown_) {
-      ZrTertiaryButtonProps p;
-      p.label = examL10n().text("examDayMoreSessions");
-      p.color = zrDefaultColors().primary;
-      p.onPressed = [this] {
+      auto* button = Gtk::make_managed<ZrMoreButton>(examL10n().text("examDayMoreSessions"), "exam-day-more", [this] {
         addCards(kCardsPerPage);
         cardsShown_ = built_;
-      };
-      auto* button = Gtk::make_managed<ZrTertiaryButton>(p);
-      examName(*button, "exam-day-more");
+      });
+      button->set_name("exam-day-more");
       button->set_halign(Gtk::ALIGN_CENTER);
       button->set_margin_bottom(24);
       col->pack_start(*button, Gtk::PACK_SHRINK);
@@ -287,10 +282,7 @@ void ExamDayPage::addCards(std::size_t count) {
     card->show_all();
   }
   built_ = end;
-  if (more_ && built_ >= list.size()) {
-    more_->hide();
-    more_->set_no_show_all(true);
-  }
+  if (more_) more_->follow(built_, list.size());
 }
 
 void ExamDayPage::open(std::string sessionId) {

@@ -17,6 +17,8 @@
 
 namespace sorvani::app {
 
+class ZrMoreButton;
+
 // What a session card offers.
 enum class ExamSessionAction { none, start, resume, result };
 ExamSessionAction examSessionAction(const ExamSessionSummary& s);
@@ -52,7 +54,7 @@ class ExamDayPage : public ExamDayFrame {
   std::size_t built_ = 0;
   int cellHeight_ = 0;
   Gtk::Grid* grid_ = nullptr;
-  Gtk::Widget* more_ = nullptr;
+  ZrMoreButton* more_ = nullptr;
   bool refreshing_ = false;
   Gtk::Label* badge_ = nullptr;
   async::Subscription sessionsSub_, notesSub_;

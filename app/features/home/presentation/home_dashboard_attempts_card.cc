@@ -6,8 +6,8 @@
 #include "app/features/home/domain/home_dashboard_labels.h"
 #include "app/ui/widgets/zr_paint.h"
 #include "app/ui/widgets/zr_style.h"
-#include "app/ui/widgets/zr_tertiary_button.h"
 #include "app/features/home/presentation/home_dashboard_cards.h"
+#include "app/ui/widgets/zr_more_button.h"
 
 namespace sorvani::app {
 
@@ -40,15 +40,10 @@ HomeDashboardAttemptsCard::HomeDashboardAttemptsCard(const HomeData& data, HomeC
     rows_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
     content->pack_start(*rows_, Gtk::PACK_SHRINK);
     if (attempts_.size() > std::max(rows, kRowsPerPage)) {
-      ZrTertiaryButtonProps more;
-      more.label = t.text("homeAttemptsMore");
-      more.color = zrDefaultColors().primary;
-      more.onPressed = [this] {
+      auto* button = Gtk::make_managed<ZrMoreButton>(t.text("homeAttemptsMore"), "home-attempts-more", [this] {
         addRows(kRowsPerPage);
         if (onRowsShown_) onRowsShown_(built_);
-      };
-      auto* button = Gtk::make_managed<ZrTertiaryButton>(more);
-      button->button().set_name("home-attempts-more");
+      });
       button->set_halign(Gtk::ALIGN_START);
       button->set_margin_top(4);
       content->pack_start(*button, Gtk::PACK_SHRINK);
@@ -106,10 +101,7 @@ void HomeDashboardAttemptsCard::addRows(std::size_t count) {
     button->show_all();
   }
   built_ = end;
-  if (more_ && built_ >= attempts_.size()) {
-    more_->hide();
-    more_->set_no_show_all(true);
-  }
+  if (more_) more_->follow(built_, attempts_.size());
 }
 
 }  // namespace sorvani::app

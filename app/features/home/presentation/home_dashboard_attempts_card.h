@@ -14,6 +14,8 @@
 
 namespace sorvani::app {
 
+class ZrMoreButton;
+
 // The rows are built a page at a time: the answer may list tens of thousands of attempts, and
 // a row costs a dozen widgets, their style nodes and a layout pass. The first page is built
 // with the card; "more" adds the next one below it, in the answer's order.
@@ -39,7 +41,7 @@ class HomeDashboardAttemptsCard : public Gtk::Box {
   std::function<void(std::size_t)> onRowsShown_;
   std::size_t built_ = 0;
   Gtk::Box* rows_ = nullptr;
-  Gtk::Widget* more_ = nullptr;
+  ZrMoreButton* more_ = nullptr;
   Gtk::Revealer* revealer_ = nullptr;
 };
 

@@ -13,11 +13,10 @@
 #include "app/ui/widgets/zr_module_list_tile.h"
 #include "app/ui/widgets/zr_child_helpers.h"
 #include "app/ui/widgets/zr_module_pages.h"
-#include "app/ui/widgets/zr_colors.h"
 #include "app/ui/widgets/zr_style.h"
-#include "app/ui/widgets/zr_tertiary_button.h"
 #include "sorvani/container/gtk.h"
 #include "app/features/home/presentation/prep_tips_widgets.h"
+#include "app/ui/widgets/zr_more_button.h"
 
 namespace sorvani::app {
 
@@ -93,15 +92,10 @@ void PrepTipsListPage::render() {
       content->pack_start(*grid, Gtk::PACK_SHRINK);
     }
     if (tips_.size() > tilesShown_) {
-      ZrTertiaryButtonProps p;
-      p.label = zrText("prepTipsMore");
-      p.color = zrDefaultColors().primary;
-      p.onPressed = [this] {
+      auto* button = Gtk::make_managed<ZrMoreButton>(zrText("prepTipsMore"), "prep-tips-more", [this] {
         addTiles(kTilesPerPage);
         tilesShown_ = built_;
-      };
-      auto* button = Gtk::make_managed<ZrTertiaryButton>(p);
-      button->button().set_name("prep-tips-more");
+      });
       button->set_halign(Gtk::ALIGN_CENTER);
       button->set_margin_top(16);
       content->pack_start(*button, Gtk::PACK_SHRINK);
@@ -149,10 +143,7 @@ void PrepTipsListPage::addTiles(std::size_t count) {
     w->show_all();
   }
   built_ = end;
-  if (more_ && built_ >= tips_.size()) {
-    more_->hide();
-    more_->set_no_show_all(true);
-  }
+  if (more_) more_->follow(built_, tips_.size());
 }
 
 }  // namespace sorvani::app

@@ -12,6 +12,8 @@
 
 namespace sorvani::app {
 
+class ZrMoreButton;
+
 class PrepTipsListPage : public Gtk::Box {
  public:
   static constexpr std::size_t kTilesPerPage = 20;
@@ -31,7 +33,7 @@ class PrepTipsListPage : public Gtk::Box {
   std::vector<PrepTipSummary> tips_;
   Gtk::Box* list_ = nullptr;        // the narrow layout's tiles
   Gtk::Container* grid_ = nullptr;  // the cards of the wider ones
-  Gtk::Widget* more_ = nullptr;
+  ZrMoreButton* more_ = nullptr;
   std::size_t built_ = 0;
   std::size_t tilesShown_ = kTilesPerPage;  // kept when the layout is built again
 };
