@@ -327,6 +327,36 @@ TEST_F(HomeE2eTest, AGrownTipListShowsAPageAndMoreAddsTheNext) {
   EXPECT_NE(app->state().find("prep-tips-more"), nullptr) << "the grown list has more than two pages";
 }
 
+// A sheet whose sections were grown to thousands of points, at the narrowest width: each
+// section shows its first points, and the learner's click on a section's "more" adds the next
+// ones to that section alone.
+TEST_F(HomeE2eTest, AGrownTipSheetShowsItsFirstPointsAndMoreAddsTheNext) {
+  backend->fault({{"path", "/api/prep-tips/lesen/1"}, {"grow", 3'500'000}});
+  auto app = startApp(*backend, Start::signedIn, 360, 720);
+  auto points = [](const AppState& s) {
+    std::size_t n = 0;
+    for (const auto& t : s.texts) n += t.area == "page" && t.text.rfind("• ", 0) == 0;
+    return n;
+  };
+  for (const std::string step : {"Üben", "ueben-card-lesen", "Teil 1", "zr-mode-practice", "Übung starten",
+                                 "reading-fab", "reading-fab", "Tipps zu diesem Teil"})
+    ASSERT_TRUE(runStep(*app, step));
+  ASSERT_TRUE(app->waitRoute("/prep-tips/lesen/1"));
+  ASSERT_TRUE(app->waitControl("prep-tip-strategy-more", 60s));
+  ASSERT_TRUE(app->waitControl("prep-tip-traps-more", 20s));
+  app->waitStill();
+  const std::size_t first = points(app->state());
+  EXPECT_EQ(first, 10u) << "five points of each section";
+  ASSERT_TRUE(app->scrollIntoView("prep-tip-strategy-more"));
+  app->waitStill();
+  app->click("prep-tip-strategy-more");
+  ASSERT_TRUE(app->waitFor([&](const AppState& s) { return points(s) == first + 5; }, 20s))
+      << points(app->state()) << " points after more, " << first << " before";
+  EXPECT_NE(app->state().find("prep-tip-strategy-more"), nullptr) << "the grown section has more";
+  app->waitStill();
+  app->shot("tip-sheet-grown-360x720");
+}
+
 // A sign-out while the progress is on its way: the next learner never sees the first one's
 // figures, neither when the late answer lands nor from the cache at the next start.
 TEST_F(HomeE2eTest, AnAnswerOfAnEndedSessionNeverReachesTheNextLearner) {

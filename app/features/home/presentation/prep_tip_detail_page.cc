@@ -1,5 +1,10 @@
 #include "app/features/home/presentation/prep_tip_detail_page.h"
 
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "app/models/trimmed_text.h"
 
 #include "app/foundation/constants/app_assets.h"
@@ -11,6 +16,7 @@
 #include "app/ui/widgets/zr_constrained_box.h"
 #include "app/ui/widgets/zr_child_helpers.h"
 #include "app/ui/widgets/zr_module_pages.h"
+#include "app/ui/widgets/zr_more_button.h"
 #include "app/ui/widgets/zr_style.h"
 #include "sorvani/container/gtk.h"
 #include "app/features/home/presentation/prep_tips_widgets.h"
@@ -20,6 +26,9 @@ namespace sorvani::app {
 using namespace prep_tips;
 
 namespace {
+
+// Points of a section built at once; a press on "more" adds as many again.
+constexpr std::size_t kPointsPerPage = 5;
 
 Gtk::Label* wrapped(const std::string& text, std::initializer_list<const char*> classes) {
   auto* l = zrLabel(text, classes);
@@ -103,20 +112,42 @@ void PrepTipDetailPage::render() {
       h->set_margin_bottom(8);
       column->pack_start(*h, Gtk::PACK_SHRINK);
     };
-    auto bullets = [&](const std::vector<std::string>& lines) {
-      for (const auto& line : lines) {
-        auto* l = wrapped("• " + shownText(line, kShownParagraphMaxChars), {"zr-body-medium"});
-        l->set_margin_bottom(6);
-        column->pack_start(*l, Gtk::PACK_SHRINK);
+    // A section's points a page at a time: each is a wrapped label shaped on the main loop, and
+    // a grown answer lists thousands.
+    auto bullets = [&](const std::vector<std::string>& lines, const std::string& name) {
+      auto* list = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
+      column->pack_start(*list, Gtk::PACK_SHRINK);
+      struct Paged {
+        std::vector<std::string> points;
+        std::size_t built = 0;
+        ZrMoreButton* more = nullptr;
+      };
+      auto paged = std::make_shared<Paged>(Paged{lines});
+      auto addPage = [list, paged] {
+        const std::size_t end = std::min(paged->points.size(), paged->built + kPointsPerPage);
+        for (std::size_t i = paged->built; i < end; ++i) {
+          auto* l = wrapped("• " + shownText(paged->points[i], kShownParagraphMaxChars), {"zr-body-medium"});
+          l->set_margin_bottom(6);
+          list->pack_start(*l, Gtk::PACK_SHRINK);
+          l->show_all();
+        }
+        paged->built = end;
+        if (paged->more) paged->more->follow(paged->built, paged->points.size());
+      };
+      if (lines.size() > kPointsPerPage) {
+        paged->more = Gtk::make_managed<ZrMoreButton>(zrText("prepTipsMorePoints"), name + "-more", addPage);
+        paged->more->set_halign(Gtk::ALIGN_START);
+        column->pack_start(*paged->more, Gtk::PACK_SHRINK);
       }
+      addPage();
     };
     if (!tip.strategy.empty()) {
       section("prepTipsStrategy", "prep-tip-strategy");
-      bullets(tip.strategy);
+      bullets(tip.strategy, "prep-tip-strategy");
     }
     if (!tip.traps.empty()) {
       section("prepTipsTraps", "prep-tip-traps");
-      bullets(tip.traps);
+      bullets(tip.traps, "prep-tip-traps");
     }
     if (auto hint = trimmed(tip.practiceHint); !hint.empty()) {
       section("prepTipsNext", "prep-tip-next");
