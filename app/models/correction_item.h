@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 namespace sorvani::app {
 
@@ -30,6 +31,19 @@ struct ReadingCorrectionItem : CorrectionRowFields {
 struct SprachbausteineCorrectionItem : CorrectionRowFields {
   static SprachbausteineCorrectionItem fromJson(const nlohmann::json& j) { return {correctionRowFromJson(j)}; }
   nlohmann::ordered_json toJson() const { return correctionRowToJson(*this); }
+};
+
+// The arguments of the result page of a part corrected in rows.
+template <class Correction>
+struct CorrectedResultArgs {
+  std::string type;
+  bool timed = false;
+  int scorePercent = 0;
+  int correctCount = 0;
+  int total = 0;
+  int durationSeconds = 0;
+  std::string remark;
+  std::vector<Correction> corrections;
 };
 
 }  // namespace sorvani::app

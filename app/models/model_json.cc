@@ -68,4 +68,21 @@ std::string field(const char* name, const std::optional<int>& v) {
 }
 std::string field(const char* name, bool v) { return std::string(name) + ": " + (v ? "true" : "false"); }
 
+const nlohmann::json* PayloadFields::present(const nlohmann::json& j, const char* key) {
+  auto it = j.find(key);
+  if (it == j.end() || it->is_null()) return nullptr;
+  return &*it;
+}
+
+void PayloadFields::typeError(const std::string& where, const nlohmann::json& v, const char* want) const {
+  throw ModelFormatError(std::string(what) + ": " + where + ": expected " + want + ", got " + v.type_name());
+}
+
+std::string PayloadFields::text(const nlohmann::json& j, const char* key) const {
+  const nlohmann::json* v = present(j, key);
+  if (!v) return {};
+  if (!v->is_string()) typeError(key, *v, "a string");
+  return v->get<std::string>();
+}
+
 }  // namespace sorvani::app::model_json

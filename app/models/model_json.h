@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -38,6 +39,31 @@ template <class T>
 nlohmann::ordered_json orNull(const std::optional<T>& v) {
   return v ? nlohmann::ordered_json(*v) : nlohmann::ordered_json(nullptr);
 }
+
+// The field readers of a content payload (a model test's parts): a value of a wrong type
+// fails with ModelFormatError "<what>: <where>: expected <want>, got <type>".
+struct PayloadFields {
+  std::string_view what;  // "reading payload"
+
+  // Absent or null: none.
+  static const nlohmann::json* present(const nlohmann::json& j, const char* key);
+  [[noreturn]] void typeError(const std::string& where, const nlohmann::json& v, const char* want) const;
+  std::string text(const nlohmann::json& j, const char* key) const;
+  // A list of objects (none when absent); every element is handed to `read`.
+  template <class T, class F>
+  std::vector<T> objects(const nlohmann::json& j, const char* key, F read) const {
+    std::vector<T> out;
+    const nlohmann::json* v = present(j, key);
+    if (!v) return out;
+    if (!v->is_array()) typeError(key, *v, "a list");
+    out.reserve(v->size());
+    for (const auto& e : *v) {
+      if (!e.is_object()) typeError(std::string(key) + "[]", e, "an object");
+      out.push_back(read(e));
+    }
+    return out;
+  }
+};
 
 inline void hashCombine(std::size_t& seed, std::size_t h) {
   seed ^= h + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);

@@ -1,9 +1,11 @@
 #pragma once
 // The data side reading and Sprachbausteine share: the cached model test, the parts' attempt
-// histories (stored, with the queued ones, refreshed from the server) and the submission
-// that keeps the attempt with its correction. A module's repository names its paths and
-// keys, parses its content and builds its submit body; this base does the rest.
+// histories (stored, with the queued ones, refreshed from the server), the submission
+// that keeps the attempt with its correction, and a result rebuilt from a stored attempt.
+// A module's repository names its paths and keys, parses its content and builds its submit
+// body; this base does the rest.
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -34,6 +36,40 @@ struct CorrectedPracticeNames {
   const char* refreshTaskName;  // the background history refresh
 };
 
+// The fields of a submission that every corrected module sends; a module adds its attempt
+// id, its count of items and what else it keeps.
+template <class Answers, class Correction>
+struct CorrectedSubmission {
+  std::string exerciseTypeId;
+  std::string teilId;
+  int scorePercent = 0;
+  std::string remark;
+  std::string testedAt;
+  int durationSeconds = 0;
+  int modelltestNumber = 1;
+  Answers answers;
+  std::vector<Correction> corrections;
+  int correctCount = 0;
+  bool timed = false;
+};
+
+// What a module's pages and the exams catalogue call: the repository's shared calls, passed
+// on unchanged; the module adds its submission.
+template <class Repository>
+class CorrectedPracticeService {
+ public:
+  explicit CorrectedPracticeService(std::shared_ptr<Repository> repository) : repository_(std::move(repository)) {}
+  auto getExercise(int modelltestNumber = 1) { return repository_->getExercise(modelltestNumber); }
+  auto getAttempts(std::string teilId) { return repository_->getAttempts(std::move(teilId)); }
+  auto getLatestProgressPercent(std::string teilId) { return repository_->getLatestProgressPercent(std::move(teilId)); }
+  auto getAttemptDetail(std::string teilId, std::string attemptId) {
+    return repository_->getAttemptDetail(std::move(teilId), std::move(attemptId));
+  }
+
+ protected:
+  std::shared_ptr<Repository> repository_;
+};
+
 // A submission's JSON form: the shared fields in their key order, the module's own count
 // of items under `totalKey`.
 template <class Submission>
@@ -54,6 +90,27 @@ nlohmann::ordered_json correctedSubmissionJson(const Submission& p, const std::s
   o[totalKey] = total;
   o["timed"] = p.timed;
   return o;
+}
+
+// The arguments of a result rebuilt from a stored attempt; `rebuild` makes the rows from
+// the answers when the attempt holds none (it may give none).
+template <class Correction>
+CorrectedResultArgs<Correction> correctedResultArgsOf(const std::string& type,
+                                                      const CorrectedAttemptDetail<Correction>& d,
+                                                      const std::function<std::vector<Correction>()>& rebuild) {
+  CorrectedResultArgs<Correction> a;
+  a.type = type;
+  a.timed = d.timed;
+  a.scorePercent = std::clamp(d.attempt.score, 0, 100);
+  a.durationSeconds = d.attempt.durationSeconds.value_or(0);
+  a.remark = d.attempt.feedback;
+  a.corrections = d.corrections;
+  if (a.corrections.empty() && !d.answers.empty()) a.corrections = rebuild();
+  int correct = 0;
+  for (const auto& r : a.corrections) correct += r.isCorrect ? 1 : 0;
+  a.correctCount = d.correctCount ? static_cast<int>(*d.correctCount) : correct;
+  a.total = d.total ? static_cast<int>(*d.total) : static_cast<int>(a.corrections.size());
+  return a;
 }
 
 // Payload: the module's content; Cache: its content cache (readPayload/savePayload by model

@@ -319,11 +319,11 @@ TEST(ReadingLabels, LettersLinksAndInstruction) {
 }
 
 TEST(ReadingLabels, DurationFollowsTheCountdownOrTheWallClock) {
-  using sorvani::app::readingDurationSeconds;
-  EXPECT_EQ(readingDurationSeconds(true, true, 0, 1200, 9999), 1200);  // ran out
-  EXPECT_EQ(readingDurationSeconds(true, true, 900, 1200, 9999), 300);
-  EXPECT_EQ(readingDurationSeconds(true, false, -1, 0, 61.7), 61);  // no matching type: wall clock
-  EXPECT_EQ(readingDurationSeconds(false, false, -1, 900, 100000), 86400);
+  using sorvani::app::practiceDurationSeconds;
+  EXPECT_EQ(practiceDurationSeconds(true, true, 0, 1200, 9999), 1200);  // ran out
+  EXPECT_EQ(practiceDurationSeconds(true, true, 900, 1200, 9999), 300);
+  EXPECT_EQ(practiceDurationSeconds(true, false, -1, 0, 61.7), 61);  // no matching type: wall clock
+  EXPECT_EQ(practiceDurationSeconds(false, false, -1, 900, 100000), 86400);
 }
 
 // An attempt opened without its correction: the screen's one button goes back, and says so.

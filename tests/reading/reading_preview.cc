@@ -24,8 +24,7 @@
 #include "app/features/sprachbausteine/presentation/sprachbausteine_config_page.h"
 #include "app/features/sprachbausteine/presentation/sprachbausteine_exercise_page.h"
 #include "app/features/sprachbausteine/presentation/sprachbausteine_result_page.h"
-#include "app/ui/widgets/reading_result_view.h"
-#include "app/ui/widgets/sprachbausteine_result_view.h"
+#include "app/ui/widgets/correction_result_view.h"
 #include "app/ui/widgets/zr_style.h"
 #include "sorvani/prefs/preference_store.h"
 

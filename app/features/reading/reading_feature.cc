@@ -5,7 +5,6 @@
 #include <gtkmm.h>
 
 #include "app/foundation/extensions/context_ext.h"
-#include "app/models/logging/log.h"
 #include "app/network/api_client.h"
 #include "app/sync/offline_submit_providers.h"
 #include "app/features/reading/domain/reading_providers.h"
@@ -15,35 +14,11 @@
 #include "app/features/reading/presentation/reading_result_page.h"
 #include "app/foundation/providers/modelltests_providers.h"
 #include "app/foundation/providers/practice_context_providers.h"
+#include "app/ui/practice_module/corrected_practice_module.h"
 
 namespace sorvani::app {
 
 namespace {
-
-async::Task<bool> hasCorrection(container::Container& c, std::string part, std::string attemptId) {
-  auto detail = co_await c.read(readingServiceProvider)->getAttemptDetail(part, attemptId);
-  co_return detail && detail->hasCorrige();
-}
-
-async::Task<std::optional<std::any>> loadStoredResult(container::Container& c, std::string part,
-                                                      std::string attemptId) {
-  auto service = c.read(readingServiceProvider);
-  auto detail = co_await service->getAttemptDetail(part, attemptId);
-  if (!detail || !detail->hasCorrige()) co_return std::nullopt;
-  std::optional<ReadingExercisePayload> payload;
-  if (detail->corrections.empty() && !detail->answers.empty()) {
-    try {
-      // The attempt does not record its model test: this week's is the one most likely
-      // answered (and its content is the one cached).
-      const int modelltest = co_await c.future(activeTrainingModelltestNumberProvider);
-      payload = co_await service->getExercise(modelltest);
-    } catch (...) {
-      log::swallowed("reading", "loading the exercise of a stored attempt");  // the result shows without rows
-    }
-  }
-  co_return std::any(
-      readingResultArgsFromDetail(part, *detail, payload ? &*payload : nullptr, AppScope::instance().l10n()));
-}
 
 PracticeModuleDescriptor describeReading() {
   PracticeModuleDescriptor d;
@@ -86,22 +61,9 @@ PracticeModuleDescriptor describeReading() {
     retryFailedModelltestOfTheWeek(c);
     c.invalidate(readingExerciseTypesProvider);
   };
-  p.hasCorrection = hasCorrection;
-  p.loadStoredResult = loadStoredResult;
-  d.pages.hub = [](container::Container& c, const PageArgs&) -> Gtk::Widget* {
-    return Gtk::make_managed<ReadingExerciseTypePage>(c);
-  };
-  d.pages.config = [](container::Container& c, const PageArgs& a) -> Gtk::Widget* {
-    return Gtk::make_managed<ReadingConfigPage>(c, a.text("partId"));
-  };
-  d.pages.exercise = [](container::Container& c, const PageArgs& a) -> Gtk::Widget* {
-    return Gtk::make_managed<ReadingExercisePage>(c, a.text("partId"), a.flag("timed"));
-  };
-  d.resultPage = [](container::Container& c, const std::any& extra) -> Gtk::Widget* {
-    const auto* args = std::any_cast<ReadingResultArgs>(&extra);
-    return Gtk::make_managed<ReadingResultPage>(c, args ? *args : ReadingResultArgs{});
-  };
-  d.resultPartOf = practiceResultPartOf<ReadingResultArgs>();
+  describeCorrectedPractice<ReadingExercisePayload, ReadingResultArgs, ReadingExerciseTypePage, ReadingConfigPage,
+                            ReadingExercisePage, ReadingResultPage>(d, readingServiceProvider, "reading",
+                                                                    readingResultArgsFromDetail);
   return d;
 }
 

@@ -6,7 +6,6 @@
 
 #include "app/network/config/environment.h"
 #include "app/foundation/extensions/context_ext.h"
-#include "app/models/logging/log.h"
 #include "app/network/api_client.h"
 #include "app/sync/offline_submit_providers.h"
 #include "app/features/sprachbausteine/domain/sprachbausteine_image_path.h"
@@ -17,35 +16,11 @@
 #include "app/features/sprachbausteine/presentation/sprachbausteine_result_page.h"
 #include "app/foundation/providers/modelltests_providers.h"
 #include "app/foundation/providers/practice_context_providers.h"
+#include "app/ui/practice_module/corrected_practice_module.h"
 
 namespace sorvani::app {
 
 namespace {
-
-async::Task<bool> hasCorrection(container::Container& c, std::string part, std::string attemptId) {
-  auto detail = co_await c.read(sprachbausteineServiceProvider)->getAttemptDetail(part, attemptId);
-  co_return detail && detail->hasCorrige();
-}
-
-async::Task<std::optional<std::any>> loadStoredResult(container::Container& c, std::string part,
-                                                      std::string attemptId) {
-  auto service = c.read(sprachbausteineServiceProvider);
-  auto detail = co_await service->getAttemptDetail(part, attemptId);
-  if (!detail || !detail->hasCorrige()) co_return std::nullopt;
-  std::optional<SprachbausteineExercisePayload> payload;
-  if (detail->corrections.empty() && !detail->answers.empty()) {
-    try {
-      // The attempt does not record its model test: this week's is the one most likely
-      // answered (and its content is the one cached).
-      const int modelltest = co_await c.future(activeTrainingModelltestNumberProvider);
-      payload = co_await service->getExercise(modelltest);
-    } catch (...) {
-      log::swallowed("sprachbausteine", "loading the exercise of a stored attempt");  // the result shows without rows
-    }
-  }
-  co_return std::any(
-      sprachbausteineResultArgsFromDetail(part, *detail, payload ? &*payload : nullptr, AppScope::instance().l10n()));
-}
 
 PracticeModuleDescriptor describeSprachbausteine() {
   PracticeModuleDescriptor d;
@@ -95,22 +70,9 @@ PracticeModuleDescriptor describeSprachbausteine() {
     retryFailedModelltestOfTheWeek(c);
     c.invalidate(sprachbausteineExercisePayloadProvider);
   };
-  p.hasCorrection = hasCorrection;
-  p.loadStoredResult = loadStoredResult;
-  d.pages.hub = [](container::Container& c, const PageArgs&) -> Gtk::Widget* {
-    return Gtk::make_managed<SprachbausteineExerciseTypePage>(c);
-  };
-  d.pages.config = [](container::Container& c, const PageArgs& a) -> Gtk::Widget* {
-    return Gtk::make_managed<SprachbausteineConfigPage>(c, a.text("partId"));
-  };
-  d.pages.exercise = [](container::Container& c, const PageArgs& a) -> Gtk::Widget* {
-    return Gtk::make_managed<SprachbausteineExercisePage>(c, a.text("partId"), a.flag("timed"));
-  };
-  d.resultPage = [](container::Container& c, const std::any& extra) -> Gtk::Widget* {
-    const auto* args = std::any_cast<SprachbausteineResultArgs>(&extra);
-    return Gtk::make_managed<SprachbausteineResultPage>(c, args ? *args : SprachbausteineResultArgs{});
-  };
-  d.resultPartOf = practiceResultPartOf<SprachbausteineResultArgs>();
+  describeCorrectedPractice<SprachbausteineExercisePayload, SprachbausteineResultArgs, SprachbausteineExerciseTypePage,
+                            SprachbausteineConfigPage, SprachbausteineExercisePage, SprachbausteineResultPage>(
+      d, sprachbausteineServiceProvider, "sprachbausteine", sprachbausteineResultArgsFromDetail);
   return d;
 }
 

@@ -2,7 +2,7 @@
 
 #include "app/features/grammar_daily/domain/grammar_rules.h"
 #include "app/features/grammar_daily/presentation/grammar_ui.h"
-#include "app/ui/widgets/reading_result_view.h"
+#include "app/ui/widgets/correction_result_view.h"
 #include "app/ui/widgets/zr_tertiary_button.h"
 #include "app/ui/widgets/zr_style.h"
 #include "sorvani/container/gtk.h"
@@ -109,14 +109,14 @@ void GrammarDailyResultPage::showResult(const GrammarDailyResultArgs& r) {
   auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
   scroller->set_name("grammar-result-scroll");
   scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-  ReadingResultViewProps p;
+  CorrectionResultViewProps p;
   p.scorePercent = r.scorePercent;
   p.correctCount = r.correctCount;
   p.totalCount = r.totalQuestions;
   p.durationSeconds = r.durationSeconds;
   p.remark = grammarResultRemark(r);
   p.passThreshold = 60;
-  p.corrections = grammarCorrectionRows(r);
+  p.corrections = correctionRows(grammarCorrectionRows(r));
   p.onRetry = [r] {
     if (r.track == GrammarDailyResultTrack::qcm) {
       if (r.qcmLevelId && !r.qcmLevelId->empty()) grammarPush("grammarQcmConfig", {{"level", *r.qcmLevelId}});
@@ -127,8 +127,8 @@ void GrammarDailyResultPage::showResult(const GrammarDailyResultArgs& r) {
   };
   p.onCorrectionOpened = [] {};
   p.onLeave = [this, r] { back(r); };
-  p.initialTab = ReadingResultTab::verdict;
-  auto* view = Gtk::make_managed<ReadingResultView>(std::move(p));
+  p.initialTab = PracticeResultTab::verdict;
+  auto* view = Gtk::make_managed<CorrectionResultView>(std::move(p));
   scroller->add(*view);
   pack_start(*scroller, true, true);
   auto apply = [view](const std::vector<ExerciseAttempt>* list) {

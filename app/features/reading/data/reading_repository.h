@@ -20,20 +20,9 @@
 
 namespace sorvani::app {
 
-struct ReadingLesenSubmitPayload {
+struct ReadingLesenSubmitPayload : CorrectedSubmission<ReadingAnswers, ReadingCorrectionItem> {
   std::string id;
-  std::string exerciseTypeId;
-  std::string teilId;
-  int scorePercent = 0;
-  std::string remark;
-  std::string testedAt;
-  int durationSeconds = 0;
-  int modelltestNumber = 1;
-  ReadingAnswers answers;
-  std::vector<ReadingCorrectionItem> corrections;
-  int correctCount = 0;
   int totalQuestions = 0;
-  bool timed = false;
   nlohmann::ordered_json toJson() const;
 };
 
@@ -55,16 +44,7 @@ struct ReadingExerciseTypesResult {
   bool operator==(const ReadingExerciseTypesResult& o) const { return types == o.types && error == o.error; }
 };
 
-struct ReadingResultArgs {
-  std::string type;
-  bool timed = false;
-  int scorePercent = 0;
-  int correctCount = 0;
-  int total = 0;
-  int durationSeconds = 0;
-  std::string remark;
-  std::vector<ReadingCorrectionItem> corrections;
-};
+using ReadingResultArgs = CorrectedResultArgs<ReadingCorrectionItem>;
 
 class ReadingRepository {
  public:

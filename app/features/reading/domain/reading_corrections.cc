@@ -1,7 +1,8 @@
 #include "app/features/reading/domain/reading_corrections.h"
 
 #include <algorithm>
-#include <cmath>
+
+#include "app/foundation/utils/score_remark.h"
 
 namespace sorvani::app {
 
@@ -140,21 +141,10 @@ ReadingScore scoreReadingSlot(const ReadingTeilSlot& slot, const ReadingAnswers&
   return s;
 }
 
-int readingScorePercent(int correct, int total) {
-  if (total < 1) return 0;
-  double v = 100.0 * correct / total;
-  return static_cast<int>(std::clamp<double>(std::round(v), 0, 100));
-}
+int readingScorePercent(int correct, int total) { return scorePercentOf(correct, total); }
 
 std::string lesenSyntheticScoreRemark(const AppLocalizations& l10n, int correct, int total) {
-  if (total < 1) return l10n.text("readingRemarkNothing");
-  if (correct < 1) return l10n.text("readingRemarkNone");
-  double r = static_cast<double>(correct) / total;
-  if (r < 0.4) return l10n.text("readingRemarkWeak");
-  if (r < 0.6) return l10n.text("readingRemarkProgress");
-  if (r < 0.8) return l10n.text("readingRemarkSolid");
-  if (r >= 1.0) return l10n.text("readingRemarkFull");
-  return l10n.text("readingRemarkStrong");
+  return scoreRemark(l10n, "readingRemark", correct, total, {.weak = 0.4, .progress = 0.6, .solid = 0.8});
 }
 
 }  // namespace sorvani::app

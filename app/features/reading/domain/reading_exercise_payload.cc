@@ -10,99 +10,70 @@ namespace {
 using Json = nlohmann::json;
 using OJson = nlohmann::ordered_json;
 
-[[noreturn]] void typeError(const std::string& where, const Json& v, const char* want) {
-  throw ModelFormatError("reading payload: " + where + ": expected " + want + ", got " + v.type_name());
-}
-
-const Json* present(const Json& j, const char* key) {
-  auto it = j.find(key);
-  if (it == j.end() || it->is_null()) return nullptr;
-  return &*it;
-}
-
-std::string text(const Json& j, const char* key) {
-  const Json* v = present(j, key);
-  if (!v) return {};
-  if (!v->is_string()) typeError(key, *v, "a string");
-  return v->get<std::string>();
-}
-
-// A list of objects; every element is handed to `read`.
-template <class T, class F>
-std::vector<T> objects(const Json& j, const char* key, F read) {
-  std::vector<T> out;
-  const Json* v = present(j, key);
-  if (!v) return out;
-  if (!v->is_array()) typeError(key, *v, "a list");
-  out.reserve(v->size());
-  for (const auto& e : *v) {
-    if (!e.is_object()) typeError(std::string(key) + "[]", e, "an object");
-    out.push_back(read(e));
-  }
-  return out;
-}
+constexpr model_json::PayloadFields kFields{"reading payload"};
 
 std::map<std::string, std::string> matches(const Json& j) {
   std::map<std::string, std::string> out;
-  const Json* v = present(j, "correctMatches");
+  const Json* v = kFields.present(j, "correctMatches");
   if (!v) return out;
-  if (!v->is_object()) typeError("correctMatches", *v, "an object");
+  if (!v->is_object()) kFields.typeError("correctMatches", *v, "an object");
   for (const auto& [k, val] : v->items()) {
-    if (!val.is_string()) typeError("correctMatches." + k, val, "a string");
+    if (!val.is_string()) kFields.typeError("correctMatches." + k, val, "a string");
     out.emplace(k, val.get<std::string>());
   }
   return out;
 }
 
 ReadingTextItem readText(const Json& j) {
-  return {text(j, "id"), text(j, "von"), text(j, "an"), text(j, "body"), text(j, "content")};
+  return {kFields.text(j, "id"), kFields.text(j, "von"), kFields.text(j, "an"), kFields.text(j, "body"),
+          kFields.text(j, "content")};
 }
-ReadingTitleItem readTitle(const Json& j) { return {text(j, "id"), text(j, "content")}; }
-ReadingMcqOption readOption(const Json& j) { return {text(j, "id"), text(j, "content")}; }
+ReadingTitleItem readTitle(const Json& j) { return {kFields.text(j, "id"), kFields.text(j, "content")}; }
+ReadingMcqOption readOption(const Json& j) { return {kFields.text(j, "id"), kFields.text(j, "content")}; }
 ReadingMcqQuestion readQuestion(const Json& j) {
   ReadingMcqQuestion q;
-  q.id = text(j, "id");
-  q.content = text(j, "content");
-  q.options = objects<ReadingMcqOption>(j, "options", readOption);
-  q.correctOptionId = text(j, "correctOptionId");
+  q.id = kFields.text(j, "id");
+  q.content = kFields.text(j, "content");
+  q.options = kFields.objects<ReadingMcqOption>(j, "options", readOption);
+  q.correctOptionId = kFields.text(j, "correctOptionId");
   return q;
 }
-ReadingSituationItem readSituation(const Json& j) { return {text(j, "id"), text(j, "content")}; }
+ReadingSituationItem readSituation(const Json& j) { return {kFields.text(j, "id"), kFields.text(j, "content")}; }
 ReadingAnnouncementItem readAnnouncement(const Json& j) {
-  return {text(j, "id"), text(j, "title"), text(j, "content")};
+  return {kFields.text(j, "id"), kFields.text(j, "title"), kFields.text(j, "content")};
 }
 
 ReadingTeil1 readTeil1(const Json& j) {
   ReadingTeil1 t;
-  t.label = text(j, "label");
-  t.instruction = text(j, "instruction");
-  t.texts = objects<ReadingTextItem>(j, "texts", readText);
-  t.titles = objects<ReadingTitleItem>(j, "titles", readTitle);
+  t.label = kFields.text(j, "label");
+  t.instruction = kFields.text(j, "instruction");
+  t.texts = kFields.objects<ReadingTextItem>(j, "texts", readText);
+  t.titles = kFields.objects<ReadingTitleItem>(j, "titles", readTitle);
   t.correctMatches = matches(j);
   return t;
 }
 
 ReadingTeil2 readTeil2(const Json& j) {
   ReadingTeil2 t;
-  t.label = text(j, "label");
-  t.instruction = text(j, "instruction");
-  t.cautionNote = text(j, "cautionNote");
-  t.sender = text(j, "sender");
-  t.receiver = text(j, "receiver");
-  t.date = text(j, "date");
-  t.subject = text(j, "subject");
-  t.content = text(j, "content");
-  t.quotedThread = text(j, "quotedThread");
-  t.questions = objects<ReadingMcqQuestion>(j, "questions", readQuestion);
+  t.label = kFields.text(j, "label");
+  t.instruction = kFields.text(j, "instruction");
+  t.cautionNote = kFields.text(j, "cautionNote");
+  t.sender = kFields.text(j, "sender");
+  t.receiver = kFields.text(j, "receiver");
+  t.date = kFields.text(j, "date");
+  t.subject = kFields.text(j, "subject");
+  t.content = kFields.text(j, "content");
+  t.quotedThread = kFields.text(j, "quotedThread");
+  t.questions = kFields.objects<ReadingMcqQuestion>(j, "questions", readQuestion);
   return t;
 }
 
 ReadingTeil3 readTeil3(const Json& j) {
   ReadingTeil3 t;
-  t.label = text(j, "label");
-  t.instruction = text(j, "instruction");
-  t.situations = objects<ReadingSituationItem>(j, "situations", readSituation);
-  t.announcements = objects<ReadingAnnouncementItem>(j, "announcements", readAnnouncement);
+  t.label = kFields.text(j, "label");
+  t.instruction = kFields.text(j, "instruction");
+  t.situations = kFields.objects<ReadingSituationItem>(j, "situations", readSituation);
+  t.announcements = kFields.objects<ReadingAnnouncementItem>(j, "announcements", readAnnouncement);
   t.correctMatches = matches(j);
   return t;
 }
@@ -130,7 +101,7 @@ ReadingTeilSlot readSlot(const Json& j, int position) {
   std::string id;
   bool found = false;
   for (const char* key : {"id", "teilId", "teil_id"}) {
-    if (const Json* v = present(j, key)) {
+    if (const Json* v = kFields.present(j, key)) {
       id = idText(*v);
       found = true;
       break;
@@ -139,8 +110,8 @@ ReadingTeilSlot readSlot(const Json& j, int position) {
   if (!found || id.empty()) id = std::to_string(position);
 
   std::string kind;
-  if (const Json* k = present(j, "kind")) {
-    if (!k->is_string()) typeError("kind", *k, "a string");
+  if (const Json* k = kFields.present(j, "kind")) {
+    if (!k->is_string()) kFields.typeError("kind", *k, "a string");
     kind = lower(readingTrim(k->get<std::string>()));
   }
   if (kind == "emailmcq" || kind == "email_mcq" || kind == "mcq" || j.contains("questions")) {
@@ -263,10 +234,10 @@ ReadingExercisePayload ReadingExercisePayload::fromJson(const nlohmann::json& j)
 nlohmann::ordered_json ReadingExercisePayload::toJson() const { return serializeReadingExercisePayload(*this); }
 
 ReadingExercisePayload parseReadingExercisePayload(const nlohmann::json& j) {
-  if (!j.is_object()) typeError("payload", j, "an object");
+  if (!j.is_object()) kFields.typeError("payload", j, "an object");
   ReadingExercisePayload p;
-  p.contentRevision = text(j, "contentRevision");
-  p.issuedAt = text(j, "issuedAt");
+  p.contentRevision = kFields.text(j, "contentRevision");
+  p.issuedAt = kFields.text(j, "issuedAt");
   auto teile = j.find("teile");
   if (teile != j.end() && teile->is_array() && !teile->empty()) {
     int position = 0;

@@ -1,8 +1,7 @@
 #include "app/features/reading/domain/reading_providers.h"
 
 #include "app/foundation/analytics/analytics_providers.h"
-#include "app/storage/session/session_end.h"
-#include "app/foundation/connectivity/connectivity_providers.h"
+#include "app/foundation/providers/practice_content_providers.h"
 #include "app/foundation/providers/modelltests_providers.h"
 
 namespace sorvani::app {
@@ -49,11 +48,7 @@ const container::Slot<std::shared_ptr<ReadingRepository>> readingRepositoryProvi
     "readingRepositoryProvider must be overridden in the root provider scope of the entry point");
 
 const container::Provider<std::shared_ptr<async::Subscription>> readingSessionEndBinderProvider(
-    [](container::Ref& ref) {
-      return sessionEndBinder(ref, [](container::Container& c) {
-        if (c.exists(readingRepositoryProvider)) c.read(readingRepositoryProvider)->endSession();
-      });
-    },
+    [](container::Ref& ref) { return endPracticeSessionOf(ref, readingRepositoryProvider); },
     container::Options{"readingSessionEndBinderProvider"});
 
 const container::Provider<std::shared_ptr<ReadingService>> readingServiceProvider(
@@ -68,47 +63,32 @@ const container::FutureProvider<ReadingExercisePayload> readingExerciseProvider(
     container::Options{"readingExerciseProvider", /*autoDispose=*/true});
 
 const container::FutureProvider<ReadingExerciseTypesResult> readingExerciseTypesProvider(
-    [](container::Ref ref) -> async::Task<ReadingExerciseTypesResult> {
-      if (tourActive(ref))
-        co_return ReadingExerciseTypesResult{exerciseTypesFromPayload(readingTourSamplePayload()), nullptr};
-      try {
-        auto payload = co_await ref.future(readingExercisePayloadProvider);
-        if (!ref.mounted()) co_return ReadingExerciseTypesResult{};
-        auto service = ref.read(readingServiceProvider);
-        std::map<std::string, int> progress;
-        for (const auto& slot : payload.teile) {
-          const std::string id = readingSlotId(slot);
-          progress[id] = co_await service->getLatestProgressPercent(id);
-        }
-        co_return ReadingExerciseTypesResult{exerciseTypesFromPayload(payload, progress), nullptr};
-      } catch (...) {
-        co_return ReadingExerciseTypesResult{{}, std::current_exception()};
-      }
+    [](container::Ref ref) {
+      return practiceExerciseTypesOf<ReadingExerciseTypesResult, ReadingExercisePayload>(
+          std::move(ref), readingExercisePayloadProvider, readingServiceProvider, readingTourSamplePayload,
+          [](const ReadingExercisePayload& payload) {
+            std::vector<std::string> ids;
+            for (const auto& slot : payload.teile) ids.push_back(readingSlotId(slot));
+            return ids;
+          },
+          [](const ReadingExercisePayload& payload, const std::map<std::string, int>& progress) {
+            return exerciseTypesFromPayload(payload, progress);
+          });
     },
     container::Options{"readingExerciseTypesProvider"});
 
 const container::FutureProviderFamily<std::vector<ExerciseAttempt>, std::string> readingAttemptsProvider(
-    [](container::Ref ref, std::string teilId) -> async::Task<std::vector<ExerciseAttempt>> {
-      if (tourActive(ref)) co_return std::vector<ExerciseAttempt>{};
-      auto service = ref.read(readingServiceProvider);
-      co_return co_await service->getAttempts(teilId);
+    [](container::Ref ref, std::string teilId) {
+      return practiceAttemptsOf(std::move(ref), readingServiceProvider, std::move(teilId));
     },
     container::Options{"readingAttemptsProvider"});
 
 const container::Provider<bool> readingRefreshOnReconnectProvider(
     [](container::Ref& ref) {
-      ref.listen(isOnlineProvider,
-                 [ref](const container::AsyncValue<bool>* previous, const container::AsyncValue<bool>& next) {
-                   if (!previous) return;
-                   const bool* was = previous->valueOrNull();
-                   const bool* now = next.valueOrNull();
-                   if (!was || !now || *was || !*now) return;
-                   // A week that could not be had offline is asked for with the content.
-                   retryFailedModelltestOfTheWeek(ref.container());
-                   ref.invalidate(readingExercisePayloadProvider);
-                   ref.invalidate(readingExerciseTypesProvider);
-                 });
-      return true;
+      return reloadPracticeContentOnReconnect(ref, [](const container::Ref& r) {
+        r.invalidate(readingExercisePayloadProvider);
+        r.invalidate(readingExerciseTypesProvider);
+      });
     },
     container::Options{"readingRefreshOnReconnectProvider"});
 

@@ -51,27 +51,10 @@ std::string failureText(const std::exception_ptr& error) {
 
 }  // namespace
 
-int readingDurationSeconds(bool timed, bool countdownStarted, int remaining, int allowed, double secondsSinceOpen) {
-  if (timed && countdownStarted && remaining >= 0 && allowed > 0) return std::clamp(allowed - remaining, 0, allowed);
-  return static_cast<int>(std::clamp(secondsSinceOpen, 0.0, 86400.0));
-}
-
 ReadingExercisePage::ReadingExercisePage(container::Container& c, std::string type, bool timed)
-    : c_(c), type_(std::move(type)), timed_(timed) {
-  sessionEnd_ = onSessionEnded(c_, [this] {
-    timer_.cancel();
-    liveness_.kill();
-  });
+    : PracticeExercisePage(c, std::move(type), timed, "reading", product_tour_keys::lesenExercise) {
   ensureReadingStyles();
-  set_name("reading-exercise-page");
-  zrAddClasses(*this, {"zr-page"});
-  // The overlay has a window of its own but paints no background: the box under it does.
-  zrAddClasses(root_, {"zr-page"});
-  add(root_);
-
-  auto* bar = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
-  zrAddClasses(*bar, {"zr-top-bar"});
-  bar->set_size_request(-1, 56);
+  auto& bar = topBar();
   ZrTertiaryButtonProps leave;
   leave.label = currentL10n().text("readingLeave");
   leave.width = 110;
@@ -81,46 +64,21 @@ ReadingExercisePage::ReadingExercisePage(container::Container& c, std::string ty
   auto* leaveButton = Gtk::make_managed<ZrTertiaryButton>(leave);
   leaveButton->set_name("reading-leave");
   leaveButton->set_valign(Gtk::ALIGN_CENTER);
-  bar->pack_start(*leaveButton, false, false);
+  bar.pack_start(*leaveButton, false, false);
   title_ = zrLabel(currentL10n().format(timed_ ? "readingExerciseTitleTimed" : "readingExerciseTitleTraining",
                                         {{"n", partNumber(type_)}}),
                    {"zr-title-large"});
   title_->set_xalign(0);
   title_->set_ellipsize(Pango::ELLIPSIZE_END);
-  bar->pack_start(*title_, true, true);
+  bar.pack_start(*title_, true, true);
   if (timed_) {
     countdown_ = zrLabel("", {"reading-countdown"});
     countdown_->set_margin_end(16);
-    bar->pack_start(*countdown_, false, false);
+    bar.pack_start(*countdown_, false, false);
   }
-  root_.pack_start(*bar, false, false);
   auto* holder = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
   root_.pack_start(*holder, true, true);
   holderBox_ = holder;
-
-  fab_ = Gtk::make_managed<Gtk::Button>();
-  fab_->set_name("reading-fab");
-  productTourFabShowcaseTarget(*fab_, product_tour_keys::lesenExercise);
-  zrAddClasses(*fab_, {"reading-fab"});
-  fab_->set_halign(Gtk::ALIGN_END);
-  fab_->set_valign(Gtk::ALIGN_END);
-  fab_->set_margin_end(16);
-  fab_->set_margin_bottom(16);
-  fab_->signal_clicked().connect([this] { onFabPressed(); });
-  fab_->set_no_show_all(true);
-  // The check mark, or a spinner while the attempt is being saved.
-  auto* fabFace = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 0);
-  fabCheck_ = Gtk::make_managed<ZrIconGlyph>("object-select-symbolic", 24, zrColorsOf(*fab_).onPrimary);
-  fabSpinner_ = Gtk::make_managed<Gtk::Spinner>();
-  fabSpinner_->set_size_request(20, 20);
-  fabSpinner_->set_no_show_all(true);
-  fabFace->pack_start(*fabCheck_, true, true);
-  fabFace->pack_start(*fabSpinner_, true, true);
-  fab_->add(*fabFace);
-  fabFace->show();
-  fabCheck_->show();
-  add_overlay(*fab_);
-  zrTabThroughOverlayInOrder(*this);  // the check button right after the answers
 
   container::gtk::listenWhileAlive(
       *this, c_, readingExerciseProvider,
@@ -151,18 +109,11 @@ ReadingExercisePage::ReadingExercisePage(container::Container& c, std::string ty
   show_all();
 }
 
-ReadingExercisePage::~ReadingExercisePage() {
-  liveness_.kill();
-  timer_.cancel();
-}
-
 const ReadingAnswerMap& ReadingExercisePage::answersOf(const std::string& teilId) const {
   static const ReadingAnswerMap empty;
   auto it = answersByPart_.find(teilId);
   return it == answersByPart_.end() ? empty : it->second;
 }
-
-std::string ReadingExercisePage::countdownText() const { return countdown_ ? std::string(countdown_->get_text()) : ""; }
 
 void ReadingExercisePage::onPayload(const container::AsyncValue<ReadingExercisePayload>& value) {
   payloadValue_ = value;
@@ -188,24 +139,10 @@ void ReadingExercisePage::renderBody() {
   t3Answers_ = nullptr;
   Gtk::Widget* body = nullptr;
   if (payloadValue_.hasError()) {
-    auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 16);
-    box->set_valign(Gtk::ALIGN_CENTER);
-    box->set_halign(Gtk::ALIGN_CENTER);
+    auto* box = retryBody(payloadValue_.error(), {.messageClasses = {"zr-error-text", "reading-instruction"},
+                                                  .onRetry = [this] { c_.invalidate(readingExerciseProvider); }});
     box->set_margin_start(24);
     box->set_margin_end(24);
-    auto* msg =
-        zrLabel(networkErrorToL10n(payloadValue_.error(), currentL10n()), {"zr-error-text", "reading-instruction"});
-    msg->set_line_wrap(true);
-    msg->set_justify(Gtk::JUSTIFY_CENTER);
-    box->pack_start(*msg, false, false);
-    ZrSecondaryButtonProps retry;
-    retry.label = currentL10n().text("readingRetry");
-    retry.shrinkWrap = true;
-    retry.onPressed = [this] { c_.invalidate(readingExerciseProvider); };
-    auto* b = Gtk::make_managed<ZrSecondaryButton>(retry);
-    b->set_name("reading-retry");
-    b->set_halign(Gtk::ALIGN_CENTER);
-    box->pack_start(*b, false, false);
     body = box;
   } else if (!payload_) {
     auto* spinner = Gtk::make_managed<Gtk::Spinner>();
@@ -239,29 +176,30 @@ void ReadingExercisePage::buildPartView(const ReadingTeilSlot& slot) {
   const std::string id = readingSlotId(slot);
   if (auto* s = std::get_if<ReadingTeilSlotTextTitle>(&slot)) {
     header = readingInstructionHeader(s->data.instruction, s->data.label);
-    t1Source_ =
-        Gtk::make_managed<ReadingTeil1SourcePane>(s->data, ReadingMatchPaneState{answers(id), pendingText_, review_},
-                                                  placeholder, [this](const std::string& x) { tapLeft(x); });
-    t1Answers_ =
-        Gtk::make_managed<ReadingTeil1AnswerPane>(s->data, ReadingMatchPaneState{answers(id), pendingHeading_, review_},
-                                                  [this](const std::string& x) { tapRight(x); });
+    t1Source_ = Gtk::make_managed<ReadingTeil1SourcePane>(s->data,
+                                                          ReadingMatchPaneState{answers(id), pendingText_, reviewing()},
+                                                          placeholder, [this](const std::string& x) { tapLeft(x); });
+    t1Answers_ = Gtk::make_managed<ReadingTeil1AnswerPane>(
+        s->data, ReadingMatchPaneState{answers(id), pendingHeading_, reviewing()},
+        [this](const std::string& x) { tapRight(x); });
     source = t1Source_;
     answersPane = t1Answers_;
   } else if (auto* s = std::get_if<ReadingTeilSlotEmailMcq>(&slot)) {
     header = readingInstructionHeader(s->data.instruction, s->data.label, s->data.cautionNote);
     source = Gtk::make_managed<ReadingTeil2SourcePane>(s->data);
     t2Answers_ =
-        Gtk::make_managed<ReadingTeil2AnswerPane>(s->data, answers(id), review_, saving_ || review_,
+        Gtk::make_managed<ReadingTeil2AnswerPane>(s->data, answers(id), reviewing(), saving() || reviewing(),
                                                   [this](const std::string& q, const std::string& o) { choose(q, o); });
     answersPane = t2Answers_;
   } else {
     const auto& d = std::get<ReadingTeilSlotSituationAnnouncement>(slot).data;
     header = readingInstructionHeader(d.instruction, d.label);
     t3Source_ =
-        Gtk::make_managed<ReadingTeil3SourcePane>(d, ReadingMatchPaneState{answers(id), pendingSituation_, review_},
+        Gtk::make_managed<ReadingTeil3SourcePane>(d, ReadingMatchPaneState{answers(id), pendingSituation_, reviewing()},
                                                   placeholder, [this](const std::string& x) { tapLeft(x); });
-    t3Answers_ = Gtk::make_managed<ReadingTeil3AnswerPane>(
-        d, ReadingMatchPaneState{answers(id), pendingNotice_, review_}, [this](const std::string& x) { tapRight(x); });
+    t3Answers_ =
+        Gtk::make_managed<ReadingTeil3AnswerPane>(d, ReadingMatchPaneState{answers(id), pendingNotice_, reviewing()},
+                                                  [this](const std::string& x) { tapRight(x); });
     source = t3Source_;
     answersPane = t3Answers_;
   }
@@ -275,28 +213,11 @@ void ReadingExercisePage::buildPartView(const ReadingTeilSlot& slot) {
 void ReadingExercisePage::refreshPanes() {
   if (!payload_) return;
   const std::string id = type_;
-  if (t1Source_) t1Source_->update({answers(id), pendingText_, review_});
-  if (t1Answers_) t1Answers_->update({answers(id), pendingHeading_, review_});
-  if (t2Answers_) t2Answers_->update(answers(id), review_, saving_ || review_);
-  if (t3Source_) t3Source_->update({answers(id), pendingSituation_, review_});
-  if (t3Answers_) t3Answers_->update({answers(id), pendingNotice_, review_});
-}
-
-void ReadingExercisePage::refreshChrome() {
-  const auto& t = currentL10n();
-  if (countdown_) {
-    countdown_->set_text(formatTimerDisplay(countdownStarted_ ? remaining_ : allowedSeconds()));
-  }
-  bool loaded = payload_.has_value();
-  fab_->set_visible(loaded);
-  fabCheck_->set_visible(!saving_);
-  fabSpinner_->set_visible(saving_);
-  if (saving_) fabSpinner_->start();
-  else fabSpinner_->stop();
-  const std::string tip = t.text(review_ ? "readingSaveAndFinish" : "readingCheckAnswers");
-  fab_->set_tooltip_text(tip);
-  zrAccessible(fab_, tip);
-  fab_->set_sensitive(!saving_);
+  if (t1Source_) t1Source_->update({answers(id), pendingText_, reviewing()});
+  if (t1Answers_) t1Answers_->update({answers(id), pendingHeading_, reviewing()});
+  if (t2Answers_) t2Answers_->update(answers(id), reviewing(), saving() || reviewing());
+  if (t3Source_) t3Source_->update({answers(id), pendingSituation_, reviewing()});
+  if (t3Answers_) t3Answers_->update({answers(id), pendingNotice_, reviewing()});
 }
 
 int ReadingExercisePage::allowedSeconds() {
@@ -310,42 +231,14 @@ int ReadingExercisePage::allowedSeconds() {
 }
 
 void ReadingExercisePage::maybeStartCountdown() {
-  if (!timed_ || countdownStarted_ || review_ || !get_mapped()) return;
-  int allowed = allowedSeconds();
-  if (allowed <= 0) return;
-  countdownStarted_ = true;
-  remaining_ = allowed;
-  timer_.periodic(std::chrono::seconds(1), [this] { tick(); });
-  refreshChrome();
+  if (!timed_ || !get_mapped()) return;
+  startCountdown(allowedSeconds());
 }
 
-void ReadingExercisePage::tick() {
-  remaining_ -= 1;
-  if (remaining_ < 1) {
-    timer_.cancel();
-    if (payload_) checkAnswers();
-  }
-  refreshChrome();
-}
-
-void ReadingExercisePage::checkAnswers() {
-  if (review_ || saving_) return;
-  timer_.cancel();
-  review_ = true;
-  refreshPanes();
-  refreshChrome();
-}
-
-void ReadingExercisePage::onFabPressed() {
-  if (review_) {
-    async::spawn(save(this, liveness_.token()), "reading save");
-  } else {
-    checkAnswers();
-  }
-}
+void ReadingExercisePage::saveAttempt() { async::spawn(save(this, liveness_.token()), "reading save"); }
 
 void ReadingExercisePage::tapLeft(const std::string& id) {
-  if (saving_ || review_) return;
+  if (saving() || reviewing()) return;
   bool part1 = t1Source_ != nullptr;
   auto& left = part1 ? pendingText_ : pendingSituation_;
   auto& right = part1 ? pendingHeading_ : pendingNotice_;
@@ -359,7 +252,7 @@ void ReadingExercisePage::tapLeft(const std::string& id) {
 }
 
 void ReadingExercisePage::tapRight(const std::string& id) {
-  if (saving_ || review_) return;
+  if (saving() || reviewing()) return;
   bool part1 = t1Source_ != nullptr;
   auto& left = part1 ? pendingText_ : pendingSituation_;
   auto& right = part1 ? pendingHeading_ : pendingNotice_;
@@ -373,7 +266,7 @@ void ReadingExercisePage::tapRight(const std::string& id) {
 }
 
 void ReadingExercisePage::choose(const std::string& questionId, const std::string& optionId) {
-  if (saving_ || review_) return;
+  if (saving() || reviewing()) return;
   answers(type_)[questionId] = optionId;
   refreshPanes();
 }
@@ -390,9 +283,8 @@ async::Task<void> ReadingExercisePage::save(ReadingExercisePage* self, async::Li
   self->pendingNotice_.reset();
   const std::string teilId = readingSlotId(*slot);
   const ReadingScore score = scoreReadingSlot(*slot, self->answers(teilId));
-  if (self->saving_) co_return;
-  self->saving_ = true;
-  self->refreshChrome();
+  if (self->saving()) co_return;
+  self->setSaving(true);
   self->refreshPanes();
   const auto& t = currentL10n();
   ReadingAnswerMap answersCopy = self->answers(teilId);
@@ -400,9 +292,7 @@ async::Task<void> ReadingExercisePage::save(ReadingExercisePage* self, async::Li
     ReadingLesenSubmitPayload p;
     p.scorePercent = readingScorePercent(score.correct, score.total);
     p.remark = lesenSyntheticScoreRemark(t, score.correct, score.total);
-    double since = std::chrono::duration<double>(std::chrono::steady_clock::now() - self->openedAt_).count();
-    p.durationSeconds =
-        readingDurationSeconds(self->timed_, self->countdownStarted_, self->remaining_, self->allowedSeconds(), since);
+    p.durationSeconds = self->durationSeconds();
     p.answers = answersCopy;
     p.corrections = buildReadingCorrections(answersCopy, t, *self->payload_, teilId);
     p.testedAt = formatIsoUtc(nowMicros());
@@ -420,10 +310,7 @@ async::Task<void> ReadingExercisePage::save(ReadingExercisePage* self, async::Li
     std::string type = self->type_;
     auto result = co_await service->submitLesenAttempt(p);
     if (!alive) co_return;
-    async::spawn(c.read(analyticsServiceProvider)
-                     ->logExerciseCompleted(c.read(isProductTourForAnalyticsProvider), AnalyticsModule::reading,
-                                            c.read(analyticsSessionTypeProvider), timed, p.scorePercent),
-                 "analytics");
+    self->logCompleted(AnalyticsModule::reading, p.scorePercent);
     c.invalidate(readingAttemptsProvider(type));
     c.invalidate(readingExerciseTypesProvider);
     c.invalidate(homeDataProvider);
@@ -440,8 +327,7 @@ async::Task<void> ReadingExercisePage::save(ReadingExercisePage* self, async::Li
     }
   }
   if (alive) {
-    self->saving_ = false;
-    self->refreshChrome();
+    self->setSaving(false);
     self->refreshPanes();
   }
 }

@@ -3,22 +3,15 @@
 
 #include <string>
 
-#include <gtkmm.h>
-
 #include "app/features/reading/data/reading_repository.h"
+#include "app/ui/practice_module/correction_result_page.h"
 #include "sorvani/container/container.h"
 
 namespace sorvani::app {
 
-class ReadingResultView;
-
-class ReadingResultPage : public Gtk::ScrolledWindow {
+class ReadingResultPage : public CorrectionResultPage {
  public:
-  ReadingResultPage(container::Container& c, ReadingResultArgs args);
-  ReadingResultView& view() { return *view_; }
-
- private:
-  ReadingResultView* view_ = nullptr;
+  ReadingResultPage(container::Container& c, const ReadingResultArgs& args);
 };
 
 // The arguments of a result rebuilt from a stored attempt; rows are rebuilt from the

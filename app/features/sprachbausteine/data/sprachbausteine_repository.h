@@ -19,21 +19,10 @@
 
 namespace sorvani::app {
 
-struct SprachbausteineSubmitPayload {
+struct SprachbausteineSubmitPayload : CorrectedSubmission<SprachbausteineAnswers, SprachbausteineCorrectionItem> {
   std::string attemptId;
-  std::string exerciseTypeId;
-  std::string teilId;
-  int scorePercent = 0;
-  std::string remark;
-  std::string testedAt;
-  int durationSeconds = 0;
   std::optional<std::string> contentRevision;
-  int modelltestNumber = 1;
-  SprachbausteineAnswers answers;
-  std::vector<SprachbausteineCorrectionItem> corrections;
-  int correctCount = 0;
   int totalGaps = 0;
-  bool timed = false;
   nlohmann::ordered_json toJson() const;
 };
 

@@ -1,8 +1,8 @@
 #include "app/features/sprachbausteine/domain/sprachbausteine_corrections.h"
 
-#include <algorithm>
-#include <cmath>
 #include <unordered_set>
+
+#include "app/foundation/utils/score_remark.h"
 
 namespace sorvani::app {
 
@@ -57,20 +57,10 @@ int sprachbausteineGapCount(const LuckentextTeil& teil) {
   return n;
 }
 
-int sprachbausteineScorePercent(int correct, int total) {
-  if (total <= 0) return 0;
-  return static_cast<int>(std::clamp<double>(std::round(100.0 * correct / total), 0, 100));
-}
+int sprachbausteineScorePercent(int correct, int total) { return scorePercentOf(correct, total); }
 
 std::string sprachbausteineSyntheticScoreRemark(const AppLocalizations& l10n, int correct, int total) {
-  if (total < 1) return l10n.text("sprachbausteineRemarkNothing");
-  if (correct < 1) return l10n.text("sprachbausteineRemarkNone");
-  double r = static_cast<double>(correct) / total;
-  if (r < 0.35) return l10n.text("sprachbausteineRemarkWeak");
-  if (r < 0.55) return l10n.text("sprachbausteineRemarkProgress");
-  if (r < 0.75) return l10n.text("sprachbausteineRemarkSolid");
-  if (r >= 1.0) return l10n.text("sprachbausteineRemarkFull");
-  return l10n.text("sprachbausteineRemarkStrong");
+  return scoreRemark(l10n, "sprachbausteineRemark", correct, total, {.weak = 0.35, .progress = 0.55, .solid = 0.75});
 }
 
 }  // namespace sorvani::app

@@ -26,15 +26,6 @@ int sprachbausteineGapCount(const LuckentextTeil& teil);
 int sprachbausteineScorePercent(int correct, int total);
 std::string sprachbausteineSyntheticScoreRemark(const AppLocalizations& l10n, int correct, int total);
 
-struct SprachbausteineResultArgs {
-  std::string type;
-  bool timed = false;
-  int scorePercent = 0;
-  int correctCount = 0;
-  int total = 0;
-  int durationSeconds = 0;
-  std::string remark;
-  std::vector<SprachbausteineCorrectionItem> corrections;
-};
+using SprachbausteineResultArgs = CorrectedResultArgs<SprachbausteineCorrectionItem>;
 
 }  // namespace sorvani::app

@@ -9,41 +9,12 @@ namespace {
 using Json = nlohmann::json;
 using OJson = nlohmann::ordered_json;
 
-[[noreturn]] void typeError(const std::string& where, const Json& v, const char* want) {
-  throw ModelFormatError("Sprachbausteine payload: " + where + ": expected " + want + ", got " + v.type_name());
-}
-
-const Json* present(const Json& j, const char* key) {
-  auto it = j.find(key);
-  if (it == j.end() || it->is_null()) return nullptr;
-  return &*it;
-}
-
-std::string strictText(const Json& j, const char* key) {
-  const Json* v = present(j, key);
-  if (!v) return {};
-  if (!v->is_string()) typeError(key, *v, "a string");
-  return v->get<std::string>();
-}
+constexpr model_json::PayloadFields kFields{"Sprachbausteine payload"};
 
 // The camel-case key, else the snake-case one when the first is absent or null.
 std::string lenientEither(const Json& j, const char* camel, const char* snake) {
-  if (const Json* v = present(j, camel)) return luckentextJsonString(v);
-  return luckentextJsonString(present(j, snake));
-}
-
-template <class T>
-std::vector<T> objects(const Json& j, const char* key) {
-  std::vector<T> out;
-  const Json* v = present(j, key);
-  if (!v) return out;
-  if (!v->is_array()) typeError(key, *v, "a list");
-  out.reserve(v->size());
-  for (const auto& e : *v) {
-    if (!e.is_object()) typeError(std::string(key) + "[]", e, "an object");
-    out.push_back(T::fromJson(e));
-  }
-  return out;
+  if (const Json* v = kFields.present(j, camel)) return luckentextJsonString(v);
+  return luckentextJsonString(kFields.present(j, snake));
 }
 
 template <class T>
@@ -62,8 +33,8 @@ std::string luckentextJsonString(const nlohmann::json* v) {
 }
 
 LuckentextGapOption LuckentextGapOption::fromJson(const nlohmann::json& j) {
-  if (!j.is_object()) typeError("option", j, "an object");
-  return {luckentextJsonString(present(j, "id")), luckentextJsonString(present(j, "content"))};
+  if (!j.is_object()) kFields.typeError("option", j, "an object");
+  return {luckentextJsonString(kFields.present(j, "id")), luckentextJsonString(kFields.present(j, "content"))};
 }
 nlohmann::ordered_json LuckentextGapOption::toJson() const {
   OJson o = OJson::object();
@@ -73,8 +44,8 @@ nlohmann::ordered_json LuckentextGapOption::toJson() const {
 }
 
 LuckentextWordBankItem LuckentextWordBankItem::fromJson(const nlohmann::json& j) {
-  if (!j.is_object()) typeError("word", j, "an object");
-  return {luckentextJsonString(present(j, "id")), luckentextJsonString(present(j, "content"))};
+  if (!j.is_object()) kFields.typeError("word", j, "an object");
+  return {luckentextJsonString(kFields.present(j, "id")), luckentextJsonString(kFields.present(j, "content"))};
 }
 nlohmann::ordered_json LuckentextWordBankItem::toJson() const {
   OJson o = OJson::object();
@@ -84,10 +55,10 @@ nlohmann::ordered_json LuckentextWordBankItem::toJson() const {
 }
 
 LuckentextGap LuckentextGap::fromJson(const nlohmann::json& j) {
-  if (!j.is_object()) typeError("gap", j, "an object");
+  if (!j.is_object()) kFields.typeError("gap", j, "an object");
   LuckentextGap g;
-  g.id = luckentextJsonString(present(j, "id"));
-  g.options = objects<LuckentextGapOption>(j, "options");
+  g.id = luckentextJsonString(kFields.present(j, "id"));
+  g.options = kFields.objects<LuckentextGapOption>(j, "options", LuckentextGapOption::fromJson);
   g.correctOptionId = lenientEither(j, "correctOptionId", "correct_option_id");
   g.correctWordId = lenientEither(j, "correctWordId", "correct_word_id");
   return g;
@@ -102,21 +73,21 @@ nlohmann::ordered_json LuckentextGap::toJson() const {
 }
 
 LuckentextTeil LuckentextTeil::fromJson(const nlohmann::json& j) {
-  if (!j.is_object()) typeError("teil", j, "an object");
+  if (!j.is_object()) kFields.typeError("teil", j, "an object");
   LuckentextTeil t;
-  t.contentRevision = strictText(j, "contentRevision");
-  t.label = strictText(j, "label");
-  t.instruction = strictText(j, "instruction");
-  t.imageUrl = strictText(j, "imageUrl");
-  if (const Json* d = present(j, "durationMinutes")) {
-    if (!d->is_number()) typeError("durationMinutes", *d, "a number");
+  t.contentRevision = kFields.text(j, "contentRevision");
+  t.label = kFields.text(j, "label");
+  t.instruction = kFields.text(j, "instruction");
+  t.imageUrl = kFields.text(j, "imageUrl");
+  if (const Json* d = kFields.present(j, "durationMinutes")) {
+    if (!d->is_number()) kFields.typeError("durationMinutes", *d, "a number");
     double v = d->get<double>();
-    if (!(v > -2147483648.0 && v < 2147483648.0)) typeError("durationMinutes", *d, "a number in range");
+    if (!(v > -2147483648.0 && v < 2147483648.0)) kFields.typeError("durationMinutes", *d, "a number in range");
     t.durationMinutes = static_cast<int>(v);  // toward zero
   }
-  t.body = strictText(j, "body");
-  t.gaps = objects<LuckentextGap>(j, "gaps");
-  t.wordBank = objects<LuckentextWordBankItem>(j, "wordBank");
+  t.body = kFields.text(j, "body");
+  t.gaps = kFields.objects<LuckentextGap>(j, "gaps", LuckentextGap::fromJson);
+  t.wordBank = kFields.objects<LuckentextWordBankItem>(j, "wordBank", LuckentextWordBankItem::fromJson);
   return t;
 }
 nlohmann::ordered_json LuckentextTeil::toJson() const {
@@ -133,10 +104,10 @@ nlohmann::ordered_json LuckentextTeil::toJson() const {
 }
 
 SprachbausteineExercisePayload SprachbausteineExercisePayload::fromJson(const nlohmann::json& j) {
-  if (!j.is_object()) typeError("payload", j, "an object");
+  if (!j.is_object()) kFields.typeError("payload", j, "an object");
   SprachbausteineExercisePayload p;
-  p.contentRevision = strictText(j, "contentRevision");
-  p.issuedAt = strictText(j, "issuedAt");
+  p.contentRevision = kFields.text(j, "contentRevision");
+  p.issuedAt = kFields.text(j, "issuedAt");
   for (const char* key : {"teil1", "teil2"}) {
     auto it = j.find(key);
     if (it == j.end() || !it->is_object()) {

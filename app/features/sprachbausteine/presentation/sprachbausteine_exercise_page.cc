@@ -27,30 +27,10 @@
 
 namespace sorvani::app {
 
-namespace {}  // namespace
-
-int sprachbausteineDurationSeconds(bool timed, bool countdownStarted, int remaining, double secondsSinceOpen) {
-  if (timed && countdownStarted && remaining >= 0) {
-    return std::clamp(kSprachbausteineCountdownSeconds - remaining, 0, kSprachbausteineCountdownSeconds);
-  }
-  return static_cast<int>(std::clamp(secondsSinceOpen, 0.0, 86400.0));
-}
-
 SprachbausteineExercisePage::SprachbausteineExercisePage(container::Container& c, std::string type, bool timed)
-    : c_(c), type_(std::move(type)), timed_(timed) {
-  sessionEnd_ = onSessionEnded(c_, [this] {
-    timer_.cancel();
-    liveness_.kill();
-  });
+    : PracticeExercisePage(c, std::move(type), timed, "sprachbausteine", product_tour_keys::sprachbausteineExercise) {
   ensureLuckentextStyles();
-  set_name("sprachbausteine-exercise-page");
-  zrAddClasses(*this, {"zr-page"});
-  // The overlay has a window of its own but paints no background: the box under it does.
-  zrAddClasses(root_, {"zr-page"});
-  add(root_);
-  auto* bar = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
-  zrAddClasses(*bar, {"zr-top-bar"});
-  bar->set_size_request(-1, 56);
+  auto& bar = topBar();
   ZrIconProps back;
   back.icon = "zr-arrow-back-symbolic";
   back.size = 24;
@@ -62,48 +42,23 @@ SprachbausteineExercisePage::SprachbausteineExercisePage(container::Container& c
   auto* backIcon = Gtk::make_managed<ZrIcon>(back);
   backIcon->set_name("sprachbausteine-back");
   backIcon->set_margin_start(8);
-  bar->pack_start(*backIcon, false, false);
+  bar.pack_start(*backIcon, false, false);
   auto* title = zrLabel(type_ == "2" ? "Teil 2" : "Teil 1", {"zr-title-large"});
   title->set_ellipsize(Pango::ELLIPSIZE_END);
   title->set_xalign(0);
-  bar->pack_start(*title, true, true);
+  bar.pack_start(*title, true, true);
   if (timed_) {
     // At the bar's end, apart from the title (read together they looked like one name).
-    time_ = zrLabel("", {"zr-title-large"});
-    time_->set_xalign(1);
-    time_->set_margin_end(16);
-    bar->pack_start(*time_, false, false);
+    countdown_ = zrLabel("", {"zr-title-large"});
+    countdown_->set_xalign(1);
+    countdown_->set_margin_end(16);
+    bar.pack_start(*countdown_, false, false);
   }
-  root_.pack_start(*bar, false, false);
   auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
   scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
   holder_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
   scroller->add(*holder_);
   root_.pack_start(*scroller, true, true);
-
-  fab_ = Gtk::make_managed<Gtk::Button>();
-  fab_->set_name("sprachbausteine-fab");
-  productTourFabShowcaseTarget(*fab_, product_tour_keys::sprachbausteineExercise);
-  zrAddClasses(*fab_, {"sprachbausteine-fab"});
-  fab_->set_halign(Gtk::ALIGN_END);
-  fab_->set_valign(Gtk::ALIGN_END);
-  fab_->set_margin_end(16);
-  fab_->set_margin_bottom(16);
-  fab_->signal_clicked().connect([this] { onFabPressed(); });
-  fab_->set_no_show_all(true);
-  // The check mark, or a spinner while the attempt is being saved.
-  auto* fabFace = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 0);
-  fabCheck_ = Gtk::make_managed<ZrIconGlyph>("object-select-symbolic", 24, zrColorsOf(*fab_).onPrimary);
-  fabSpinner_ = Gtk::make_managed<Gtk::Spinner>();
-  fabSpinner_->set_size_request(20, 20);
-  fabSpinner_->set_no_show_all(true);
-  fabFace->pack_start(*fabCheck_, true, true);
-  fabFace->pack_start(*fabSpinner_, true, true);
-  fab_->add(*fabFace);
-  fabFace->show();
-  fabCheck_->show();
-  add_overlay(*fab_);
-  zrTabThroughOverlayInOrder(*this);  // the check button right after the answers
 
   container::gtk::listenWhileAlive(
       *this, c_, sprachbausteineExerciseProvider,
@@ -114,17 +69,10 @@ SprachbausteineExercisePage::SprachbausteineExercisePage(container::Container& c
   show_all();
 }
 
-SprachbausteineExercisePage::~SprachbausteineExercisePage() {
-  liveness_.kill();
-  timer_.cancel();
-}
-
 const LuckentextTeil* SprachbausteineExercisePage::teil() const {
   if (!payload_) return nullptr;
   return type_ == "2" ? &payload_->teil2 : &payload_->teil1;
 }
-
-std::string SprachbausteineExercisePage::shownTime() const { return time_ ? std::string(time_->get_text()) : ""; }
 
 void SprachbausteineExercisePage::onPayload(const container::AsyncValue<SprachbausteineExercisePayload>& value) {
   value_ = value;
@@ -136,7 +84,7 @@ void SprachbausteineExercisePage::onPayload(const container::AsyncValue<Sprachba
   renderBody();
   refreshChrome();
   // The clock runs only for content the learner can see.
-  if (timed_ && payload_ && !countdownStarted_) {
+  if (timed_ && payload_ && !countdownStarted()) {
     Glib::signal_idle().connect_once([alive = liveness_.token(), this] {
       if (alive) startCountdown(kSprachbausteineCountdownSeconds);
     });
@@ -151,24 +99,11 @@ void SprachbausteineExercisePage::renderBody() {
   body_ = nullptr;
   const double pad = WindowResponsiveExt::responsiveHorizontalPadding(*this);
   if (value_.hasError()) {
-    auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 16);
-    box->set_valign(Gtk::ALIGN_CENTER);
-    box->set_halign(Gtk::ALIGN_CENTER);
+    auto* box = retryBody(value_.error(),
+                          {.primary = true, .onRetry = [this] { c_.invalidate(sprachbausteineExerciseProvider); }});
     box->set_margin_top(48);
     box->set_margin_start(16);
     box->set_margin_end(16);
-    auto* msg = zrLabel(networkErrorToL10n(value_.error(), currentL10n()));
-    msg->set_line_wrap(true);
-    msg->set_justify(Gtk::JUSTIFY_CENTER);
-    box->pack_start(*msg, false, false);
-    ZrPrimaryButtonProps retry;
-    retry.label = currentL10n().text("sprachbausteineRetry");
-    retry.shrinkWrap = true;
-    retry.onPressed = [this] { c_.invalidate(sprachbausteineExerciseProvider); };
-    auto* b = Gtk::make_managed<ZrPrimaryButton>(retry);
-    b->set_name("sprachbausteine-retry");
-    b->set_halign(Gtk::ALIGN_CENTER);
-    box->pack_start(*b, false, false);
     holder_->pack_start(*Gtk::manage(box), true, true);
   } else if (!payload_) {
     auto* spinner = Gtk::make_managed<Gtk::Spinner>();
@@ -178,10 +113,10 @@ void SprachbausteineExercisePage::renderBody() {
     holder_->pack_start(*spinner, true, true);
   } else {
     LuckentextChangeHandler handler;
-    if (!reviewing_) {
+    if (!reviewing()) {
       handler = [this](const std::string& gapId, const std::string& chosenId) { chooseGap(gapId, chosenId); };
     }
-    body_ = Gtk::make_managed<LuckentextBody>(*teil(), answers_, reviewing_, handler);
+    body_ = Gtk::make_managed<LuckentextBody>(*teil(), answers_, reviewing(), handler);
     body_->set_margin_start(static_cast<int>(pad));
     body_->set_margin_end(static_cast<int>(pad));
     body_->set_margin_top(16);
@@ -191,49 +126,12 @@ void SprachbausteineExercisePage::renderBody() {
   holder_->show_all();
 }
 
-void SprachbausteineExercisePage::refreshChrome() {
-  if (time_) {
-    time_->set_text(formatTimerDisplay(remaining_ < 0 ? kSprachbausteineCountdownSeconds : remaining_));
-  }
-  fab_->set_visible(payload_.has_value());
-  fabCheck_->set_visible(!submitting_);
-  fabSpinner_->set_visible(submitting_);
-  if (submitting_) fabSpinner_->start();
-  else fabSpinner_->stop();
-  const std::string tip =
-      currentL10n().text(reviewing_ ? "sprachbausteineSaveAndFinish" : "sprachbausteineCheckAnswers");
-  fab_->set_tooltip_text(tip);
-  zrAccessible(fab_, tip);
-  fab_->set_sensitive(!submitting_);
-}
-
 void SprachbausteineExercisePage::chooseGap(const std::string& gapId, const std::string& chosenId) {
-  if (reviewing_ || submitting_ || chosenId.empty()) return;
+  if (reviewing() || saving() || chosenId.empty()) return;
   answers_[gapId] = chosenId;
 }
 
-void SprachbausteineExercisePage::startCountdown(int seconds) {
-  if (countdownStarted_ || seconds <= 0 || reviewing_) return;
-  countdownStarted_ = true;
-  remaining_ = seconds;
-  refreshChrome();
-  timer_.periodic(std::chrono::seconds(1), [this] {
-    remaining_ -= 1;
-    refreshChrome();
-    if (remaining_ < 1) {
-      timer_.cancel();
-      onTimerFinished();
-    }
-  });
-}
-
-void SprachbausteineExercisePage::onTimerFinished() {
-  if (payload_) validateForReview();
-}
-
-void SprachbausteineExercisePage::validateForReview() {
-  if (reviewing_ || submitting_) return;
-  timer_.cancel();
+void SprachbausteineExercisePage::showReview() {
   if (c_.read(isProductTourForAnalyticsProvider) && answers_.empty() && teil()) {
     std::map<std::string, std::string> seeded;
     for (const auto& g : teil()->gaps) {
@@ -243,30 +141,23 @@ void SprachbausteineExercisePage::validateForReview() {
     }
     answers_ = std::move(seeded);
   }
-  reviewing_ = true;
   if (body_) body_->showReview(answers_);
   else renderBody();
-  refreshChrome();
 }
 
-void SprachbausteineExercisePage::onFabPressed() {
-  if (reviewing_) {
-    async::spawn(submit(this, liveness_.token()), "Sprachbausteine save");
-  } else {
-    validateForReview();
-  }
+void SprachbausteineExercisePage::saveAttempt() {
+  async::spawn(submit(this, liveness_.token()), "Sprachbausteine save");
 }
 
 async::Task<void> SprachbausteineExercisePage::submit(SprachbausteineExercisePage* self, async::LivenessToken alive) {
   auto& c = self->c_;
-  if (c.read(isProductTourForAnalyticsProvider) || self->submitting_) co_return;
+  if (c.read(isProductTourForAnalyticsProvider) || self->saving()) co_return;
   const LuckentextTeil* teil = self->teil();
   if (!teil) co_return;
   const int total = sprachbausteineGapCount(*teil);
   const int correct = sprachbausteineScoreForTeil(*teil, self->answers_);
   const std::string teilId = self->type_ == "2" ? "2" : "1";
-  self->submitting_ = true;
-  self->refreshChrome();
+  self->setSaving(true);
   const auto& t = currentL10n();
   auto answersCopy = self->answers_;
   try {
@@ -275,8 +166,7 @@ async::Task<void> SprachbausteineExercisePage::submit(SprachbausteineExercisePag
     p.remark = sprachbausteineSyntheticScoreRemark(t, correct, total);
     p.testedAt = formatIsoUtc(nowMicros());
     p.attemptId = newAttemptId();
-    double since = std::chrono::duration<double>(std::chrono::steady_clock::now() - self->startedAt_).count();
-    p.durationSeconds = sprachbausteineDurationSeconds(self->timed_, self->countdownStarted_, self->remaining_, since);
+    p.durationSeconds = self->durationSeconds();
     p.answers = answersCopy;
     p.corrections = buildSprachbausteineCorrections(answersCopy, t, *teil);
     const int modelltest = co_await c.future(activeTrainingModelltestNumberProvider);
@@ -293,10 +183,7 @@ async::Task<void> SprachbausteineExercisePage::submit(SprachbausteineExercisePag
     const bool timed = self->timed_;
     auto result = co_await c.read(sprachbausteineServiceProvider)->submitAttempt(p);
     if (!alive) co_return;
-    async::spawn(c.read(analyticsServiceProvider)
-                     ->logExerciseCompleted(c.read(isProductTourForAnalyticsProvider), AnalyticsModule::sprachbausteine,
-                                            c.read(analyticsSessionTypeProvider), timed, p.scorePercent),
-                 "analytics");
+    self->logCompleted(AnalyticsModule::sprachbausteine, p.scorePercent);
     c.invalidate(sprachbausteineAttemptsProvider(type));
     c.invalidate(sprachbausteineExerciseTypesProvider);
     c.invalidate(homeDataProvider);
@@ -311,8 +198,7 @@ async::Task<void> SprachbausteineExercisePage::submit(SprachbausteineExercisePag
     }
   }
   if (alive) {
-    self->submitting_ = false;
-    self->refreshChrome();
+    self->setSaving(false);
   }
 }
 

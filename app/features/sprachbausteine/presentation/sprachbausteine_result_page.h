@@ -4,22 +4,15 @@
 
 #include <string>
 
-#include <gtkmm.h>
-
 #include "app/features/sprachbausteine/data/sprachbausteine_repository.h"
+#include "app/ui/practice_module/correction_result_page.h"
 #include "sorvani/container/container.h"
 
 namespace sorvani::app {
 
-class SprachbausteineResultView;
-
-class SprachbausteineResultPage : public Gtk::ScrolledWindow {
+class SprachbausteineResultPage : public CorrectionResultPage {
  public:
-  SprachbausteineResultPage(container::Container& c, SprachbausteineResultArgs args);
-  SprachbausteineResultView& view() { return *view_; }
-
- private:
-  SprachbausteineResultView* view_ = nullptr;
+  SprachbausteineResultPage(container::Container& c, const SprachbausteineResultArgs& args);
 };
 
 // The arguments of a result rebuilt from a stored attempt; rows are rebuilt from the

@@ -30,14 +30,14 @@ VocabQuizResultPage::VocabQuizResultPage(container::Container& c, VocabQuizResul
   scroll->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
   scroll->get_style_context()->add_class("vocab-page");
   auto* box = Gtk::make_managed<ZrConstrainedBox>(800, Gtk::ALIGN_CENTER);
-  ReadingResultViewProps p;
+  CorrectionResultViewProps p;
   p.scorePercent = args_.scorePercent;
   p.correctCount = args_.correct;
   p.totalCount = args_.total;
   p.durationSeconds = args_.durationSeconds;
   p.remark = args_.remark;
   p.passThreshold = 60;
-  p.corrections = vocabQuizCorrectionItems(args_.corrections);
+  p.corrections = correctionRows(vocabQuizCorrectionItems(args_.corrections));
   p.retryLabel = vocabL10n().text("vocabResultRetry");
   p.onRetry = [] {
     if (auto* r = rootRouter()) r->pop(std::any(true));
@@ -45,8 +45,8 @@ VocabQuizResultPage::VocabQuizResultPage(container::Container& c, VocabQuizResul
   p.onCorrectionOpened = [] {};
   p.onLeave = [] { vocabGo("vocabHome"); };
   // No tips action: the view shows no tips button.
-  p.initialTab = ReadingResultTab::verdict;
-  view_ = Gtk::make_managed<ReadingResultView>(std::move(p));
+  p.initialTab = PracticeResultTab::verdict;
+  view_ = Gtk::make_managed<CorrectionResultView>(std::move(p));
   box->add(*view_);
   scroll->add(*box);
   add(*scroll);

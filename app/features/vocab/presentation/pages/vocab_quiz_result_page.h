@@ -10,7 +10,7 @@
 
 #include "app/models/correction_item.h"
 #include "app/models/exercise_attempt.h"
-#include "app/ui/widgets/reading_result_view.h"
+#include "app/ui/widgets/correction_result_view.h"
 #include "sorvani/async/stream.h"
 #include "sorvani/container/container.h"
 
@@ -41,12 +41,12 @@ class VocabQuizResultPage : public Gtk::Bin {
  public:
   VocabQuizResultPage(container::Container& c, VocabQuizResultArgs args);
   ~VocabQuizResultPage() override;
-  ReadingResultView& view() { return *view_; }
+  CorrectionResultView& view() { return *view_; }
 
  private:
   container::Container& c_;
   VocabQuizResultArgs args_;
-  ReadingResultView* view_ = nullptr;
+  CorrectionResultView* view_ = nullptr;
   async::Subscription sub_;
 };
 

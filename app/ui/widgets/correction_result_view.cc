@@ -1,22 +1,11 @@
-#include "app/ui/widgets/reading_result_view.h"
+#include "app/ui/widgets/correction_result_view.h"
 
 #include "app/foundation/extensions/context_ext.h"
 #include "app/ui/widgets/correction_rows_tab.h"
 
 namespace sorvani::app {
 
-namespace {
-
-template <class Item>
-std::vector<CorrectionRowFields> fieldsOf(const std::vector<Item>& items) {
-  return std::vector<CorrectionRowFields>(items.begin(), items.end());
-}
-
-PracticeResultTab tabOf(int index) { return static_cast<PracticeResultTab>(index); }
-
-}  // namespace
-
-ReadingResultView::ReadingResultView(ReadingResultViewProps p)
+CorrectionResultView::CorrectionResultView(CorrectionResultViewProps p)
     : PracticeResultView(PracticeResultViewProps{
           .scorePercent = p.scorePercent,
           .correctCount = p.correctCount,
@@ -29,13 +18,13 @@ ReadingResultView::ReadingResultView(ReadingResultViewProps p)
           .onCorrectionOpened = p.onCorrectionOpened,
           .onLeave = p.onLeave,
           .onOpenTips = p.onOpenTips,
-          .initialTab = tabOf(static_cast<int>(p.initialTab)),
-          .buildCorrection = [rows = fieldsOf(p.corrections)]() -> Gtk::Widget* {
-            return Gtk::make_managed<CorrectionRowsTab>(rows, AppScope::instance().l10n().text("resultViewNoProgress"));
+          .initialTab = p.initialTab,
+          .buildCorrection = [rows = p.corrections, key = p.noRowsKey]() -> Gtk::Widget* {
+            return Gtk::make_managed<CorrectionRowsTab>(rows, AppScope::instance().l10n().text(key));
           },
           .retryLabel = p.retryLabel,
       }) {
-  set_name("reading-result-view");
+  set_name(p.name);
 }
 
 }  // namespace sorvani::app
