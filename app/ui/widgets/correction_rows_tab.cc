@@ -3,9 +3,8 @@
 #include <algorithm>
 
 #include "app/foundation/extensions/context_ext.h"
-#include "app/ui/widgets/zr_colors.h"
 #include "app/ui/widgets/zr_style.h"
-#include "app/ui/widgets/zr_tertiary_button.h"
+#include "app/ui/widgets/zr_more_button.h"
 
 namespace sorvani::app {
 
@@ -39,12 +38,8 @@ CorrectionRowsTab::CorrectionRowsTab(std::vector<CorrectionRowFields> rows, cons
   list_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 12);
   pack_start(*list_, false, false);
   if (rows_.size() > kRowsPerPage) {
-    ZrTertiaryButtonProps p;
-    p.label = AppScope::instance().l10n().text("resultViewMoreRows");
-    p.color = zrDefaultColors().primary;
-    p.onPressed = [this] { addRows(kRowsPerPage); };
-    auto* button = Gtk::make_managed<ZrTertiaryButton>(p);
-    button->button().set_name("correction-rows-more");
+    auto* button = Gtk::make_managed<ZrMoreButton>(AppScope::instance().l10n().text("resultViewMoreRows"),
+                                                   "correction-rows-more", [this] { addRows(kRowsPerPage); });
     button->set_halign(Gtk::ALIGN_CENTER);
     pack_start(*button, false, false);
     more_ = button;
@@ -77,10 +72,7 @@ void CorrectionRowsTab::addRows(std::size_t count) {
     box->show_all();
   }
   built_ = end;
-  if (more_ && built_ >= rows_.size()) {
-    more_->hide();
-    more_->set_no_show_all(true);
-  }
+  if (more_) more_->follow(built_, rows_.size());
 }
 
 }  // namespace sorvani::app

@@ -14,6 +14,8 @@
 
 namespace sorvani::app {
 
+class ZrMoreButton;
+
 class CorrectionRowsTab : public Gtk::Box {
  public:
   static constexpr std::size_t kRowsPerPage = 20;
@@ -27,7 +29,7 @@ class CorrectionRowsTab : public Gtk::Box {
 
   std::vector<CorrectionRowFields> rows_;
   Gtk::Box* list_ = nullptr;
-  Gtk::Widget* more_ = nullptr;
+  ZrMoreButton* more_ = nullptr;
   std::size_t built_ = 0;
 };
 

@@ -11,8 +11,7 @@
 #include "app/features/exam_day/domain/exam_day_labels.h"
 #include "app/features/exam_day/domain/exam_day_providers.h"
 #include "app/ui/widgets/zr_primary_button.h"
-#include "app/ui/widgets/zr_tertiary_button.h"
-#include "app/ui/widgets/zr_colors.h"
+#include "app/ui/widgets/zr_more_button.h"
 #include "app/ui/widgets/zr_snack_bar.h"
 #include "app/ui/widgets/zr_style.h"
 #include "sorvani/async/completer.h"
@@ -138,15 +137,12 @@ Gtk::Widget* ExamDayResultPage::released(const ExamResult& r) {
     auto* card = vbox(8);
     card->pack_start(*sectionsList_, Gtk::PACK_SHRINK);
     if (sections_.size() > sectionsShown_) {
-      ZrTertiaryButtonProps p;
-      p.label = t.text("examDayMoreSections");
-      p.color = zrDefaultColors().primary;
-      p.onPressed = [this] {
-        addSections(kSectionsPerPage);
-        sectionsShown_ = sectionsBuilt_;
-      };
-      auto* button = Gtk::make_managed<ZrTertiaryButton>(p);
-      examName(*button, "exam-result-more-sections");
+      auto* button =
+          Gtk::make_managed<ZrMoreButton>(t.text("examDayMoreSections"), "exam-result-more-sections", [this] {
+            addSections(kSectionsPerPage);
+            sectionsShown_ = sectionsBuilt_;
+          });
+      button->set_name("exam-result-more-sections");
       button->set_halign(Gtk::ALIGN_CENTER);
       card->pack_start(*button, Gtk::PACK_SHRINK);
       sectionsMore_ = button;
@@ -179,10 +175,7 @@ void ExamDayResultPage::addSections(std::size_t count) {
     row->show_all();
   }
   sectionsBuilt_ = end;
-  if (sectionsMore_ && sectionsBuilt_ >= sections_.size()) {
-    sectionsMore_->hide();
-    sectionsMore_->set_no_show_all(true);
-  }
+  if (sectionsMore_) sectionsMore_->follow(sectionsBuilt_, sections_.size());
 }
 
 }  // namespace sorvani::app

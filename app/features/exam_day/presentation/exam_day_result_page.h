@@ -18,6 +18,8 @@
 
 namespace sorvani::app {
 
+class ZrMoreButton;
+
 // The section rows are built a page at a time: a grown answer lists thousands, and
 // building them all holds the main loop for seconds. "More" adds the next page below.
 class ExamDayResultPage : public ExamDayFrame {
@@ -40,7 +42,7 @@ class ExamDayResultPage : public ExamDayFrame {
   std::size_t sectionsShown_ = kSectionsPerPage;
   std::size_t sectionsBuilt_ = 0;
   Gtk::Box* sectionsList_ = nullptr;
-  Gtk::Widget* sectionsMore_ = nullptr;
+  ZrMoreButton* sectionsMore_ = nullptr;
   async::Subscription sub_;
   async::Liveness alive_;
 };
