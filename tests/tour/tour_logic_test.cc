@@ -297,6 +297,7 @@ TEST(ProductTourOverlay, TooltipPlacementTable) {
     int height;
     bool above;
     ProductTourRect expected;
+    int least = 0;
   };
   const std::vector<Case> cases{
       {"no target: centred", 1280, 720, std::nullopt, 200, false, {480, 260, 320, 200}},
@@ -324,10 +325,20 @@ TEST(ProductTourOverlay, TooltipPlacementTable) {
        false,
        {20, 112, 320, 320}},
       {"narrower than the panel: the window less its margins", 300, 600, std::nullopt, 100, false, {16, 250, 268, 100}},
+      // Placed with the height it is shown in: placed with half the window's and then raised
+      // to its least, it reached 32 px past a 720-high window.
+      {"a panel that needs more than half the window stays inside it",
+       360,
+       720,
+       ProductTourRect{0, 250, 360, 60},
+       500,
+       false,
+       {20, 274, 320, 430},
+       430},
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.name);
-    EXPECT_EQ(productTourTooltipRect(k.W, k.H, k.target, k.height, k.above), k.expected);
+    EXPECT_EQ(productTourTooltipRect(k.W, k.H, k.target, k.height, k.least, k.above), k.expected);
   }
 }
 

@@ -108,10 +108,12 @@ bool productTourAcceptsPress(std::optional<std::uint32_t> lastAccepted, std::uin
 }
 
 ProductTourRect productTourTooltipRect(int W, int H, std::optional<ProductTourRect> target, int tooltipHeight,
-                                       bool preferAbove) {
+                                       int leastHeight, bool preferAbove) {
   ProductTourRect r;
   r.width = std::max(0, std::min(kMaxTooltipWidth, W - 2 * kMargin));
-  r.height = std::max(0, std::min(tooltipHeight, H / 2));
+  // At most half the window, but never less than the panel needs: a very low window lets it
+  // reach past half.
+  r.height = std::max({0, std::min(tooltipHeight, H / 2), leastHeight});
   if (!target) {
     r.x = (W - r.width) / 2;
     r.y = (H - r.height) / 2;
@@ -416,9 +418,7 @@ bool GuidedOverlay::place(Gtk::Widget* child, Gdk::Rectangle& r) {
   int minH = 0, natH = 0;
   tooltipHolder_->get_preferred_height_for_width(width, minH, natH);
   const bool fab = target_ && g_object_get_data(G_OBJECT(target_->gobj()), kFabMark) != nullptr;
-  auto rect = productTourTooltipRect(W, H, rect_, natH, fab);
-  // Never smaller than the panel needs: a very low window lets it reach past half.
-  rect.height = std::max(rect.height, minH);
+  const auto rect = productTourTooltipRect(W, H, rect_, natH, minH, fab);
   r = Gdk::Rectangle(rect.x, rect.y, rect.width, rect.height);
   return true;
 }

@@ -52,8 +52,10 @@ struct ProductTourRect {
   int x = 0, y = 0, width = 0, height = 0;
   bool operator==(const ProductTourRect&) const = default;
 };
+// `tooltipHeight` is what the panel asks for, `leastHeight` the least it can be shown in: the
+// panel is placed with the height it will have, so that it never reaches past the window.
 ProductTourRect productTourTooltipRect(int hostWidth, int hostHeight, std::optional<ProductTourRect> target,
-                                       int tooltipHeight, bool preferAbove);
+                                       int tooltipHeight, int leastHeight, bool preferAbove);
 
 // The overlay layer: runs through an ordered list of target keys.
 class GuidedOverlay {
