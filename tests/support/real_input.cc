@@ -905,8 +905,10 @@ bool RealApp::scrollIntoView(const std::string& key, int rank) {
     c = *n;
   }
   if (c->onScreen()) return true;
+  const Rect w = state().window;
   ADD_FAILURE() << "cannot scroll " << key << " into view with the wheel (at y " << c->rect.y << ", visible h "
-                << c->visible.h << ")";
+                << c->visible.h << "; the window's client area " << w.w << "x" << w.h << " at " << w.x << "," << w.y
+                << ")";
   return false;
 }
 
