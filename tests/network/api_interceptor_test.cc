@@ -69,7 +69,7 @@ class ApiClientTest : public ::testing::Test {
 
   // A protected resource that accepts only the bearer token `valid`.
   void protectedData(std::string valid) {
-    server.on("/api/data", [this, valid](Exchange& x) {
+    server.on("/api/data", [valid](Exchange& x) {
       if (x.header("Authorization") == "Bearer " + valid) x.reply(200, {{"ok", true}, {"q", x.query()}});
       else x.reply(401, code401("INVALID_ACCESS_TOKEN"));
     });
