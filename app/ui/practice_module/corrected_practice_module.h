@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include <gtkmm.h>
+#include <gtkmm/widget.h>
 
 #include "app/foundation/extensions/context_ext.h"
 #include "app/foundation/providers/modelltests_providers.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include <gtkmm.h>
+#include <gtkmm/scrolledwindow.h>
 
 #include "app/models/correction_item.h"
 #include "app/models/exercise_attempt.h"

@@ -11,7 +11,12 @@
 #include <string>
 #include <vector>
 
-#include <gtkmm.h>
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/label.h>
+#include <gtkmm/overlay.h>
+#include <gtkmm/spinner.h>
+#include <gtkmm/widget.h>
 
 #include "app/foundation/analytics/analytics_service.h"
 #include "sorvani/async/liveness.h"

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include <gtkmm.h>
+#include <gtkmm/widget.h>
 
 #include "app/models/correction_item.h"
 #include "app/models/exercise_attempt.h"
