@@ -14,6 +14,7 @@
 #include "app/features/vocab/domain/vocab_service.h"
 #include "app/features/vocab/utils/vocab_display_helpers.h"
 #include "app/features/vocab/utils/vocab_text.h"
+#include "app/foundation/constants/grammar_daily_constants.h"
 #include "vocab_fixtures.h"
 
 namespace sorvani::app {

@@ -13,6 +13,7 @@ struct GrammarDailyConstants {
 };
 
 struct VocabConstants {
+  // The "lang" value of the vocabulary API: "de", "en", else "fr".
   static std::string langForLocale(std::string_view languageCode);
 };
 

@@ -6,14 +6,9 @@
 #include "app/features/vocab/data/vocab_repository_impl.h"
 #include "app/features/vocab/utils/vocab_text.h"
 #include "app/foundation/connectivity/connectivity_providers.h"
+#include "app/foundation/constants/grammar_daily_constants.h"
 
 namespace sorvani::app {
-
-std::string VocabConstants::langForLocale(const std::string& languageCode) {
-  auto c = VocabText::lower(VocabText::trim(languageCode));
-  if (c == "de" || c == "en") return c;
-  return "fr";
-}
 
 std::vector<VocabQuestion> VocabService::buildQuiz(const VocabOfTheWeek& week, const std::set<std::string>& playedIds,
                                                    const VocabCaseLabelFn& caseLabel, std::optional<VocabPos> pos,

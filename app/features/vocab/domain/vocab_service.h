@@ -15,11 +15,6 @@
 
 namespace sorvani::app {
 
-struct VocabConstants {
-  // "de", "en", else "fr".
-  static std::string langForLocale(const std::string& languageCode);
-};
-
 class VocabService {
  public:
   explicit VocabService(std::shared_ptr<VocabRepository> repository) : repo_(std::move(repository)) {}
