@@ -20,7 +20,15 @@ struct Detached {
   };
 };
 
+// Spawned tasks still running: a test waits for a case's background work before it tears
+// down what that work uses.
+std::size_t g_spawnedRunning = 0;
+
 Detached drive(Task<void> task, const char* what) {
+  ++g_spawnedRunning;
+  struct Done {
+    ~Done() { --g_spawnedRunning; }
+  } done;
   try {
     co_await std::move(task);
   } catch (const std::exception& e) {
@@ -32,6 +40,8 @@ Detached drive(Task<void> task, const char* what) {
 }  // namespace
 
 void spawn(Task<void> task, const char* what) { drive(std::move(task), what); }
+
+std::size_t spawnedRunning() { return g_spawnedRunning; }
 
 // ---- Timer ----
 

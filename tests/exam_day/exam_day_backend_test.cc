@@ -60,6 +60,8 @@ class ExamDayBackend : public ::testing::Test {
     repo = std::make_shared<ExamDayRepository>(api->client(), dayStore);
   }
   void TearDown() override {
+    // A read answered from the device refreshes in the background; its writes need the store.
+    async::runUntil([] { return async::spawnedRunning() == 0; }, 20s);
     repo.reset();
     prefs.reset();
     fs::remove_all(dir);

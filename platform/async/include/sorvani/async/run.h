@@ -74,4 +74,7 @@ bool runUntil(const std::function<bool()>& pred, std::chrono::milliseconds deadl
 // Runs pending events (not waiting for timers).
 void drainPending();
 
+// How many spawned tasks have not finished yet.
+std::size_t spawnedRunning();
+
 }  // namespace sorvani::async
