@@ -71,8 +71,8 @@ enum class PracticeText {
 };
 const char* practiceTextSuffix(PracticeText text);
 
-// The module's pages, each under the module's name and the page's suffix
-// (practiceRouteSuffix: "reading" + "Config").
+// The module's pages, each under the module's name and the page's suffix ("reading" +
+// "Config"; the stored result "examsReadingResultLoader").
 enum class PracticeRoute { hub, config, exercise, result, storedResult };
 
 // Told the part list whenever it changes; `softError` is a failure the list still carries
@@ -109,8 +109,8 @@ struct PracticeModuleDescriptor {
   // and anything else the module keeps for the app's life.
   std::function<void(container::Container&)> onRegister;
 
-  std::string textKey(PracticeText t) const;
-  std::string route(PracticeRoute r) const;
+  std::string textKey(PracticeText t) const;  // textKeys', else name + practiceTextSuffix
+  std::string route(PracticeRoute r) const;   // routes', else name + the page's suffix
   const std::string& exams() const { return examsKey ? *examsKey : key; }
   const std::string& tips() const { return tipsKey ? *tipsKey : key; }
 };
