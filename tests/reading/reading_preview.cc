@@ -119,7 +119,7 @@ int main(int argc, char** argv) {
       r.isCorrect = i < 3;
       args.corrections.push_back(r);
     }
-    auto* resultPage = Gtk::manage(new ReadingResultPage(c, args));
+    auto* resultPage = readingResultPage(c, args);
     if (base == "reading-result-correction") resultPage->view().select(PracticeResultTab::correction);
     page = resultPage;
   } else if (base == "sprach-result" || base == "sprach-result-correction") {
@@ -134,7 +134,7 @@ int main(int argc, char** argv) {
         args.corrections.push_back(r);
       }
     }
-    auto* resultPage = Gtk::manage(new SprachbausteineResultPage(c, args));
+    auto* resultPage = sprachbausteineResultPage(c, args);
     if (base == "sprach-result-correction") resultPage->view().select(PracticeResultTab::correction);
     page = resultPage;
   } else if (base == "reading-hub") {

@@ -60,8 +60,8 @@ container::Override readingRepositoryOverride() {
 void registerReadingFeature(container::Container& container) {
   addSessionWipeShare(container, readingSessionWipeShare());
   registerPracticeModule(container, readingModule(),
-                         correctedPracticeResults<ReadingExercisePayload, ReadingResultArgs, ReadingResultPage>(
-                             readingServiceProvider, "reading", readingResultArgsFromDetail));
+                         correctedPracticeResults<ReadingExercisePayload, ReadingResultArgs>(
+                             readingServiceProvider, "reading", readingResultArgsFromDetail, readingResultPage));
 }
 
 }  // namespace sorvani::app

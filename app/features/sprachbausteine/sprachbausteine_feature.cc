@@ -73,10 +73,10 @@ container::Override sprachbausteineRepositoryOverride() {
 
 void registerSprachbausteineFeature(container::Container& container) {
   addSessionWipeShare(container, sprachbausteineSessionWipeShare());
-  registerPracticeModule(
-      container, sprachbausteineModule(),
-      correctedPracticeResults<SprachbausteineExercisePayload, SprachbausteineResultArgs, SprachbausteineResultPage>(
-          sprachbausteineServiceProvider, "sprachbausteine", sprachbausteineResultArgsFromDetail));
+  registerPracticeModule(container, sprachbausteineModule(),
+                         correctedPracticeResults<SprachbausteineExercisePayload, SprachbausteineResultArgs>(
+                             sprachbausteineServiceProvider, "sprachbausteine", sprachbausteineResultArgsFromDetail,
+                             sprachbausteineResultPage));
 }
 
 }  // namespace sorvani::app

@@ -59,15 +59,13 @@ async::Task<std::optional<Args>> correctedStoredResult(const container::Provider
   co_return argsOf(part, *detail, payload ? &*payload : nullptr, AppScope::instance().l10n());
 }
 
-// The module's results: its ResultPage(c, args), and a stored attempt's arguments rebuilt
-// through `service` (`argsOf` as for correctedStoredResult).
-template <class Payload, class Args, class ResultPage, class Service, class ArgsOf>
+// The module's results: its result page `page(c, args)`, and a stored attempt's arguments
+// rebuilt through `service` (`argsOf` as for correctedStoredResult).
+template <class Payload, class Args, class Service, class ArgsOf, class PageOf>
 PracticeResults<Args> correctedPracticeResults(const container::Provider<std::shared_ptr<Service>>& service,
-                                               const char* module, ArgsOf argsOf) {
+                                               const char* module, ArgsOf argsOf, PageOf page) {
   PracticeResults<Args> r;
-  r.page = [](container::Container& c, const Args& args) -> Gtk::Widget* {
-    return Gtk::make_managed<ResultPage>(c, args);
-  };
+  r.page = [page](container::Container& c, const Args& args) -> Gtk::Widget* { return page(c, args); };
   r.load = [s = &service, module, argsOf](container::Container& c, std::string part, std::string attemptId) {
     return correctedStoredResult<Payload, Args>(*s, module, argsOf, c, std::move(part), std::move(attemptId));
   };
