@@ -16,7 +16,7 @@
 #include "app/ui/router/zr_router_guards.h"
 #include "app/foundation/theme/app_theme.h"
 #include "app/foundation/theme/theme_controller.h"
-#include "app/ui/widgets/zr_module_pages.h"
+#include "app/ui/practice_module/zr_module_exercise_type_page.h"
 #include "app/ui/widgets/zr_style.h"
 #include "sorvani/async/run.h"
 

@@ -24,7 +24,7 @@
 #include "app/foundation/theme/theme_controller.h"
 #include "app/ui/widgets/zr_aspect_grid.h"
 #include "app/ui/widgets/zr_module_card.h"
-#include "app/ui/widgets/zr_module_pages.h"
+#include "app/ui/practice_module/zr_module_exercise_type_page.h"
 #include "app/ui/widgets/zr_style.h"
 
 // Last: Xlib's macros would reach the gtkmm headers.

@@ -13,6 +13,9 @@
 #include "app/foundation/theme/theme_mode.h"
 #include "app/foundation/utils/first_paint_gate.h"
 #include "app/entry.h"
+#include "app/features/listening/listening_module.h"
+#include "app/features/reading/reading_feature.h"
+#include "app/features/sprachbausteine/sprachbausteine_feature.h"
 #include "app/features/writing/writing_feature.h"
 #include "app/ui/account/auth_providers.h"
 #include "app/ui/account/auth_session_navigation.h"
@@ -238,4 +241,22 @@ TEST_F(AppRootTest, RunAppBuildsTheRootInTheEnginesContainer) {
   // The practice context follows the router from the start.
   idle();
   EXPECT_EQ(rootContainer()->read(practiceContextProvider), PracticeContext::module);
+}
+
+// Every text the practice template looks up for a module, under the pattern of the module's
+// name or under the key the module names instead, is there in every language.
+TEST(PracticeModules, EveryTemplateTextIsThereInEveryLanguage) {
+  const PracticeModuleDescriptor listening = listeningModuleDescriptor();
+  const PracticeModuleDescriptor* modules[] = {&readingModule(), &sprachbausteineModule(), &listening,
+                                               &writingModule()};
+  for (const char* language : {"de", "en", "fr"}) {
+    const auto& l10n = lookupAppLocalizations(language);
+    for (const auto* m : modules) {
+      for (int i = 0; i <= static_cast<int>(PracticeText::leave); ++i) {
+        const auto text = static_cast<PracticeText>(i);
+        if (text == PracticeText::startUnderExams && !m->viewOnlyUnderExams) continue;  // never shown
+        EXPECT_TRUE(l10n.has(m->textKey(text))) << language << ": " << m->textKey(text);
+      }
+    }
+  }
 }

@@ -330,7 +330,7 @@ TEST(ReadingLabels, DurationFollowsTheCountdownOrTheWallClock) {
 TEST(ReadingStoredResult, TheUnavailableScreensButtonReadsBack) {
   const std::pair<const char*, const char*> cases[] = {{"de", "Zurück"}, {"en", "Back"}, {"fr", "Retour"}};
   for (const auto& [language, text] : cases) {
-    EXPECT_EQ(lookupAppLocalizations(language).text(readingModule().texts.leave), text) << language;
+    EXPECT_EQ(lookupAppLocalizations(language).text(readingModule().textKey(PracticeText::leave)), text) << language;
   }
 }
 

@@ -18,12 +18,14 @@
 #include "app/foundation/theme/theme_controller.h"
 #include "app/features/reading/domain/reading_providers.h"
 #include "app/features/reading/presentation/reading_exercise_page.h"
-#include "app/features/reading/presentation/reading_exercise_type_page.h"
 #include "app/features/reading/presentation/reading_result_page.h"
+#include "app/features/reading/reading_feature.h"
 #include "app/features/sprachbausteine/domain/sprachbausteine_providers.h"
-#include "app/features/sprachbausteine/presentation/sprachbausteine_config_page.h"
 #include "app/features/sprachbausteine/presentation/sprachbausteine_exercise_page.h"
 #include "app/features/sprachbausteine/presentation/sprachbausteine_result_page.h"
+#include "app/features/sprachbausteine/sprachbausteine_feature.h"
+#include "app/ui/practice_module/practice_config_page.h"
+#include "app/ui/practice_module/practice_hub_page.h"
 #include "app/ui/widgets/correction_result_view.h"
 #include "app/ui/widgets/zr_style.h"
 #include "sorvani/prefs/preference_store.h"
@@ -117,7 +119,7 @@ int main(int argc, char** argv) {
       r.isCorrect = i < 3;
       args.corrections.push_back(r);
     }
-    auto* resultPage = Gtk::manage(new ReadingResultPage(c, args));
+    auto* resultPage = readingResultPage(c, args);
     if (base == "reading-result-correction") resultPage->view().select(PracticeResultTab::correction);
     page = resultPage;
   } else if (base == "sprach-result" || base == "sprach-result-correction") {
@@ -132,13 +134,14 @@ int main(int argc, char** argv) {
         args.corrections.push_back(r);
       }
     }
-    auto* resultPage = Gtk::manage(new SprachbausteineResultPage(c, args));
+    auto* resultPage = sprachbausteineResultPage(c, args);
     if (base == "sprach-result-correction") resultPage->view().select(PracticeResultTab::correction);
     page = resultPage;
   } else if (base == "reading-hub") {
-    page = Gtk::make_managed<ReadingExerciseTypePage>(c);
+    page = Gtk::make_managed<PracticeHubPage>(c, std::make_shared<const PracticeModuleDescriptor>(readingModule()));
   } else if (base == "sprach-config") {
-    page = Gtk::make_managed<SprachbausteineConfigPage>(c, "1");
+    page = Gtk::make_managed<PracticeConfigPage>(
+        c, std::make_shared<const PracticeModuleDescriptor>(sprachbausteineModule()), "1");
   }
   if (!page) return 2;
   window.add(*page);

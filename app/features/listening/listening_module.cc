@@ -33,8 +33,10 @@ async::Task<bool> hasCorrection(container::Container& c, std::string part, std::
   co_return detail&& listeningHasCorrige(*detail);
 }
 
-async::Task<std::optional<std::any>> loadStoredResult(container::Container& c, std::string part,
-                                                      std::string attemptId) {
+}  // namespace
+
+async::Task<std::optional<ListeningResultArgs>> loadListeningStoredResult(container::Container& c, std::string part,
+                                                                          std::string attemptId) {
   auto service = c.read(listeningServiceProvider);
   auto detail = co_await service->getAttemptDetail(part, attemptId);
   if (!detail || !listeningHasCorrige(*detail)) co_return std::nullopt;
@@ -62,56 +64,34 @@ async::Task<std::optional<std::any>> loadStoredResult(container::Container& c, s
   args.answers = detail->answers;
   args.answerKey = detail->answerKey;
   args.attemptId = attemptId;
-  co_return std::any(std::move(args));
+  co_return args;
 }
-
-}  // namespace
 
 PracticeModuleDescriptor listeningModuleDescriptor() {
   PracticeModuleDescriptor d;
+  d.name = "listening";
   d.key = "horen";
   d.tipsKey = "hoeren";
-  d.name = "listening";
   d.icon = "zr-headphones-symbolic";
-  d.routes = {"listening", "listeningConfig", "listeningExercise", "listeningResult",
-              page_keys::examsListeningResultLoader};
-  auto& t = d.texts;
-  t.hubEyebrow = "listeningHubKicker";
-  t.hubTitle = "listeningHubTitle";
-  t.hubSubtitle = "listeningHubSubtitle";
-  t.hubProgress = "listeningProgressLabel";
-  t.hubStateTitle = "listeningHubStateTitle";
-  t.configUnderDevelopment = "listeningUnderDevelopment";
-  t.configNetworkError = "listeningNetworkError";
-  t.configRetry = "listeningRetry";
-  t.configTitle = "listeningConfigTitle";
-  t.modeTraining = "listeningModeTraining";
-  t.modeTimed = "listeningTimed";
-  t.trainingDescription = "listeningTrainingDescription";
-  t.timedDescription = "listeningTimedDescription";
-  t.history = "listeningHistory";
-  t.noAttempts = "listeningNoAttempts";
-  t.noAttemptsHint = "listeningFirstExercise";
-  t.start = "listeningStart";
-  t.duration = "listeningDuration";
-  t.noCorrectionStored = "listeningNoCorrectionStored";
-  t.leave = "listeningBack";
+  d.textKeys = {{PracticeText::hubEyebrow, "listeningHubKicker"},
+                {PracticeText::configUnderDevelopment, "listeningUnderDevelopment"},
+                {PracticeText::configNetworkError, "listeningNetworkError"},
+                {PracticeText::modeTimed, "listeningTimed"}};
   d.partLabel = [](const AppLocalizations& l, int n) { return l.hoerenPart(n); };
-  auto& p = d.providers;
-  p.listenExerciseTypes = listenListeningExerciseTypes;
-  p.attempts = &listeningAttemptsProvider;
-  p.refreshOnReconnect = &listeningRefreshOnReconnectProvider;
-  p.sessionEndBinder = &listeningSessionEndBinderProvider;
+  d.listenExerciseTypes = listenListeningExerciseTypes;
+  d.attempts = &listeningAttemptsProvider;
+  d.refreshOnReconnect = &listeningRefreshOnReconnectProvider;
   // The hub asks for the week again; a part's configuration only when the week failed.
-  p.retryParts = [](container::Container& c) { refreshListeningWeekAndParts(c); };
-  p.retryPart = [](container::Container& c) {
+  d.retryParts = [](container::Container& c) { refreshListeningWeekAndParts(c); };
+  d.retryPart = [](container::Container& c) {
     retryFailedModelltestOfTheWeek(c);
     c.invalidate(listeningExerciseTypesProvider);
   };
-  p.hasCorrection = hasCorrection;
-  p.loadStoredResult = loadStoredResult;
-  d.resultPartOf = practiceResultPartOf<ListeningResultArgs>();
-  d.onRegister = [](container::Container& c) { c.read(listeningTourModeSyncProvider); };
+  d.hasCorrection = hasCorrection;
+  d.onRegister = [](container::Container& c) {
+    c.read(listeningSessionEndBinderProvider);
+    c.read(listeningTourModeSyncProvider);
+  };
   return d;
 }
 

@@ -8,9 +8,7 @@
 #include "app/network/api_client.h"
 #include "app/sync/offline_submit_providers.h"
 #include "app/features/reading/domain/reading_providers.h"
-#include "app/features/reading/presentation/reading_config_page.h"
 #include "app/features/reading/presentation/reading_exercise_page.h"
-#include "app/features/reading/presentation/reading_exercise_type_page.h"
 #include "app/features/reading/presentation/reading_result_page.h"
 #include "app/foundation/providers/modelltests_providers.h"
 #include "app/foundation/providers/practice_context_providers.h"
@@ -22,48 +20,23 @@ namespace {
 
 PracticeModuleDescriptor describeReading() {
   PracticeModuleDescriptor d;
-  d.key = "lesen";
   d.name = "reading";
+  d.key = "lesen";
   d.icon = "zr-book-open-symbolic";
-  d.routes.hub = "reading";
-  d.routes.config = "readingConfig";
-  d.routes.exercise = "readingExercise";
-  d.routes.result = "readingResult";
-  d.routes.storedResult = page_keys::examsReadingResultLoader;
-  auto& k = d.texts;
-  k.hubEyebrow = "readingHubKicker";
-  k.hubTitle = "readingHubTitle";
-  k.hubSubtitle = "readingHubSubtitle";
-  k.hubProgress = "readingProgressLabel";
-  k.hubStateTitle = "readingHubStateTitle";
-  k.configUnderDevelopment = "readingConfigUnderDevelopment";
-  k.configNetworkError = "readingConfigNetworkError";
-  k.configRetry = "readingRetry";
-  k.configTitle = "readingConfigTitle";
-  k.modeTraining = "readingModeTraining";
-  k.modeTimed = "readingModeTimed";
-  k.trainingDescription = "readingTrainingDescription";
-  k.timedDescription = "readingTimedDescription";
-  k.history = "readingHistory";
-  k.noAttempts = "readingNoAttempts";
-  k.noAttemptsHint = "readingFirstExercise";
-  k.start = "readingStart";
-  k.duration = "readingDuration";
-  k.noCorrectionStored = "readingNoCorrectionStored";
-  k.leave = "readingBack";
+  d.textKeys = {{PracticeText::hubEyebrow, "readingHubKicker"}};
   d.partLabel = [](const AppLocalizations& l, int n) { return l.lesenPart(n); };
-  auto& p = d.providers;
-  p.listenExerciseTypes = listenExerciseTypesOf(readingExerciseTypesProvider);
-  p.attempts = &readingAttemptsProvider;
-  p.refreshOnReconnect = &readingRefreshOnReconnectProvider;
-  p.sessionEndBinder = &readingSessionEndBinderProvider;
-  p.retryParts = [](container::Container& c) {
+  d.listenExerciseTypes = listenExerciseTypesOf(readingExerciseTypesProvider);
+  d.attempts = &readingAttemptsProvider;
+  d.refreshOnReconnect = &readingRefreshOnReconnectProvider;
+  d.retryParts = [](container::Container& c) {
     retryFailedModelltestOfTheWeek(c);
     c.invalidate(readingExerciseTypesProvider);
   };
-  describeCorrectedPractice<ReadingExercisePayload, ReadingResultArgs, ReadingExerciseTypePage, ReadingConfigPage,
-                            ReadingExercisePage, ReadingResultPage>(d, readingServiceProvider, "reading",
-                                                                    readingResultArgsFromDetail);
+  d.hasCorrection = correctedHasCorrection(readingServiceProvider);
+  d.exercisePage = [](container::Container& c, const std::string& part, bool timed) -> Gtk::Widget* {
+    return Gtk::make_managed<ReadingExercisePage>(c, part, timed);
+  };
+  d.onRegister = [](container::Container& c) { c.read(readingSessionEndBinderProvider); };
   return d;
 }
 
@@ -86,7 +59,9 @@ container::Override readingRepositoryOverride() {
 
 void registerReadingFeature(container::Container& container) {
   addSessionWipeShare(container, readingSessionWipeShare());
-  registerPracticeModule(container, readingModule());
+  registerPracticeModule(container, readingModule(),
+                         correctedPracticeResults<ReadingExercisePayload, ReadingResultArgs>(
+                             readingServiceProvider, "reading", readingResultArgsFromDetail, readingResultPage));
 }
 
 }  // namespace sorvani::app

@@ -10,9 +10,7 @@
 #include "app/sync/offline_submit_providers.h"
 #include "app/features/sprachbausteine/domain/sprachbausteine_image_path.h"
 #include "app/features/sprachbausteine/domain/sprachbausteine_providers.h"
-#include "app/features/sprachbausteine/presentation/sprachbausteine_config_page.h"
 #include "app/features/sprachbausteine/presentation/sprachbausteine_exercise_page.h"
-#include "app/features/sprachbausteine/presentation/sprachbausteine_exercise_type_page.h"
 #include "app/features/sprachbausteine/presentation/sprachbausteine_result_page.h"
 #include "app/foundation/providers/modelltests_providers.h"
 #include "app/foundation/providers/practice_context_providers.h"
@@ -24,55 +22,31 @@ namespace {
 
 PracticeModuleDescriptor describeSprachbausteine() {
   PracticeModuleDescriptor d;
-  d.key = "sprachbausteine";
   d.name = "sprachbausteine";
+  d.key = "sprachbausteine";
   d.icon = "zr-pen-symbolic";
-  d.routes.hub = "sprachbausteine";
-  d.routes.config = "sprachbausteineConfig";
-  d.routes.exercise = "sprachbausteineExercise";
-  d.routes.result = "sprachbausteineResult";
-  d.routes.storedResult = page_keys::examsSprachbausteineResultLoader;
-  auto& k = d.texts;
-  k.hubEyebrow = "sprachbausteineHubEyebrow";
-  k.hubTitle = "sprachbausteineHubTitle";
-  k.hubSubtitle = "sprachbausteineHubDescription";
-  k.hubProgress = "sprachbausteineProgressLabel";
-  k.hubStateTitle = "sprachbausteineHubStateTitle";
-  k.configUnderDevelopment = "sprachbausteineConfigUnderDevelopment";
-  k.configNetworkError = "sprachbausteineConfigNetworkError";
-  k.configRetry = "sprachbausteineRetry";
-  k.configTitle = "sprachbausteineConfigTitle";
-  k.modeTraining = "sprachbausteineModeTraining";
-  k.modeTimed = "sprachbausteineModeTimed";
-  k.trainingDescription = "sprachbausteineTrainingDescription";
-  k.timedDescription = "sprachbausteineTimedDescription";
-  k.history = "sprachbausteineHistory";
-  k.noAttempts = "sprachbausteineNoAttempts";
-  k.noAttemptsHint = "sprachbausteineNoAttemptsHint";
-  k.start = "sprachbausteineStart";
-  k.duration = "sprachbausteineDuration";
-  k.noCorrectionStored = "sprachbausteineNoCorrectionStored";
-  k.leave = "sprachbausteineBack";
+  d.textKeys = {{PracticeText::hubSubtitle, "sprachbausteineHubDescription"},
+                {PracticeText::noAttemptsHint, "sprachbausteineNoAttemptsHint"}};
   d.partLabel = [](const AppLocalizations& l, int n) { return l.sprachbausteinePart(n); };
-  auto& p = d.providers;
-  p.listenExerciseTypes =
+  d.listenExerciseTypes =
       listenExerciseTypesOf(sprachbausteineExerciseTypesProvider, [](std::vector<ExerciseType>& types) {
         for (auto& t : types) t.imagePath = sprachbausteineSafeImagePath(t.imagePath, Environment::apiBaseUrl());
       });
-  p.attempts = &sprachbausteineAttemptsProvider;
-  p.refreshOnReconnect = &sprachbausteineRefreshOnReconnectProvider;
-  p.sessionEndBinder = &sprachbausteineSessionEndBinderProvider;
-  p.retryParts = [](container::Container& c) {
+  d.attempts = &sprachbausteineAttemptsProvider;
+  d.refreshOnReconnect = &sprachbausteineRefreshOnReconnectProvider;
+  d.retryParts = [](container::Container& c) {
     retryFailedModelltestOfTheWeek(c);
     c.invalidate(sprachbausteineExerciseTypesProvider);
   };
-  p.retryPart = [](container::Container& c) {
+  d.retryPart = [](container::Container& c) {
     retryFailedModelltestOfTheWeek(c);
     c.invalidate(sprachbausteineExercisePayloadProvider);
   };
-  describeCorrectedPractice<SprachbausteineExercisePayload, SprachbausteineResultArgs, SprachbausteineExerciseTypePage,
-                            SprachbausteineConfigPage, SprachbausteineExercisePage, SprachbausteineResultPage>(
-      d, sprachbausteineServiceProvider, "sprachbausteine", sprachbausteineResultArgsFromDetail);
+  d.hasCorrection = correctedHasCorrection(sprachbausteineServiceProvider);
+  d.exercisePage = [](container::Container& c, const std::string& part, bool timed) -> Gtk::Widget* {
+    return Gtk::make_managed<SprachbausteineExercisePage>(c, part, timed);
+  };
+  d.onRegister = [](container::Container& c) { c.read(sprachbausteineSessionEndBinderProvider); };
   return d;
 }
 
@@ -99,7 +73,10 @@ container::Override sprachbausteineRepositoryOverride() {
 
 void registerSprachbausteineFeature(container::Container& container) {
   addSessionWipeShare(container, sprachbausteineSessionWipeShare());
-  registerPracticeModule(container, sprachbausteineModule());
+  registerPracticeModule(container, sprachbausteineModule(),
+                         correctedPracticeResults<SprachbausteineExercisePayload, SprachbausteineResultArgs>(
+                             sprachbausteineServiceProvider, "sprachbausteine", sprachbausteineResultArgsFromDetail,
+                             sprachbausteineResultPage));
 }
 
 }  // namespace sorvani::app

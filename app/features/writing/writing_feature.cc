@@ -18,7 +18,6 @@
 #include "app/foundation/providers/modelltests_providers.h"
 #include "app/foundation/providers/product_tour.h"
 #include "app/foundation/providers/practice_context_providers.h"
-#include "app/ui/practice_module/practice_config_page.h"
 #include "app/ui/widgets/zr_snack_bar.h"
 #include "app/models/logging/log.h"
 #include "sorvani/container/gtk.h"
@@ -221,72 +220,58 @@ async::Task<bool> hasCorrection(container::Container& c, std::string part, std::
 
 PracticeModuleDescriptor describeWriting() {
   PracticeModuleDescriptor d;
-  d.key = "schreiben";
   d.name = "writing";
+  d.key = "schreiben";
   d.icon = "document-edit-symbolic";
-  d.routes.hub = "writing";
-  d.routes.config = "writingConfig";
-  // The start leads through the preparation, which gives way to the exercise.
-  d.routes.exercise = "writingPrep";
-  // Opened with the attempt in its query (the correction is stored, not handed over).
-  d.routes.result = "writingCorrectionResult";
-  auto& k = d.texts;
-  k.hubEyebrow = "writingHubEyebrow";
-  k.hubTitle = "writingHubTitle";
-  k.hubSubtitle = "writingHubSubtitle";
-  k.hubProgress = "writingProgress";
-  k.hubStateTitle = "writingExerciseType";
-  k.configUnderDevelopment = "writingUnderDevelopment";
-  k.configNetworkError = "writingNetworkError";
-  k.configRetry = "writingRetryLoad";
-  k.configTitle = "writingConfiguration";
-  k.modeTraining = "writingTraining";
-  k.modeTimed = "writingTimed";
-  k.trainingDescription = "writingPracticeDescription";
-  k.timedDescription = "writingTimedDescription";
-  k.history = "writingHistory";
-  k.noAttempts = "writingNoAttempts";
-  k.noAttemptsHint = "writingStartFirst";
-  k.start = "writingStartExercise";
-  k.startUnderExams = "writingViewExercise";
-  k.duration = "writingDuration";
-  k.noCorrectionStored = "writingCorrectionUnavailable";
-  k.leave = "writingLeave";
+  d.textKeys = {{PracticeText::hubProgress, "writingProgress"},
+                {PracticeText::hubStateTitle, "writingExerciseType"},
+                {PracticeText::configUnderDevelopment, "writingUnderDevelopment"},
+                {PracticeText::configNetworkError, "writingNetworkError"},
+                {PracticeText::configRetry, "writingRetryLoad"},
+                {PracticeText::configTitle, "writingConfiguration"},
+                {PracticeText::modeTraining, "writingTraining"},
+                {PracticeText::modeTimed, "writingTimed"},
+                {PracticeText::trainingDescription, "writingPracticeDescription"},
+                {PracticeText::noAttemptsHint, "writingStartFirst"},
+                {PracticeText::start, "writingStartExercise"},
+                {PracticeText::noCorrectionStored, "writingCorrectionUnavailable"},
+                {PracticeText::leave, "writingLeave"}};
+  // The start leads through the preparation, which gives way to the exercise; the result is
+  // opened with the attempt in its query (the correction is stored, not handed over).
+  d.routes = {{PracticeRoute::exercise, "writingPrep"}, {PracticeRoute::result, "writingCorrectionResult"}};
   d.viewOnlyUnderExams = true;
   d.partLabel = [](const AppLocalizations& l, int n) { return l.schreibenPart(n); };
-  auto& p = d.providers;
-  p.listenExerciseTypes = listenExerciseTypesOf(writingExerciseTypesProvider);
-  p.attempts = &writingAttemptsProvider;
-  p.refreshOnReconnect = &writingRefreshOnReconnectProvider;
-  p.sessionEndBinder = &writingSessionBinderProvider;
-  p.retryParts = [](container::Container& c) {
+  d.listenExerciseTypes = listenExerciseTypesOf(writingExerciseTypesProvider);
+  d.attempts = &writingAttemptsProvider;
+  d.refreshOnReconnect = &writingRefreshOnReconnectProvider;
+  d.retryParts = [](container::Container& c) {
     retryFailedModelltestOfTheWeek(c);
     // The list is made from the task: a failed task is asked again with it.
     c.invalidate(writingExercisePayloadProvider);
     c.invalidate(writingExerciseTypesProvider);
   };
-  p.retryPart = [](container::Container& c) {
+  d.retryPart = [](container::Container& c) {
     retryFailedModelltestOfTheWeek(c);
     c.invalidate(writingExerciseTypesProvider);
     c.invalidate(writingExercisePayloadProvider);
   };
-  p.hasCorrection = hasCorrection;
+  d.hasCorrection = hasCorrection;
   // The configuration loads the part's task ahead of the session (it does not show it).
-  d.pages.config = [](container::Container& c, const PageArgs& a) -> Gtk::Widget* {
-    const std::string part = a.text("partId");
-    auto module = std::shared_ptr<const PracticeModuleDescriptor>(&writingModule(), [](const auto*) {});
-    auto* page = Gtk::make_managed<PracticeConfigPage>(c, std::move(module), part);
-    if (part.empty()) return page;  // no part: nothing to start
-    container::gtk::listenWhileAlive(*page, c, writingExercisePayloadProvider(part),
+  d.onConfigBuilt = [](Gtk::Widget& page, container::Container& c, const std::string& part) {
+    if (part.empty()) return;  // no part: nothing to start
+    container::gtk::listenWhileAlive(page, c, writingExercisePayloadProvider(part),
                                      [](const container::AsyncValue<WritingExercisePayload>*,
                                         const container::AsyncValue<WritingExercisePayload>&) {});
-    return page;
   };
-  d.pages.exercise = [](container::Container& c, const PageArgs& a) -> Gtk::Widget* {
-    return Gtk::make_managed<WritingVorbereitungPage>(c, a.text("partId"), a.flag("timed"));
+  d.exercisePage = [](container::Container& c, const std::string& part, bool timed) -> Gtk::Widget* {
+    return Gtk::make_managed<WritingVorbereitungPage>(c, part, timed);
   };
-  // The callback is installed before any socket exists, for the life of the app.
-  d.onRegister = [](container::Container& c) { c.read(writingCorrectionWsBinderProvider); };
+  // The session binder, and the correction callback, installed before any socket exists, for
+  // the life of the app.
+  d.onRegister = [](container::Container& c) {
+    c.read(writingSessionBinderProvider);
+    c.read(writingCorrectionWsBinderProvider);
+  };
   return d;
 }
 

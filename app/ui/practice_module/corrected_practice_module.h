@@ -1,9 +1,9 @@
 #pragma once
 // The parts of the template that a module whose attempts keep their correction (reading,
-// Sprachbausteine) fills the same way: whether an attempt has a correction, the result
-// page's arguments rebuilt from a stored attempt, and the module's pages.
+// Sprachbausteine) fills the same way: whether an attempt has a correction, and its results
+// (the result page, and its arguments rebuilt from a stored attempt).
 
-#include <any>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,13 +26,22 @@ async::Task<bool> correctedAttemptHasCorrection(const container::Provider<std::s
   co_return detail && detail->hasCorrige();
 }
 
+// The descriptor's hasCorrection: the attempt's detail through `service` says.
+template <class Service>
+std::function<async::Task<bool>(container::Container&, std::string, std::string)> correctedHasCorrection(
+    const container::Provider<std::shared_ptr<Service>>& service) {
+  return [s = &service](container::Container& c, std::string part, std::string attemptId) {
+    return correctedAttemptHasCorrection(*s, c, std::move(part), std::move(attemptId));
+  };
+}
+
 // `argsOf(part, detail, content or null, l10n)` makes the arguments; an attempt that holds
 // only its answers gets its rows from the content, when that loads. `module` names the
 // module in the log.
-template <class Payload, class Service, class ArgsOf>
-async::Task<std::optional<std::any>> correctedStoredResult(const container::Provider<std::shared_ptr<Service>>& service,
-                                                           const char* module, ArgsOf argsOf, container::Container& c,
-                                                           std::string part, std::string attemptId) {
+template <class Payload, class Args, class Service, class ArgsOf>
+async::Task<std::optional<Args>> correctedStoredResult(const container::Provider<std::shared_ptr<Service>>& service,
+                                                       const char* module, ArgsOf argsOf, container::Container& c,
+                                                       std::string part, std::string attemptId) {
   auto s = c.read(service);
   auto detail = co_await s->getAttemptDetail(part, attemptId);
   if (!detail || !detail->hasCorrige()) co_return std::nullopt;
@@ -47,37 +56,20 @@ async::Task<std::optional<std::any>> correctedStoredResult(const container::Prov
       log::swallowed(module, "loading the exercise of a stored attempt");  // the result shows without rows
     }
   }
-  co_return std::any(argsOf(part, *detail, payload ? &*payload : nullptr, AppScope::instance().l10n()));
+  co_return argsOf(part, *detail, payload ? &*payload : nullptr, AppScope::instance().l10n());
 }
 
-// Fills the descriptor's stored-result calls (through `service`; `argsOf` as for
-// correctedStoredResult) and its pages: the hub (HubPage(c)), the configuration
-// (ConfigPage(c, part)), the exercise (ExercisePage(c, part, timed)) and the result
-// (ResultPage(c, args)).
-template <class Payload, class Args, class HubPage, class ConfigPage, class ExercisePage, class ResultPage,
-          class Service, class ArgsOf>
-void describeCorrectedPractice(PracticeModuleDescriptor& d,
-                               const container::Provider<std::shared_ptr<Service>>& service, const char* module,
-                               ArgsOf argsOf) {
-  const auto* s = &service;
-  d.providers.hasCorrection = [s](container::Container& c, std::string part, std::string attemptId) {
-    return correctedAttemptHasCorrection(*s, c, std::move(part), std::move(attemptId));
+// The module's results: its result page `page(c, args)`, and a stored attempt's arguments
+// rebuilt through `service` (`argsOf` as for correctedStoredResult).
+template <class Payload, class Args, class Service, class ArgsOf, class PageOf>
+PracticeResults<Args> correctedPracticeResults(const container::Provider<std::shared_ptr<Service>>& service,
+                                               const char* module, ArgsOf argsOf, PageOf page) {
+  PracticeResults<Args> r;
+  r.page = [page](container::Container& c, const Args& args) -> Gtk::Widget* { return page(c, args); };
+  r.load = [s = &service, module, argsOf](container::Container& c, std::string part, std::string attemptId) {
+    return correctedStoredResult<Payload, Args>(*s, module, argsOf, c, std::move(part), std::move(attemptId));
   };
-  d.providers.loadStoredResult = [s, module, argsOf](container::Container& c, std::string part, std::string attemptId) {
-    return correctedStoredResult<Payload>(*s, module, argsOf, c, std::move(part), std::move(attemptId));
-  };
-  d.pages.hub = [](container::Container& c, const PageArgs&) -> Gtk::Widget* { return Gtk::make_managed<HubPage>(c); };
-  d.pages.config = [](container::Container& c, const PageArgs& a) -> Gtk::Widget* {
-    return Gtk::make_managed<ConfigPage>(c, a.text("partId"));
-  };
-  d.pages.exercise = [](container::Container& c, const PageArgs& a) -> Gtk::Widget* {
-    return Gtk::make_managed<ExercisePage>(c, a.text("partId"), a.flag("timed"));
-  };
-  d.resultPage = [](container::Container& c, const std::any& extra) -> Gtk::Widget* {
-    const auto* args = std::any_cast<Args>(&extra);
-    return Gtk::make_managed<ResultPage>(c, args ? *args : Args{});
-  };
-  d.resultPartOf = practiceResultPartOf<Args>();
+  return r;
 }
 
 }  // namespace sorvani::app

@@ -17,9 +17,6 @@ namespace sorvani::app {
 
 class CorrectionResultPage : public Gtk::ScrolledWindow {
  public:
-  CorrectionResultView& view() { return *view_; }
-
- protected:
   // name: the page's widget name; view: the view's own names and texts (the numbers and rows
   // come from `args`); attempts: the part's history.
   template <class Correction>
@@ -27,6 +24,8 @@ class CorrectionResultPage : public Gtk::ScrolledWindow {
                        const CorrectedResultArgs<Correction>& args, CorrectionResultViewProps view,
                        const container::FutureProvider<std::vector<ExerciseAttempt>>& attempts)
       : CorrectionResultPage(c, name, module, args.type, args.timed, withNumbers(std::move(view), args), attempts) {}
+
+  CorrectionResultView& view() { return *view_; }
 
  private:
   CorrectionResultPage(container::Container& c, const std::string& name, const PracticeModuleDescriptor& module,

@@ -14,31 +14,30 @@ PracticeConfigPage::PracticeConfigPage(container::Container& c, std::shared_ptr<
   const auto& d = *module_;
   set_name(d.name + "-config");
   const auto& t = AppScope::instance().l10n();
-  const auto& k = d.texts;
   ZrModuleConfigPageProps props;
   props.selectedTypeId = part_;
-  props.data.underDevelopmentText = t.text(k.configUnderDevelopment);
-  props.data.networkErrorText = t.text(k.configNetworkError);
-  props.data.retryLabel = t.text(k.configRetry);
+  props.data.underDevelopmentText = t.text(d.textKey(PracticeText::configUnderDevelopment));
+  props.data.networkErrorText = t.text(d.textKey(PracticeText::configNetworkError));
+  props.data.retryLabel = t.text(d.textKey(PracticeText::configRetry));
   props.data.partLabelBuilder = [m = module_](int n) { return m->partLabel(AppScope::instance().l10n(), n); };
-  props.data.configTitle = t.text(k.configTitle);
-  props.data.practiceLabel = t.text(k.modeTraining);
-  props.data.examLabel = t.text(k.modeTimed);
-  props.data.practiceDescription = t.text(k.trainingDescription);
-  props.data.examDescription = t.text(k.timedDescription);
-  props.data.historyTitle = t.text(k.history);
-  props.data.noAttemptsTitle = t.text(k.noAttempts);
-  props.data.noAttemptsSubtitle = t.text(k.noAttemptsHint);
+  props.data.configTitle = t.text(d.textKey(PracticeText::configTitle));
+  props.data.practiceLabel = t.text(d.textKey(PracticeText::modeTraining));
+  props.data.examLabel = t.text(d.textKey(PracticeText::modeTimed));
+  props.data.practiceDescription = t.text(d.textKey(PracticeText::trainingDescription));
+  props.data.examDescription = t.text(d.textKey(PracticeText::timedDescription));
+  props.data.historyTitle = t.text(d.textKey(PracticeText::history));
+  props.data.noAttemptsTitle = t.text(d.textKey(PracticeText::noAttempts));
+  props.data.noAttemptsSubtitle = t.text(d.textKey(PracticeText::noAttemptsHint));
   const bool viewOnly = d.viewOnlyUnderExams && practiceIsUnderExams();
-  props.data.startLabel = t.text(viewOnly ? k.startUnderExams : k.start);
-  props.data.durationLabel = t.text(k.duration);
+  props.data.startLabel = t.text(d.textKey(viewOnly ? PracticeText::startUnderExams : PracticeText::start));
+  props.data.durationLabel = t.text(d.textKey(PracticeText::duration));
   props.data.showModeToggle = !viewOnly;
   props.data.moduleKey = d.key;
   props.initialExamMode = true;
   props.onBack = [] {
     if (auto* r = rootRouter()) r->pop();
   };
-  props.onRetry = [&c, retry = d.providers.retryPart ? d.providers.retryPart : d.providers.retryParts] {
+  props.onRetry = [&c, retry = d.retryPart ? d.retryPart : d.retryParts] {
     // Copied first: the first invalidation may redraw the page and drop this callback.
     auto& container = c;
     auto run = retry;
@@ -47,19 +46,19 @@ PracticeConfigPage::PracticeConfigPage(container::Container& c, std::shared_ptr<
   props.onStart = [m = module_, part = part_, viewOnly](bool exam) {
     startPracticeExercise(*m, part, exam && !viewOnly);
   };
-  if (d.providers.hasCorrection) {
+  if (d.hasCorrection) {
     props.onOpenAttempt = [this, &c](const ExerciseAttempt& a) {
       async::spawn(openAttempt(&c, this, liveness_.token(), module_, part_, a.id), "practice module open attempt");
     };
   }
   page_ = Gtk::make_managed<ZrModuleConfigPage>(std::move(props));
   pack_start(*page_, true, true);
-  d.providers.listenExerciseTypes(
+  d.listenExerciseTypes(
       *this, c, [this](const ExerciseTypesValue& value, std::exception_ptr) { page_->setExerciseTypes(value); });
-  if (d.providers.attempts) {
+  if (d.attempts) {
     container::gtk::listenWhileAlive(
-        *this, c, (*d.providers.attempts)(part_),
-        [this](const AttemptsValue*, const AttemptsValue& v) { page_->setAttempts(v); }, true);
+        *this, c, (*d.attempts)(part_), [this](const AttemptsValue*, const AttemptsValue& v) { page_->setAttempts(v); },
+        true);
   }
   show_all();
 }
@@ -70,7 +69,7 @@ async::Task<void> PracticeConfigPage::openAttempt(container::Container* c, Pract
                                                   std::string part, std::string attemptId) {
   bool corrected = false;
   try {
-    corrected = co_await module->providers.hasCorrection(*c, part, attemptId);
+    corrected = co_await module->hasCorrection(*c, part, attemptId);
   } catch (...) {
     log::swallowed(module->name, "loading an attempt's details");
   }
@@ -78,7 +77,7 @@ async::Task<void> PracticeConfigPage::openAttempt(container::Container* c, Pract
   if (corrected) {
     openPracticeStoredResult(*module, part, attemptId);
   } else {
-    ZrSnackBar::showInfo(self, AppScope::instance().l10n().text(module->texts.noCorrectionStored));
+    ZrSnackBar::showInfo(self, AppScope::instance().l10n().text(module->textKey(PracticeText::noCorrectionStored)));
   }
 }
 

@@ -8,7 +8,7 @@
 #include <gtkmm.h>
 
 #include "app/ui/practice_module/practice_module.h"
-#include "app/ui/widgets/zr_module_config_page.h"
+#include "app/ui/practice_module/zr_module_config_page.h"
 #include "sorvani/async/liveness.h"
 #include "sorvani/container/container.h"
 

@@ -14,34 +14,34 @@ PracticeHubPage::PracticeHubPage(container::Container& c, std::shared_ptr<const 
   set_name(d.name + "-hub");
   const auto& t = AppScope::instance().l10n();
   ZrModuleExerciseTypePageProps props;
-  props.data.eyebrow = t.text(d.texts.hubEyebrow);
-  props.data.title = t.text(d.texts.hubTitle);
-  props.data.subtitle = t.text(d.texts.hubSubtitle);
+  props.data.eyebrow = t.text(d.textKey(PracticeText::hubEyebrow));
+  props.data.title = t.text(d.textKey(PracticeText::hubTitle));
+  props.data.subtitle = t.text(d.textKey(PracticeText::hubSubtitle));
   props.data.moduleKey = d.key;
   props.data.partLabelBuilder = [m = module_](int n) { return m->partLabel(AppScope::instance().l10n(), n); };
-  props.data.progressLabel = t.text(d.texts.hubProgress);
+  props.data.progressLabel = t.text(d.textKey(PracticeText::hubProgress));
   props.data.icon = d.icon;
-  props.data.stateTitle = t.text(d.texts.hubStateTitle);
+  props.data.stateTitle = t.text(d.textKey(PracticeText::hubStateTitle));
   props.data.showProgress = true;
-  props.onBack = [back = d.routes.back] {
-    if (auto* r = rootRouter()) r->goNamed(back);
+  props.onBack = [] {
+    if (auto* r = rootRouter()) r->goNamed("ueben");
   };
-  props.onRetry = [&c, retry = d.providers.retryParts] {
+  props.onRetry = [&c, retry = d.retryParts] {
     // Copied first: the first invalidation may redraw the page and drop this callback.
     auto& container = c;
     auto run = retry;
     if (run) run(container);
   };
-  props.onSelectType = [config = d.routes.config](const std::string& id) {
+  props.onSelectType = [config = d.route(PracticeRoute::config)](const std::string& id) {
     if (auto* r = rootRouter()) (void)r->pushNamed(config, {}, {{"type", id}});
   };
   page_ = Gtk::make_managed<ZrModuleExerciseTypePage>(std::move(props));
   pack_start(*page_, true, true);
-  if (d.providers.refreshOnReconnect) {
+  if (d.refreshOnReconnect) {
     container::gtk::listenWhileAlive(
-        *this, c, *d.providers.refreshOnReconnect, [](const bool*, const bool&) {}, false);
+        *this, c, *d.refreshOnReconnect, [](const bool*, const bool&) {}, false);
   }
-  d.providers.listenExerciseTypes(*this, c, [this](const ExerciseTypesValue& value, std::exception_ptr softError) {
+  d.listenExerciseTypes(*this, c, [this](const ExerciseTypesValue& value, std::exception_ptr softError) {
     page_->setExerciseTypes(value);
     if (!softError) return;
     // Shown on the next turn: the list above is still being laid out.

@@ -9,33 +9,35 @@ namespace sorvani::app {
 
 PracticeStoredResultLoader::PracticeStoredResultLoader(container::Container& c,
                                                        std::shared_ptr<const PracticeModuleDescriptor> module,
-                                                       std::string part, std::string attemptId, std::string backRoute)
+                                                       practice_detail::ErasedResults results, std::string part,
+                                                       std::string attemptId, std::string backRoute)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), module_(std::move(module)), backRoute_(std::move(backRoute)) {
   set_name(module_->name + "-result-loader");
   spinner_.set_size_request(32, 32);
   spinner_.start();
   pack_start(spinner_, true, true);
   show_all();
-  async::spawn(load(&c, this, liveness_.token(), module_, std::move(part), std::move(attemptId)),
-               "practice module result loader");
+  async::spawn(
+      load(&c, this, liveness_.token(), module_->name, std::move(results), std::move(part), std::move(attemptId)),
+      "practice module result loader");
 }
 
 async::Task<void> PracticeStoredResultLoader::load(container::Container* c, PracticeStoredResultLoader* self,
-                                                   async::LivenessToken alive,
-                                                   std::shared_ptr<const PracticeModuleDescriptor> module,
-                                                   std::string part, std::string attemptId) {
+                                                   async::LivenessToken alive, std::string module,
+                                                   practice_detail::ErasedResults results, std::string part,
+                                                   std::string attemptId) {
   std::optional<std::any> args;
   try {
-    if (module->providers.loadStoredResult) args = co_await module->providers.loadStoredResult(*c, part, attemptId);
+    args = co_await results.load(*c, part, attemptId);
   } catch (...) {
-    log::swallowed(module->name, "loading an attempt's details and exercise");
+    log::swallowed(module, "loading an attempt's details and exercise");
   }
   if (!alive) co_return;
   if (!args) {
     self->showUnavailable();
     co_return;
   }
-  self->show(*module->resultPage(*c, *args));
+  self->show(*results.page(*c, *args));
 }
 
 void PracticeStoredResultLoader::show(Gtk::Widget& body) {
@@ -50,11 +52,11 @@ void PracticeStoredResultLoader::showUnavailable() {
   box->set_valign(Gtk::ALIGN_CENTER);
   box->set_margin_start(24);
   box->set_margin_end(24);
-  auto* text = zrLabel(t.text(module_->texts.noCorrectionStored), {"zr-muted"});
+  auto* text = zrLabel(t.text(module_->textKey(PracticeText::noCorrectionStored)), {"zr-muted"});
   text->set_line_wrap(true);
   text->set_justify(Gtk::JUSTIFY_CENTER);
   box->pack_start(*text, false, false);
-  auto* back = Gtk::make_managed<Gtk::Button>(t.text(module_->texts.leave));
+  auto* back = Gtk::make_managed<Gtk::Button>(t.text(module_->textKey(PracticeText::leave)));
   back->set_halign(Gtk::ALIGN_CENTER);
   back->signal_clicked().connect([route = backRoute_] {
     if (auto* r = rootRouter()) {

@@ -16,11 +16,12 @@ namespace sorvani::app {
 class PracticeStoredResultLoader : public Gtk::Box {
  public:
   PracticeStoredResultLoader(container::Container& c, std::shared_ptr<const PracticeModuleDescriptor> module,
-                             std::string part, std::string attemptId, std::string backRoute);
+                             practice_detail::ErasedResults results, std::string part, std::string attemptId,
+                             std::string backRoute);
 
  private:
   static async::Task<void> load(container::Container* c, PracticeStoredResultLoader* self, async::LivenessToken alive,
-                                std::shared_ptr<const PracticeModuleDescriptor> module, std::string part,
+                                std::string module, practice_detail::ErasedResults results, std::string part,
                                 std::string attemptId);
   void show(Gtk::Widget& body);
   void showUnavailable();

@@ -1,6 +1,6 @@
 #include "app/features/grammar_daily/presentation/enrich_hub_page.h"
 
-#include "app/ui/widgets/zr_module_pages.h"
+#include "app/ui/practice_module/zr_module_exercise_type_page.h"
 #include "app/features/grammar_daily/presentation/grammar_track_types.h"
 #include "app/features/grammar_daily/presentation/grammar_ui.h"
 

@@ -12,16 +12,16 @@ ReadingExerciseInstructionHeader::ReadingExerciseInstructionHeader(const std::st
                                                                    const std::string& cautionNote)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8) {
   ensureReadingStyles();
-  if (!blank(instruction))
+  if (!reading_parts::blank(instruction))
     pack_start(*wrapLabel(shownText(instruction, kShownParagraphMaxChars), {"reading-instruction"}), false, false);
-  if (!blank(cautionNote))
+  if (!reading_parts::blank(cautionNote))
     pack_start(*wrapLabel(shownText(cautionNote, kShownParagraphMaxChars), {"reading-caution"}), false, false);
 }
 
 ReadingExerciseInstructionHeader* readingInstructionHeader(const std::string& instruction, const std::string& label,
                                                            const std::string& cautionNote) {
   std::string text = readingLesenDisplayInstruction(instruction, label);
-  if (text.empty() && blank(cautionNote)) return nullptr;
+  if (text.empty() && reading_parts::blank(cautionNote)) return nullptr;
   return Gtk::make_managed<ReadingExerciseInstructionHeader>(text, cautionNote);
 }
 

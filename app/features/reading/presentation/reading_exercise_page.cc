@@ -317,7 +317,7 @@ async::Task<void> ReadingExercisePage::save(ReadingExercisePage* self, async::Li
     if (!alive) co_return;
     ReadingResultArgs args{type,     timed,        p.scorePercent, p.correctCount, p.totalQuestions, p.durationSeconds,
                            p.remark, p.corrections};
-    openPracticeResultAfterSave(readingModule(), {type, result.attemptId, std::move(args)});
+    openPracticeResultAfterSave(readingModule(), type, result.attemptId, std::move(args));
   } catch (...) {
     auto error = std::current_exception();
     // The learner sees the error and may save again; the console keeps the failure.

@@ -5,9 +5,10 @@
 
 namespace sorvani::app {
 
-ReadingResultPage::ReadingResultPage(container::Container& c, const ReadingResultArgs& args)
-    : CorrectionResultPage(c, "reading-result-page", readingModule(), args, CorrectionResultViewProps{},
-                           readingAttemptsProvider(args.type)) {}
+CorrectionResultPage* readingResultPage(container::Container& c, const ReadingResultArgs& args) {
+  return Gtk::make_managed<CorrectionResultPage>(c, "reading-result-page", readingModule(), args,
+                                                 CorrectionResultViewProps{}, readingAttemptsProvider(args.type));
+}
 
 ReadingResultArgs readingResultArgsFromDetail(const std::string& type, const ReadingAttemptDetail& d,
                                               const ReadingExercisePayload* payload, const AppLocalizations& l10n) {

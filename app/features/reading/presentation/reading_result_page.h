@@ -9,10 +9,7 @@
 
 namespace sorvani::app {
 
-class ReadingResultPage : public CorrectionResultPage {
- public:
-  ReadingResultPage(container::Container& c, const ReadingResultArgs& args);
-};
+CorrectionResultPage* readingResultPage(container::Container& c, const ReadingResultArgs& args);
 
 // The arguments of a result rebuilt from a stored attempt; rows are rebuilt from the
 // answers when the attempt holds none.

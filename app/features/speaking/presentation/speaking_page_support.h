@@ -8,7 +8,7 @@
 #include <gtkmm.h>
 
 #include "app/features/speaking/domain/speaking_models.h"
-#include "app/ui/widgets/zr_module_pages.h"
+#include "app/ui/widgets/zr_module_parts.h"
 #include "sorvani/container/container.h"
 #include "sorvani/router/router.h"
 

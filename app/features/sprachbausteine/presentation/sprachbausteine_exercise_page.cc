@@ -189,7 +189,7 @@ async::Task<void> SprachbausteineExercisePage::submit(SprachbausteineExercisePag
     c.invalidate(homeDataProvider);
     SprachbausteineResultArgs args{type,     timed,        p.scorePercent, correct, total, p.durationSeconds,
                                    p.remark, p.corrections};
-    openPracticeResultAfterSave(sprachbausteineModule(), {type, result.attemptId, std::move(args)});
+    openPracticeResultAfterSave(sprachbausteineModule(), type, result.attemptId, std::move(args));
   } catch (...) {
     auto error = std::current_exception();
     log::swallowed("sprachbausteine", "saving an attempt");  // the learner sees the error and may save again

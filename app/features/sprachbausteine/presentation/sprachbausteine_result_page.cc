@@ -16,9 +16,10 @@ CorrectionResultViewProps viewNames() {
 
 }  // namespace
 
-SprachbausteineResultPage::SprachbausteineResultPage(container::Container& c, const SprachbausteineResultArgs& args)
-    : CorrectionResultPage(c, "sprachbausteine-result-page", sprachbausteineModule(), args, viewNames(),
-                           sprachbausteineAttemptsProvider(args.type)) {}
+CorrectionResultPage* sprachbausteineResultPage(container::Container& c, const SprachbausteineResultArgs& args) {
+  return Gtk::make_managed<CorrectionResultPage>(c, "sprachbausteine-result-page", sprachbausteineModule(), args,
+                                                 viewNames(), sprachbausteineAttemptsProvider(args.type));
+}
 
 SprachbausteineResultArgs sprachbausteineResultArgsFromDetail(const std::string& type,
                                                               const SprachbausteineAttemptDetail& d,

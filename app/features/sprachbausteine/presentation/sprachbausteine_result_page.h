@@ -10,10 +10,7 @@
 
 namespace sorvani::app {
 
-class SprachbausteineResultPage : public CorrectionResultPage {
- public:
-  SprachbausteineResultPage(container::Container& c, const SprachbausteineResultArgs& args);
-};
+CorrectionResultPage* sprachbausteineResultPage(container::Container& c, const SprachbausteineResultArgs& args);
 
 // The arguments of a result rebuilt from a stored attempt; rows are rebuilt from the
 // answers when the attempt holds none.

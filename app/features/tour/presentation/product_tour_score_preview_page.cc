@@ -8,7 +8,7 @@
 #include "app/foundation/providers/product_tour.h"
 #include "app/ui/widgets/product_tour_overlay.h"
 #include "app/ui/widgets/product_tour_showcase_starter.h"
-#include "app/ui/widgets/zr_module_pages.h"
+#include "app/ui/widgets/zr_module_parts.h"
 #include "app/ui/widgets/zr_style.h"
 
 namespace sorvani::app {

@@ -119,8 +119,8 @@ void ListeningExercisePage::onAction() {
         auto args = co_await self->controller_->onActionPressed();
         if (!token || !args) co_return;
         // The result replaces the exercise.
-        std::string part = args->type, attemptId = args->attemptId;
-        openPracticeResultAfterSave(*self->module_, {std::move(part), std::move(attemptId), std::move(*args)});
+        const std::string part = args->type, attemptId = args->attemptId;
+        openPracticeResultAfterSave(*self->module_, part, attemptId, std::move(*args));
       }(this, token),
       "listening action");
 }

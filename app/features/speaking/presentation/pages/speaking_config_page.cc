@@ -5,7 +5,7 @@
 #include "app/features/speaking/presentation/speaking_page_support.h"
 #include "app/features/speaking/speaking_feature.h"
 #include "app/ui/utils/exams_module_navigation.h"
-#include "app/ui/widgets/zr_module_pages.h"
+#include "app/ui/practice_module/zr_module_config_page.h"
 #include "sorvani/container/gtk.h"
 
 namespace sorvani::app {

@@ -20,7 +20,7 @@
 #include "app/ui/widgets/zr_focus_order.h"
 #include "app/ui/widgets/zr_app_image.h"
 #include "app/ui/widgets/zr_primary_button.h"
-#include "app/ui/widgets/zr_module_pages.h"
+#include "app/ui/widgets/zr_module_parts.h"
 #include "app/ui/widgets/zr_snack_bar.h"
 #include "app/ui/widgets/zr_style.h"
 #include "sorvani/container/gtk.h"

@@ -4,7 +4,7 @@
 #include "app/ui/router/app_router.h"
 #include "app/features/speaking/presentation/speaking_page_support.h"
 #include "app/features/speaking/speaking_feature.h"
-#include "app/ui/widgets/zr_module_pages.h"
+#include "app/ui/practice_module/zr_module_exercise_type_page.h"
 #include "sorvani/container/gtk.h"
 
 namespace sorvani::app {

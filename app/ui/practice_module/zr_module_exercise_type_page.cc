@@ -1,4 +1,4 @@
-#include "app/ui/widgets/zr_module_exercise_type_page.h"
+#include "app/ui/practice_module/zr_module_exercise_type_page.h"
 
 #include "app/ui/widgets/zr_child_helpers.h"
 
