@@ -136,6 +136,9 @@ ProductTourRect productTourTooltipRect(int W, int H, std::optional<ProductTourRe
     // The target fills the window: the tooltip sits over its lower part.
     r.y = std::max(kMargin, H - r.height - kMargin);
   }
+  // A target outside the window (scrolled away, or not yet scrolled to) still leaves the panel
+  // and its buttons inside it.
+  r.y = std::clamp(r.y, kMargin, std::max(kMargin, H - r.height - kMargin));
   return r;
 }
 
