@@ -1,6 +1,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <ostream>
 #include <random>
 #include <set>
 #include <string>
@@ -22,6 +23,12 @@
 #include "support/app_session.h"
 
 namespace sorvani::app {
+
+// A failed placement reads as a rectangle, not as bytes.
+void PrintTo(const ProductTourRect& r, std::ostream* os) {
+  *os << r.x << "," << r.y << " " << r.width << "x" << r.height;
+}
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -335,6 +342,22 @@ TEST(ProductTourOverlay, TooltipPlacementTable) {
        false,
        {20, 274, 320, 430},
        430},
+      // A target the page has not scrolled to yet (or the learner scrolled away): above a card
+      // below the window, the panel reached past the window's lower edge.
+      {"a target below the window: the panel at the window's lower edge",
+       360,
+       720,
+       ProductTourRect{16, 838, 328, 220},
+       209,
+       false,
+       {20, 495, 320, 209}},
+      {"a target above the window: the panel at its upper edge",
+       360,
+       720,
+       ProductTourRect{16, -400, 328, 220},
+       209,
+       false,
+       {20, 16, 320, 209}},
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.name);

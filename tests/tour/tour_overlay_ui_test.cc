@@ -1,5 +1,6 @@
 // The tour's overlay on a real window (Xvfb): a step that stands still lets the frame clock
-// sleep, and the cut-out and the tooltip still follow a target that scrolls or moves.
+// sleep, the cut-out and the tooltip still follow a target that scrolls or moves, and a
+// target laid out only after its step began is still scrolled to.
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -34,6 +35,7 @@ class TourOverlayUiTest : public ::testing::Test {
     scroller_ = Gtk::make_managed<Gtk::ScrolledWindow>();
     scroller_->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
     auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
+    column_ = column;
     target_ = Gtk::make_managed<Gtk::Label>("Tagesziel");
     target_->set_size_request(200, 80);
     target_->set_halign(Gtk::ALIGN_START);
@@ -97,6 +99,7 @@ class TourOverlayUiTest : public ::testing::Test {
   Gtk::Widget* host_ = nullptr;
   Gtk::ScrolledWindow* scroller_ = nullptr;
   Gtk::Label* target_ = nullptr;
+  Gtk::Box* column_ = nullptr;
   std::unique_ptr<GuidedOverlay> overlay_;
 };
 
@@ -140,6 +143,42 @@ TEST_F(TourOverlayUiTest, TheTooltipFollowsATargetThatScrollsOrMoves) {
     // Once it has followed, the clock sleeps again.
     EXPECT_TRUE(settles());
   }
+}
+
+// A step whose page built its target within the same frame (a busy machine): the target is
+// mapped but not laid out when the step starts, and once laid out it lies far below the
+// window. It is scrolled into view, and the tooltip never leaves the window.
+TEST_F(TourOverlayUiTest, ATargetBuiltInTheStepsFrameIsScrolledToAndTheTooltipStaysInside) {
+  ASSERT_TRUE(settles());
+  auto* late = Gtk::make_managed<Gtk::Label>("Module");
+  late->set_size_request(200, 80);
+  late->set_halign(Gtk::ALIGN_START);
+  column_->pack_start(*late, Gtk::PACK_SHRINK);
+  productTourShowcaseTarget(*late, product_tour_keys::homeModulesCard);
+  late->show();
+  ASSERT_TRUE(late->get_mapped());
+  ASSERT_LE(late->get_allocated_height(), 1) << "the target must not be laid out yet";
+  overlay_->start({product_tour_keys::homeModulesCard});
+
+  const int H = host_->get_allocated_height();
+  auto targetY = [&]() -> std::optional<int> {
+    int x = 0, y = 0;
+    if (late->get_allocated_height() <= 1 || !late->translate_coordinates(*host_, 0, 0, x, y)) return std::nullopt;
+    return y;
+  };
+  auto tooltipInside = [&] {
+    const auto y = tooltipY();
+    return y && *y >= 0 && *y + overlay_->tooltip()->get_allocated_height() <= H;
+  };
+  const auto scale = sorvani::testing::timeScale();
+  EXPECT_TRUE(async::runUntil([&] { return targetY() && *targetY() >= 0 && *targetY() + 80 <= H && tooltipInside(); },
+                              5s * scale))
+      << "target at " << targetY().value_or(-1) << ", tooltip at " << tooltipY().value_or(-1) << " in a host " << H
+      << " high";
+  // It stays so once the frames stop.
+  EXPECT_TRUE(settles());
+  EXPECT_TRUE(tooltipInside()) << "tooltip at " << tooltipY().value_or(-1);
+  EXPECT_TRUE(targetY() && *targetY() + 80 <= H) << "target at " << targetY().value_or(-1);
 }
 
 }  // namespace

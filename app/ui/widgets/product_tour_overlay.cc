@@ -136,6 +136,9 @@ ProductTourRect productTourTooltipRect(int W, int H, std::optional<ProductTourRe
     // The target fills the window: the tooltip sits over its lower part.
     r.y = std::max(kMargin, H - r.height - kMargin);
   }
+  // A target outside the window (scrolled away, or not yet scrolled to) still leaves the panel
+  // and its buttons inside it.
+  r.y = std::clamp(r.y, kMargin, std::max(kMargin, H - r.height - kMargin));
   return r;
 }
 
@@ -287,10 +290,16 @@ void GuidedOverlay::track() {
     target_ = nullptr;
     // Search the shell only: the dim and the tooltip are the host's other children.
     if (auto* shell = host_.get_child()) target_ = findProductTourTarget(*shell, *key);
-    if (target_) g_object_add_weak_pointer(G_OBJECT(target_->gobj()), reinterpret_cast<gpointer*>(&target_));
+    if (target_) {
+      g_object_add_weak_pointer(G_OBJECT(target_->gobj()), reinterpret_cast<gpointer*>(&target_));
+      // A page that built its content again shows a new target, wherever that lies.
+      scrolled_ = false;
+    }
   }
   std::optional<ProductTourRect> next;
-  if (target_) {
+  // Mapped but not laid out yet (a page built within this frame, later on a busy machine): it
+  // has no place to scroll to or point at, and the frame that lays it out comes back here.
+  if (target_ && (target_->get_allocated_width() > 1 || target_->get_allocated_height() > 1)) {
     const bool fab = g_object_get_data(G_OBJECT(target_->gobj()), kFabMark) != nullptr;
     if (!scrolled_) {
       scrolled_ = true;

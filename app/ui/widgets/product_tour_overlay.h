@@ -47,7 +47,8 @@ bool productTourAcceptsPress(std::optional<std::uint32_t> lastAccepted, std::uin
 int productTourStepIndexOfKey(const std::string& key);
 
 // Where the tooltip goes: below the target when it fits, else above, else inside the
-// window's lower edge; centred without a target. Sizes in the host's coordinates.
+// window's lower edge; centred without a target; always inside the window's margins (as far
+// as its height lets it). Sizes in the host's coordinates.
 struct ProductTourRect {
   int x = 0, y = 0, width = 0, height = 0;
   bool operator==(const ProductTourRect&) const = default;
