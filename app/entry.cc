@@ -11,7 +11,6 @@
 #include "app/features/reading/reading_feature.h"
 #include "app/features/sprachbausteine/sprachbausteine_feature.h"
 #include "app/features/writing/writing_feature.h"
-#include "app/features/speaking_peer/domain/peer_protocol.h"
 #include "app/features/speaking_peer/speaking_peer_feature.h"
 #include "app/features/speaking/speaking_feature.h"
 #include "app/features/vocab/vocab_feature.h"
@@ -75,17 +74,15 @@ void holdFirstFrameForFirstPage(GtkContainer* root) {
 }
 
 // A link that reaches the running app (a later start hands its command line over) opens its
-// page as the link the app was started with does, after the same checks. Join links are the
-// room module's: it follows them itself.
+// page as the link the app was started with does, after the same checks; a room's join link
+// among them.
 void followLaterLinks() {
   // Like the container, lives until the process ends.
   static auto* links =
       new async::Subscription(channels::PluginEvents(channels::defaultPluginBus(), "sorvani/app_links/events")
                                   .listen([](const nlohmann::json& link) {
                                     if (!link.is_string() || !gRoot) return;
-                                    const auto text = link.get<std::string>();
-                                    if (peer::toJoinLocation(text)) return;
-                                    auto route = routeOfLaunchLink(text);
+                                    auto route = routeOfLaunchLink(link.get<std::string>());
                                     if (!route) return;
                                     // As the learner's own leaving: never past work in progress.
                                     followHandedOverLink(*gRoot->read(appRouterProvider), std::move(*route), [] {

@@ -233,11 +233,16 @@ TEST_F(LinksE2eTest, ALinkHandedOverWhileTheLearnerWorksWaitsUntilThePageIsLeft)
   app->waitStill();
   EXPECT_EQ(app->state().route, exercise);
   EXPECT_EQ(typedText(app->state()), kText);
+  // A room's join link waits the same way.
+  const std::string room = "c89be56d-d3f7-4b70-bfdb-a70707b2c0ed";
+  EXPECT_EQ(app->openLink("zarn://speaking-peer/join?roomId=" + room), 0);
+  app->waitStill();
+  EXPECT_EQ(app->state().route, exercise);
+  EXPECT_EQ(typedText(app->state()), kText);
 
-  // Handed in, the text reaches the server whole; then the link opens (a signed-in learner
-  // lands at home).
+  // Handed in, the text reaches the server whole; then the newest link opens.
   app->click("writing-submit");
-  ASSERT_TRUE(app->waitRoute("/home", 20s)) << "on " << app->state().route;
+  ASSERT_TRUE(app->waitRoute("/speaking-peer/join?roomId=" + room, 20s)) << "on " << app->state().route;
   const auto submits = backend->requests("/api/writing/submit");
   ASSERT_EQ(submits.size(), 1u);
   EXPECT_EQ(submits[0]["body"]["content"], kText);

@@ -4,7 +4,6 @@
 #include "app/storage/session/session_wipe.h"
 #include "app/network/config/environment.h"
 #include "app/network/api_client.h"
-#include "app/ui/router/app_router.h"
 #include "app/ui/router/page_registry.h"
 #include "app/storage/session/session_events.h"
 #include "app/storage/process_stores.h"
@@ -14,7 +13,6 @@
 #include "app/features/speaking_peer/presentation/hub_page.h"
 #include "app/features/speaking_peer/presentation/join_page.h"
 #include "app/features/speaking_peer/presentation/lobby_page.h"
-#include "sorvani/channels/channels.h"
 #include "sorvani/prefs/preference_store.h"
 
 namespace sorvani::app {
@@ -36,22 +34,6 @@ const container::Provider<std::shared_ptr<peer::SpeakingPeerServices>> speakingP
       return services;
     },
     container::Options{"speakingPeerServicesProvider"});
-
-namespace {
-
-// Join links that arrive while the app runs open the join page with the room filled in.
-const container::Provider<std::shared_ptr<async::Subscription>> speakingPeerLinkListenerProvider([](container::Ref&) {
-  return std::make_shared<async::Subscription>(
-      channels::PluginEvents(channels::defaultPluginBus(), "sorvani/app_links/events")
-          .listen([](const nlohmann::json& link) {
-            if (!link.is_string()) return;
-            if (auto location = peer::toJoinLocation(link.get<std::string>())) {
-              if (auto* r = rootRouter()) r->go(*location);
-            }
-          }));
-});
-
-}  // namespace
 
 void registerSpeakingPeerFeature(container::Container& container) {
   addSessionWipeShare(container, peerRoomSessionWipeShare());
@@ -85,7 +67,6 @@ void registerSpeakingPeerFeature(container::Container& container) {
                                     },
                                     {},
                                     {}});
-  container.read(speakingPeerLinkListenerProvider);
 }
 
 }  // namespace sorvani::app
