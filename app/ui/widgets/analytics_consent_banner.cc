@@ -94,12 +94,16 @@ void AnalyticsConsentBanner::on_size_allocate(Gtk::Allocation& allocation) {
 void AnalyticsConsentBanner::publishCover(int height) {
   if (!container_ || height == cover_) return;
   cover_ = height;
-  // Told after this layout pass: the page that makes room lays itself out anew.
-  Glib::signal_idle().connect_once([this, alive = alive_.token()] {
-    if (!alive) return;
-    auto& state = container_->read(consentBannerCoverProvider.notifier());
-    if (state.state() != cover_) state.set(cover_);
-  });
+  // Told after this layout pass: the page that makes room lays itself out anew. Before the next
+  // frame's layout and paint: at the default idle priority a window that animates on a busy
+  // machine (the slides) paints frame after frame and the page kept its buttons under the panel.
+  Glib::signal_idle().connect_once(
+      [this, alive = alive_.token()] {
+        if (!alive) return;
+        auto& state = container_->read(consentBannerCoverProvider.notifier());
+        if (state.state() != cover_) state.set(cover_);
+      },
+      Glib::PRIORITY_HIGH_IDLE);
 }
 
 void AnalyticsConsentBanner::accept() {
