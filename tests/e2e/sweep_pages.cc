@@ -222,7 +222,9 @@ const std::vector<SweepPage>& sweepPages() {
          "starts the block's clock on the server after its confirmation; the exam-day walk covers it"}}},
       {"exam_day_block",
        Start::signedIn,
-       {"Prüfungstag", "exam-session-action-sess-open", "exam-block-open-LESEN_SPRACHBAUSTEINE", "exam-dialog-primary"},
+       // The block's parts come from the server after the page shows.
+       {"Prüfungstag", "exam-session-action-sess-open", "exam-block-open-LESEN_SPRACHBAUSTEINE", "exam-dialog-primary",
+        "wait:card-1"},
        "/exam-day/attempt/att-u1-sess-open/block/LESEN_SPRACHBAUSTEINE",
        {{"exam-block-submit", "hands the block in for good after its confirmation; the exam-day walk covers it"}}},
       {"exam_day_speaking",
