@@ -15,7 +15,7 @@
 #include "app/ui/widgets/zr_l10n.h"
 #include "app/ui/widgets/zr_constrained_box.h"
 #include "app/ui/widgets/zr_child_helpers.h"
-#include "app/ui/widgets/zr_module_pages.h"
+#include "app/ui/widgets/zr_module_parts.h"
 #include "app/ui/widgets/zr_more_button.h"
 #include "app/ui/widgets/zr_style.h"
 #include "sorvani/container/gtk.h"

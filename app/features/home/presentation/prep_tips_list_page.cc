@@ -12,7 +12,7 @@
 #include "app/ui/widgets/zr_module_card.h"
 #include "app/ui/widgets/zr_module_list_tile.h"
 #include "app/ui/widgets/zr_child_helpers.h"
-#include "app/ui/widgets/zr_module_pages.h"
+#include "app/ui/widgets/zr_module_parts.h"
 #include "app/ui/widgets/zr_style.h"
 #include "sorvani/container/gtk.h"
 #include "app/features/home/presentation/prep_tips_widgets.h"
