@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/storage/exercise_content_caches.h"
+#include "app/features/reading/data/reading_exercise_local_storage.h"
 #include "app/storage/offline_submit_queue.h"
 #include "app/features/reading/data/reading_attempts_local_storage.h"
 #include "app/features/reading/domain/reading_corrections.h"
