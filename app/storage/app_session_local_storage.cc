@@ -8,7 +8,6 @@
 
 #include "app/models/logging/log.h"
 #include "app/storage/catalogue_local_storage.h"
-#include "app/storage/exercise_content_caches.h"
 #include "app/storage/offline_submit_queue.h"
 #include "app/storage/practice_storage_bucket.h"
 #include "app/storage/storage_notices.h"
@@ -28,8 +27,6 @@ using S = VXSecureStorage*;
 SessionWipeShare sharedStoresShare() {
   SessionWipeShare share;
   share.steps = {
-      {1, "reading exercise payloads",
-       [](P p, S) -> async::Task<void> { co_await ReadingExerciseLocalStorage<AnyJson>(p).clearPayload(); }},
       {13, "progress cache", [](P p, S) -> async::Task<void> { co_await removeStoredKeys(*p, kProgressMeCacheKey); }},
       {14, "model test of the week",
        [](P p, S) -> async::Task<void> { co_await ModelltestsLocalStorage<AnyJson>(p).clearOfTheWeek(); }},
@@ -41,9 +38,6 @@ SessionWipeShare sharedStoresShare() {
       ModelltestsLocalStorage<AnyJson>::kKey,
       PrepTipsLocalStorage<AnyJson>::kKey,
       OfflineSubmitQueue::kKey,
-  };
-  share.keyPrefixes = {
-      ReadingExerciseConstants::kPayloadPrefix,
   };
   return share;
 }

@@ -112,4 +112,17 @@ SessionWipeShare correctedAttemptsWipeShare(int place, const char* what) {
   return share;
 }
 
+// The same for a module that also caches its content by model test (`Cache`, over any
+// payload): the cache goes at `place`, named `contentWhat`, with its keys' prefix, and the
+// history just after it.
+template <class Store, class Cache>
+SessionWipeShare correctedPracticeWipeShare(int place, const char* contentWhat, const char* attemptsWhat) {
+  auto share = correctedAttemptsWipeShare<Store>(place + 1, attemptsWhat);
+  share.steps.push_back({place, contentWhat, [](prefs::PreferenceStore* p, VXSecureStorage*) -> async::Task<void> {
+                           co_await Cache(p).clearPayload();
+                         }});
+  share.keyPrefixes.push_back(Cache::kPayloadPrefix);
+  return share;
+}
+
 }  // namespace sorvani::app

@@ -1,8 +1,8 @@
 #pragma once
 // Exercise content fetched once and kept for offline use: the caps and readers of every
-// module's cache (each module keeps its own in its data folder), the part list base and the
-// reading payload cache. Nothing expires; the session wipe removes them. The payload and
-// part types belong to their modules and pass through JsonCodec<T>.
+// module's cache (each module keeps its own in its data folder, with its keys), the cache of
+// one payload per model test and the part list base. Nothing expires; the session wipe removes
+// them. The payload and part types belong to their modules and pass through JsonCodec<T>.
 
 #include <cstddef>
 #include <optional>
@@ -85,30 +85,25 @@ inline bool withinPayloadCap(const StoreJson& payload) { return storedSize(paylo
 
 // --- payload caches ---
 
-// One payload per key; the key builder of the reading cache.
-struct ReadingExerciseConstants {
-  static constexpr const char* kPayloadPrefix = "zarn_reading_exercise_payload_v1_";
-  static std::string prefsKeyExercisePayload(int modelltest) { return kPayloadPrefix + std::to_string(modelltest); }
-};
-
-template <class Payload>
-class ReadingExerciseLocalStorage {
+// One payload per model test, under the module's prefix (Keys::kPayloadPrefix) and the model
+// test's number.
+template <class Payload, class Keys>
+class ModelltestPayloadLocalStorage {
  public:
-  explicit ReadingExerciseLocalStorage(prefs::PreferenceStore* store = nullptr) : handle_(store) {}
+  static constexpr const char* kPayloadPrefix = Keys::kPayloadPrefix;
+  static std::string prefsKeyExercisePayload(int modelltest) { return kPayloadPrefix + std::to_string(modelltest); }
+
+  explicit ModelltestPayloadLocalStorage(prefs::PreferenceStore* store = nullptr) : handle_(store) {}
   async::Task<void> savePayload(Payload payload, int modelltest) {
     StoreJson value(JsonCodec<Payload>::write(payload));
     if (!content_cache_detail::withinPayloadCap(value)) co_return;
-    co_await writeStoredJson(handle_.get(), ReadingExerciseConstants::prefsKeyExercisePayload(modelltest),
-                             std::move(value));
+    co_await writeStoredJson(handle_.get(), prefsKeyExercisePayload(modelltest), std::move(value));
   }
   async::Task<std::optional<Payload>> readPayload(int modelltest = 1) {
-    co_return content_cache_detail::readOne<Payload>(handle_.get(),
-                                                     ReadingExerciseConstants::prefsKeyExercisePayload(modelltest));
+    co_return content_cache_detail::readOne<Payload>(handle_.get(), prefsKeyExercisePayload(modelltest));
   }
   // Every model test's payload.
-  async::Task<void> clearPayload() {
-    co_await removeStoredKeysWithPrefix(handle_.get(), ReadingExerciseConstants::kPayloadPrefix);
-  }
+  async::Task<void> clearPayload() { co_await removeStoredKeysWithPrefix(handle_.get(), kPayloadPrefix); }
 
  private:
   PreferenceHandle handle_;

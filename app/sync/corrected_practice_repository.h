@@ -6,6 +6,7 @@
 // body; this base does the rest.
 
 #include <algorithm>
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "app/models/exercise_attempt.h"
+#include "app/models/exercise_type.h"
 #include "app/storage/corrected_attempts_local_storage.h"
 #include "app/storage/offline_submit_queue.h"
 #include "app/sync/offline_submit_queue_replay.h"
@@ -51,6 +53,13 @@ struct CorrectedSubmission {
   std::vector<Correction> corrections;
   int correctCount = 0;
   bool timed = false;
+};
+
+// The module's part list, or the error that kept it from loading.
+struct CorrectedExerciseTypesResult {
+  std::vector<ExerciseType> types;
+  std::exception_ptr error;
+  bool operator==(const CorrectedExerciseTypesResult& o) const { return types == o.types && error == o.error; }
 };
 
 // What a module's pages and the exams catalogue call: the repository's shared calls, passed
@@ -92,6 +101,15 @@ nlohmann::ordered_json correctedSubmissionJson(const Submission& p, const std::s
   return o;
 }
 
+// The module's submit result (its `score`) read from the server's answer; `what` names the
+// result in the error of a bad score.
+template <class Result>
+Result correctedSubmitResultOf(const nlohmann::json& answer, const char* what) {
+  Result r;
+  r.score = readSubmitAnswerScore(answer, what);
+  return r;
+}
+
 // The arguments of a result rebuilt from a stored attempt; `rebuild` makes the rows from
 // the answers when the attempt holds none (it may give none).
 template <class Correction>
@@ -113,15 +131,40 @@ CorrectedResultArgs<Correction> correctedResultArgsOf(const std::string& type,
   return a;
 }
 
+// Interface: the module's repository interface, whose history calls this implements;
 // Payload: the module's content; Cache: its content cache (readPayload/savePayload by model
-// test); Correction: one row of its stored correction.
-template <class Payload, class Cache, class Correction>
-class CorrectedPracticeRepository {
+// test); Correction: one row of its stored correction. Held by a shared_ptr: a refresh on its
+// way keeps the repository alive.
+template <class Interface, class Payload, class Cache, class Correction>
+class CorrectedPracticeRepository
+    : public Interface,
+      public std::enable_shared_from_this<CorrectedPracticeRepository<Interface, Payload, Cache, Correction>> {
  public:
   using StoreFactory = std::function<std::shared_ptr<CorrectedAttemptsLocalStorage>()>;
 
-  // Background refreshes started by listAttempts that have not finished yet.
+  // Background refreshes started by getAttempts that have not finished yet.
   int backgroundSyncsRunning() const { return *running_; }
+
+  // The stored attempts with the queued ones. An empty list waits for the server's; a
+  // non-empty one is shown at once and refreshed behind it.
+  async::Task<std::vector<ExerciseAttempt>> getAttempts(std::string teilId) override {
+    return listAttempts(std::move(teilId), this->shared_from_this());
+  }
+  async::Task<void> syncAttemptsFromRemote(std::string teilId) override { return syncSessions(std::move(teilId)); }
+  async::Task<int> getLatestProgressPercent(std::string teilId) override {
+    co_return co_await attemptsStore_()->getLatestProgressPercent(std::move(teilId));
+  }
+  async::Task<std::optional<CorrectedAttemptDetail<Correction>>> getAttemptDetail(std::string teilId,
+                                                                                  std::string attemptId) override {
+    co_return co_await attemptsStore_()->template getAttemptDetail<Correction>(std::move(teilId), std::move(attemptId));
+  }
+  // The session ended: the refreshes on their way are dropped, later ones start afresh, and
+  // so does a content request asked for after it.
+  void endSession() override {
+    syncs_.cancel();
+    syncs_ = http::CancelToken();
+    exerciseFlights_.clear();
+  }
 
  protected:
   CorrectedPracticeRepository(CorrectedPracticeNames names, std::shared_ptr<http::HttpClient> client,
@@ -148,8 +191,27 @@ class CorrectedPracticeRepository {
     co_return co_await std::move(shared);
   }
 
-  // The stored attempts with the queued ones. An empty list waits for the server's; a
-  // non-empty one is shown at once and refreshed behind it, `owner` keeping this alive.
+  // Sends `body` and keeps the attempt `p` (with its answers, corrections, counts and
+  // `total`) under the id it was stored with. Result: the server's score when it answered
+  // one, else the page's own.
+  template <class Result, class Submission>
+  async::Task<Result> submitAndStore(nlohmann::ordered_json body, Submission p, std::string attemptId, int total) {
+    auto keep = [this, p, total](std::string storedId) -> async::Task<void> {
+      co_await appendLocal(p, std::move(storedId), total);
+    };
+    // Temporaries with destructors stay out of co_await expressions (GCC 12).
+    auto call = submitAndKeepAttempt(std::move(body), client_, names_.submitPath, names_.module, *queue_, p.teilId,
+                                     p.scorePercent, std::move(attemptId), keep);
+    auto kept = co_await std::move(call);
+    Result result;
+    result.score = p.scorePercent;
+    if (kept.answer.contains("score")) result = Result::fromJson(kept.answer);
+    result.attemptId = kept.attemptId;
+    co_return result;
+  }
+
+ private:
+  // `owner` keeps this alive while the refresh behind the list runs.
   async::Task<std::vector<ExerciseAttempt>> listAttempts(std::string teilId, std::shared_ptr<const void> owner) {
     auto stored = co_await attemptsStore_()->getAttempts(teilId);
     auto merged = co_await withPendingQueueAttempts(std::move(stored), names_.module, *queue_, teilId);
@@ -171,43 +233,6 @@ class CorrectedPracticeRepository {
     co_await std::move(call);
   }
 
-  // The session ended: the refreshes on their way are dropped, later ones start afresh, and
-  // so does a content request asked for after it.
-  void cancelSyncs() {
-    syncs_.cancel();
-    syncs_ = http::CancelToken();
-    exerciseFlights_.clear();
-  }
-
-  async::Task<int> latestProgress(std::string teilId) {
-    co_return co_await attemptsStore_()->getLatestProgressPercent(std::move(teilId));
-  }
-
-  async::Task<std::optional<CorrectedAttemptDetail<Correction>>> storedDetail(std::string teilId,
-                                                                              std::string attemptId) {
-    co_return co_await attemptsStore_()->template getAttemptDetail<Correction>(std::move(teilId), std::move(attemptId));
-  }
-
-  // Sends `body` and keeps the attempt `p` (with its answers, corrections, counts and
-  // `total`) under the id it was stored with. Result: the server's score when it answered
-  // one, else the page's own.
-  template <class Result, class Submission>
-  async::Task<Result> submitAndStore(nlohmann::ordered_json body, Submission p, std::string attemptId, int total) {
-    auto keep = [this, p, total](std::string storedId) -> async::Task<void> {
-      co_await appendLocal(p, std::move(storedId), total);
-    };
-    // Temporaries with destructors stay out of co_await expressions (GCC 12).
-    auto call = submitAndKeepAttempt(std::move(body), client_, names_.submitPath, names_.module, *queue_, p.teilId,
-                                     p.scorePercent, std::move(attemptId), keep);
-    auto kept = co_await std::move(call);
-    Result result;
-    result.score = p.scorePercent;
-    if (kept.answer.contains("score")) result = Result::fromJson(kept.answer);
-    result.attemptId = kept.attemptId;
-    co_return result;
-  }
-
- private:
   static async::Task<Payload> loadExercise(CorrectedPracticeRepository* self,
                                            [[maybe_unused]] std::shared_ptr<const void> owner, int modelltestNumber,
                                            Payload (*parse)(const nlohmann::json&)) {

@@ -23,7 +23,7 @@
 #include "app/storage/app_session_local_storage.h"
 #include "app/storage/catalogue_local_storage.h"
 #include "app/features/exam_day/data/exam_day_local_storage.h"
-#include "app/storage/exercise_content_caches.h"
+#include "app/features/reading/data/reading_exercise_local_storage.h"
 #include "app/features/speaking/data/speaking_teils_local_storage.h"
 #include "app/features/writing/data/writing_exercise_local_storage.h"
 #include "app/features/listening/data/listening_exercise_local_storage.h"
@@ -199,8 +199,8 @@ void fillEveryStore(prefs::PreferenceStore& s, VXSecureStorage& secure) {
   }
   const std::string payload = Json{{"content", std::string(20000, 'p')}}.dump();
   for (int m = 1; m <= 10; ++m) {
-    s.setString(ReadingExerciseConstants::prefsKeyExercisePayload(m), payload);
-    s.setString(SprachbausteineExerciseConstants::prefsKeyExercisePayload(m), payload);
+    s.setString(ReadingExerciseLocalStorage<Json>::prefsKeyExercisePayload(m), payload);
+    s.setString(SprachbausteineExerciseLocalStorage<Json>::prefsKeyExercisePayload(m), payload);
     for (int t = 1; t <= 2; ++t) s.setString(WritingExerciseConstants::prefsKeyForTeil(std::to_string(t), m), payload);
   }
   for (const char* key : {ListeningExerciseLocalStorage<Json>::kKey,

@@ -7,6 +7,7 @@
 
 #include "app/storage/catalogue_local_storage.h"
 #include "app/storage/exercise_content_caches.h"
+#include "app/features/reading/data/reading_exercise_local_storage.h"
 #include "app/features/speaking/data/speaking_teils_local_storage.h"
 #include "app/features/writing/data/writing_exercise_local_storage.h"
 #include "app/features/listening/data/listening_exercise_local_storage.h"

@@ -5,13 +5,11 @@
 #include <gtkmm.h>
 
 #include "app/foundation/extensions/context_ext.h"
-#include "app/network/api_client.h"
-#include "app/sync/offline_submit_providers.h"
 #include "app/features/reading/domain/reading_providers.h"
 #include "app/features/reading/presentation/reading_exercise_page.h"
 #include "app/features/reading/presentation/reading_result_page.h"
 #include "app/foundation/providers/modelltests_providers.h"
-#include "app/foundation/providers/practice_context_providers.h"
+#include "app/foundation/providers/practice_content_providers.h"
 #include "app/ui/practice_module/corrected_practice_module.h"
 
 namespace sorvani::app {
@@ -48,13 +46,7 @@ const PracticeModuleDescriptor& readingModule() {
 }
 
 container::Override readingRepositoryOverride() {
-  return readingRepositoryProvider.overrideWith([](container::Ref& ref) -> std::shared_ptr<ReadingRepository> {
-    auto* c = &ref.container();
-    return std::make_shared<ReadingRepositoryImpl>(
-        ref.read(apiClientProvider), ref.read(offlineSubmitQueueProvider),
-        [c] { return std::make_shared<ReadingAttemptsLocalStorage>(c->read(activePracticeStorageBucketProvider)); },
-        [c] { return c->read(accountRemoteSyncEnabledProvider); });
-  });
+  return practiceRepositoryOverride<ReadingRepositoryImpl, ReadingAttemptsLocalStorage>(readingRepositoryProvider);
 }
 
 void registerReadingFeature(container::Container& container) {

@@ -6,14 +6,12 @@
 
 #include "app/network/config/environment.h"
 #include "app/foundation/extensions/context_ext.h"
-#include "app/network/api_client.h"
-#include "app/sync/offline_submit_providers.h"
 #include "app/features/sprachbausteine/domain/sprachbausteine_image_path.h"
 #include "app/features/sprachbausteine/domain/sprachbausteine_providers.h"
 #include "app/features/sprachbausteine/presentation/sprachbausteine_exercise_page.h"
 #include "app/features/sprachbausteine/presentation/sprachbausteine_result_page.h"
 #include "app/foundation/providers/modelltests_providers.h"
-#include "app/foundation/providers/practice_context_providers.h"
+#include "app/foundation/providers/practice_content_providers.h"
 #include "app/ui/practice_module/corrected_practice_module.h"
 
 namespace sorvani::app {
@@ -58,17 +56,8 @@ const PracticeModuleDescriptor& sprachbausteineModule() {
 }
 
 container::Override sprachbausteineRepositoryOverride() {
-  return sprachbausteineRepositoryProvider.overrideWith(
-      [](container::Ref& ref) -> std::shared_ptr<SprachbausteineRepository> {
-        auto* c = &ref.container();
-        return std::make_shared<SprachbausteineRepositoryImpl>(
-            ref.read(apiClientProvider), ref.read(offlineSubmitQueueProvider),
-            [c] {
-              return std::make_shared<SprachbausteineAttemptsLocalStorage>(
-                  c->read(activePracticeStorageBucketProvider));
-            },
-            [c] { return c->read(accountRemoteSyncEnabledProvider); });
-      });
+  return practiceRepositoryOverride<SprachbausteineRepositoryImpl, SprachbausteineAttemptsLocalStorage>(
+      sprachbausteineRepositoryProvider);
 }
 
 void registerSprachbausteineFeature(container::Container& container) {

@@ -5,6 +5,8 @@
 
 namespace sorvani::app {
 
+namespace {
+
 bool reloadPracticeContentOnReconnect(container::Ref& ref, std::function<void(const container::Ref&)> reload) {
   ref.listen(isOnlineProvider, [ref, reload = std::move(reload)](const container::AsyncValue<bool>* previous,
                                                                  const container::AsyncValue<bool>& next) {
@@ -17,6 +19,15 @@ bool reloadPracticeContentOnReconnect(container::Ref& ref, std::function<void(co
     reload(ref);
   });
   return true;
+}
+
+}  // namespace
+
+container::Provider<bool> practiceReloadOnReconnectProvider(const char* name,
+                                                            std::function<void(const container::Ref&)> reload) {
+  return container::Provider<bool>(
+      [reload = std::move(reload)](container::Ref& ref) { return reloadPracticeContentOnReconnect(ref, reload); },
+      container::Options{name});
 }
 
 }  // namespace sorvani::app

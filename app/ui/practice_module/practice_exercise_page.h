@@ -8,6 +8,7 @@
 #include <chrono>
 #include <exception>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,15 @@ namespace sorvani::app {
 // Seconds of an attempt: the countdown's elapsed time when it ran, else the wall clock
 // since opening, clamped to a day.
 int practiceDurationSeconds(bool timed, bool countdownStarted, int remaining, int allowed, double secondsSinceOpen);
+
+// The content a page shows from its provider's value: none while it failed, even when an
+// earlier value is still held.
+template <class T>
+std::optional<T> shownContent(const container::AsyncValue<T>& value) {
+  const T* p = value.valueOrNull();
+  if (!p || value.hasError()) return std::nullopt;
+  return *p;
+}
 
 // The body shown when the content failed to load: the failure, and a retry button
 // (`<module>Retry`, named `<module>-retry`) under it.

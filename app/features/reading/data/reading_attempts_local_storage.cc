@@ -1,5 +1,9 @@
 #include "app/features/reading/data/reading_attempts_local_storage.h"
 
+#include <nlohmann/json.hpp>
+
+#include "app/features/reading/data/reading_exercise_local_storage.h"
+
 namespace sorvani::app {
 
 async::Task<void> ReadingAttemptsLocalStorage::clearAllBuckets(prefs::PreferenceStore* store) {
@@ -7,7 +11,9 @@ async::Task<void> ReadingAttemptsLocalStorage::clearAllBuckets(prefs::Preference
 }
 
 SessionWipeShare readingSessionWipeShare() {
-  return correctedAttemptsWipeShare<ReadingAttemptsLocalStorage>(2, "reading attempts");
+  // The cached content goes first of all; raw JSON stands in for the payload.
+  return correctedPracticeWipeShare<ReadingAttemptsLocalStorage, ReadingExerciseLocalStorage<nlohmann::json>>(
+      1, "reading exercise payloads", "reading attempts");
 }
 
 }  // namespace sorvani::app

@@ -21,7 +21,7 @@ class ReadingAttemptsLocalStorage : public CorrectedAttemptsLocalStorage {
   static async::Task<void> clearAllBuckets(prefs::PreferenceStore* store);
 };
 
-// The session wipe of the attempt history.
+// The session wipe of the cached content and the attempt history.
 SessionWipeShare readingSessionWipeShare();
 
 }  // namespace sorvani::app

@@ -25,9 +25,7 @@ nlohmann::ordered_json ReadingLesenSubmitPayload::toJson() const {
 }
 
 ReadingSubmitResult ReadingSubmitResult::fromJson(const nlohmann::json& j) {
-  ReadingSubmitResult r;
-  r.score = readSubmitAnswerScore(j, "ReadingSubmitResult");
-  return r;
+  return correctedSubmitResultOf<ReadingSubmitResult>(j, "ReadingSubmitResult");
 }
 
 ReadingRepositoryImpl::ReadingRepositoryImpl(std::shared_ptr<http::HttpClient> client,
@@ -48,25 +46,6 @@ async::Task<ReadingExerciseTypesResult> ReadingRepositoryImpl::getExerciseTypes(
     progress[id] = co_await getLatestProgressPercent(id);
   }
   co_return ReadingExerciseTypesResult{exerciseTypesFromPayload(payload, progress), nullptr};
-}
-
-async::Task<std::vector<ExerciseAttempt>> ReadingRepositoryImpl::getAttempts(std::string teilId) {
-  return listAttempts(std::move(teilId), shared_from_this());
-}
-
-async::Task<void> ReadingRepositoryImpl::syncAttemptsFromRemote(std::string teilId) {
-  return syncSessions(std::move(teilId));
-}
-
-void ReadingRepositoryImpl::endSession() { cancelSyncs(); }
-
-async::Task<int> ReadingRepositoryImpl::getLatestProgressPercent(std::string teilId) {
-  return latestProgress(std::move(teilId));
-}
-
-async::Task<std::optional<ReadingAttemptDetail>> ReadingRepositoryImpl::getAttemptDetail(std::string teilId,
-                                                                                         std::string attemptId) {
-  return storedDetail(std::move(teilId), std::move(attemptId));
 }
 
 nlohmann::ordered_json ReadingRepositoryImpl::submitBody(const ReadingLesenSubmitPayload& p) {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/storage/exercise_content_caches.h"
+#include "app/features/reading/data/reading_exercise_local_storage.h"
 #include "app/storage/offline_submit_queue.h"
 #include "app/features/reading/data/reading_attempts_local_storage.h"
 #include "app/features/reading/domain/reading_corrections.h"
@@ -38,11 +38,7 @@ struct ReadingSubmitResult {
 
 using ReadingAttemptDetail = CorrectedAttemptDetail<ReadingCorrectionItem>;
 
-struct ReadingExerciseTypesResult {
-  std::vector<ExerciseType> types;
-  std::exception_ptr error;
-  bool operator==(const ReadingExerciseTypesResult& o) const { return types == o.types && error == o.error; }
-};
+using ReadingExerciseTypesResult = CorrectedExerciseTypesResult;
 
 using ReadingResultArgs = CorrectedResultArgs<ReadingCorrectionItem>;
 
@@ -62,10 +58,8 @@ class ReadingRepository {
 };
 
 class ReadingRepositoryImpl
-    : public ReadingRepository,
-      public CorrectedPracticeRepository<ReadingExercisePayload, ReadingExerciseLocalStorage<ReadingExercisePayload>,
-                                         ReadingCorrectionItem>,
-      public std::enable_shared_from_this<ReadingRepositoryImpl> {
+    : public CorrectedPracticeRepository<ReadingRepository, ReadingExercisePayload,
+                                         ReadingExerciseLocalStorage<ReadingExercisePayload>, ReadingCorrectionItem> {
  public:
   using StoreFactory = std::function<std::shared_ptr<ReadingAttemptsLocalStorage>()>;
   ReadingRepositoryImpl(std::shared_ptr<http::HttpClient> client, std::shared_ptr<OfflineSubmitQueue> queue,
@@ -74,12 +68,7 @@ class ReadingRepositoryImpl
 
   async::Task<ReadingExercisePayload> getExercise(int modelltestNumber = 1) override;
   async::Task<ReadingExerciseTypesResult> getExerciseTypes() override;
-  async::Task<std::vector<ExerciseAttempt>> getAttempts(std::string teilId) override;
-  async::Task<void> syncAttemptsFromRemote(std::string teilId) override;
-  async::Task<int> getLatestProgressPercent(std::string teilId) override;
-  async::Task<std::optional<ReadingAttemptDetail>> getAttemptDetail(std::string teilId, std::string attemptId) override;
   async::Task<ReadingSubmitResult> submitLesenAttempt(ReadingLesenSubmitPayload payload) override;
-  void endSession() override;
 
   // The body the submission sends, in its key order.
   static nlohmann::ordered_json submitBody(const ReadingLesenSubmitPayload& payload);

@@ -47,9 +47,8 @@ const container::Slot<std::shared_ptr<ReadingRepository>> readingRepositoryProvi
     "readingRepositoryProvider",
     "readingRepositoryProvider must be overridden in the root provider scope of the entry point");
 
-const container::Provider<std::shared_ptr<async::Subscription>> readingSessionEndBinderProvider(
-    [](container::Ref& ref) { return endPracticeSessionOf(ref, readingRepositoryProvider); },
-    container::Options{"readingSessionEndBinderProvider"});
+const container::Provider<std::shared_ptr<async::Subscription>> readingSessionEndBinderProvider =
+    practiceSessionEndBinderProvider(readingRepositoryProvider, "readingSessionEndBinderProvider");
 
 const container::Provider<std::shared_ptr<ReadingService>> readingServiceProvider(
     [](container::Ref& ref) { return std::make_shared<ReadingService>(ref.watch(readingRepositoryProvider)); },
@@ -77,19 +76,13 @@ const container::FutureProvider<ReadingExerciseTypesResult> readingExerciseTypes
     },
     container::Options{"readingExerciseTypesProvider"});
 
-const container::FutureProviderFamily<std::vector<ExerciseAttempt>, std::string> readingAttemptsProvider(
-    [](container::Ref ref, std::string teilId) {
-      return practiceAttemptsOf(std::move(ref), readingServiceProvider, std::move(teilId));
-    },
-    container::Options{"readingAttemptsProvider"});
+const container::FutureProviderFamily<std::vector<ExerciseAttempt>, std::string> readingAttemptsProvider =
+    practiceAttemptsFamily(readingServiceProvider, "readingAttemptsProvider");
 
-const container::Provider<bool> readingRefreshOnReconnectProvider(
-    [](container::Ref& ref) {
-      return reloadPracticeContentOnReconnect(ref, [](const container::Ref& r) {
-        r.invalidate(readingExercisePayloadProvider);
-        r.invalidate(readingExerciseTypesProvider);
-      });
-    },
-    container::Options{"readingRefreshOnReconnectProvider"});
+const container::Provider<bool> readingRefreshOnReconnectProvider =
+    practiceReloadOnReconnectProvider("readingRefreshOnReconnectProvider", [](const container::Ref& r) {
+      r.invalidate(readingExercisePayloadProvider);
+      r.invalidate(readingExerciseTypesProvider);
+    });
 
 }  // namespace sorvani::app

@@ -117,11 +117,7 @@ const ReadingAnswerMap& ReadingExercisePage::answersOf(const std::string& teilId
 
 void ReadingExercisePage::onPayload(const container::AsyncValue<ReadingExercisePayload>& value) {
   payloadValue_ = value;
-  if (const auto* p = value.valueOrNull(); p && !value.hasError()) {
-    payload_ = *p;
-  } else {
-    payload_.reset();
-  }
+  payload_ = shownContent(value);
   useTabs_ = ContextExt::screenWidth(*this) < 1024;
   renderBody();
   refreshChrome();

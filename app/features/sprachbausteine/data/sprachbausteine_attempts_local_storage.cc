@@ -11,15 +11,10 @@ async::Task<void> SprachbausteineAttemptsLocalStorage::clearAllBuckets(prefs::Pr
 }
 
 SessionWipeShare sprachbausteineSessionWipeShare() {
-  auto share = correctedAttemptsWipeShare<SprachbausteineAttemptsLocalStorage>(7, "Sprachbausteine attempts");
   // The cached content goes just before the histories; raw JSON stands in for the payload.
-  share.steps.insert(share.steps.begin(),
-                     SessionWipeStep{6, "Sprachbausteine exercise payloads",
-                                     [](prefs::PreferenceStore* p, VXSecureStorage*) -> async::Task<void> {
-                                       co_await SprachbausteineExerciseLocalStorage<nlohmann::json>(p).clearPayload();
-                                     }});
-  share.keyPrefixes.push_back(SprachbausteineExerciseConstants::kPayloadPrefix);
-  return share;
+  return correctedPracticeWipeShare<SprachbausteineAttemptsLocalStorage,
+                                    SprachbausteineExerciseLocalStorage<nlohmann::json>>(
+      6, "Sprachbausteine exercise payloads", "Sprachbausteine attempts");
 }
 
 }  // namespace sorvani::app

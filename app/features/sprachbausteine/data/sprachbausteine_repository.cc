@@ -27,9 +27,7 @@ nlohmann::ordered_json SprachbausteineSubmitPayload::toJson() const {
 }
 
 SprachbausteineSubmitResult SprachbausteineSubmitResult::fromJson(const nlohmann::json& j) {
-  SprachbausteineSubmitResult r;
-  r.score = readSubmitAnswerScore(j, "SprachbausteineSubmitResult");
-  return r;
+  return correctedSubmitResultOf<SprachbausteineSubmitResult>(j, "SprachbausteineSubmitResult");
 }
 
 SprachbausteineRepositoryImpl::SprachbausteineRepositoryImpl(std::shared_ptr<http::HttpClient> client,
@@ -42,25 +40,6 @@ SprachbausteineRepositoryImpl::SprachbausteineRepositoryImpl(std::shared_ptr<htt
 
 async::Task<SprachbausteineExercisePayload> SprachbausteineRepositoryImpl::getExercise(int modelltestNumber) {
   return fetchExercise(modelltestNumber, &parseExercise, shared_from_this());
-}
-
-async::Task<std::vector<ExerciseAttempt>> SprachbausteineRepositoryImpl::getAttempts(std::string teilId) {
-  return listAttempts(std::move(teilId), shared_from_this());
-}
-
-async::Task<void> SprachbausteineRepositoryImpl::syncAttemptsFromRemote(std::string teilId) {
-  return syncSessions(std::move(teilId));
-}
-
-void SprachbausteineRepositoryImpl::endSession() { cancelSyncs(); }
-
-async::Task<int> SprachbausteineRepositoryImpl::getLatestProgressPercent(std::string teilId) {
-  return latestProgress(std::move(teilId));
-}
-
-async::Task<std::optional<SprachbausteineAttemptDetail>> SprachbausteineRepositoryImpl::getAttemptDetail(
-    std::string teilId, std::string attemptId) {
-  return storedDetail(std::move(teilId), std::move(attemptId));
 }
 
 nlohmann::ordered_json SprachbausteineRepositoryImpl::submitBody(const SprachbausteineSubmitPayload& p) {

@@ -36,11 +36,7 @@ struct SprachbausteineSubmitResult {
 
 using SprachbausteineAttemptDetail = CorrectedAttemptDetail<SprachbausteineCorrectionItem>;
 
-struct SprachbausteineExerciseTypesResult {
-  std::vector<ExerciseType> types;
-  std::exception_ptr error;
-  bool operator==(const SprachbausteineExerciseTypesResult& o) const { return types == o.types && error == o.error; }
-};
+using SprachbausteineExerciseTypesResult = CorrectedExerciseTypesResult;
 
 // A submission refused before anything was sent; `name` is the offending argument and
 // `value` the number it carried, when it was a number.
@@ -66,11 +62,9 @@ class SprachbausteineRepository {
 };
 
 class SprachbausteineRepositoryImpl
-    : public SprachbausteineRepository,
-      public CorrectedPracticeRepository<SprachbausteineExercisePayload,
+    : public CorrectedPracticeRepository<SprachbausteineRepository, SprachbausteineExercisePayload,
                                          SprachbausteineExerciseLocalStorage<SprachbausteineExercisePayload>,
-                                         SprachbausteineCorrectionItem>,
-      public std::enable_shared_from_this<SprachbausteineRepositoryImpl> {
+                                         SprachbausteineCorrectionItem> {
  public:
   using StoreFactory = std::function<std::shared_ptr<SprachbausteineAttemptsLocalStorage>()>;
   SprachbausteineRepositoryImpl(std::shared_ptr<http::HttpClient> client, std::shared_ptr<OfflineSubmitQueue> queue,
@@ -78,13 +72,7 @@ class SprachbausteineRepositoryImpl
                                 prefs::PreferenceStore* prefs = nullptr);
 
   async::Task<SprachbausteineExercisePayload> getExercise(int modelltestNumber) override;
-  async::Task<std::vector<ExerciseAttempt>> getAttempts(std::string teilId) override;
-  async::Task<int> getLatestProgressPercent(std::string teilId) override;
-  async::Task<std::optional<SprachbausteineAttemptDetail>> getAttemptDetail(std::string teilId,
-                                                                            std::string attemptId) override;
   async::Task<SprachbausteineSubmitResult> submitAttempt(SprachbausteineSubmitPayload payload) override;
-  async::Task<void> syncAttemptsFromRemote(std::string teilId) override;
-  void endSession() override;
 
   static nlohmann::ordered_json submitBody(const SprachbausteineSubmitPayload& payload);
 };

@@ -14,9 +14,8 @@ const container::Slot<std::shared_ptr<SprachbausteineRepository>> sprachbaustein
     "sprachbausteineRepositoryProvider",
     "sprachbausteineRepositoryProvider must be overridden in the root provider scope of the entry point");
 
-const container::Provider<std::shared_ptr<async::Subscription>> sprachbausteineSessionEndBinderProvider(
-    [](container::Ref& ref) { return endPracticeSessionOf(ref, sprachbausteineRepositoryProvider); },
-    container::Options{"sprachbausteineSessionEndBinderProvider"});
+const container::Provider<std::shared_ptr<async::Subscription>> sprachbausteineSessionEndBinderProvider =
+    practiceSessionEndBinderProvider(sprachbausteineRepositoryProvider, "sprachbausteineSessionEndBinderProvider");
 
 const container::Provider<std::shared_ptr<SprachbausteineService>> sprachbausteineServiceProvider(
     [](container::Ref& ref) {
@@ -55,17 +54,11 @@ const container::FutureProvider<SprachbausteineExerciseTypesResult> sprachbauste
     },
     container::Options{"sprachbausteineExerciseTypesProvider"});
 
-const container::FutureProviderFamily<std::vector<ExerciseAttempt>, std::string> sprachbausteineAttemptsProvider(
-    [](container::Ref ref, std::string teilId) {
-      return practiceAttemptsOf(std::move(ref), sprachbausteineServiceProvider, std::move(teilId));
-    },
-    container::Options{"sprachbausteineAttemptsProvider"});
+const container::FutureProviderFamily<std::vector<ExerciseAttempt>, std::string> sprachbausteineAttemptsProvider =
+    practiceAttemptsFamily(sprachbausteineServiceProvider, "sprachbausteineAttemptsProvider");
 
-const container::Provider<bool> sprachbausteineRefreshOnReconnectProvider(
-    [](container::Ref& ref) {
-      return reloadPracticeContentOnReconnect(
-          ref, [](const container::Ref& r) { r.invalidate(sprachbausteineExercisePayloadProvider); });
-    },
-    container::Options{"sprachbausteineRefreshOnReconnectProvider"});
+const container::Provider<bool> sprachbausteineRefreshOnReconnectProvider = practiceReloadOnReconnectProvider(
+    "sprachbausteineRefreshOnReconnectProvider",
+    [](const container::Ref& r) { r.invalidate(sprachbausteineExercisePayloadProvider); });
 
 }  // namespace sorvani::app

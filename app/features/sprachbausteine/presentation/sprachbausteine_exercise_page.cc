@@ -76,11 +76,7 @@ const LuckentextTeil* SprachbausteineExercisePage::teil() const {
 
 void SprachbausteineExercisePage::onPayload(const container::AsyncValue<SprachbausteineExercisePayload>& value) {
   value_ = value;
-  if (const auto* p = value.valueOrNull(); p && !value.hasError()) {
-    payload_ = *p;
-  } else {
-    payload_.reset();
-  }
+  payload_ = shownContent(value);
   renderBody();
   refreshChrome();
   // The clock runs only for content the learner can see.
