@@ -5,7 +5,6 @@
 #include "app/network/api_client.h"
 #include "app/storage/session/session_events.h"
 #include "app/storage/session/session_wipe.h"
-#include "app/sync/offline_submit_providers.h"
 #include "app/features/speaking/domain/speaking_speech.h"
 #include "app/ui/router/page_registry.h"
 #include "app/features/speaking/presentation/pages/speaking_config_page.h"
@@ -14,6 +13,7 @@
 #include "app/features/speaking/presentation/pages/speaking_hub_page.h"
 #include "app/features/speaking/presentation/pages/speaking_stt_sandbox_page.h"
 #include "app/features/speaking/presentation/pages/speaking_vessa_live_page.h"
+#include "app/foundation/providers/practice_content_providers.h"
 #include "app/foundation/providers/practice_context_providers.h"
 
 namespace sorvani::app {
@@ -106,13 +106,7 @@ const container::Provider<bool> speakingSessionEndBinderProvider(
     container::Options{"speakingSessionEndBinderProvider"});
 
 container::Override speakingRepositoryOverride() {
-  return speakingRepositoryProvider.overrideWith([](container::Ref& ref) -> std::shared_ptr<SpeakingRepository> {
-    auto* c = &ref.container();
-    return std::make_shared<SpeakingRepositoryImpl>(
-        ref.read(apiClientProvider), ref.read(offlineSubmitQueueProvider),
-        [c] { return std::make_shared<SpeakingAttemptsLocalStorage>(c->read(activePracticeStorageBucketProvider)); },
-        [c] { return c->read(accountRemoteSyncEnabledProvider); });
-  });
+  return practiceRepositoryOverride<SpeakingRepositoryImpl, SpeakingAttemptsLocalStorage>(speakingRepositoryProvider);
 }
 
 const container::Provider<std::shared_ptr<SpeakingSttRecognizer>> speakingSttRecognizerProvider(

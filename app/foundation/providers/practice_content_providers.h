@@ -67,7 +67,8 @@ container::FutureProviderFamily<std::vector<ExerciseAttempt>, std::string> pract
 
 // The root's repository of the module in `slot`: `Impl` over the API client and the offline
 // queue, with the attempt store `Store` of the active practice bucket and the account's
-// remote sync switch, both asked for at each use.
+// remote sync switch, both asked for at each use. Listening and speaking make theirs the same
+// way.
 template <class Impl, class Store, class Repository>
 container::Override practiceRepositoryOverride(const container::Slot<std::shared_ptr<Repository>>& slot) {
   return slot.overrideWith([](container::Ref& ref) -> std::shared_ptr<Repository> {

@@ -2,12 +2,12 @@
 
 #include "app/network/api_client.h"
 #include "app/storage/session/session_end.h"
-#include "app/sync/offline_submit_providers.h"
 #include "app/features/listening/data/listening_mock_data.h"
 #include "app/features/listening/data/listening_repository_impl.h"
 #include "app/foundation/providers/product_tour.h"
 #include "app/foundation/connectivity/connectivity_providers.h"
 #include "app/foundation/providers/modelltests_providers.h"
+#include "app/foundation/providers/practice_content_providers.h"
 #include "app/foundation/providers/practice_context_providers.h"
 
 namespace sorvani::app {
@@ -116,13 +116,8 @@ const container::Provider<std::shared_ptr<async::Subscription>> listeningSession
     container::Options{"listeningSessionEndBinderProvider"});
 
 container::Override listeningRepositoryOverride() {
-  return listeningRepositoryProvider.overrideWith([](container::Ref& ref) -> std::shared_ptr<ListeningRepository> {
-    auto* c = &ref.container();
-    return std::make_shared<ListeningRepositoryImpl>(
-        ref.read(apiClientProvider), ref.read(offlineSubmitQueueProvider),
-        [c] { return std::make_shared<ListeningAttemptsLocalStorage>(c->read(activePracticeStorageBucketProvider)); },
-        [c] { return c->read(accountRemoteSyncEnabledProvider); });
-  });
+  return practiceRepositoryOverride<ListeningRepositoryImpl, ListeningAttemptsLocalStorage>(
+      listeningRepositoryProvider);
 }
 
 void refreshListeningWeekAndParts(container::Container& c) {
