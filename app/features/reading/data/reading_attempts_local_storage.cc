@@ -1,6 +1,6 @@
 #include "app/features/reading/data/reading_attempts_local_storage.h"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "app/features/reading/data/reading_exercise_local_storage.h"
 

@@ -1,6 +1,6 @@
 #include "app/features/sprachbausteine/data/sprachbausteine_attempts_local_storage.h"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "app/features/sprachbausteine/data/sprachbausteine_exercise_local_storage.h"
 
