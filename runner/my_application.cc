@@ -1,5 +1,7 @@
 #include "my_application.h"
 
+#include <pango/pangocairo.h>
+
 #include <memory>
 #include <string>
 #include <utility>
@@ -164,6 +166,11 @@ static gboolean my_application_local_command_line(GApplication* application, gch
       break;
     case InstanceLock::Outcome::unlocked: break;
   }
+
+  // Making the font map starts fontconfig's set-up (some 10 ms of reading its configuration
+  // and caches) on pango's own thread. Left to the first text the page measures, the main
+  // thread would wait for it there; started now, it runs beside GTK's and the app's set-up.
+  pango_cairo_font_map_get_default();
 
   g_autoptr(GError) error = nullptr;
   if (!g_application_register(application, nullptr, &error)) {
