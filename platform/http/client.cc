@@ -11,6 +11,7 @@
 #include <coroutine>
 #include <random>
 
+#include "sorvani/async/gio_call.h"
 #include "sorvani/async/timer.h"
 #include "sorvani/http/error_kind.h"
 #include "sorvani/json/bounded.h"
@@ -18,45 +19,6 @@
 namespace sorvani::http {
 
 namespace {
-
-// ---- awaiting a GIO async operation ----
-
-struct AsyncSlot {
-  std::coroutine_handle<> handle;
-  GAsyncResult* result = nullptr;
-};
-
-// co_await GAsync([&](GAsyncReadyCallback cb, gpointer data) { g_..._async(..., cb, data); });
-// yields the GAsyncResult to pass to the matching _finish. If the awaiting frame goes away
-// first, the late callback finds no handle and does nothing.
-class GAsync {
- public:
-  using Start = std::function<void(GAsyncReadyCallback, gpointer)>;
-  explicit GAsync(Start start) : start_(std::move(start)), slot_(std::make_shared<AsyncSlot>()) {}
-  GAsync(const GAsync&) = delete;
-  GAsync& operator=(const GAsync&) = delete;
-  ~GAsync() {
-    slot_->handle = {};
-    if (slot_->result) g_object_unref(slot_->result);
-  }
-  bool await_ready() const noexcept { return false; }
-  void await_suspend(std::coroutine_handle<> h) {
-    slot_->handle = h;
-    start_(&GAsync::done, new std::shared_ptr<AsyncSlot>(slot_));
-  }
-  GAsyncResult* await_resume() const noexcept { return slot_->result; }
-
- private:
-  static void done(GObject*, GAsyncResult* res, gpointer data) {
-    std::unique_ptr<std::shared_ptr<AsyncSlot>> keep(static_cast<std::shared_ptr<AsyncSlot>*>(data));
-    auto slot = *keep;
-    if (!slot->handle) return;
-    slot->result = G_ASYNC_RESULT(g_object_ref(res));
-    std::exchange(slot->handle, {}).resume();
-  }
-  Start start_;
-  std::shared_ptr<AsyncSlot> slot_;
-};
 
 struct GErrorBox {
   GError* e = nullptr;
@@ -225,6 +187,17 @@ struct PartFile {
 
 struct HttpClient::Session {
   SoupSession* soup = nullptr;
+  // Made on the first request: a client is built as the app starts, and making the session
+  // there would load libsoup and its dozen libraries before the first frame.
+  SoupSession* get(const ClientOptions& options) {
+    if (!soup) {
+      // Time limits are ours (per phase, per request); certificates are verified by the
+      // session's default TLS database and nothing here can turn that off.
+      soup = soup_session_new_with_options("timeout", 0u, "max-conns", options.maxConnections, "max-conns-per-host",
+                                           options.maxConnectionsPerHost, nullptr);
+    }
+    return soup;
+  }
   ~Session() {
     if (soup) {
       soup_session_abort(soup);
@@ -237,12 +210,7 @@ std::shared_ptr<HttpClient> HttpClient::create(ClientOptions options) {
   return std::shared_ptr<HttpClient>(new HttpClient(std::move(options)));
 }
 
-HttpClient::HttpClient(ClientOptions options) : options_(std::move(options)), session_(std::make_unique<Session>()) {
-  // Time limits are ours (per phase, per request); certificates are verified by the
-  // session's default TLS database and nothing here can turn that off.
-  session_->soup = soup_session_new_with_options("timeout", 0u, "max-conns", options_.maxConnections,
-                                                 "max-conns-per-host", options_.maxConnectionsPerHost, nullptr);
-}
+HttpClient::HttpClient(ClientOptions options) : options_(std::move(options)), session_(std::make_unique<Session>()) {}
 
 HttpClient::~HttpClient() = default;
 
@@ -495,10 +463,10 @@ async::Task<Response> HttpClient::transport(std::shared_ptr<HttpClient> self, Re
     g_signal_connect(message.msg, "wrote-body", G_CALLBACK(&Deadline::onWroteBody), &deadline);
 
     deadline.arm(Phase::connect);
-    SoupSession* soup = self->session_->soup;
+    SoupSession* soup = self->session_->get(self->options_);
     SoupMessage* msg = message.msg;
     GCancellable* c = cancel.c;
-    GAsyncResult* res = co_await GAsync([soup, msg, c](GAsyncReadyCallback cb, gpointer data) {
+    GAsyncResult* res = co_await async::GioCall([soup, msg, c](GAsyncReadyCallback cb, gpointer data) {
       soup_session_send_async(soup, msg, G_PRIORITY_DEFAULT, c, cb, data);
     });
     GErrorBox sendError;
@@ -587,7 +555,7 @@ async::Task<Response> HttpClient::transport(std::shared_ptr<HttpClient> self, Re
   for (;;) {
     GInputStream* in = stream.s;
     GCancellable* c = cancel.c;
-    GAsyncResult* res = co_await GAsync([in, c](GAsyncReadyCallback cb, gpointer data) {
+    GAsyncResult* res = co_await async::GioCall([in, c](GAsyncReadyCallback cb, gpointer data) {
       g_input_stream_read_bytes_async(in, 64 * 1024, G_PRIORITY_DEFAULT, c, cb, data);
     });
     GErrorBox readError;
@@ -613,7 +581,7 @@ async::Task<Response> HttpClient::transport(std::shared_ptr<HttpClient> self, Re
         throw HttpError(ErrorKind::badResponse, request, response, why, std::make_exception_ptr(BadAnswer(why)));
       }
       GOutputStream* out = part.out;
-      GAsyncResult* wres = co_await GAsync([out, chunk, c](GAsyncReadyCallback cb, gpointer d) {
+      GAsyncResult* wres = co_await async::GioCall([out, chunk, c](GAsyncReadyCallback cb, gpointer d) {
         gsize n = 0;
         const void* p = g_bytes_get_data(chunk, &n);
         g_output_stream_write_all_async(out, p, n, G_PRIORITY_DEFAULT, c, cb, d);

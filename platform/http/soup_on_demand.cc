@@ -40,7 +40,6 @@ SORVANI_SOUP_FORWARD(void, soup_session_send_async,
                       gpointer data),
                      (s, m, priority, c, cb, data))
 SORVANI_SOUP_FORWARD(GInputStream*, soup_session_send_finish, (SoupSession * s, GAsyncResult* r, GError** e), (s, r, e))
-SORVANI_SOUP_FORWARD(SoupMessage*, soup_session_get_async_result_message, (SoupSession * s, GAsyncResult* r), (s, r))
 SORVANI_SOUP_FORWARD(SoupMessage*, soup_message_new, (const char* method, const char* uri), (method, uri))
 SORVANI_SOUP_FORWARD(SoupMessage*, soup_message_new_from_uri, (const char* method, GUri* uri), (method, uri))
 SORVANI_SOUP_FORWARD(void, soup_message_set_request_body_from_bytes, (SoupMessage * m, const char* type, GBytes* b),

@@ -90,6 +90,7 @@ TEST(Reachability, OnlyA200InTimeCountsAsReachable) {
   for (const auto& c : std::vector<Case>{{base + "/ok", true},
                                          {base + "/nocontent", false},
                                          {base + "/error", false},
+                                         {base + "/redirect", false},  // the answer itself must be 200
                                          {base + "/late", false},
                                          {base + "/silent", false},
                                          {closedPortUrl(), false},

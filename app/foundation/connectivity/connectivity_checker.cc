@@ -1,9 +1,12 @@
 #include "app/foundation/connectivity/connectivity_checker.h"
 
 #include <gio/gio.h>
-#include <libsoup/soup.h>
 
-#include "sorvani/async/completer.h"
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include "sorvani/async/gio_call.h"
 
 namespace sorvani::app {
 
@@ -26,17 +29,72 @@ class GioNetworkMonitor : public NetworkMonitorSource {
   }
 };
 
-SoupSession* probeSession() {
-  // One session for the probes; no cookies, no proxy surprises beyond the system's.
-  static SoupSession* session = soup_session_new_with_options("user-agent", "sorvani-reachability", nullptr);
-  return session;
+// The address a probe asks: scheme, the host as the request names it, and the path.
+struct ProbeAddress {
+  bool tls = false;
+  std::string host;  // with its port when not the scheme's own; IPv6 in brackets
+  std::string path;
+};
+
+std::optional<ProbeAddress> probeAddress(const std::string& url) {
+  GUri* uri = g_uri_parse(url.c_str(), G_URI_FLAGS_NONE, nullptr);
+  if (!uri) return std::nullopt;
+  std::optional<ProbeAddress> a;
+  const char* scheme = g_uri_get_scheme(uri);
+  const char* host = g_uri_get_host(uri);
+  const bool https = scheme && g_ascii_strcasecmp(scheme, "https") == 0;
+  if (host && *host && (https || (scheme && g_ascii_strcasecmp(scheme, "http") == 0))) {
+    a = ProbeAddress{https, std::strchr(host, ':') ? "[" + std::string(host) + "]" : std::string(host), ""};
+    if (int port = g_uri_get_port(uri); port > 0 && port != (https ? 443 : 80)) a->host += ":" + std::to_string(port);
+    a->path = *g_uri_get_path(uri) ? g_uri_get_path(uri) : "/";
+    if (const char* query = g_uri_get_query(uri)) a->path += std::string("?") + query;
+  }
+  g_uri_unref(uri);
+  return a;
 }
 
-struct ProbeCall {
-  async::Completer<bool> done;
-  GCancellable* cancellable = g_cancellable_new();
-  ~ProbeCall() { g_object_unref(cancellable); }
-};
+// "HTTP/1.x 200", with or without a reason, as the first line of an answer.
+bool statusLineIs200(const std::string& line) {
+  return line.size() >= 12 && line.compare(0, 7, "HTTP/1.") == 0 && line[8] == ' ' && line.compare(9, 3, "200") == 0 &&
+         (line.size() == 12 || line[12] == ' ');
+}
+
+// One HEAD request over GIO's own connection (proxies and TLS as the desktop sets them), read
+// to the end of its status line. The API client's HTTP stack (libsoup and a dozen libraries,
+// about 2 MB resident) is then loaded only once the app talks to its back end.
+async::Task<bool> headAnswersOk(ProbeAddress address, std::string url, GCancellable* cancellable) {
+  GSocketClient* client = g_socket_client_new();
+  g_socket_client_set_tls(client, address.tls);
+  GAsyncResult* res = co_await async::GioCall([&](GAsyncReadyCallback cb, gpointer data) {
+    g_socket_client_connect_to_uri_async(client, url.c_str(), address.tls ? 443 : 80, cancellable, cb, data);
+  });
+  GSocketConnection* connection = g_socket_client_connect_to_uri_finish(client, res, nullptr);
+  g_object_unref(client);
+  if (!connection) co_return false;
+  const std::string request = "HEAD " + address.path + " HTTP/1.1\r\nHost: " + address.host +
+                              "\r\nUser-Agent: sorvani-reachability\r\nConnection: close\r\n\r\n";
+  GOutputStream* out = g_io_stream_get_output_stream(G_IO_STREAM(connection));
+  res = co_await async::GioCall([&](GAsyncReadyCallback cb, gpointer data) {
+    g_output_stream_write_all_async(out, request.data(), request.size(), G_PRIORITY_DEFAULT, cancellable, cb, data);
+  });
+  bool ok = g_output_stream_write_all_finish(out, res, nullptr, nullptr);
+  std::string answer;
+  GInputStream* in = g_io_stream_get_input_stream(G_IO_STREAM(connection));
+  char buffer[256];
+  while (ok && answer.find("\r\n") == std::string::npos && answer.size() < 1024) {
+    res = co_await async::GioCall([&](GAsyncReadyCallback cb, gpointer data) {
+      g_input_stream_read_async(in, buffer, sizeof buffer, G_PRIORITY_DEFAULT, cancellable, cb, data);
+    });
+    gssize n = g_input_stream_read_finish(in, res, nullptr);
+    if (n <= 0) break;
+    answer.append(buffer, static_cast<std::size_t>(n));
+  }
+  g_io_stream_close(G_IO_STREAM(connection), nullptr, nullptr);
+  g_object_unref(connection);
+  const auto end = answer.find("\r\n");
+  const bool is200 = ok && end != std::string::npos && statusLineIs200(answer.substr(0, end));
+  co_return is200;
+}
 
 }  // namespace
 
@@ -48,33 +106,14 @@ std::string defaultProbeUrl() {
 std::shared_ptr<NetworkMonitorSource> gioNetworkMonitor() { return std::make_shared<GioNetworkMonitor>(); }
 
 async::Task<bool> probeReachability(std::string url, std::chrono::milliseconds timeout) {
-  SoupMessage* msg = soup_message_new("HEAD", url.c_str());
-  if (!msg) co_return false;  // not an address
-  auto call = std::make_shared<ProbeCall>();
+  auto address = probeAddress(url);
+  if (!address) co_return false;  // not an address
+  GCancellable* cancellable = g_cancellable_new();
   async::Timer deadline;
-  deadline.once(timeout, [call] { g_cancellable_cancel(call->cancellable); });
-  // The callback owns a reference to the call; it always runs (cancelled or not).
-  auto* holder = new std::shared_ptr<ProbeCall>(call);
-  soup_session_send_async(
-      probeSession(), msg, G_PRIORITY_DEFAULT, call->cancellable,
-      +[](GObject* source, GAsyncResult* res, gpointer data) {
-        std::unique_ptr<std::shared_ptr<ProbeCall>> h(static_cast<std::shared_ptr<ProbeCall>*>(data));
-        GError* error = nullptr;
-        GInputStream* body = soup_session_send_finish(SOUP_SESSION(source), res, &error);
-        bool ok = false;
-        if (body) {
-          auto* m = soup_session_get_async_result_message(SOUP_SESSION(source), res);
-          ok = m && soup_message_get_status(m) == SOUP_STATUS_OK;
-          g_input_stream_close(body, nullptr, nullptr);
-          g_object_unref(body);
-        }
-        if (error) g_error_free(error);
-        (*h)->done.complete(ok);
-      },
-      holder);
-  bool ok = co_await call->done.wait();
+  deadline.once(timeout, [cancellable] { g_cancellable_cancel(cancellable); });
+  bool ok = co_await headAnswersOk(std::move(*address), std::move(url), cancellable);
   deadline.cancel();
-  g_object_unref(msg);
+  g_object_unref(cancellable);
   co_return ok;
 }
 
