@@ -164,8 +164,9 @@ TEST(Reachability, NetworkManagerChangeChecksAtOnce) {
   EXPECT_EQ(events.back(), ConnectivityStatus::connected);
 }
 
-// The app holds the first check until its first frame is on screen: no request before the
-// gate lets it go, one after; a listener leaving meanwhile leaves nothing to run.
+// The app holds the first check and the network manager until its first frame is on screen:
+// no request and no subscription before the gate lets them go, one each after; a listener
+// leaving meanwhile leaves nothing to run.
 TEST(Reachability, TheFirstCheckWaitsForItsGate) {
   ProbeServer probe;
   auto monitor = std::make_shared<FakeMonitor>();
@@ -181,6 +182,7 @@ TEST(Reachability, TheFirstCheckWaitsForItsGate) {
   ASSERT_EQ(held.size(), 2u);
   async::runUntil([] { return false; }, 100ms);
   EXPECT_TRUE(probe.server.calls().empty());
+  EXPECT_EQ(monitor->subscriptions(), 0);
 
   for (auto& check : held) check();  // the first one belongs to the listener that left
   ASSERT_TRUE(async::runUntil([&] { return events.size() == 1; }));
@@ -188,6 +190,8 @@ TEST(Reachability, TheFirstCheckWaitsForItsGate) {
   async::runUntil([] { return false; }, 100ms);
   EXPECT_EQ(probe.server.calls().size(), 1u);
   EXPECT_EQ(checker.completedChecks(), 1u);
+  EXPECT_TRUE(monitor->subscribed());
+  EXPECT_EQ(monitor->subscriptions(), 1);
 }
 
 // A window the learner cannot see is not woken every interval: the repeat waits for the

@@ -140,21 +140,27 @@ void ConnectivityChecker::removeListener(std::uint64_t id) {
 }
 
 void ConnectivityChecker::start() {
-  if (monitor_) {
-    monitorSub_ = monitor_->onChange([this] {
-      // A reported change: drop the scheduled check and look now.
-      if (!listeners_.empty()) checkNow();
-    });
-  }
   if (!options_.firstCheckGate) {
+    watchMonitor();
     checkNow();
     return;
   }
-  // A check that a reported change started meanwhile stands: the gate then adds none.
+  // The network manager waits with the first check: the desktop's monitor is made on the
+  // first subscription, with synchronous D-Bus calls the first frame need not wait for.
   std::weak_ptr<bool> alive = alive_;
   options_.firstCheckGate([this, alive, generation = generation_] {
     if (auto a = alive.lock(); !a || !*a) return;
-    if (generation == generation_ && !listeners_.empty()) checkNow();
+    if (generation != generation_ || listeners_.empty()) return;
+    watchMonitor();
+    checkNow();
+  });
+}
+
+void ConnectivityChecker::watchMonitor() {
+  if (!monitor_) return;
+  monitorSub_ = monitor_->onChange([this] {
+    // A reported change: drop the scheduled check and look now.
+    if (!listeners_.empty()) checkNow();
   });
 }
 

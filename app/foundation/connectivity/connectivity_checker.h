@@ -48,8 +48,8 @@ class ConnectivityChecker {
     std::chrono::milliseconds timeout{3000};
     std::chrono::milliseconds interval{10000};
     std::chrono::milliseconds hiddenInterval{std::chrono::minutes(5)};
-    // Calls its argument when the first check may run (the app: once its first frame is on
-    // screen); without it the first check runs at once.
+    // Calls its argument when the first check and the network manager's subscription may
+    // start (the app: once its first frame is on screen); without it they start at once.
     std::function<void(std::function<void()>)> firstCheckGate;
   };
   ConnectivityChecker(Options options, std::shared_ptr<NetworkMonitorSource> monitor);
@@ -69,6 +69,7 @@ class ConnectivityChecker {
 
  private:
   void start();
+  void watchMonitor();
   void stop();
   void checkNow();
   void scheduleNext();
