@@ -57,9 +57,11 @@ std::string jsonValueText(const StoreJson& v, std::string_view nullText) {
 std::optional<std::int64_t> jsonWholeNumber(const StoreJson& v) {
   if (v.is_number_integer()) return v.get<std::int64_t>();
   if (v.is_number_float()) {
-    double d = v.get<double>();
-    if (!std::isfinite(d)) return std::nullopt;
-    return static_cast<std::int64_t>(std::trunc(d));
+    double d = std::trunc(v.get<double>());
+    // A number past the 64-bit range is no count or score we can hold (and its cast is
+    // undefined): it reads as not a number.
+    if (!std::isfinite(d) || d < -0x1p63 || d >= 0x1p63) return std::nullopt;
+    return static_cast<std::int64_t>(d);
   }
   return std::nullopt;
 }

@@ -80,7 +80,8 @@ async::Task<void> removeStoredKeysWithPrefix(prefs::PreferenceStore& store, std:
 // JSON value helpers for the tolerant readers.
 // A text as it is, other scalars in their plain text form (42, 4.5, true); null gives `nullText`.
 std::string jsonValueText(const StoreJson& v, std::string_view nullText = "null");
-// The whole part of a number, truncated toward zero; none for anything else.
+// The whole part of a number, truncated toward zero; none for anything else and for a number
+// outside the 64-bit range.
 std::optional<std::int64_t> jsonWholeNumber(const StoreJson& v);
 std::int64_t clampPercent(std::int64_t v);
 // Rounds halves away from zero.

@@ -61,7 +61,8 @@ TEST(GrammarWire, TopicFieldsFallBackAndWrongTypesFailTheCall) {
   EXPECT_EQ(t.nextExerciseIndex, 2);
   EXPECT_EQ(t.indexInEpoch, 348);
   for (const char* bad : {R"({"topic": [1]})", R"({"day": {"indexInEpoch": "12"}})", R"({"progress": 3})",
-                          R"({"progress": {"nextExerciseIndex": true}})"}) {
+                          R"({"progress": {"nextExerciseIndex": true}})", R"({"day": {"indexInEpoch": 1e300}})",
+                          R"({"progress": {"nextExerciseIndex": -9.3e18}})"}) {
     SCOPED_TRACE(bad);
     EXPECT_THROW(gw::topicFromOfTheDayJson(Json::parse(bad)), GrammarFormatError);
   }
