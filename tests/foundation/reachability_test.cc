@@ -94,7 +94,8 @@ TEST(Reachability, OnlyA200InTimeCountsAsReachable) {
                                          {base + "/late", false},
                                          {base + "/silent", false},
                                          {closedPortUrl(), false},
-                                         {"not an address", false}}) {
+                                         {"not an address", false},
+                                         {base + "/ok HTTP/1.1\r\nHost: x\r\n\r\nHEAD /ok", false}}) {
     EXPECT_EQ(async::runUntilDone(probeReachability(c.url, 3000ms)), c.reachable) << c.url;
   }
   for (const auto& call : server.calls()) EXPECT_EQ(call.method, "HEAD") << call.path;

@@ -37,6 +37,10 @@ struct ProbeAddress {
 };
 
 std::optional<ProbeAddress> probeAddress(const std::string& url) {
+  // The parser lets line breaks and spaces through, which would end the request line early.
+  for (unsigned char c : url) {
+    if (c <= ' ' || c == 0x7f) return std::nullopt;
+  }
   GUri* uri = g_uri_parse(url.c_str(), G_URI_FLAGS_NONE, nullptr);
   if (!uri) return std::nullopt;
   std::optional<ProbeAddress> a;
