@@ -10,7 +10,7 @@
 //     first frame;
 //   - for the app a first start (a fresh home: the slides; the bundle's files dropped from the
 //     page cache before, as after installing or a reboot) and a later start in the home the
-//     first start left (caches filled, the slides marked seen: the welcome page);
+//     first start left (caches and preferences kept, the slides marked seen: the welcome page);
 //   - resident, private and anonymous memory (smaps_rollup) 3 s after start.
 // The programs take turns, run by run, so drift on a shared machine hits all of them; the
 // ratios are medians of the ratios run by run.
@@ -28,9 +28,12 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "support/screen_watch.h"
 
@@ -98,10 +101,23 @@ void evict(const std::vector<std::string>& files) {
   }
 }
 
+// The slides marked seen in the preferences the first start left: its first-open mark and
+// anything else it stored stay, as they do for a learner's second start.
+void markSlidesSeen(const TempHome& home) {
+  const auto path = std::filesystem::path(home.dir()) / ".local/share/sorvani/preferences.json";
+  auto prefs = nlohmann::json::object();
+  if (std::ifstream in(path); in) {
+    prefs = nlohmann::json::parse(in, nullptr, false);
+    if (!prefs.is_object()) prefs = nlohmann::json::object();
+  }
+  prefs["start_seen"] = true;
+  home.writeData("sorvani/preferences.json", prefs.dump());
+}
+
 bool runOnce(OwnXServer& x, Program& p, const TempHome& home, Sample& out, const std::vector<std::string>& bundle,
              const std::string& frames = "") {
   if (p.evict) evict(bundle);
-  if (p.slidesSeen) home.writeData("sorvani/preferences.json", "{\"start_seen\":true}");
+  if (p.slidesSeen) markSlidesSeen(home);
   auto env = home.env();
   env.push_back("DISPLAY=" + x.name());
   env.push_back("NO_AT_BRIDGE=1");
