@@ -3,7 +3,6 @@
 #include <cstdint>
 
 #include "app/models/logging/log.h"
-#include "app/ui/router/page_registry.h"
 #include "app/features/listening/domain/listening_providers.h"
 #include "app/features/listening/domain/listening_scoring.h"
 #include "app/features/listening/presentation/listening_exercise_controller.h"
