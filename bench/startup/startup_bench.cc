@@ -28,12 +28,9 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "support/screen_watch.h"
 
@@ -101,23 +98,12 @@ void evict(const std::vector<std::string>& files) {
   }
 }
 
-// The slides marked seen in the preferences the first start left: its first-open mark and
-// anything else it stored stay, as they do for a learner's second start.
-void markSlidesSeen(const TempHome& home) {
-  const auto path = std::filesystem::path(home.dir()) / ".local/share/sorvani/preferences.json";
-  auto prefs = nlohmann::json::object();
-  if (std::ifstream in(path); in) {
-    prefs = nlohmann::json::parse(in, nullptr, false);
-    if (!prefs.is_object()) prefs = nlohmann::json::object();
-  }
-  prefs["start_seen"] = true;
-  home.writeData("sorvani/preferences.json", prefs.dump());
-}
-
 bool runOnce(OwnXServer& x, Program& p, const TempHome& home, Sample& out, const std::vector<std::string>& bundle,
              const std::string& frames = "") {
   if (p.evict) evict(bundle);
-  if (p.slidesSeen) markSlidesSeen(home);
+  // The slides marked seen in the preferences the first start left: its first-open mark and
+  // anything else it stored stay, as they do for a learner's second start.
+  if (p.slidesSeen) home.setDataFlag("sorvani/preferences.json", "start_seen");
   auto env = home.env();
   env.push_back("DISPLAY=" + x.name());
   env.push_back("NO_AT_BRIDGE=1");

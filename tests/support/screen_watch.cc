@@ -279,6 +279,16 @@ void TempHome::writeData(const std::string& relativePath, const std::string& con
   std::ofstream(p) << content;
 }
 
+void TempHome::setDataFlag(const std::string& relativePath, const std::string& key) const {
+  auto data = nlohmann::json::object();
+  if (std::ifstream in(std::filesystem::path(dir_) / ".local/share" / relativePath); in) {
+    data = nlohmann::json::parse(in, nullptr, false);
+    if (!data.is_object()) data = nlohmann::json::object();
+  }
+  data[key] = true;
+  writeData(relativePath, data.dump());
+}
+
 pid_t spawnWith(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
   std::vector<std::string> envs;
   for (char** e = environ; *e; ++e) {

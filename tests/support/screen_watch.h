@@ -103,6 +103,9 @@ class TempHome {
   std::vector<std::string> env() const;
   // Writes a file under $XDG_DATA_HOME (directories made as needed).
   void writeData(const std::string& relativePath, const std::string& content) const;
+  // Sets `key` to true in the JSON object of that file, keeping what else it holds (a file
+  // that is missing or holds no object starts empty).
+  void setDataFlag(const std::string& relativePath, const std::string& key) const;
 
  private:
   std::string dir_;
