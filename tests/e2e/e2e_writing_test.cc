@@ -139,6 +139,10 @@ class WritingWalk {
     return sessions[0].value("attemptId", "");
   }
 
+  static std::string focusOf(const AppState& s) {
+    return s.focus ? s.focus->name + " (" + s.focus->id + ")" : std::string("nothing");
+  }
+
   // The text of the preparation's point numbered `n`.
   static std::string numbered(const AppState& s, const std::string& n) {
     for (const auto& t : s.texts)
@@ -177,7 +181,8 @@ class WritingWalk {
     EXPECT_TRUE(
         app_.waitFor([&](const AppState& s) { return numbered(s, "1") == second && numbered(s, "2") == first; }, 10s))
         << "Alt+Down did not move the point";
-    EXPECT_TRUE(app_.waitFocus("prep-handle-1")) << "the focus stayed behind the moved point";
+    EXPECT_TRUE(app_.waitFocus("prep-handle-1"))
+        << "the focus stayed behind the moved point: on " << focusOf(app_.state());
     app_.key("alt+Up");
     EXPECT_TRUE(
         app_.waitFor([&](const AppState& s) { return numbered(s, "1") == first && numbered(s, "2") == second; }, 10s))

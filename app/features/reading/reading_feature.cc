@@ -24,17 +24,9 @@ PracticeModuleDescriptor describeReading() {
   d.textKeys = {{PracticeText::hubEyebrow, "readingHubKicker"}};
   d.partLabel = [](const AppLocalizations& l, int n) { return l.lesenPart(n); };
   d.listenExerciseTypes = listenExerciseTypesOf(readingExerciseTypesProvider);
-  d.attempts = &readingAttemptsProvider;
-  d.refreshOnReconnect = &readingRefreshOnReconnectProvider;
-  d.retryParts = [](container::Container& c) {
-    retryFailedModelltestOfTheWeek(c);
-    c.invalidate(readingExerciseTypesProvider);
-  };
-  d.hasCorrection = correctedHasCorrection(readingServiceProvider);
-  d.exercisePage = [](container::Container& c, const std::string& part, bool timed) -> Gtk::Widget* {
-    return Gtk::make_managed<ReadingExercisePage>(c, part, timed);
-  };
-  d.onRegister = [](container::Container& c) { c.read(readingSessionEndBinderProvider); };
+  describeCorrectedModule<ReadingExercisePage>(d, readingServiceProvider, readingExerciseTypesProvider,
+                                               readingAttemptsProvider, readingRefreshOnReconnectProvider,
+                                               readingSessionEndBinderProvider);
   return d;
 }
 
@@ -51,9 +43,8 @@ container::Override readingRepositoryOverride() {
 
 void registerReadingFeature(container::Container& container) {
   addSessionWipeShare(container, readingSessionWipeShare());
-  registerPracticeModule(container, readingModule(),
-                         correctedPracticeResults<ReadingExercisePayload, ReadingResultArgs>(
-                             readingServiceProvider, "reading", readingResultArgsFromDetail, readingResultPage));
+  registerCorrectedModule<ReadingExercisePayload, ReadingResultArgs>(container, readingModule(), readingServiceProvider,
+                                                                     readingResultArgsFromDetail, readingResultPage);
 }
 
 }  // namespace sorvani::app

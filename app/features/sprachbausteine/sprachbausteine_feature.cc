@@ -30,21 +30,13 @@ PracticeModuleDescriptor describeSprachbausteine() {
       listenExerciseTypesOf(sprachbausteineExerciseTypesProvider, [](std::vector<ExerciseType>& types) {
         for (auto& t : types) t.imagePath = sprachbausteineSafeImagePath(t.imagePath, Environment::apiBaseUrl());
       });
-  d.attempts = &sprachbausteineAttemptsProvider;
-  d.refreshOnReconnect = &sprachbausteineRefreshOnReconnectProvider;
-  d.retryParts = [](container::Container& c) {
-    retryFailedModelltestOfTheWeek(c);
-    c.invalidate(sprachbausteineExerciseTypesProvider);
-  };
+  describeCorrectedModule<SprachbausteineExercisePage>(
+      d, sprachbausteineServiceProvider, sprachbausteineExerciseTypesProvider, sprachbausteineAttemptsProvider,
+      sprachbausteineRefreshOnReconnectProvider, sprachbausteineSessionEndBinderProvider);
   d.retryPart = [](container::Container& c) {
     retryFailedModelltestOfTheWeek(c);
     c.invalidate(sprachbausteineExercisePayloadProvider);
   };
-  d.hasCorrection = correctedHasCorrection(sprachbausteineServiceProvider);
-  d.exercisePage = [](container::Container& c, const std::string& part, bool timed) -> Gtk::Widget* {
-    return Gtk::make_managed<SprachbausteineExercisePage>(c, part, timed);
-  };
-  d.onRegister = [](container::Container& c) { c.read(sprachbausteineSessionEndBinderProvider); };
   return d;
 }
 
@@ -62,10 +54,9 @@ container::Override sprachbausteineRepositoryOverride() {
 
 void registerSprachbausteineFeature(container::Container& container) {
   addSessionWipeShare(container, sprachbausteineSessionWipeShare());
-  registerPracticeModule(container, sprachbausteineModule(),
-                         correctedPracticeResults<SprachbausteineExercisePayload, SprachbausteineResultArgs>(
-                             sprachbausteineServiceProvider, "sprachbausteine", sprachbausteineResultArgsFromDetail,
-                             sprachbausteineResultPage));
+  registerCorrectedModule<SprachbausteineExercisePayload, SprachbausteineResultArgs>(
+      container, sprachbausteineModule(), sprachbausteineServiceProvider, sprachbausteineResultArgsFromDetail,
+      sprachbausteineResultPage);
 }
 
 }  // namespace sorvani::app

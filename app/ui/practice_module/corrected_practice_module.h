@@ -1,7 +1,8 @@
 #pragma once
 // The parts of the template that a module whose attempts keep their correction (reading,
-// Sprachbausteine) fills the same way: whether an attempt has a correction, and its results
-// (the result page, and its arguments rebuilt from a stored attempt).
+// Sprachbausteine) fills the same way: its descriptor's common entries, whether an attempt has
+// a correction, and its results (the result page, and its arguments rebuilt from a stored
+// attempt).
 
 #include <functional>
 #include <memory>
@@ -35,6 +36,27 @@ std::function<async::Task<bool>(container::Container&, std::string, std::string)
   };
 }
 
+// What the descriptor of a corrected module holds alike: its history and the hub's reload, the
+// parts' retry (the week's model test, then `types`), the correction check through `service`,
+// `Page` as its exercise page, and `sessionEndBinder` read once at registration.
+template <class Page, class Service, class TypesResult>
+void describeCorrectedModule(PracticeModuleDescriptor& d, const container::Provider<std::shared_ptr<Service>>& service,
+                             const container::FutureProvider<TypesResult>& types, const AttemptsFamily& attempts,
+                             const container::Provider<bool>& refreshOnReconnect,
+                             const container::Provider<std::shared_ptr<async::Subscription>>& sessionEndBinder) {
+  d.attempts = &attempts;
+  d.refreshOnReconnect = &refreshOnReconnect;
+  d.retryParts = [t = &types](container::Container& c) {
+    retryFailedModelltestOfTheWeek(c);
+    c.invalidate(*t);
+  };
+  d.hasCorrection = correctedHasCorrection(service);
+  d.exercisePage = [](container::Container& c, const std::string& part, bool timed) -> Gtk::Widget* {
+    return Gtk::make_managed<Page>(c, part, timed);
+  };
+  d.onRegister = [b = &sessionEndBinder](container::Container& c) { c.read(*b); };
+}
+
 // `argsOf(part, detail, content or null, l10n)` makes the arguments; an attempt that holds
 // only its answers gets its rows from the content, when that loads. `module` names the
 // module in the log.
@@ -59,17 +81,19 @@ async::Task<std::optional<Args>> correctedStoredResult(const container::Provider
   co_return argsOf(part, *detail, payload ? &*payload : nullptr, AppScope::instance().l10n());
 }
 
-// The module's results: its result page `page(c, args)`, and a stored attempt's arguments
-// rebuilt through `service` (`argsOf` as for correctedStoredResult).
+// Registers the module with its results: its result page `page(c, args)`, and a stored
+// attempt's arguments rebuilt through `service` (`argsOf` as for correctedStoredResult).
 template <class Payload, class Args, class Service, class ArgsOf, class PageOf>
-PracticeResults<Args> correctedPracticeResults(const container::Provider<std::shared_ptr<Service>>& service,
-                                               const char* module, ArgsOf argsOf, PageOf page) {
+void registerCorrectedModule(container::Container& container, const PracticeModuleDescriptor& module,
+                             const container::Provider<std::shared_ptr<Service>>& service, ArgsOf argsOf, PageOf page) {
   PracticeResults<Args> r;
   r.page = [page](container::Container& c, const Args& args) -> Gtk::Widget* { return page(c, args); };
-  r.load = [s = &service, module, argsOf](container::Container& c, std::string part, std::string attemptId) {
-    return correctedStoredResult<Payload, Args>(*s, module, argsOf, c, std::move(part), std::move(attemptId));
+  // The descriptor lives as long as the process: its name can stand in the log's calls.
+  r.load = [s = &service, name = module.name.c_str(), argsOf](container::Container& c, std::string part,
+                                                              std::string attemptId) {
+    return correctedStoredResult<Payload, Args>(*s, name, argsOf, c, std::move(part), std::move(attemptId));
   };
-  return r;
+  registerPracticeModule(container, module, std::move(r));
 }
 
 }  // namespace sorvani::app

@@ -5,20 +5,11 @@
 
 namespace sorvani::app {
 
-namespace {
-
-CorrectionResultViewProps viewNames() {
-  CorrectionResultViewProps p;
-  p.noRowsKey = "resultViewDetailUnavailable";
-  p.name = "sprachbausteine-result-view";
-  return p;
-}
-
-}  // namespace
-
 CorrectionResultPage* sprachbausteineResultPage(container::Container& c, const SprachbausteineResultArgs& args) {
-  return Gtk::make_managed<CorrectionResultPage>(c, "sprachbausteine-result-page", sprachbausteineModule(), args,
-                                                 viewNames(), sprachbausteineAttemptsProvider(args.type));
+  return Gtk::make_managed<CorrectionResultPage>(
+      c, "sprachbausteine-result-page", sprachbausteineModule(), args,
+      CorrectionResultViewProps{.noRowsKey = "resultViewDetailUnavailable", .name = "sprachbausteine-result-view"},
+      sprachbausteineAttemptsProvider(args.type));
 }
 
 SprachbausteineResultArgs sprachbausteineResultArgsFromDetail(const std::string& type,
