@@ -47,6 +47,16 @@ GdkFilterReturn syncFilter(GdkXEvent* xevent, GdkEvent*, gpointer) {
   return GDK_FILTER_CONTINUE;
 }
 
+// Button presses and releases the app has dispatched. The window manager may hold the pointer
+// (its click-to-focus grab) while the keyboard's events pass: the driver waits for a click to
+// arrive here before it types.
+unsigned long gButtons = 0;
+
+void countingEventHandler(GdkEvent* event, gpointer) {
+  if (event->type == GDK_BUTTON_PRESS || event->type == GDK_BUTTON_RELEASE) ++gButtons;
+  gtk_main_do_event(event);
+}
+
 // What reached which widget, newest last: presses, clicks, switches, link activations.
 std::deque<Json> gEvents;
 unsigned long gSeq = 0;
@@ -513,7 +523,8 @@ Json answer(const std::string& line) {
     if (line == "heightpath") return Json{{"path", widthPath(true)}};
     if (line == "memory") return memoryJson();
     if (line == "whole") return wholeJson();
-    if (line == "idle") return Json{{"syncs", gSyncs}, {"pending", static_cast<bool>(gdk_events_pending())}};
+    if (line == "idle")
+      return Json{{"syncs", gSyncs}, {"pending", static_cast<bool>(gdk_events_pending())}, {"buttons", gButtons}};
     if (line == "events") {
       Json list = Json::array();
       for (const auto& e : gEvents) list.push_back(e);
@@ -565,6 +576,7 @@ void startStateProbeIfAsked() {
   const char* path = g_getenv("SORVANI_STATE_PROBE");
   if (!path || !*path) return;
   gdk_window_add_filter(nullptr, syncFilter, nullptr);
+  gdk_event_handler_set(countingEventHandler, nullptr, nullptr);
   hook(GTK_TYPE_WIDGET, "button-press-event");
   hook(GTK_TYPE_WIDGET, "button-release-event");
   hook(GTK_TYPE_WIDGET, "scroll-event");

@@ -764,15 +764,38 @@ void RealApp::moveTo(int x, int y) {
   sync();
 }
 
+unsigned long RealApp::buttonsDispatched() {
+  if (fd_ < 0) return 0;
+  return ask("idle").value("buttons", 0UL);
+}
+
+void RealApp::waitButtons(int x, int y, unsigned long atLeast) {
+  if (fd_ < 0) return;
+  auto arrived = [&] {
+    Json idle = ask("idle");
+    return idle.value("buttons", 0UL) >= atLeast && !idle.value("pending", true);
+  };
+  if (arrived()) return;
+  // Only a point on the window is sure to reach the app (a click elsewhere, or on a popup of
+  // its own, is not waited for).
+  if (!state().window.contains(x, y)) return;
+  for (auto until = Clock::now() + 5s; Clock::now() < until; pause(5ms))
+    if (arrived()) return;
+}
+
 void RealApp::clickAt(int x, int y, int button) {
   takeFocus();
   Display* dpy = xdisplay();
   XTestFakeMotionEvent(dpy, -1, x, y, CurrentTime);
   XSync(dpy, False);
   sync();
+  const unsigned long before = buttonsDispatched();
   XTestFakeButtonEvent(dpy, button, True, CurrentTime);
   XTestFakeButtonEvent(dpy, button, False, CurrentTime);
   sync();
+  // The window manager holds the pointer's events until it has seen the press (click to focus),
+  // while keys typed next would pass them: the sync above can return before the click arrives.
+  if (button <= 3) waitButtons(x, y, before + 2);
 }
 
 void RealApp::click(const Control& c) { clickAt(c.rect.cx(), c.rect.cy()); }
@@ -817,8 +840,10 @@ void RealApp::press(int x, int y, int button) {
   XTestFakeMotionEvent(dpy, -1, x, y, CurrentTime);
   XSync(dpy, False);
   sync();
+  const unsigned long before = buttonsDispatched();
   XTestFakeButtonEvent(dpy, button, True, CurrentTime);
   sync();
+  if (button <= 3) waitButtons(x, y, before + 1);
 }
 
 void RealApp::release(int button) {

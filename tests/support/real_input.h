@@ -260,6 +260,10 @@ class RealApp {
   void takeFocus();  // before input, when the screen is shared with another app
   nlohmann::json ask(const std::string& request);
   void sync();  // returns once the app has handled the input sent so far
+  // The button presses and releases the app has dispatched; waiting until they reach
+  // `atLeast`, when (x, y) is on the window.
+  unsigned long buttonsDispatched();
+  void waitButtons(int x, int y, unsigned long atLeast);
   AppOptions options_;
   std::filesystem::path home_, socket_, logFile_;
   bool ownHome_ = false;
