@@ -775,12 +775,16 @@ void RealApp::waitButtons(int x, int y, unsigned long atLeast) {
     Json idle = ask("idle");
     return idle.value("buttons", 0UL) >= atLeast && !idle.value("pending", true);
   };
-  if (arrived()) return;
-  // Only a point on the window is sure to reach the app (a click elsewhere, or on a popup of
-  // its own, is not waited for).
-  if (!state().window.contains(x, y)) return;
-  for (auto until = Clock::now() + 5s; Clock::now() < until; pause(5ms))
+  try {
     if (arrived()) return;
+    // Only a point on the window is sure to reach the app (a click elsewhere, or on a popup
+    // of its own, is not waited for).
+    if (!state().window.contains(x, y)) return;
+    for (auto until = Clock::now() + 5s; Clock::now() < until; pause(5ms))
+      if (arrived()) return;
+  } catch (const std::runtime_error&) {
+    // A click that ends the app: what the test asks next reports it.
+  }
 }
 
 void RealApp::clickAt(int x, int y, int button) {
