@@ -68,9 +68,10 @@ class TourOverlayUiTest : public ::testing::Test {
     return gdk_frame_clock_get_frame_counter(clock()) - before;
   }
 
-  // Runs until a whole stretch passes without a frame; false when frames never stop.
+  // Runs until a whole stretch passes without a frame; false when frames never stop. Under the
+  // sanitizers on a loaded machine, a scroll's last frames come slower and take longer to end.
   bool settles() {
-    for (int i = 0; i < 15; ++i) {
+    for (int i = 0; i < 15 * sorvani::testing::timeScale(); ++i) {
       if (framesDuring(200ms) == 0) return true;
     }
     return false;
