@@ -752,10 +752,13 @@ void RealApp::sync() {
   long v = static_cast<long>(++syncs_);
   XChangeProperty(dpy, xid, a, XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&v), 1);
   XSync(dpy, False);
-  for (auto until = Clock::now() + 5s; Clock::now() < until; pause(5ms)) {
-    Json idle = ask("idle");
-    if (idle.value("syncs", 0UL) >= syncs_ && !idle.value("pending", true)) return;
-  }
+  for (auto until = Clock::now() + 5s; Clock::now() < until; pause(5ms))
+    if (idleReached("syncs", syncs_)) return;
+}
+
+bool RealApp::idleReached(const char* counter, unsigned long atLeast) {
+  Json idle = ask("idle");
+  return idle.value(counter, 0UL) >= atLeast && !idle.value("pending", true);
 }
 
 void RealApp::moveTo(int x, int y) {
@@ -771,17 +774,13 @@ unsigned long RealApp::buttonsDispatched() {
 
 void RealApp::waitButtons(int x, int y, unsigned long atLeast) {
   if (fd_ < 0) return;
-  auto arrived = [&] {
-    Json idle = ask("idle");
-    return idle.value("buttons", 0UL) >= atLeast && !idle.value("pending", true);
-  };
   try {
-    if (arrived()) return;
+    if (idleReached("buttons", atLeast)) return;
     // Only a point on the window is sure to reach the app (a click elsewhere, or on a popup
     // of its own, is not waited for).
     if (!state().window.contains(x, y)) return;
     for (auto until = Clock::now() + 5s; Clock::now() < until; pause(5ms))
-      if (arrived()) return;
+      if (idleReached("buttons", atLeast)) return;
   } catch (const std::runtime_error&) {
     // A click that ends the app: what the test asks next reports it.
   }

@@ -259,7 +259,11 @@ class RealApp {
   void cleanUp();
   void takeFocus();  // before input, when the screen is shared with another app
   nlohmann::json ask(const std::string& request);
-  void sync();  // returns once the app has handled the input sent so far
+  // Returns once the app has handled the input sent so far, except a click the window manager
+  // still holds (clickAt and press wait for theirs with waitButtons).
+  void sync();
+  // The probe's counter `counter` has reached `atLeast` and no event waits in the app's queue.
+  bool idleReached(const char* counter, unsigned long atLeast);
   // The button presses and releases the app has dispatched; waiting until they reach
   // `atLeast`, when (x, y) is on the window.
   unsigned long buttonsDispatched();
