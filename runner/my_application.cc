@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "app_preload.h"
 #include "instance_lock.h"
 #include "plugin_registrant.h"
 #include "sorvani/engine/engine.h"
@@ -56,6 +57,7 @@ static void my_application_take_hand_over(MyApplication* self, const sorvani::ru
 
 static void my_application_activate(GApplication* application) {
   MyApplication* self = MY_APPLICATION(application);
+  sorvani::runner::finishAppLibraryLoad();
   GtkWindow* window = GTK_WINDOW(gtk_application_window_new(GTK_APPLICATION(application)));
   self->window = window;
   g_object_add_weak_pointer(G_OBJECT(window), reinterpret_cast<gpointer*>(&self->window));
@@ -166,6 +168,8 @@ static gboolean my_application_local_command_line(GApplication* application, gch
       break;
     case InstanceLock::Outcome::unlocked: break;
   }
+  // This process runs the app: its library loads while the display and D-Bus are set up.
+  sorvani::runner::startAppLibraryLoad();
 
   // Making the font map starts fontconfig's set-up (some 10 ms of reading its configuration
   // and caches) on pango's own thread. Left to the first text the page measures, the main
