@@ -10,7 +10,7 @@ namespace sorvani::runner {
 void startAppLibraryLoad();
 
 // Waits for that load to end; at once when none was started or it has ended. Called before the
-// engine loads the library and before the process ends, so no load is left half-way.
+// engine loads the library; a start that ends before its window is joined as the process ends.
 void finishAppLibraryLoad();
 
 }  // namespace sorvani::runner

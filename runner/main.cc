@@ -6,7 +6,6 @@
 
 #include <algorithm>
 
-#include "app_preload.h"
 #include "my_application.h"
 #include "sorvani/engine/bundle.h"
 
@@ -48,8 +47,5 @@ int main(int argc, char** argv) {
   // a software renderer that is LLVM, about 100 ms of CPU and 50 MB at its peak.
   g_setenv("GDK_GL", "disable", FALSE);
   g_autoptr(MyApplication) app = my_application_new();
-  const int status = g_application_run(G_APPLICATION(app), argc, argv);
-  // A start that ended before its window (a failed registration) may still be loading the app.
-  sorvani::runner::finishAppLibraryLoad();
-  return status;
+  return g_application_run(G_APPLICATION(app), argc, argv);
 }
