@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "heap_pages.h"
 #include "my_application.h"
 #include "sorvani/engine/bundle.h"
 
@@ -38,6 +39,7 @@ void readAheadAppLibrary() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  sorvani::runner::reserveHeapInLargePages();
   readAheadAppLibrary();
   // Every call's media threads would get a malloc arena of their own that keeps its pages after
   // the call; two arenas keep the resident size of a long session flat.

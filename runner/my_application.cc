@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app_preload.h"
+#include "heap_pages.h"
 #include "instance_lock.h"
 #include "plugin_registrant.h"
 #include "sorvani/engine/engine.h"
@@ -28,9 +29,24 @@ struct _MyApplication {
 
 G_DEFINE_TYPE(MyApplication, my_application, GTK_TYPE_APPLICATION)
 
+static gboolean settle_heap_cb(gpointer) {
+  sorvani::runner::settleHeapAfterStart();
+  return G_SOURCE_REMOVE;
+}
+
+// The start is over with the window's first paint: the heap settles when the loop has
+// nothing else to do.
+static gboolean first_paint_cb(GtkWidget* window, cairo_t*, gpointer) {
+  g_signal_handlers_disconnect_by_func(window, reinterpret_cast<gpointer>(first_paint_cb), nullptr);
+  g_idle_add_full(G_PRIORITY_LOW, settle_heap_cb, nullptr, nullptr);
+  return FALSE;
+}
+
 // Reveals the window once the engine has the app's first page ready.
 static void first_frame_cb(MyApplication*, SorvaniView* view) {
-  gtk_widget_show(gtk_widget_get_toplevel(GTK_WIDGET(view)));
+  GtkWidget* window = gtk_widget_get_toplevel(GTK_WIDGET(view));
+  g_signal_connect_after(window, "draw", G_CALLBACK(first_paint_cb), nullptr);
+  gtk_widget_show(window);
 }
 
 // A later start's command line: its link goes to the app as a link that arrived while it

@@ -106,14 +106,14 @@ class TourOverlayUiTest : public ::testing::Test {
 
 TEST_F(TourOverlayUiTest, AStillStepAndAnEndedOneAskForNoFrames) {
   ASSERT_NO_FATAL_FAILURE(startStep());
-  // A few stray frames (an X event, a late layout on a busy machine or under the sanitizers) are
-  // not a tick: the fault this guards is a clock running at 60 a second, 36 and 24 frames in
-  // these spans.
+  // A few stray frames (an X event, a late layout on a busy machine or under the sanitizers; 4
+  // were seen with every core busy) are not a tick: the fault this guards is a clock running
+  // at 60 a second, 36 and 24 frames in these spans.
   EXPECT_TRUE(settles()) << "the frame clock kept running under a step that does not move";
-  EXPECT_LE(framesDuring(600ms), 3);
+  EXPECT_LE(framesDuring(600ms), 8);
   overlay_->stop();
   EXPECT_TRUE(settles());
-  EXPECT_LE(framesDuring(400ms), 3);
+  EXPECT_LE(framesDuring(400ms), 8);
 }
 
 // The tooltip sits 12 px below the target: it moves by what the target moved.
