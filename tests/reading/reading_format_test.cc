@@ -29,6 +29,10 @@ TEST(ReadingPayloadReader, SlotKindsIdsAndFallbacks) {
   };
   const std::vector<Case> cases = {
       {"numeric id, MCQ kind in capitals", R"({"teile":[{"id":7,"kind":" MCQ ","questions":[]}]})", {{"7", 1}}},
+      {"a whole float id keeps its .0", R"({"teile":[{"id":7.0}]})", {{"7.0", 0}}},
+      {"an id past 64 bits is read as a float and kept as written by the reader",
+       R"({"teile":[{"id":66666666666666666666666666666666666666662}]})",
+       {{"6.666666666666667e+40", 0}}},
       {"a skipped element still counts as a position", R"({"teile":[null,{"kind":"situation"}]})", {{"2", 2}}},
       {"teilId before teil_id", R"({"teile":[{"teil_id":"","teilId":"b"}]})", {{"b", 0}}},
       {"an empty id ends the search", R"({"teile":[{"id":"","teilId":"x"}]})", {{"1", 0}}},

@@ -84,7 +84,8 @@ std::string idText(const Json& v) {
   if (v.is_number_integer() || v.is_number_unsigned()) return v.dump();
   if (v.is_number_float()) {
     double d = v.get<double>();
-    if (d == static_cast<double>(static_cast<long long>(d)) && std::abs(d) < 1e15) {
+    // In range before the cast: a number past 64 bits arrives as a float, and casting it is undefined.
+    if (std::isfinite(d) && std::fabs(d) < 1e15 && d == std::trunc(d)) {
       return std::to_string(static_cast<long long>(d)) + ".0";
     }
     return v.dump();
