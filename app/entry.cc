@@ -169,7 +169,7 @@ void runApp(std::vector<std::string> args, GtkContainer* root, engine::PluginBus
             std::vector<container::Override> extra) {
   // The engine binding: gtkmm's wrappers over the runner's GTK, and the plugin channels.
   Gtk::Main::init_gtkmm_internals();
-  zrGuardDefunctValueAccessibles();
+  zrGuardDefunctAccessibles();
   if (messenger) channels::setDefaultPluginBus(messenger);
 
   // The first reachability check waits until the first frame is on screen. Like the

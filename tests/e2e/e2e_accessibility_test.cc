@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -194,6 +195,53 @@ TEST_P(SignedOutAccessibilityE2eTest, AReaderReadsTheSlidesAndTheAccountPagesWhi
   readWhileChanging("the sign-in page left for the dashboard");
   std::cout << "[ reader   ] cache reads while the pages changed: " << app->readerReadsWhileChanging() << "\n";
 }
+
+// Readers that come and go, each walk a new client that asks for the app's whole cache, while a
+// newcomer declines the consent banner, clicks through the slides about a second apart and asks
+// to sign in: the bridge keeps what it handed out for some seconds and describes it to every
+// new client, so it asks about the labels and buttons of the pages that went. Five first
+// starts, each read on for a while after the sign-in page showed; RealApp fails a start on any
+// toolkit complaint.
+class ComingAndGoingReadersE2eTest : public ::testing::TestWithParam<int> {
+ protected:
+  static void SetUpTestSuite() { backend = new DevBackend(); }
+  static void TearDownTestSuite() {
+    delete backend;
+    backend = nullptr;
+  }
+  static inline DevBackend* backend = nullptr;
+};
+
+TEST_P(ComingAndGoingReadersE2eTest, TheSlidesToTheSignInPageRaiseNoComplaint) {
+  backend->reset();
+  RealApp app(AppOptions{.apiBaseUrl = backend->baseUrl(), .screenReader = true, .readerPerWalk = true});
+  app.waitStill();
+  ASSERT_TRUE(app.waitRoute("/app-intro"));
+  declineConsent(app);
+  const auto press = [&](const std::string& control) {
+    ASSERT_TRUE(app.waitControl(control)) << control;
+    app.click(control);
+  };
+  for (int slide = 0; slide < 3; ++slide) {
+    press("app-intro-forward");
+    std::this_thread::sleep_for(1s);
+  }
+  press("app-intro-forward");
+  ASSERT_TRUE(app.waitRoute("/"));
+  std::this_thread::sleep_for(1s);
+  press("onboarding-sign-in");
+  ASSERT_TRUE(app.waitRoute("/login"));
+  press("login-submit");
+  std::this_thread::sleep_for(300ms);
+  press("login-submit");
+  // The bursts came 8 to 14 s after the sign-in page showed.
+  const long walks = app.readerWalks();
+  std::this_thread::sleep_for(16s);
+  EXPECT_GT(app.readerWalks(), walks + 2) << "the readers stopped walking";
+}
+
+INSTANTIATE_TEST_SUITE_P(FirstStarts, ComingAndGoingReadersE2eTest, ::testing::Range(1, 6),
+                         [](const auto& info) { return "start_" + std::to_string(info.param); });
 
 INSTANTIATE_TEST_SUITE_P(Sizes, SignedOutAccessibilityE2eTest, ::testing::ValuesIn(kWindowSizes),
                          [](const auto& info) { return std::string(info.param.width == 1280 ? "wide" : "narrow"); });

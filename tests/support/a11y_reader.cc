@@ -8,7 +8,11 @@
 // goes and its successor comes. Pages come and go while it reads, so it asks about
 // accessibles whose widgets are going away.
 //
-//   a11y_reader <pid> <progress file>
+//   a11y_reader [--new-client-each-walk] <pid> <progress file>
+//
+// With --new-client-each-walk every walk is a new process that joins the bus, asks for the
+// app's cache, walks the tree once and leaves, as readers and other assistive tools that come
+// and go do: each new client makes the app's bridge list every object it still holds.
 //
 // It rewrites the progress file with "<walks> <objects> <events> <reads while changing>"
 // after each walk and each cache read; the last counts the cache reads made within half a
@@ -17,9 +21,15 @@
 
 #include <atspi/atspi.h>
 
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <string>
 #include <vector>
@@ -256,17 +266,68 @@ AtspiAccessible* findApp(int pid) {
   return found;
 }
 
+// One client's visit: joins the bus, finds the app, reads its cache and its whole tree once.
+// Exits 0 after a walk, 3 while the app is not on the bus yet.
+int walkOnce(int pid) {
+  if (atspi_init() < 0) return 1;
+  AtspiAccessible* app = findApp(pid);
+  if (!app) return 3;
+  readCache(app);
+  walk(app, app, 0);
+  findShown(app);
+  readCache(app);
+  g_object_unref(app);
+  return 0;
+}
+
+// The walks, each by a new client (this program again with --walk-once). The parent never
+// joins the bus itself, so that each child starts clean.
+int walkEachAsNewClient(const char* pid) {
+  writeProgress();
+  while (!stopping) {
+    const pid_t child = fork();
+    if (child < 0) return 1;
+    if (child == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGTERM);
+      execl("/proc/self/exe", "a11y_reader", "--walk-once", pid, static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0) {
+      if (errno != EINTR) return 1;
+      if (stopping) kill(child, SIGTERM);
+    }
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+      ++walks;
+      writeProgress();
+    } else if (!stopping && !(WIFEXITED(status) && WEXITSTATUS(status) == 3)) {
+      std::fprintf(stderr, "a11y_reader: a walk ended with status %d\n", status);
+      return 1;
+    } else {
+      g_usleep(100000);
+    }
+  }
+  std::printf("walks %ld, each by a new client\n", walks);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: %s <pid> <progress file>\n", argv[0]);
+  if (argc == 3 && std::strcmp(argv[1], "--walk-once") == 0) return walkOnce(std::atoi(argv[2]));
+  const bool newClients = argc == 4 && std::strcmp(argv[1], "--new-client-each-walk") == 0;
+  if (argc != 3 && !newClients) {
+    std::fprintf(stderr, "usage: %s [--new-client-each-walk] <pid> <progress file>\n", argv[0]);
     return 2;
   }
-  const int pid = std::atoi(argv[1]);
-  progressPath = argv[2];
-  std::signal(SIGTERM, onTerm);
-  std::signal(SIGINT, onTerm);
+  const int pid = std::atoi(argv[argc - 2]);
+  progressPath = argv[argc - 1];
+  // No restart: a wait for a walk must end when the test stops the reader.
+  struct sigaction term {};
+  term.sa_handler = onTerm;
+  sigaction(SIGTERM, &term, nullptr);
+  sigaction(SIGINT, &term, nullptr);
+  if (newClients) return walkEachAsNewClient(argv[argc - 2]);
   if (atspi_init() < 0) {
     std::fprintf(stderr, "a11y_reader: no accessibility bus\n");
     return 1;

@@ -516,8 +516,10 @@ void RealApp::startReader() {
   if (session_)
     for (const auto& [k, v] : session_->env()) g_subprocess_launcher_setenv(l, k.c_str(), v.c_str(), TRUE);
   GError* error = nullptr;
-  reader_ = g_subprocess_launcher_spawn(l, &error, SORVANI_TEST_A11Y_READER, g_subprocess_get_identifier(process_),
-                                        readerProgress_.c_str(), nullptr);
+  std::vector<const char*> argv = {SORVANI_TEST_A11Y_READER};
+  if (options_.readerPerWalk) argv.push_back("--new-client-each-walk");
+  argv.insert(argv.end(), {g_subprocess_get_identifier(process_), readerProgress_.c_str(), nullptr});
+  reader_ = g_subprocess_launcher_spawnv(l, argv.data(), &error);
   g_object_unref(l);
   if (!reader_) {
     std::string m = error->message;

@@ -142,6 +142,10 @@ struct AppOptions {
   // whole accessible tree over and over (and the source of each event) while the test walks;
   // a toolkit complaint those reads bring out fails the test like any other.
   bool screenReader = false;
+  // With `screenReader`: every walk by a new client that joins the bus and leaves again, as
+  // readers and other assistive tools come and go (a new client makes the bridge list every
+  // object it still holds).
+  bool readerPerWalk = false;
 };
 
 class PrivateSession;
