@@ -26,6 +26,9 @@ class FakeClock : public SpeakingPeerCallClock {
   };
 
  public:
+  FakeClock() = default;
+  // From this moment on: a room that a real server dates keeps its lifetime.
+  explicit FakeClock(TimePoint start) : now_(start) {}
   TimePoint now() override { return now_; }
   std::unique_ptr<Handle> every(std::chrono::milliseconds period, std::function<void()> fn) override {
     timers_[next_] = {now_ + period, period, std::move(fn)};

@@ -1,7 +1,7 @@
 // The rooms against tools/dev-backend on loopback: room REST and the records, resume
-// decisions, and a real call: two sets of room services, each with its own WebRTC plugin
-// (test sources), relayed by the back end's "/speaking-room" namespace; each side sees the
-// other's video frames and hears the other's 440 Hz tone. A session end stops it all.
+// decisions, the host's guest poll and offer retries, and a real call: two sets of room services, each with its own
+// WebRTC plugin (test sources), relayed by the back end's "/speaking-room" namespace; each side sees the other's video
+// frames and hears the other's 440 Hz tone. A session end stops it all.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
@@ -12,6 +12,7 @@
 
 #include "app/network/api_client.h"
 #include "app/storage/vx_secure_storage.h"
+#include "app/features/speaking_peer/services/host_waiting.h"
 #include "app/features/speaking_peer/services/peer_services.h"
 #include "network/memory_token_store.h"
 #include "sorvani/async/run.h"
@@ -19,6 +20,7 @@
 #include "sorvani/plugins/secure_storage.h"
 #include "sorvani/plugins/webrtc.h"
 #include "sorvani/prefs/preference_store.h"
+#include "speaking_peer/fake_clock.h"
 #include "support/app_session.h"
 #include "support/dev_backend.h"
 
@@ -81,6 +83,23 @@ struct Side {
     fs::remove_all(dir);
   }
   json stats() { return async::runUntilDone(s->webrtc->stats()); }
+  // The services as the container shares them; this side keeps them alive.
+  std::shared_ptr<SpeakingPeerServices> shared() {
+    return {s.get(), [](SpeakingPeerServices*) {}};
+  }
+  // A room of this side's, with this side in it as host on the room channel.
+  SpeakingPeerSession hostRoom() {
+    auto room = async::runUntilDone(s->repo->createSession());
+    async::runUntilDone(s->host->connectAndJoinAsHost("Dana", room.sessionId, *tokens->access));
+    EXPECT_TRUE(async::runUntil(
+        [&] {
+          for (const auto& r : backend->get("/__dev/speaking-rooms"))
+            if (r["roomId"] == room.sessionId) return r["hasHost"].get<bool>();
+          return false;
+        },
+        5s));
+    return room;
+  }
 };
 
 class SpeakingPeerBackend : public ::testing::Test {
@@ -244,6 +263,124 @@ TEST_F(SpeakingPeerBackend, ResumeDecisions) {
     }
     backend->del("/__dev/faults");
   }
+}
+
+TEST_F(SpeakingPeerBackend, GuestResumeKeepsTheStoredRoomWhateverTheCheckMeets) {
+  Side host("demo@sorvani.test", "Demo1234!");
+  Side guest("lena@sorvani.test", "Lena1234!");
+  guest.s->sessions->resumeStatusTimeout = 400ms;
+  const auto room = host.hostRoom();
+  const auto now = std::chrono::system_clock::now();
+  const json hostAway = {{"status", 200},
+                         {"body",
+                          {{"roomId", room.sessionId},
+                           {"status", "waiting"},
+                           {"hasHost", false},
+                           {"hasGuest", false},
+                           {"expiresAt", backend->get("/__dev/speaking-rooms")[0]["expiresAt"]}}}};
+  struct Case {
+    const char* what;
+    json fault;  // null: answered
+    std::chrono::hours later;
+    bool resumed;
+  };
+  // A failed check, a 404 among them, resumes the stored room; only an expiry in the past or
+  // an answer without the host gives it up.
+  const std::vector<Case> cases = {
+      {"reachable, the host in", nullptr, 0h, true},
+      {"404, not expired", {{"status", 404}}, 0h, true},
+      {"500, not expired", {{"status", 500}}, 0h, true},
+      {"429, not expired", {{"status", 429}}, 0h, true},
+      {"time-out, not expired", {{"delayMs", 3000}, {"status", 404}}, 0h, true},
+      {"no answer at all", {{"drop", true}}, 0h, true},
+      {"404, expired by the device clock", {{"status", 404}}, 2h, false},
+      {"the host is not in the room", hostAway, 0h, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    run(guest.s->repo->joinSession(room.code));
+    ASSERT_TRUE(guest.s->repo->readPersistedActiveGuestSession());
+    if (!c.fault.is_null()) {
+      json rule = c.fault;
+      rule["path"] = "/api/speaking/rooms/" + room.sessionId;
+      rule["times"] = 1;
+      backend->fault(rule);
+    }
+    auto resumed = run(guest.s->sessions->tryResumeActiveGuestSession(std::nullopt, now + c.later));
+    ASSERT_EQ(resumed.has_value(), c.resumed);
+    if (resumed) {
+      EXPECT_EQ(resumed->roomId, room.sessionId);
+    }
+    EXPECT_EQ(guest.s->repo->readPersistedActiveGuestSession().has_value(), c.resumed);
+    backend->del("/__dev/faults");
+  }
+}
+
+// The host waits on its room page: the status poll asks every 2 s for as long as it waits,
+// whether the server answers without a guest or fails.
+TEST_F(SpeakingPeerBackend, HostGuestPollAsksEveryTwoSecondsWhateverTheServerAnswers) {
+  Side host("demo@sorvani.test", "Demo1234!");
+  struct Case {
+    const char* what;
+    json fault;  // null: answered, no guest yet
+  };
+  const std::vector<Case> cases = {
+      {"no guest yet", nullptr},
+      {"server error", {{"status", 500}}},
+      {"room not found", {{"status", 404}}},
+      {"too many requests", {{"status", 429}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto clock = std::make_shared<FakeClock>(std::chrono::system_clock::now());
+    SpeakingPeerHostWaitingNotifier holder(servicesHostRoomPorts(host.shared()), clock);
+    run(holder.resumeOrCreateSession("Dana"));
+    ASSERT_TRUE(holder.state().sessionId);
+    ASSERT_FALSE(holder.state().errorMessageKey) << *holder.state().errorMessageKey;
+    const std::string path = "/api/speaking/rooms/" + *holder.state().sessionId;
+    if (!c.fault.is_null()) {
+      json rule = c.fault;
+      rule["path"] = path;
+      backend->fault(rule);
+    }
+    const auto before = backend->requests(path).size();
+    // Past the 60 polls and the slower pace that an earlier design had.
+    for (std::size_t i = 1; i <= 70; ++i) {
+      clock->advance(2s);
+      ASSERT_TRUE(async::runUntil([&] { return backend->requests(path).size() == before + i; }, 5s))
+          << "poll " << i << " did not come 2 s after the one before";
+    }
+    EXPECT_FALSE(holder.state().shouldNavigateToCall);
+    backend->del("/__dev/faults");
+    run(holder.leaveWaitingSession());
+  }
+}
+
+// The guest is not there: the server answers each offer with "no-guest-ready", and the host
+// offers again 600 ms later, every time, until the call stops.
+TEST_F(SpeakingPeerBackend, HostOffersAgainAfterEveryNoGuestReadyUntilTheCallStops) {
+  Side host("demo@sorvani.test", "Demo1234!");
+  const auto room = host.hostRoom();
+  backend->del("/__dev/speaking-rooms/events");
+  auto offersAt = [] {
+    std::vector<long long> at;
+    for (const auto& e : backend->get("/__dev/speaking-rooms/events"))
+      if (e["event"] == "offer") at.push_back(e["at"].get<long long>());
+    return at;
+  };
+  run(host.s->media->startCall(true, "Dana", SpeakingPeerSignalingRole::host, room.sessionId, true, true));
+  // Well past the one offer and eight retries at which they once ended.
+  ASSERT_TRUE(async::runUntil([&] { return offersAt().size() >= 14; }, 20s)) << offersAt().size() << " offers";
+  const auto at = offersAt();
+  for (std::size_t i = 1; i < at.size(); ++i) EXPECT_GE(at[i] - at[i - 1], 595) << "offer " << i << " came early";
+  // No back-off: the pace stays near one offer per 600 ms.
+  EXPECT_LT((at.back() - at.front()) / static_cast<long long>(at.size() - 1), 1200);
+  host.s->media->stopCall();
+  async::runUntil([] { return false; }, 200ms);  // an offer already on the wire lands
+  const auto stoppedAt = offersAt().size();
+  async::runUntil([] { return false; }, 1500ms);
+  // A retry whose wait ends after the stop sends nothing.
+  EXPECT_EQ(offersAt().size(), stoppedAt);
 }
 
 TEST_F(SpeakingPeerBackend, RealCallOnLoopbackThenSessionEndStopsIt) {

@@ -1,5 +1,5 @@
 // The clocks of waiting for a partner on a clock the test moves: the host room's guest poll
-// with its back-off and limit, the expiry check, the AI-partner offer, the partner search's
+// at its steady period, the expiry check, the AI-partner offer, the partner search's
 // time-out, and that stopping (a guest, the room's end, the session's end, the page going)
 // leaves no timer behind.
 #include <gtest/gtest.h>
@@ -26,7 +26,6 @@ struct HostRig {
     Host::Hooks hooks;
     hooks.roomStatus = [this](std::string room) { return status(std::move(room)); };
     hooks.guestSeen = [this] { ++guestSeen; };
-    hooks.pollStopped = [this] { ++pollStopped; };
     hooks.expired = [this] { expiredAt.push_back(since()); };
     hooks.offerVessa = [this] { offeredAt.push_back(since()); };
     hooks.countdown = [this](std::optional<long long> left) { countdown.push_back(left); };
@@ -60,7 +59,7 @@ struct HostRig {
   bool hold = false;
   async::Completer<void> held;
   int guestFromPoll = 0;  // the poll of this number sees the guest; 0: none does
-  int guestSeen = 0, pollStopped = 0;
+  int guestSeen = 0;
   std::vector<ms> pollAt, expiredAt, offeredAt;
   std::vector<std::optional<long long>> countdown;
 };
@@ -81,29 +80,30 @@ std::vector<ms> repeated(std::initializer_list<std::pair<ms, int>> runs) {
   return out;
 }
 
-TEST(SpeakingPeerHostWait, GuestPollBacksOffAndStopsAfterItsLimitWithItsMessage) {
+TEST(SpeakingPeerHostWait, GuestPollAsksEveryTwoSecondsForAsLongAsTheRoomWaits) {
   struct Case {
     const char* name;
     bool serverDown;
-    std::vector<ms> gaps;
+    bool hold;  // each answer takes longer than the period
   };
   const Case cases[] = {
-      // Answers without a guest: a longer period after every 15 polls.
-      {"no guest yet", false, repeated({{2000ms, 15}, {3000ms, 15}, {4500ms, 15}, {6750ms, 15}})},
-      // No answer at all: longer after each failure, up to 10 s.
-      {"server down", true, repeated({{2000ms, 1}, {3000ms, 1}, {4500ms, 1}, {6750ms, 1}, {10000ms, 56}})},
+      {"no guest yet", false, false},
+      {"server down", true, false},
+      {"no answer comes back", false, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     HostRig r;
     r.serverDown = c.serverDown;
+    r.hold = c.hold;
     r.timers->roomShown(kRoom, std::nullopt);
     r.timers->hostJoined();
     r.clock->advance(std::chrono::hours(1));
-    EXPECT_EQ(gaps(r.pollAt), c.gaps);
-    EXPECT_EQ(r.timers->polls(), Host::kGuestPollLimit);
-    EXPECT_EQ(r.pollStopped, 1) << "the message comes once, when the limit is reached";
-    EXPECT_FALSE(r.timers->pollRunning());
+    // Neither silence nor failures slow it down, and it never gives up.
+    EXPECT_EQ(gaps(r.pollAt), repeated({{2000ms, 1800}}));
+    EXPECT_TRUE(r.timers->pollRunning());
+    r.held.complete();
+    async::drainPending();
     EXPECT_EQ(r.guestSeen, 0);
   }
 }

@@ -14,7 +14,8 @@
 //   POST /__dev/speaking-rooms/emit     { roomId?, event, payload } sends an event to the
 //                                       room's members (or every socket without roomId)
 //   GET  /__dev/speaking-rooms/events   events received on the namespace, oldest first
-//                                       { event, payload, userId }; DELETE clears
+//                                       { event, payload, userId, at (ms since the epoch) };
+//                                       DELETE clears
 
 const crypto = require('crypto');
 
@@ -254,7 +255,7 @@ module.exports = function speakingRooms({ app, io, accounts, sendError, onReset 
 
   nsp.on('connection', (socket) => {
     socket.onAny((event, payload) => {
-      events.push({ event, payload, userId: socket.data.userId });
+      events.push({ event, payload, userId: socket.data.userId, at: Date.now() });
       if (events.length > 500) events.shift();
     });
     socket.on('join-room', (payload) => joinRoom(socket, payload || {}));

@@ -268,8 +268,10 @@ void ReadingExercisePage::choose(const std::string& questionId, const std::strin
 }
 
 async::Task<void> ReadingExercisePage::save(ReadingExercisePage* self, async::LivenessToken alive) {
-  auto& c = self->c_;
-  if (c.read(isProductTourForAnalyticsProvider)) co_return;
+  // The container outlives the page: a save that has started is submitted even when the
+  // learner leaves meanwhile; only what follows the submission needs the page.
+  container::Container* c = &self->c_;
+  if (c->read(isProductTourForAnalyticsProvider)) co_return;
   if (!self->payload_) co_return;
   const ReadingTeilSlot* slot = self->payload_->slotById(self->type_);
   if (!slot) co_return;
@@ -283,33 +285,29 @@ async::Task<void> ReadingExercisePage::save(ReadingExercisePage* self, async::Li
   self->setSaving(true);
   self->refreshPanes();
   const auto& t = currentL10n();
-  ReadingAnswerMap answersCopy = self->answers(teilId);
+  const std::string type = self->type_;
+  const bool timed = self->timed_;
   try {
     ReadingLesenSubmitPayload p;
     p.scorePercent = readingScorePercent(score.correct, score.total);
     p.remark = lesenSyntheticScoreRemark(t, score.correct, score.total);
     p.durationSeconds = self->durationSeconds();
-    p.answers = answersCopy;
-    p.corrections = buildReadingCorrections(answersCopy, t, *self->payload_, teilId);
+    p.answers = self->answers(teilId);
+    p.corrections = buildReadingCorrections(p.answers, t, *self->payload_, teilId);
     p.testedAt = formatIsoUtc(nowMicros());
     p.id = newAttemptId();
-    const int modelltest = co_await c.future(activeTrainingModelltestNumberProvider);
-    if (!alive) co_return;
-    p.modelltestNumber = modelltest;
-    p.exerciseTypeId = self->type_;
+    p.exerciseTypeId = type;
     p.teilId = teilId;
     p.correctCount = score.correct;
     p.totalQuestions = score.total;
-    p.timed = self->timed_;
-    auto service = c.read(readingServiceProvider);
-    bool timed = self->timed_;
-    std::string type = self->type_;
-    auto result = co_await service->submitLesenAttempt(p);
+    p.timed = timed;
+    p.modelltestNumber = co_await c->future(activeTrainingModelltestNumberProvider);
+    auto result = co_await c->read(readingServiceProvider)->submitLesenAttempt(p);
     if (!alive) co_return;
     self->logCompleted(AnalyticsModule::reading, p.scorePercent);
-    c.invalidate(readingAttemptsProvider(type));
-    c.invalidate(readingExerciseTypesProvider);
-    c.invalidate(homeDataProvider);
+    c->invalidate(readingAttemptsProvider(type));
+    c->invalidate(readingExerciseTypesProvider);
+    c->invalidate(homeDataProvider);
     if (!alive) co_return;
     ReadingResultArgs args{type,     timed,        p.scorePercent, p.correctCount, p.totalQuestions, p.durationSeconds,
                            p.remark, p.corrections};

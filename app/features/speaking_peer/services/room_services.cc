@@ -5,7 +5,6 @@
 
 #include "app/models/logging/log.h"
 #include "sorvani/channels/channels.h"
-#include "sorvani/http/types.h"
 
 namespace sorvani::app::peer {
 
@@ -367,7 +366,6 @@ async::Task<void> SpeakingPeerCallMediaService::startCall(bool audio, std::strin
   roomId_ = roomId;
   mediaReady_ = false;
   pendingOffer_.reset();
-  offerRetries_ = 0;
   signaling_->role = role;
   auto alive = call_.token();
   // Listen before joining: the host offers as soon as it hears of the guest, which can be
@@ -430,25 +428,17 @@ async::Task<void> SpeakingPeerCallMediaService::answer(SpeakingPeerWebRtcDescrip
   signaling_->sendAnswer(answer, roomId_);
 }
 
-void SpeakingPeerCallMediaService::scheduleOfferRetry() {
-  // The retries back off and end: a guest that never becomes ready costs nothing for long.
-  if (retry_.active() || offerRetries_ >= kMaxOfferRetries) return;
-  auto wait = offerRetryBase * (1 << std::min(offerRetries_, 4));
-  ++offerRetries_;
-  auto alive = call_.token();
-  std::string room = roomId_;
-  retry_.once(wait, [this, alive, room] {
-    if (!alive || role_ != SpeakingPeerSignalingRole::host || !mediaReady_ || roomId_ != room) return;
-    async::spawn(
-        [](SpeakingPeerCallMediaService* self, async::LivenessToken a) -> async::Task<void> {
-          try {
-            co_await self->sendOffer(a);
-          } catch (const std::exception&) {
-            log::swallowed("speaking rooms", "sending the offer again");
-          }
-        }(this, alive),
-        "offer retry");
-  });
+async::Task<void> SpeakingPeerCallMediaService::retryOffer(SpeakingPeerCallMediaService* self,
+                                                           async::LivenessToken service, std::string roomId) {
+  co_await async::delay(kOfferRetryDelay);
+  // Only the same call in the same room, still host with its media attached, offers again.
+  if (!service || self->role_ != SpeakingPeerSignalingRole::host || !self->mediaReady_ || self->roomId_ != roomId)
+    co_return;
+  try {
+    co_await self->sendOffer(self->call_.token());
+  } catch (const std::exception&) {
+    log::swallowed("speaking rooms", "sending the offer again");
+  }
 }
 
 void SpeakingPeerCallMediaService::onSignal(const SpeakingPeerSocketEvent& e) {
@@ -467,7 +457,7 @@ void SpeakingPeerCallMediaService::onSignal(const SpeakingPeerSocketEvent& e) {
   switch (e.kind) {
     case K::signalingError:
       if (role_ == SpeakingPeerSignalingRole::host && e.key == "speakingPeerSignalingNoGuestReady")
-        scheduleOfferRetry();
+        async::spawn(retryOffer(this, service_.token(), roomId_), "offer retry");
       break;
     case K::iceCandidateReceived:
       if (!mediaReady_) {
@@ -493,7 +483,6 @@ void SpeakingPeerCallMediaService::onSignal(const SpeakingPeerSocketEvent& e) {
 
 void SpeakingPeerCallMediaService::stopCall() {
   call_.kill();
-  retry_.cancel();
   signals_.cancel();
   candidates_.cancel();
   if (signaling_) signaling_->role.reset();
@@ -515,18 +504,6 @@ async::Task<void> SpeakingPeerHostSocketService::connectAndJoinAsHost(std::strin
 }
 
 // ---- resume ----
-
-bool isRoomGone(const std::exception_ptr& e) {
-  try {
-    std::rethrow_exception(e);
-  } catch (const SpeakingPeerException& err) {
-    return err.key == "speakingPeerRoomNotFound";
-  } catch (const http::HttpError& err) {
-    return err.response && err.response->status == 404;
-  } catch (...) {
-    return false;
-  }
-}
 
 async::Task<std::optional<ResumedRoom>> SpeakingPeerSessionService::tryResumeActiveHostSession(TimePoint now) {
   auto record = repo_->readPersistedActiveHostSession();
@@ -562,7 +539,6 @@ async::Task<std::optional<ResumedRoom>> SpeakingPeerSessionService::tryResumeAct
     co_await repo_->clearPersistedActiveGuestSession();
     co_return std::nullopt;
   }
-  std::exception_ptr failure;
   try {
     auto status = co_await repo_->getRoomStatus(record->sessionId, resumeStatusTimeout);
     if (isRoomExpired(status.expiresAt, now) || !status.hasHost) {
@@ -571,11 +547,9 @@ async::Task<std::optional<ResumedRoom>> SpeakingPeerSessionService::tryResumeAct
     }
     co_return ResumedRoom{record->sessionId, record->sessionId, status.expiresAt, true};
   } catch (...) {
-    failure = std::current_exception();
-  }
-  if (isRoomGone(failure)) {
-    co_await repo_->clearPersistedActiveGuestSession();
-    co_return std::nullopt;
+    // As for the host: whatever the check met, a 404 too, the stored room comes back and
+    // the record stays until it expires; the call page finds out what became of the room.
+    log::swallowed("speaking rooms", "checking the stored guest room");
   }
   co_return ResumedRoom{record->sessionId, record->sessionId, record->expiresAt, true};
 }

@@ -142,15 +142,16 @@ class SpeakingPeerCallMediaService {
   void stopCall();
   SpeakingRoomWebRtcClient& webrtc() { return *webrtc_; }
   bool inCall() const { return role_.has_value(); }
-  // How many offer retries may follow "no-guest-ready" in one call; they back off.
-  static constexpr int kMaxOfferRetries = 8;
-  std::chrono::milliseconds offerRetryBase{600};
+  // Each "no-guest-ready" sends the offer once more after this wait, however often it comes:
+  // the guest's media may take any time to be ready.
+  static constexpr std::chrono::milliseconds kOfferRetryDelay{600};
 
  private:
   void onSignal(const SpeakingPeerSocketEvent& e);
   async::Task<void> answer(SpeakingPeerWebRtcDescription offer, async::LivenessToken alive);
   async::Task<void> sendOffer(async::LivenessToken alive);
-  void scheduleOfferRetry();
+  static async::Task<void> retryOffer(SpeakingPeerCallMediaService* self, async::LivenessToken service,
+                                      std::string roomId);
 
   std::shared_ptr<SpeakingRoomWebRtcClient> webrtc_;
   std::shared_ptr<SpeakingPeerSignalingService> signaling_;
@@ -164,9 +165,8 @@ class SpeakingPeerCallMediaService {
   std::optional<SpeakingPeerWebRtcDescription> pendingOffer_;
   std::vector<SpeakingPeerIceCandidate> pendingCandidates_;
   bool mediaReady_ = false;
-  int offerRetries_ = 0;
-  async::Timer retry_;
-  async::Liveness call_;  // renewed at every start and stop
+  async::Liveness call_;     // renewed at every start and stop
+  async::Liveness service_;  // ends with the service: pending offer retries find it gone
 };
 
 class SpeakingPeerHostSocketService {
@@ -192,9 +192,9 @@ class SpeakingPeerSessionService {
  public:
   explicit SpeakingPeerSessionService(std::shared_ptr<SpeakingPeerRepository> repo) : repo_(std::move(repo)) {}
   SpeakingPeerRepository& repository() { return *repo_; }
-  // A 404 means the room is gone: its record is cleared and nothing is resumed. Other
-  // failures, a status that takes longer than `resumeStatusTimeout` among them, resume from
-  // the stored record while it has not expired.
+  // Any failure of the status check, a 404 or a status that takes longer than
+  // `resumeStatusTimeout` among them, resumes from the stored record while it has not expired
+  // and leaves the record in place.
   async::Task<std::optional<ResumedRoom>> tryResumeActiveHostSession(TimePoint now);
   async::Task<std::optional<ResumedRoom>> tryResumeActiveGuestSession(std::optional<std::string> preferredRoomId,
                                                                       TimePoint now);
@@ -205,8 +205,5 @@ class SpeakingPeerSessionService {
  private:
   std::shared_ptr<SpeakingPeerRepository> repo_;
 };
-
-// True when the failure is the server's "no such room".
-bool isRoomGone(const std::exception_ptr& e);
 
 }  // namespace sorvani::app::peer

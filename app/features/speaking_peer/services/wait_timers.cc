@@ -1,7 +1,5 @@
 #include "app/features/speaking_peer/services/wait_timers.h"
 
-#include <algorithm>
-
 #include "app/models/logging/log.h"
 
 namespace sorvani::app::peer {
@@ -17,7 +15,6 @@ void SpeakingPeerHostWaitTimers::stop() {
   stopped_ = true;
   // A poll on its way back finds its token dead and reports nothing.
   alive_.kill();
-  polling_ = false;
   poll_.reset();
   expiry_.reset();
   offer_.reset();
@@ -42,7 +39,8 @@ void SpeakingPeerHostWaitTimers::roomShown(std::string roomId, std::optional<Tim
 
 void SpeakingPeerHostWaitTimers::hostJoined() {
   if (stopped_ || pollRunning()) return;
-  schedulePoll();
+  // Each tick asks on its own: a slow answer does not hold the next tick back.
+  poll_ = clock_->every(kGuestPoll, [this] { async::spawn(pollGuest(), "guest poll"); });
 }
 
 void SpeakingPeerHostWaitTimers::tick() {
@@ -58,42 +56,21 @@ void SpeakingPeerHostWaitTimers::checkExpiry() {
   if (hooks_.expired) hooks_.expired();
 }
 
-void SpeakingPeerHostWaitTimers::schedulePoll() {
-  if (stopped_) return;
-  if (polls_ >= kGuestPollLimit) {
-    poll_.reset();
-    if (hooks_.pollStopped) hooks_.pollStopped();
-    return;
-  }
-  poll_ = clock_->once(pollDelay_, [this] {
-    auto fired = std::move(poll_);
-    polling_ = true;
-    async::spawn(pollGuest(), "guest poll");
-  });
-}
-
 async::Task<void> SpeakingPeerHostWaitTimers::pollGuest() {
+  if (stopped_) co_return;
   auto alive = alive_.token();
   ++polls_;
-  bool failed = false;
   try {
     auto status = co_await hooks_.roomStatus(roomId_);
     if (!alive || stopped_) co_return;
     if (status.hasGuest && status.status == SpeakingPeerSessionStatus::connected) {
       stop();
       if (hooks_.guestSeen) hooks_.guestSeen();
-      co_return;
     }
   } catch (const std::exception&) {
-    if (!alive || stopped_) co_return;
-    failed = true;
+    // The next tick asks again.
+    log::ignored("speaking rooms", "asking whether the guest is in");
   }
-  polling_ = false;
-  // A server that does not answer is asked less and less often; so is one that keeps
-  // answering "no guest yet".
-  if (failed || polls_ % kGuestPollsPerStep == 0)
-    pollDelay_ = std::min<std::chrono::milliseconds>(pollDelay_ * 3 / 2, kGuestPollMax);
-  schedulePoll();
 }
 
 // ---- partner search ----

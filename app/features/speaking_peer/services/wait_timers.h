@@ -18,13 +18,8 @@ namespace sorvani::app::peer {
 
 class SpeakingPeerHostWaitTimers {
  public:
+  // The guest poll asks at this period for as long as the room waits, answered or not.
   static constexpr std::chrono::seconds kGuestPoll{2};
-  // The poll backs off up to this period and stops after so many polls; the socket's
-  // "guest-joined" still opens the call after that.
-  static constexpr std::chrono::seconds kGuestPollMax{10};
-  static constexpr int kGuestPollLimit = 60;
-  // Polls that answer without a guest: the period grows after each run of this many.
-  static constexpr int kGuestPollsPerStep = 15;
   static constexpr std::chrono::seconds kExpiryCheck{30};
   static constexpr std::chrono::seconds kVessaOffer{45};
   static constexpr std::chrono::seconds kCountdownTick{1};
@@ -33,8 +28,6 @@ class SpeakingPeerHostWaitTimers {
     std::function<async::Task<SpeakingPeerRoomStatus>(std::string roomId)> roomStatus;
     // The poll saw the guest (no name: the poll carries none). Every timer has stopped.
     std::function<void()> guestSeen;
-    // The poll reached its limit; the room stays open for the socket's report.
-    std::function<void()> pollStopped;
     // The room's lifetime is over. Every timer has stopped.
     std::function<void()> expired;
     std::function<void()> offerVessa;
@@ -57,15 +50,13 @@ class SpeakingPeerHostWaitTimers {
 
   // For tests.
   bool stopped() const { return stopped_; }
-  bool pollRunning() const { return poll_ != nullptr || polling_; }
+  bool pollRunning() const { return poll_ != nullptr; }
   bool expiryCheckRunning() const { return expiry_ != nullptr; }
   bool offerPending() const { return offer_ != nullptr; }
   bool countdownRunning() const { return ticker_ != nullptr; }
   int polls() const { return polls_; }
-  std::chrono::milliseconds pollDelay() const { return pollDelay_; }
 
  private:
-  void schedulePoll();
   async::Task<void> pollGuest();
   void checkExpiry();
   void tick();
@@ -75,9 +66,7 @@ class SpeakingPeerHostWaitTimers {
   std::string roomId_;
   std::optional<TimePoint> expiresAt_;
   std::unique_ptr<SpeakingPeerCallClock::Handle> poll_, expiry_, offer_, ticker_;
-  std::chrono::milliseconds pollDelay_{kGuestPoll};
   int polls_ = 0;
-  bool polling_ = false;
   bool stopped_ = false;
   async::Liveness alive_;
 };

@@ -146,8 +146,10 @@ void SprachbausteineExercisePage::saveAttempt() {
 }
 
 async::Task<void> SprachbausteineExercisePage::submit(SprachbausteineExercisePage* self, async::LivenessToken alive) {
-  auto& c = self->c_;
-  if (c.read(isProductTourForAnalyticsProvider) || self->saving()) co_return;
+  // The container outlives the page: a save that has started is submitted even when the
+  // learner leaves meanwhile; only what follows the submission needs the page.
+  container::Container* c = &self->c_;
+  if (c->read(isProductTourForAnalyticsProvider) || self->saving()) co_return;
   const LuckentextTeil* teil = self->teil();
   if (!teil) co_return;
   const int total = sprachbausteineGapCount(*teil);
@@ -155,7 +157,8 @@ async::Task<void> SprachbausteineExercisePage::submit(SprachbausteineExercisePag
   const std::string teilId = self->type_ == "2" ? "2" : "1";
   self->setSaving(true);
   const auto& t = currentL10n();
-  auto answersCopy = self->answers_;
+  const std::string type = self->type_;
+  const bool timed = self->timed_;
   try {
     SprachbausteineSubmitPayload p;
     p.scorePercent = sprachbausteineScorePercent(correct, total);
@@ -163,26 +166,22 @@ async::Task<void> SprachbausteineExercisePage::submit(SprachbausteineExercisePag
     p.testedAt = formatIsoUtc(nowMicros());
     p.attemptId = newAttemptId();
     p.durationSeconds = self->durationSeconds();
-    p.answers = answersCopy;
-    p.corrections = buildSprachbausteineCorrections(answersCopy, t, *teil);
-    const int modelltest = co_await c.future(activeTrainingModelltestNumberProvider);
-    if (!alive) co_return;
-    p.modelltestNumber = modelltest;
+    p.answers = self->answers_;
+    p.corrections = buildSprachbausteineCorrections(p.answers, t, *teil);
     if (!teil->contentRevision.empty()) p.contentRevision = teil->contentRevision;
     else if (!self->payload_->contentRevision.empty()) p.contentRevision = self->payload_->contentRevision;
-    p.exerciseTypeId = self->type_;
+    p.exerciseTypeId = type;
     p.teilId = teilId;
     p.correctCount = correct;
     p.totalGaps = total;
-    p.timed = self->timed_;
-    const std::string type = self->type_;
-    const bool timed = self->timed_;
-    auto result = co_await c.read(sprachbausteineServiceProvider)->submitAttempt(p);
+    p.timed = timed;
+    p.modelltestNumber = co_await c->future(activeTrainingModelltestNumberProvider);
+    auto result = co_await c->read(sprachbausteineServiceProvider)->submitAttempt(p);
     if (!alive) co_return;
     self->logCompleted(AnalyticsModule::sprachbausteine, p.scorePercent);
-    c.invalidate(sprachbausteineAttemptsProvider(type));
-    c.invalidate(sprachbausteineExerciseTypesProvider);
-    c.invalidate(homeDataProvider);
+    c->invalidate(sprachbausteineAttemptsProvider(type));
+    c->invalidate(sprachbausteineExerciseTypesProvider);
+    c->invalidate(homeDataProvider);
     SprachbausteineResultArgs args{type,     timed,        p.scorePercent, correct, total, p.durationSeconds,
                                    p.remark, p.corrections};
     openPracticeResultAfterSave(sprachbausteineModule(), type, result.attemptId, std::move(args));
