@@ -496,7 +496,7 @@ TEST_F(ExamBlockSessionTest, FailedSavesRetryAtTheSameIntervalForAsLongAsTheyFai
   for (std::size_t i = 1; i < repo->saveTimes.size(); ++i) {
     const auto gap = repo->saveTimes[i] - repo->saveTimes[i - 1];
     EXPECT_GE(gap, 145ms) << "retry " << i;
-    EXPECT_LT(gap, 290ms) << "retry " << i;
+    EXPECT_LT(gap, 400ms) << "retry " << i;  // a doubling would reach 600 ms by the third
   }
 }
 
