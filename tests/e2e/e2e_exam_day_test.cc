@@ -154,6 +154,13 @@ class ExamDayE2eTest : public ::testing::Test {
     app.click("exam-dialog-primary");  // the notice
     ASSERT_TRUE(app.waitFor([](const AppState& s) { return s.route.find("/block/") == std::string::npos; }));
   }
+  void useDarkTheme(RealApp& app) {
+    app.click("Profil");
+    ASSERT_TRUE(app.waitRoute("/reglages"));
+    clickWhenShown(app, "reglages-theme");
+    clickWhenShown(app, "settings-theme-sheet-1");
+    app.waitStill();
+  }
   // A gap's drop-down: its menu is a window of its own, so the choice is made with the keys.
   void choose(RealApp& app, const std::string& gap, int nth, const std::string& shown) {
     clickWhenShown(app, "gap-" + gap);
@@ -724,6 +731,119 @@ TEST_F(ExamDayE2eTest, TheTypedOralFieldHoldsItsHintItsGrowthAndItsLimit) {
   EXPECT_EQ(sent, full) << "the field held the limit while typing";
 }
 
+// The server takes a transcript after the learner has left the oral part: the part counts as
+// sent all the same, and the page opened again offers the next part.
+TEST_F(ExamDayE2eTest, ATranscriptTheServerTookAfterTheLearnerLeftCountsAsSent) {
+  backend->post("/__dev/examday/config", Json{{"gradingTier", "AI"}});
+  auto app = startApp(*backend, Start::signedIn);
+  ASSERT_TRUE(app->waitRoute("/home"));
+  const auto attemptId = openAttempt(*app);
+  clickWhenShown(*app, "exam-attempt-speaking");
+  ASSERT_TRUE(app->waitRoute("/exam-day/attempt/" + attemptId + "/speaking"));
+  clickWhenShown(*app, "exam-speaking-text");
+  ASSERT_TRUE(app->waitFocus("exam-speaking-text"));
+  app->type("Ich heiße Mara und wohne in Leipzig.");
+  backend->fault(Json{
+      {"method", "POST"}, {"path", "/api/exams/attempts/" + attemptId + "/speaking"}, {"delayMs", 3000}, {"times", 1}});
+  clickWhenShown(*app, "exam-speaking-send");
+  ASSERT_TRUE(app->waitControl("exam-dialog-primary"));
+  app->click("exam-dialog-primary");
+  // Left while the transcript is on its way.
+  app->click("exam-speaking-page-back");
+  ASSERT_TRUE(app->waitRoute("/exam-day/attempt/" + attemptId));
+  ASSERT_TRUE(
+      app->waitFor([&](const AppState&) { return backend->get("/__dev/examday/state")["speaking"].size() == 1; }));
+  app->waitStill(2s, 500ms);
+  clickWhenShown(*app, "exam-attempt-speaking");
+  ASSERT_TRUE(app->waitRoute("/exam-day/attempt/" + attemptId + "/speaking"));
+  ASSERT_TRUE(app->waitControl("exam-speaking-send"));
+  EXPECT_TRUE(app->waitFor([](const AppState& s) { return s.findText("Gesendet") != nullptr; }, 3s))
+      << "Teil 1 is marked sent";
+  // Sending again goes to Teil 2, not to the part the server holds already.
+  clickWhenShown(*app, "exam-speaking-text");
+  ASSERT_TRUE(app->waitFocus("exam-speaking-text"));
+  app->type("Ich arbeite als Krankenpflegerin.");
+  clickWhenShown(*app, "exam-speaking-send");
+  ASSERT_TRUE(app->waitControl("exam-dialog-primary"));
+  app->click("exam-dialog-primary");
+  ASSERT_TRUE(
+      app->waitFor([&](const AppState&) { return backend->get("/__dev/examday/state")["speaking"].size() == 2; }));
+  EXPECT_EQ(backend->get("/__dev/examday/state")["speaking"][1]["teilNumber"], 2);
+}
+
+// The writing block across resizes with several typed paragraphs: the hint never stands over
+// the text, and in the tablet layout the chosen half of the switch is drawn as chosen from the
+// start (the theme draws a plain checked button like any other).
+class ExamDayWritingResize : public ExamDayE2eTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ExamDayWritingResize, TheHintLeavesTheTextAloneAndTheChosenHalfIsMarked) {
+  const bool dark = GetParam();
+  const std::string tag = dark ? "dark" : "light";
+  auto app = startApp(*backend, Start::signedIn, 1280, 720);
+  ASSERT_TRUE(app->waitRoute("/home"));
+  if (dark) useDarkTheme(*app);
+  openAttempt(*app);
+  startBlock(*app, "LESEN_SPRACHBAUSTEINE", true);
+  handIn(*app);
+  startBlock(*app, "HOEREN", true);
+  handIn(*app);
+  startBlock(*app, "SCHREIBEN", true);
+  app->waitStill();
+  const std::string hint = "Schreiben Sie Ihren Text hier…";
+  auto hintShown = [&](const AppState& s) { return s.findText(hint) != nullptr; };
+  ASSERT_TRUE(app->waitFor(hintShown)) << "the empty field shows its hint";
+  clickWhenShown(*app, "writing-text");
+  ASSERT_TRUE(app->waitFocus("writing-text"));
+  for (int i = 0; i < 3; ++i) {
+    if (i > 0) app->key("Return");
+    app->type("Sehr geehrte Damen und Herren, ich schreibe Ihnen wegen meiner Bestellung vom Montag.");
+  }
+  app->waitStill();
+  EXPECT_FALSE(hintShown(app->state()));
+
+  // The chosen half is drawn apart from the other: its background differs.
+  auto halvesDiffer = [&](const std::string& chosen, const std::string& other) {
+    auto s = app->state();
+    const auto* a = s.find(chosen);
+    const auto* b = s.find(other);
+    if (!a || !b || a->active != std::optional<bool>(true)) return false;
+    // The pointer away from both, so that neither shows its hover colour.
+    app->moveTo(s.window.x + s.window.w - 4, s.window.y + s.window.h - 4);
+    app->waitStill();
+    auto shot = app->screenshot();
+    const auto pa = shot.dominant(a->visible);
+    const auto pb = shot.dominant(b->visible);
+    return std::abs(pa.r - pb.r) + std::abs(pa.g - pb.g) + std::abs(pa.b - pb.b) > 24;
+  };
+
+  ASSERT_TRUE(app->resize(900, 720));
+  ASSERT_TRUE(app->waitControl("exam-writing-segment-task"));
+  EXPECT_TRUE(halvesDiffer("exam-writing-segment-task", "exam-writing-segment-text"))
+      << "the task half is marked chosen before any click";
+  app->shot("exam-day-writing-resized-900-task-" + tag);
+  clickWhenShown(*app, "exam-writing-segment-text");
+  ASSERT_TRUE(app->waitControl("writing-text"));
+  app->waitStill();
+  EXPECT_FALSE(hintShown(app->state())) << "the hint over the text at 900";
+
+  ASSERT_TRUE(app->resize(1280, 720));
+  ASSERT_TRUE(app->waitControl("writing-text"));
+  app->waitStill();
+  EXPECT_FALSE(hintShown(app->state())) << "the hint over the text after widening";
+  app->shot("exam-day-writing-resized-1280-" + tag);
+
+  ASSERT_TRUE(app->resize(900, 720));
+  ASSERT_TRUE(app->waitControl("writing-text"));
+  app->waitStill();
+  EXPECT_FALSE(hintShown(app->state())) << "the hint over the text after narrowing again";
+  EXPECT_TRUE(halvesDiffer("exam-writing-segment-text", "exam-writing-segment-task"))
+      << "the text half stays marked chosen";
+  app->shot("exam-day-writing-resized-900-text-" + tag);
+}
+
+INSTANTIATE_TEST_SUITE_P(Themes, ExamDayWritingResize, ::testing::Values(false, true),
+                         [](const auto& info) { return std::string(info.param ? "dark" : "light"); });
+
 // The writing block: typing a long text never squeezes the task. Side by side (1280) the two
 // halves keep their widths; in the tablet layout (900) the task pane keeps the window's width.
 TEST_F(ExamDayE2eTest, TheWritingTaskKeepsItsWidthWhileTheLearnerTypes) {
@@ -804,13 +924,7 @@ TEST_P(ExamDayShots, EveryPageAndDialog) {
   backend->post("/__dev/examday/config", Json{{"gradingTier", "AI"}});
   auto app = startApp(*backend, Start::signedIn, width, 720);
   ASSERT_TRUE(app->waitRoute("/home"));
-  if (dark) {
-    app->click("Profil");
-    ASSERT_TRUE(app->waitRoute("/reglages"));
-    clickWhenShown(*app, "reglages-theme");
-    clickWhenShown(*app, "settings-theme-sheet-1");
-    app->waitStill();
-  }
+  if (dark) useDarkTheme(*app);
   app->click("Prüfungstag");
   ASSERT_TRUE(app->waitRoute("/exam-day"));
   ASSERT_TRUE(app->waitControl("exam-session-action-sess-open"));

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <random>
 
 #include "app/network/api_client.h"
@@ -15,6 +16,7 @@
 #include "app/features/exam_day/domain/exam_day_providers.h"
 #include "app/foundation/utils/shown_text.h"
 #include "app/features/exam_day/presentation/exam_day_page.h"
+#include "app/features/exam_day/presentation/exam_day_result_page.h"
 #include "app/features/exam_day/domain/exam_block_session.h"
 #include "network/memory_token_store.h"
 #include "sorvani/async/run.h"
@@ -332,6 +334,64 @@ TEST(ExamDayHugeAnswers, ListsAreCutToWhatAPageShowsAndStoresStaySmall) {
     auto* more = sorvani::testing::findByName(page, "exam-day-more");
     ASSERT_NE(more, nullptr);
     EXPECT_TRUE(more->is_visible());
+  }
+  fs::remove_all(dir);
+}
+
+// A released result whose sections name skills the app does not know: the page shows each
+// as the server sent it, cut like every other text from the server.
+TEST(ExamDayResultLabels, AnUnknownSkillIsCutLikeEveryServerText) {
+  sorvani::testing::LoopbackServer server;
+  const std::string longSkill(20000, 'S');
+  server.on("/api/exams/attempts/a1/result", [&](sorvani::testing::Exchange& x) {
+    x.reply(200, json{{"attemptId", "a1"},
+                      {"sections", json::array({json{{"skill", longSkill}, {"teil", 1}, {"maxPoints", 25}},
+                                                json{{"skill", "MUENDLICH"}, {"teil", 2}, {"maxPoints", 25}},
+                                                json{{"skill", "LESEN"}, {"teil", 3}, {"maxPoints", 25}}})},
+                      {"written", json::object()},
+                      {"oral", json::object()},
+                      {"outcome", "INCOMPLETE"}});
+  });
+  const auto dir = fs::temp_directory_path() / ("exam-skill-" + std::to_string(std::random_device{}()));
+  fs::create_directories(dir);
+  {
+    prefs::PreferenceStore prefs(dir / "prefs.json");
+    auto tokens = std::make_shared<MemoryTokenStore>();
+    tokens->access = "a";
+    ApiClient api(server.baseUrl(), tokens);
+    auto repo = std::make_shared<ExamDayRepository>(api.client(), std::make_shared<ExamDayLocalStorage>(&prefs));
+    sorvani::testing::TestAppSession session;
+    sorvani::testing::initGtkOnce();
+    container::Container c({examDayRepositoryProvider.overrideWithValue(repo)});
+    AppContainerBinding bound(c);
+    Gtk::Window window;
+    window.set_default_size(1280, 720);
+    auto* page = Gtk::make_managed<ExamDayResultPage>(c, "a1");
+    window.add(*page);
+    window.show_all();
+    // The section rows by their part number.
+    auto rows = [&] {
+      std::map<char, std::string> out;
+      std::vector<Gtk::Widget*> pending{sorvani::testing::findByName(page, "exam-result-sections")};
+      while (!pending.empty()) {
+        auto* w = pending.back();
+        pending.pop_back();
+        if (auto* l = dynamic_cast<Gtk::Label*>(w)) {
+          const std::string text = l->get_text();
+          if (text.find(" · Teil ") != std::string::npos) out[text.back()] = text;
+        }
+        if (auto* box = dynamic_cast<Gtk::Container*>(w))
+          for (auto* ch : box->get_children()) pending.push_back(ch);
+      }
+      return out;
+    };
+    ASSERT_TRUE(async::runUntil([&] { return rows().size() == 3; }, 20s));
+    auto shown = rows();
+    EXPECT_EQ(shown['1'], shownText(longSkill) + " · Teil 1");
+    EXPECT_EQ(Glib::ustring(shown['1']).size(), kShownTextMaxChars + Glib::ustring(" · Teil 1").size());
+    EXPECT_EQ(shown['2'], "MUENDLICH · Teil 2");
+    EXPECT_NE(shown['3'], "LESEN · Teil 3") << "a known skill is named in the learner's language";
+    async::runUntil([] { return async::spawnedRunning() == 0; }, 20s);
   }
   fs::remove_all(dir);
 }

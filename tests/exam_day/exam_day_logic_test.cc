@@ -1,6 +1,6 @@
 // Exam day without a server: the readers and their fallbacks, the labels and number forms,
 // the server clock, the block session against a scripted repository (load merge, answers,
-// autosave, back-off, terminal refusals, hand-in, session end) and the listening playback
+// autosave, retries, terminal refusals, hand-in, session end) and the listening playback
 // against a scripted output.
 
 #include <gtest/gtest.h>
@@ -277,6 +277,7 @@ class ScriptedRepository : public ExamDayRepository {
   std::deque<std::exception_ptr> saveResults;  // front first; empty = success
   std::deque<std::exception_ptr> submitResults;
   std::vector<ExamAnswers> saves;
+  std::vector<std::chrono::steady_clock::time_point> saveTimes;
   std::vector<ExamAnswers> submits;
   bool late = false;
 
@@ -290,6 +291,7 @@ class ScriptedRepository : public ExamDayRepository {
   }
   async::Task<void> saveAnswers(std::string, ExamBlockId, ExamAnswers a) override {
     saves.push_back(a);
+    saveTimes.push_back(std::chrono::steady_clock::now());
     co_await async::delay(1ms);
     if (!saveResults.empty()) {
       auto e = saveResults.front();
@@ -345,7 +347,6 @@ class ExamBlockSessionTest : public ::testing::Test {
   std::shared_ptr<ExamBlockSession> make(ExamBlockId block = ExamBlockId::lesenSprachbausteine) {
     ExamBlockSession::Options o;
     o.autosaveDelay = 40ms;
-    o.maxRetryDelay = 200ms;
     o.mono = [this] { return mono; };
     o.sessionEvents = events;
     return ExamBlockSession::create("att 1", block, repo, store, o);
@@ -479,18 +480,24 @@ TEST_F(ExamBlockSessionTest, FlushOutcomes) {
   }
 }
 
-TEST_F(ExamBlockSessionTest, FailedSavesBackOff) {
+TEST_F(ExamBlockSessionTest, FailedSavesRetryAtTheSameIntervalForAsLongAsTheyFail) {
   auto offline = std::make_exception_ptr(std::runtime_error("offline"));
-  repo->saveResults = {offline, offline, offline, offline, offline};
-  session = make();
+  repo->saveResults = {offline, offline, offline, offline, offline, offline};
+  ExamBlockSession::Options o;
+  o.autosaveDelay = 150ms;
+  o.mono = [this] { return mono; };
+  session = ExamBlockSession::create("att 1", ExamBlockId::lesenSprachbausteine, repo, store, o);
   load();
   session->setAnswer("LESEN_1", "1", "C");
   async::runUntilDone(session->flush());
-  EXPECT_EQ(session->nextRetryDelay(), 40ms);
-  ASSERT_TRUE(async::runUntil([&] { return repo->saves.size() >= 4; }, 3s));
-  EXPECT_GT(session->nextRetryDelay(), 40ms);
-  EXPECT_LE(session->nextRetryDelay(), 200ms);
-  ASSERT_TRUE(async::runUntil([&] { return session->saveState() == ExamSaveState::saved; }, 3s));
+  ASSERT_TRUE(async::runUntil([&] { return session->saveState() == ExamSaveState::saved; }, 5s));
+  ASSERT_EQ(repo->saveTimes.size(), 7u);
+  // Each retry comes one delay after the last failure: none sooner, none later (no back-off).
+  for (std::size_t i = 1; i < repo->saveTimes.size(); ++i) {
+    const auto gap = repo->saveTimes[i] - repo->saveTimes[i - 1];
+    EXPECT_GE(gap, 145ms) << "retry " << i;
+    EXPECT_LT(gap, 400ms) << "retry " << i;  // a doubling would reach 600 ms by the third
+  }
 }
 
 TEST_F(ExamBlockSessionTest, AClosedPageKeepsRetryingUntilTheServerTakesTheAnswers) {

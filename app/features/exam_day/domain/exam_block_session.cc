@@ -105,7 +105,6 @@ async::Task<void> ExamBlockSession::load() {
         for (const auto& [item, value] : items) merged[item] = value;
       }
       dirty_ = true;
-      retryDelay_ = std::chrono::milliseconds(0);
       arm(options_.autosaveDelay);
     }
     phase_ = ExamBlockPhase::ready;
@@ -154,7 +153,6 @@ void ExamBlockSession::setAnswer(const std::string& partKey, const std::string& 
   answers_[partKey] = std::move(items);
   dirty_ = true;
   writeLocalCopy();
-  retryDelay_ = std::chrono::milliseconds(0);
   if (!closedByServer_ && !savesStopped_) arm(options_.autosaveDelay);
   notify();
 }
@@ -193,19 +191,11 @@ async::Task<void> ExamBlockSession::flush() {
         dirty_ = true;
       }
     }
-  } else {
-    retryDelay_ = std::chrono::milliseconds(0);
   }
   notify();
   if (dirty_ && !closedByServer_ && !savesStopped_ && !stopped_) {
-    if (failure) {
-      // Back off: 5 s, 10 s, 20 s ... up to the cap; a new answer starts over at 5 s.
-      retryDelay_ =
-          retryDelay_.count() == 0 ? options_.autosaveDelay : std::min(retryDelay_ * 2, options_.maxRetryDelay);
-      arm(retryDelay_);
-    } else {
-      arm(options_.autosaveDelay);
-    }
+    // The same 5 s for a failed save as after a change: answers are offered for as long as it fails.
+    arm(options_.autosaveDelay);
     if (disposed_) selfKeep_ = self;
   } else if (disposed_) {
     auto keep = std::move(selfKeep_);

@@ -6,7 +6,7 @@
 // monotonic time since, so a change of the device's clock changes nothing.
 //
 // The session is shared: a flush started when the page closes runs on after dispose() and
-// keeps retrying (with back-off) until the server takes the answers, refuses them for good,
+// keeps retrying every 5 s until the server takes the answers, refuses them for good,
 // or the learner's session ends.
 
 #include <chrono>
@@ -49,7 +49,6 @@ class ExamBlockSession : public std::enable_shared_from_this<ExamBlockSession> {
  public:
   struct Options {
     std::chrono::milliseconds autosaveDelay{5000};
-    std::chrono::milliseconds maxRetryDelay{60000};
     ExamMonoClock mono = examMonotonicNow;
     // Sign-out or another learner stops every save and retry of this session.
     std::shared_ptr<SessionEvents> sessionEvents;
@@ -91,7 +90,6 @@ class ExamBlockSession : public std::enable_shared_from_this<ExamBlockSession> {
   bool localWriteFailed() const { return localWriteFailed_; }
   bool autosaveArmed() const { return timer_.active(); }
   bool disposed() const { return disposed_; }
-  std::chrono::milliseconds nextRetryDelay() const { return retryDelay_; }
 
   // Listeners are told of every change until dispose().
   int addListener(std::function<void()> fn);
@@ -134,7 +132,6 @@ class ExamBlockSession : public std::enable_shared_from_this<ExamBlockSession> {
   bool localWriteFailed_ = false;
   std::uint64_t writeSeq_ = 0;
   int localWritesInFlight_ = 0;
-  std::chrono::milliseconds retryDelay_{0};
   std::map<int, std::function<void()>> listeners_;
   int nextListener_ = 1;
   async::Subscription sessionSub_;

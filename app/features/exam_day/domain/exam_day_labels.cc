@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "app/foundation/utils/shown_text.h"
 #include "app/l10n/locale_format.h"
 
 namespace sorvani::app {
@@ -64,7 +65,8 @@ std::string ExamDayLabels::outcome(const AppLocalizations& t, ExamOutcome o) {
 std::string ExamDayLabels::skillName(const AppLocalizations& t, const std::string& key) {
   if (key == "LESEN" || key == "SPRACHBAUSTEINE" || key == "HOEREN" || key == "SCHREIBEN" || key == "SPRECHEN")
     return t.text("examDaySkill" + key);
-  return key;
+  // An unknown skill is the server's own text: cut like every other.
+  return shownText(key);
 }
 
 std::string ExamDayLabels::dateTime(const std::string& languageCode, DateTime t) {

@@ -298,6 +298,7 @@ async::Task<void> ExamDaySpeakingPage::send(std::string transcript) {
   auto alive = alive_.token();
   const auto& t = examL10n();
   const int part = current_;
+  const auto attemptId = attemptId_;
   sending_ = true;
   render();
   std::exception_ptr failure;
@@ -310,7 +311,20 @@ async::Task<void> ExamDaySpeakingPage::send(std::string transcript) {
   } catch (...) {
     failure = std::current_exception();
   }
-  if (!alive) co_return;
+  if (!alive) {
+    // The server took it: it is sent whether or not the page is still there to say so.
+    if (!failure && !already) {
+      std::vector<int> sent;
+      try {
+        sent = readSent(appPreferences().getStringList(sentKey(attemptId)));
+      } catch (...) {
+        log::swallowed("exam day", "reading the sent oral parts");
+      }
+      if (std::find(sent.begin(), sent.end(), part) == sent.end()) sent.push_back(part);
+      storeSent(attemptId, sent);
+    }
+    co_return;
+  }
   sending_ = false;
   if (!failure) {
     markSent(part);
@@ -326,11 +340,15 @@ async::Task<void> ExamDaySpeakingPage::send(std::string transcript) {
 
 void ExamDaySpeakingPage::markSent(int part) {
   if (std::find(sent_.begin(), sent_.end(), part) == sent_.end()) sent_.push_back(part);
+  storeSent(attemptId_, sent_);
+}
+
+void ExamDaySpeakingPage::storeSent(const std::string& attemptId, const std::vector<int>& sent) {
   std::vector<std::string> stored;
-  for (int p : sent_) stored.push_back(std::to_string(p));
+  for (int p : sent) stored.push_back(std::to_string(p));
   try {
     auto& prefs = appPreferences();
-    prefs.setStringList(sentKey(attemptId_), stored);
+    prefs.setStringList(sentKey(attemptId), stored);
     auto job5 = [](prefs::PreferenceStore* p) -> async::Task<void> {
       try {
         co_await p->flush();

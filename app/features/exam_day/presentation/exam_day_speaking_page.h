@@ -40,6 +40,8 @@ class ExamDaySpeakingPage : public ExamDayFrame {
   async::Task<void> runReview(std::string transcript);
   async::Task<void> send(std::string transcript);
   void markSent(int part);
+  // Writes the sent parts under the attempt's key; a failed write is not reported.
+  static void storeSent(const std::string& attemptId, const std::vector<int>& sent);
   void advance();
 
   std::string attemptId_;

@@ -104,7 +104,8 @@ class ExamSchreibenBody : public Gtk::Box {
       pack_start(*row, Gtk::PACK_EXPAND_WIDGET);
     } else {
       auto* seg = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 0);
-      seg->get_style_context()->add_class("linked");
+      // The theme draws a checked button like any other: the class marks the chosen half.
+      zrAddClasses(*seg, {"linked", "exam-segment"});
       seg->set_homogeneous(true);
       seg->set_margin_start(16);
       seg->set_margin_end(16);

@@ -30,6 +30,8 @@ WritingTextPanel::WritingTextPanel(Glib::RefPtr<Gtk::TextBuffer> buffer, std::st
   hint_.set_margin_start(10);
   hint_.set_margin_top(8);
   zrAddClasses(hint_, {"zr-muted", "zr-body-large"});
+  // Shown only while the text is empty: a host's show_all must not bring it back over the text.
+  hint_.set_no_show_all(true);
   overlay_.add_overlay(hint_);
   overlay_.set_overlay_pass_through(hint_, true);
   pack_start(overlay_, Gtk::PACK_EXPAND_WIDGET);
