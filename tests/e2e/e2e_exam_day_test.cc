@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -425,6 +426,46 @@ TEST_F(ExamDayE2eTest, TheBlockHandsItselfInOnceTheServersTimeIsUp) {
   app->click("exam-dialog-primary");
   ASSERT_TRUE(app->waitRoute("/exam-day/attempt/" + attemptId));
   // One hand-in, however many ticks saw the block closed.
+  EXPECT_EQ(backend->get("/__dev/examday/state")["submissions"].size(), 1u);
+}
+
+// Milliseconds into the day of a request log's ISO time ("...T10:11:12.345Z").
+long msOfDay(const std::string& iso) {
+  const auto t = iso.find('T');
+  return ((std::stol(iso.substr(t + 1, 2)) * 60 + std::stol(iso.substr(t + 4, 2))) * 60) * 1000 +
+         std::lround(std::stod(iso.substr(t + 7, 6)) * 1000);
+}
+
+// A hand-in at time-up that keeps failing is tried again about every 5 s, with no longer waits
+// in between, until the server takes it.
+TEST_F(ExamDayE2eTest, AHandInAtTimeUpThatFailsIsTriedAgainEveryFiveSeconds) {
+  auto app = startApp(*backend, Start::signedIn);
+  ASSERT_TRUE(app->waitRoute("/home"));
+  const auto attemptId = openAttempt(*app);
+  startBlock(*app, "LESEN_SPRACHBAUSTEINE", true);
+  clickWhenShown(*app, "card-1");
+  clickWhenShown(*app, "card-A");
+  ASSERT_TRUE(app->waitFor(
+      [&](const AppState&) {
+        auto a = lastSave("LESEN_SPRACHBAUSTEINE");
+        return a.is_object() && a.value("LESEN_1", Json::object()).value("1", "") == "A";
+      },
+      20s));
+
+  const std::string submit = "/api/exams/attempts/" + attemptId + "/blocks/LESEN_SPRACHBAUSTEINE/submit";
+  backend->fault(Json{{"path", submit}, {"method", "POST"}, {"times", 4}, {"status", 503}});
+  backend->post("/__dev/examday/config", Json{{"clockOffsetMs", 91 * 60 * 1000}});
+  clickWhenShown(*app, "card-2");
+  clickWhenShown(*app, "card-B");
+  ASSERT_TRUE(waitText(*app, "exam-dialog-title", "Die Zeit ist abgelaufen", 60s))
+      << "route " << app->state().route << ", snack " << app->state().snack;
+  const auto tries = backend->requests(submit);
+  ASSERT_EQ(tries.size(), 5u);
+  for (std::size_t i = 1; i < tries.size(); ++i) {
+    const long gap = msOfDay(tries[i]["at"].get<std::string>()) - msOfDay(tries[i - 1]["at"].get<std::string>());
+    EXPECT_GE(gap, 4900) << "try " << i;
+    EXPECT_LE(gap, 7500) << "try " << i;
+  }
   EXPECT_EQ(backend->get("/__dev/examday/state")["submissions"].size(), 1u);
 }
 

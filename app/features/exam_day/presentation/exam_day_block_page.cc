@@ -237,10 +237,8 @@ async::Task<void> ExamDayBlockPage::handIn(bool timeUp) {
     if (timeUp && unsent) message += "\n" + t.text("examDayTimeUpUnsent");
     ZrSnackBar::showError(this, message);
     autoHandIn_ = false;
-    // Retries back off (5 s, 10 s, ... up to a minute) and stop on a refusal for good.
-    ++autoFailures_;
-    const auto wait = std::chrono::seconds(std::min(60, 5 << std::min(autoFailures_ - 1, 4)));
-    nextAutoHandIn_ = examMonotonicNow() + std::chrono::duration_cast<std::chrono::microseconds>(wait);
+    // Tried again 5 s later for as long as it fails; a refusal for good ends the tries.
+    nextAutoHandIn_ = examMonotonicNow() + std::chrono::microseconds(std::chrono::seconds(5));
     if (examErrorIsTerminal(session->error())) autoHandIn_ = true;
     redraw();
     co_return;

@@ -41,7 +41,6 @@ class ExamDayBlockPage : public ExamDayFrame {
   async::Timer tick_;
   bool autoHandIn_ = false;
   std::chrono::microseconds nextAutoHandIn_{0};
-  int autoFailures_ = 0;
   std::optional<ExamBlockPhase> bodyPhase_;
   std::optional<ExamBlockPhase> fabPhase_;
   bool bodyBuilt_ = false;
