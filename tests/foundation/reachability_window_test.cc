@@ -42,9 +42,9 @@ class ReachabilityWindowTest : public sorvani::testing::ProcessGlobalsTest {
     sorvani::testing::initGtkOnce();
   }
   static void TearDownTestSuite() {
-    // Off the server before it ends (else GDK exits on the lost connection).
+    // The app's display stays open, as it does until the app's process ends (closing it
+    // under the running app trips GTK's own teardown); nothing reads from it after this.
     async::drainPending();
-    if (auto* display = gdk_display_get_default()) gdk_display_close(display);
     delete server;
     server = nullptr;
   }
