@@ -98,12 +98,13 @@ TEST_F(ReachabilityWindowTest, ChecksEvery10sWhileTheWindowIsMinimisedOrCovered)
     SCOPED_TRACE(way.name);
     way.hide();
     ASSERT_TRUE(async::runUntil([&] { return !zrWindowShown(*root); }, 5s));
-    // The next check comes 10 s after the one before, as while the window is seen.
+    // The next check comes 10 s after the one before ended, as while the window is seen
+    // (a check ends within its 3 s time-out).
     const auto seen = checks.size();
-    ASSERT_TRUE(async::runUntil([&] { return checks.size() >= seen + 1; }, 14s)) << "no check while hidden";
+    ASSERT_TRUE(async::runUntil([&] { return checks.size() >= seen + 1; }, 16s)) << "no check while hidden";
     const auto gap = std::chrono::duration_cast<std::chrono::milliseconds>(checks.back() - checks[checks.size() - 2]);
     EXPECT_GE(gap, 9500ms);
-    EXPECT_LE(gap, 11500ms);
+    EXPECT_LE(gap, 13000ms);
     way.reveal();
     ASSERT_TRUE(async::runUntil([&] { return zrWindowShown(*root); }, 5s));
   }
