@@ -39,7 +39,6 @@
 #include "app/foundation/connectivity/connectivity_providers.h"
 #include "app/ui/widgets/product_tour_showcase_host.h"
 #include "app/ui/widgets/zr_paint.h"
-#include "app/ui/widgets/zr_window_shown.h"
 #include "app/state_probe.h"
 #include "app/zarn_app.h"
 #include "sorvani/channels/channels.h"
@@ -176,21 +175,12 @@ void runApp(std::vector<std::string> args, GtkContainer* root, engine::PluginBus
   // container, the gate lives until the process ends.
   auto* firstPaint = new FirstPaintGate(GTK_WIDGET(root), std::chrono::seconds(2));
   auto overrides = rootOverrides();
-  overrides.push_back(connectivityCheckerProvider.overrideWith([firstPaint, root](container::Ref&) {
+  // Checked every 10 s whether the window is seen or not: the one timer that runs on while
+  // it is minimised or covered.
+  overrides.push_back(connectivityCheckerProvider.overrideWith([firstPaint](container::Ref&) {
     ConnectivityChecker::Options options;
     options.firstCheckGate = [firstPaint](std::function<void()> check) { firstPaint->whenOpen(std::move(check)); };
-    auto checker = std::make_shared<ConnectivityChecker>(std::move(options), gioNetworkMonitor());
-    // A minimised or covered window stretches the repeated check; the window is known once it
-    // is on screen.
-    std::weak_ptr<ConnectivityChecker> weak = checker;
-    firstPaint->whenOpen([root, weak] {
-      Gtk::Widget* widget = Glib::wrap(GTK_WIDGET(root));
-      if (auto c = weak.lock()) c->setShown(zrWindowShown(*widget));
-      zrWatchWindowShown(*widget, [weak](bool shown) {
-        if (auto c = weak.lock()) c->setShown(shown);
-      });
-    });
-    return checker;
+    return std::make_shared<ConnectivityChecker>(std::move(options), gioNetworkMonitor());
   }));
   for (auto& o : extra) overrides.push_back(std::move(o));
   // Lives until the process ends; there is no orderly shutdown of the application code.

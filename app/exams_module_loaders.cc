@@ -20,21 +20,14 @@ async::Task<int> activeTrainingModelltestNumber(container::Container& c) {
 
 ExamsLoaderTable loaderTable(container::Container* c) {
   ExamsLoaderTable t;
-  // One request refreshes the histories of every listed part, however many the list holds;
-  // each part's attempts are then read from the store.
   t["horen"] = {[c]() -> async::Task<std::vector<ExerciseType>> {
                   int mt = co_await activeTrainingModelltestNumber(*c);
                   auto service = c->read(listeningServiceProvider);
-                  auto types = (co_await service->getExerciseTypes(mt)).types;
-                  std::vector<std::string> ids;
-                  ids.reserve(types.size());
-                  for (const auto& type : types) ids.push_back(type.id);
-                  co_await service->syncListedAttemptsFromRemote(std::move(ids));
-                  co_return types;
+                  co_return (co_await service->getExerciseTypes(mt)).types;
                 },
                 [c](std::string teil) -> async::Task<std::vector<ExerciseAttempt>> {
                   auto service = c->read(listeningServiceProvider);
-                  co_return co_await service->getStoredAttempts(std::move(teil));
+                  co_return co_await service->getAttempts(std::move(teil));
                 }};
   t["lesen"] = {[c]() -> async::Task<std::vector<ExerciseType>> {
                   auto service = c->read(readingServiceProvider);

@@ -1,6 +1,7 @@
-// The model test of the week through real input against tools/dev-backend: a new week and
-// the listening hub's refresh (F5) bring that model test's parts and exercise, whose check
-// sends its number; reading and Sprachbausteine save their attempts with the week's number
+// The model test of the week through real input against tools/dev-backend: after a new week
+// the listening hub's refresh (F5) asks for the week and keeps its cached parts, which answer
+// for every model test, and a part opens that model test's exercise, whose check sends its
+// number; reading and Sprachbausteine save their attempts with the week's number
 // and writing hands in the week's task;
 // a week that could not be had shows the hub's error, whose retry loads the parts.
 
@@ -81,7 +82,7 @@ class WeekE2eTest : public ::testing::Test {
   static inline DevBackend* backend = nullptr;
 };
 
-TEST_F(WeekE2eTest, ANewWeekAndTheListeningHubsRefreshBringThatModelTest) {
+TEST_F(WeekE2eTest, ANewWeekKeepsTheListeningPartsAndOpensThatModelTestsExercise) {
   auto app = startApp(*backend, Start::signedIn);
   openModule(*app, "ueben-card-hoeren", "/listening");
   if (HasFatalFailure()) return;
@@ -91,13 +92,19 @@ TEST_F(WeekE2eTest, ANewWeekAndTheListeningHubsRefreshBringThatModelTest) {
   EXPECT_EQ(lastAsked(*backend, "/api/listening/teils"), "1");
   const auto weeksAsked = backend->requests("/api/modelltests/of-the-week").size();
 
-  // The back end names another week; the hub shows what it has until it is refreshed.
+  // The back end names another week; the refresh asks for it, and the cached part list
+  // answers for the new model test too.
   backend->post("/__dev/modelltests/week", {{"number", 3}});
+  const auto listsAsked = backend->requests("/api/listening/teils").size();
   app->key("F5");
-  auto card = partCard(*app, "Teil 1 · Modelltest 3");
-  ASSERT_TRUE(card) << "the refresh did not bring the new week's parts; " << seenControls(app->state());
-  EXPECT_EQ(backend->requests("/api/modelltests/of-the-week").size(), weeksAsked + 1);
-  EXPECT_EQ(lastAsked(*backend, "/api/listening/teils"), "3");
+  ASSERT_TRUE(app->waitFor([&](const AppState&) {
+    return backend->requests("/api/modelltests/of-the-week").size() == weeksAsked + 1;
+  })) << "the refresh did not ask for the week";
+  auto card = partCard(*app, "Teil 1");
+  ASSERT_TRUE(card) << seenControls(app->state());
+  app->waitStill(5s, 300ms);
+  EXPECT_FALSE(partCard(*app, "Modelltest", 1s)) << "the cached parts were asked for again";
+  EXPECT_EQ(backend->requests("/api/listening/teils").size(), listsAsked);
 
   // Its exercise, in training mode, is model test 3's; the check sends the number.
   app->waitStill(5s, 300ms);

@@ -150,9 +150,10 @@ TEST_F(ExamsBackendTest, SpeakingRowsShowTheSpeakingHistorysStatusAndScore) {
   }
 }
 
-// A part list of hundreds of parts: one request brings the histories of them all, and a part
-// the server has a session of shows it, one the server has none of stays never opened.
-TEST_F(ExamsBackendTest, OneRefreshAsksForTheListeningHistoriesOnce) {
+// Each listed part's history is asked for on its own, with its part number; the server's
+// session records need not name their part. A part the server has a session of shows it,
+// the others stay never opened.
+TEST_F(ExamsBackendTest, EachListeningPartsHistoryIsAskedForWithItsPart) {
   run(client_->post("/api/listening/submit", nlohmann::json{{"type", "2"},
                                                             {"modelltestNumber", 1},
                                                             {"timed", false},
@@ -161,19 +162,22 @@ TEST_F(ExamsBackendTest, OneRefreshAsksForTheListeningHistoriesOnce) {
                                                             {"attemptId", newAttemptId()},
                                                             {"durationSeconds", 30}}));
   nlohmann::json parts = nlohmann::json::array();
-  for (int i = 1; i <= 400; ++i)
-    parts.push_back({{"id", std::to_string(i)}, {"title", "Teil " + std::to_string(i)}, {"part", 1 + i % 4}});
+  for (int i = 1; i <= 4; ++i)
+    parts.push_back({{"id", std::to_string(i)}, {"title", "Teil " + std::to_string(i)}, {"part", i}});
   backend_->fault({{"path", "/api/listening/teils"}, {"status", 200}, {"body", parts}});
   backend_->del("/__dev/requests");
   const auto items = load();
-  EXPECT_EQ(backend_->requests("/api/listening/sessions").size(), 1u);
+  std::multiset<std::string> asked;
+  for (const auto& r : backend_->requests("/api/listening/sessions"))
+    asked.insert(r["query"].value("teilNumber", "<none>"));
+  EXPECT_EQ(asked, (std::multiset<std::string>{"1", "2", "3", "4"}));
   std::size_t rows = 0;
   for (const auto& i : items) {
     if (i.moduleId != "horen") continue;
     ++rows;
     EXPECT_EQ(i.status != ExamItemStatus::neverOpened, i.teilId == "2") << i.id;
   }
-  EXPECT_EQ(rows, 800u);
+  EXPECT_EQ(rows, 8u);
 }
 
 }  // namespace

@@ -195,32 +195,6 @@ TEST(Reachability, TheFirstCheckWaitsForItsGate) {
   EXPECT_EQ(monitor->subscriptions(), 1);
 }
 
-// A window the learner cannot see is not woken every interval: the repeat waits for the
-// stretched one, the network manager still checks at once, and a window shown again that is
-// due a check gets it then.
-TEST(Reachability, AHiddenWindowStretchesTheRepeat) {
-  ProbeServer probe;
-  auto monitor = std::make_shared<FakeMonitor>();
-  ConnectivityChecker::Options options{probe.url(), 1000ms, 30ms};
-  options.hiddenInterval = std::chrono::hours(1);
-  ConnectivityChecker checker(options, monitor);
-  auto sub = checker.listen([](ConnectivityStatus) {});
-  ASSERT_TRUE(async::runUntil([&] { return checker.completedChecks() >= 2; }));
-  checker.setShown(false);
-  async::runUntil([] { return false; }, 100ms);  // a check under way may still finish
-  const auto hidden = checker.completedChecks();
-  async::runUntil([] { return false; }, 400ms);
-  EXPECT_EQ(checker.completedChecks(), hidden) << "checks while hidden";
-
-  monitor->reportChange();
-  ASSERT_TRUE(async::runUntil([&] { return checker.completedChecks() == hidden + 1; }));
-  async::runUntil([] { return false; }, 300ms);
-  EXPECT_EQ(checker.completedChecks(), hidden + 1);
-
-  checker.setShown(true);  // overdue: checked at once, then on the short repeat again
-  ASSERT_TRUE(async::runUntil([&] { return checker.completedChecks() >= hidden + 3; }));
-}
-
 TEST(Reachability, LastListenerLeavingStopsAndForgets) {
   ProbeServer probe;
   auto monitor = std::make_shared<FakeMonitor>();

@@ -15,6 +15,7 @@
 #include "app/storage/session/session_events.h"
 #include "app/sync/offline_submit_queue_replay.h"
 #include "app/sync/offline_submit_providers.h"
+#include "app/features/listening/data/listening_exercise_local_storage.h"
 #include "app/features/listening/data/listening_repository_impl.h"
 #include "app/features/listening/domain/listening_providers.h"
 #include "app/features/listening/domain/listening_scoring.h"
@@ -107,13 +108,20 @@ class ListeningBackendTest : public StoreTest {
   std::shared_ptr<ListeningRepositoryImpl> repo_;
 };
 
-TEST_F(ListeningBackendTest, PartListsAreCachedPerModelTestAndCarryLocalProgress) {
+// One cached list, under one key, answers for every model test; only the session wipe
+// ends it. A list left by an earlier version under its old key is not read.
+TEST_F(ListeningBackendTest, OnePartListIsCachedForAllModelTestsAndCarriesLocalProgress) {
+  prefs().setString(ListeningTeilsLocalStorage::kRetiredByModelltestKey,
+                    R"({"1":[{"id":"1","title":"Alt"}],"2":[{"id":"1","title":"Alt"}]})");
   auto one = run(repo_->getExerciseTypes(1));
   auto two = run(repo_->getExerciseTypes(2));
   ASSERT_EQ(one.types.size(), 3u);
   EXPECT_EQ(one.types[0].title, "Teil 1");
-  EXPECT_EQ(two.types[0].title, "Teil 1 · Modelltest 2");  // never model test 1's list
-  EXPECT_EQ(backend_->requests("/api/listening/teils").size(), 2u);
+  EXPECT_EQ(two.types, one.types);  // model test 1's list
+  EXPECT_EQ(backend_->requests("/api/listening/teils").size(), 1u);
+  const auto stored = run(ListeningTeilsLocalStorage().readTypes());
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->size(), 3u);
 
   // A stored attempt of 55 replaces the list's progress; the cached list answers offline.
   ListeningSubmitPayload p;
@@ -122,10 +130,10 @@ TEST_F(ListeningBackendTest, PartListsAreCachedPerModelTestAndCarryLocalProgress
   p.score = 55;
   p.completedAt = "2025-03-01T10:00:00.000Z";
   run(repo_->saveAttempt(p));
-  auto again = run(repo_->getExerciseTypes(1));
+  auto again = run(repo_->getExerciseTypes(3));
   EXPECT_EQ(again.types[1].progress, 55);
   EXPECT_EQ(again.types[0].progress, 0);
-  EXPECT_EQ(backend_->requests("/api/listening/teils").size(), 2u);
+  EXPECT_EQ(backend_->requests("/api/listening/teils").size(), 1u);
 }
 
 TEST_F(ListeningBackendTest, ExerciseIsFetchedOnceWithANumericPartQuery) {

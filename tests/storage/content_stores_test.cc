@@ -12,7 +12,6 @@
 #include "app/features/writing/data/writing_exercise_local_storage.h"
 #include "app/features/listening/data/listening_exercise_local_storage.h"
 #include "app/features/sprachbausteine/data/sprachbausteine_exercise_local_storage.h"
-#include "app/features/listening/data/listening_repository_impl.h"
 #include "app/features/writing/data/writing_correction_local_storage.h"
 #include "store_fixture.h"
 
@@ -191,19 +190,6 @@ TEST_F(ContentCachesTest, EveryCacheIsCappedAfterAHugeAnswer) {
     EXPECT_EQ(run(listeningTeils.readTypes()), std::nullopt);
     EXPECT_EQ(run(writingTeils.readTypes()), std::nullopt);
   }
-
-  // The listening lists by model test: the latest kMaxModelltests, each within the caps.
-  ListeningTeilsByModelltestLocalStorage byModelltest;
-  for (int mt = 1; mt <= 12; ++mt) run(byModelltest.saveTypes(mt, few));
-  run(byModelltest.saveTypes(3, few));
-  run(byModelltest.saveTypes(12, parts));
-  const auto lists = stored(ListeningTeilsByModelltestLocalStorage::kKey);
-  EXPECT_EQ(lists.size(), ListeningTeilsByModelltestLocalStorage::kMaxModelltests - 1);
-  EXPECT_EQ(byModelltest.readTypes(4), std::nullopt);
-  EXPECT_EQ(byModelltest.readTypes(3), few);
-  EXPECT_EQ(byModelltest.readTypes(12), std::nullopt);
-  EXPECT_LE(bytes(ListeningTeilsByModelltestLocalStorage::kKey),
-            ListeningTeilsByModelltestLocalStorage::kMaxModelltests * kMaxListBytes);
 }
 
 // --- writing corrections ---

@@ -135,6 +135,7 @@ class SessionWipeTest : public StoreTest {
     run(ReadingExerciseLocalStorage<Json>().savePayload(Json{{"teile", 1}}, 1));
     run(ReadingExerciseLocalStorage<Json>().savePayload(Json{{"teile", 2}}, 2));
     run(ListeningTeilsLocalStorage().saveTypes({ExerciseType{}}));
+    p->setString(ListeningTeilsLocalStorage::kRetiredByModelltestKey, R"({"1":[]})");  // left by an earlier version
     run(ListeningExerciseLocalStorage<Json>().savePayload("1", Json{{"audioId", "a"}}, 1));
     run(SprachbausteineExerciseLocalStorage<Json>().savePayload(Json{{"teil1", 1}}, 1));
     run(WritingTeilsLocalStorage().saveTypes({ExerciseType{}}));

@@ -118,6 +118,16 @@ bool uniformIn(XImage* im, int x0, int y0, int x1, int y1, std::uint32_t& color)
 }
 }  // namespace
 
+Window coverScreen(Display* dpy, int width, int height) {
+  XSetWindowAttributes a{};
+  a.override_redirect = True;
+  Window cover = XCreateWindow(dpy, DefaultRootWindow(dpy), 0, 0, width, height, 0, CopyFromParent, InputOutput,
+                               CopyFromParent, CWOverrideRedirect, &a);
+  XMapRaised(dpy, cover);
+  XFlush(dpy);
+  return cover;
+}
+
 Grab grabWindow(Display* dpy, Window w) {
   Grab g;
   XWindowAttributes wa;

@@ -66,6 +66,10 @@ struct FrameWatchOptions {
 void beginWatch(Display* dpy);
 FrameWatch watchFrames(Display* dpy, pid_t pid, WatchClock::time_point t0, const FrameWatchOptions& options);
 
+// A window of its own over the whole screen (override-redirect: no window manager moves it),
+// as another program's would cover the learner's window; XDestroyWindow reveals it again.
+Window coverScreen(Display* dpy, int width, int height);
+
 // One grab of a window: whether it is a single colour, and which (0xRRGGBB); the same for
 // its middle (the centre three quarters across, the centre fifth down).
 struct Grab {

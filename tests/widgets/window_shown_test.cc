@@ -75,14 +75,7 @@ class WindowShownTest : public ::testing::Test {
   static std::vector<Way> ways() {
     return {
         {"covered by another window",
-         [](WindowShownTest& t) {
-           XSetWindowAttributes a{};
-           a.override_redirect = True;
-           t.cover_ = XCreateWindow(t.dpy_, DefaultRootWindow(t.dpy_), 0, 0, 800, 600, 0, CopyFromParent, InputOutput,
-                                    CopyFromParent, CWOverrideRedirect, &a);
-           XMapRaised(t.dpy_, t.cover_);
-           XFlush(t.dpy_);
-         },
+         [](WindowShownTest& t) { t.cover_ = sorvani::testing::coverScreen(t.dpy_, 800, 600); },
          [](WindowShownTest& t) {
            XDestroyWindow(t.dpy_, t.cover_);
            XFlush(t.dpy_);

@@ -69,10 +69,6 @@ class SampleRepository : public ListeningRepository {
     co_return a;
   }
   async::Task<void> syncAttemptsFromRemote(std::string) override { co_return; }
-  async::Task<std::vector<ExerciseAttempt>> getStoredAttempts(std::string teilId) override {
-    co_return co_await getAttempts(std::move(teilId));
-  }
-  async::Task<void> syncListedAttemptsFromRemote(std::vector<std::string>) override { co_return; }
   async::Task<std::optional<ListeningAttemptDetail>> getAttemptDetail(std::string, std::string) override {
     co_return std::nullopt;
   }

@@ -200,23 +200,7 @@ async::Task<void> ConnectivityChecker::runCheck(ConnectivityChecker* self, std::
     }
     if (!alive || self->listeners_.empty() || generation != self->generation_) co_return;
   }
-  self->lastCheckAt_ = std::chrono::steady_clock::now();
-  self->scheduleNext();
-}
-
-void ConnectivityChecker::scheduleNext() {
-  const auto interval = shown_ ? options_.interval : options_.hiddenInterval;
-  const auto due = lastCheckAt_ + interval;
-  const auto now = std::chrono::steady_clock::now();
-  const auto wait = due > now ? std::chrono::ceil<std::chrono::milliseconds>(due - now) : std::chrono::milliseconds(0);
-  next_.once(wait, [this] { checkNow(); });
-}
-
-void ConnectivityChecker::setShown(bool shown) {
-  if (shown == shown_) return;
-  shown_ = shown;
-  // Only a waiting check moves; a running one schedules the next with the new interval.
-  if (next_.active() && !listeners_.empty()) scheduleNext();
+  self->next_.once(self->options_.interval, [self] { self->checkNow(); });
 }
 
 }  // namespace sorvani::app

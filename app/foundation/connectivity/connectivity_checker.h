@@ -1,9 +1,9 @@
 #pragma once
 // Whether the internet is reachable: a HEAD probe of one address (3 s, status 200 only),
 // repeated 10 s after each check while anybody listens and at once when the desktop's
-// network manager reports a change. Only changes are published. While the window cannot be
-// seen the repeat is stretched: the network manager still reports changes at once, and a
-// window shown again that is due a check gets it then.
+// network manager reports a change. Only changes are published. The repeat goes on while the
+// window is minimised or covered: a lost connection is noticed within the same time whether
+// the learner looks or not.
 
 #include <chrono>
 #include <cstdint>
@@ -47,7 +47,6 @@ class ConnectivityChecker {
     std::string probeUrl = defaultProbeUrl();
     std::chrono::milliseconds timeout{3000};
     std::chrono::milliseconds interval{10000};
-    std::chrono::milliseconds hiddenInterval{std::chrono::minutes(5)};
     // Calls its argument when the first check and the network manager's subscription may
     // start (the app: once its first frame is on screen); without it they start at once.
     std::function<void(std::function<void()>)> firstCheckGate;
@@ -62,8 +61,6 @@ class ConnectivityChecker {
   [[nodiscard]] async::Subscription listen(std::function<void(ConnectivityStatus)> fn);
 
   std::optional<ConnectivityStatus> lastStatus() const { return last_; }
-  // Whether the learner can see the window: the scheduled check waits longer while not.
-  void setShown(bool shown);
   // Checks finished so far (tests wait on it).
   std::uint64_t completedChecks() const { return completed_; }
 
@@ -72,7 +69,6 @@ class ConnectivityChecker {
   void watchMonitor();
   void stop();
   void checkNow();
-  void scheduleNext();
   static async::Task<void> runCheck(ConnectivityChecker* self, std::uint64_t generation, async::LivenessToken alive);
   void removeListener(std::uint64_t id);
 
@@ -83,8 +79,6 @@ class ConnectivityChecker {
   std::uint64_t generation_ = 0;  // a check whose generation is stale is ignored
   std::uint64_t completed_ = 0;
   std::optional<ConnectivityStatus> last_;
-  bool shown_ = true;
-  std::chrono::steady_clock::time_point lastCheckAt_{};
   async::Subscription monitorSub_;
   async::Timer next_;
   async::Liveness liveness_;

@@ -261,13 +261,12 @@ module.exports = function registerListening({ app, accounts, practice, sendError
     next();
   });
 
-  // With "teilNumber" the sessions of that part, without it all of them; each names its part.
+  // The sessions of the part "teilNumber" names; a record does not name its part.
   app.get('/api/listening/sessions', accounts.requireAuth(), (req, res) => {
-    const teil = req.query.teilNumber === undefined ? null : String(req.query.teilNumber);
+    const teil = String(req.query.teilNumber || '');
     const uid = req.user ? req.user.id : null;
-    res.json(sessions.filter((s) => s.userId === uid && (teil === null || s.teil === teil)).map((s) => ({
-      attemptId: s.attemptId, teilNumber: s.teil, score: s.score, completedAt: s.completedAt,
-      durationSeconds: s.durationSeconds,
+    res.json(sessions.filter((s) => s.userId === uid && s.teil === teil).map((s) => ({
+      attemptId: s.attemptId, score: s.score, completedAt: s.completedAt, durationSeconds: s.durationSeconds,
     })));
   });
 

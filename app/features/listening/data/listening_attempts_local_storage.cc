@@ -7,7 +7,6 @@
 
 #include "app/features/listening/data/listening_audio_cache_wipe.h"
 #include "app/features/listening/data/listening_exercise_local_storage.h"
-#include "app/features/listening/data/listening_repository_impl.h"
 
 namespace sorvani::app {
 
@@ -125,14 +124,6 @@ async::Task<void> ListeningAttemptsLocalStorage::replaceAttempts(std::string tei
   co_await writeValue(std::move(value));
 }
 
-async::Task<void> ListeningAttemptsLocalStorage::replaceAttemptsOfParts(
-    std::map<std::string, std::vector<ExerciseAttempt>> byPart) {
-  if (byPart.empty()) co_return;
-  auto value = readValue();
-  for (const auto& [teilId, attempts] : byPart) replacePartAttempts(value, teilId, attempts);
-  co_await writeValue(std::move(value));
-}
-
 async::Task<std::optional<ListeningAttemptDetail>> ListeningAttemptsLocalStorage::getAttemptDetail(
     std::string teilId, std::string attemptId) {
   auto value = readValue();
@@ -177,7 +168,7 @@ SessionWipeShare listeningSessionWipeShare() {
        [](P p, S) -> async::Task<void> { co_await clearListeningAudioCacheSessionData(p); }},
   };
   share.plainKeys = {ListeningTeilsLocalStorage::kKey,
-                     ListeningTeilsByModelltestLocalStorage::kKey,
+                     ListeningTeilsLocalStorage::kRetiredByModelltestKey,
                      ListeningExerciseLocalStorage<nlohmann::json>::kKey,
                      ListeningAudioCacheKeys::kMeta,
                      ListeningAudioCacheKeys::kCalendarDay,

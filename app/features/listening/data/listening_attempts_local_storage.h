@@ -52,8 +52,6 @@ class ListeningAttemptsLocalStorage : public AttemptsLocalStorageBase {
   // The server's list for the part (its first kMostKeptPerPart, newest first); local attempts
   // it does not list yet stay when they carry answers and an answer key.
   async::Task<void> replaceAttempts(std::string teilId, std::vector<ExerciseAttempt> attempts);
-  // replaceAttempts of each part, in one write.
-  async::Task<void> replaceAttemptsOfParts(std::map<std::string, std::vector<ExerciseAttempt>> byPart);
   async::Task<std::optional<ListeningAttemptDetail>> getAttemptDetail(std::string teilId, std::string attemptId);
   async::Task<void> clearAll();
 

@@ -82,6 +82,9 @@ class ListeningExerciseLocalStorage {
 class ListeningTeilsLocalStorage : public TeilsListLocalStorage<ExerciseType> {
  public:
   static constexpr const char* kKey = "zarn_listening_teils_v1";
+  // Part lists an earlier version kept per model test; nothing reads it, the session wipe
+  // removes what is left of it.
+  static constexpr const char* kRetiredByModelltestKey = "zarn_listening_teils_v2";
   explicit ListeningTeilsLocalStorage(prefs::PreferenceStore* store = nullptr) : TeilsListLocalStorage(kKey, store) {}
 };
 

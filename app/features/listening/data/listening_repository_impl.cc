@@ -3,14 +3,12 @@
 #include "app/models/trimmed_text.h"
 
 #include <cctype>
-#include <map>
 #include <optional>
 #include "app/models/logging/log.h"
 
 #include "app/network/api_endpoints.h"
 #include "app/network/resolve_exam_audio_play_url.h"
 #include "app/storage/attempt_store_helpers.h"
-#include "app/storage/process_stores.h"
 #include "app/storage/store_support.h"
 #include "app/sync/offline_submit_queue_replay.h"
 #include "app/sync/post_submit_with_attempt_id.h"
@@ -61,17 +59,6 @@ async::Task<void> syncInBackground(std::shared_ptr<http::HttpClient> client,
   co_await syncNow(std::move(client), std::move(attempts), std::move(teilId), std::move(cancel));
 }
 
-// The part a session record names, as text; none when it names none.
-std::optional<std::string> sessionRecordPart(const Json& record) {
-  for (const char* key : {"teilNumber", "teil", "type"}) {
-    auto it = record.find(key);
-    if (it == record.end()) continue;
-    if (it->is_string()) return it->get<std::string>();
-    if (it->is_number_integer()) return std::to_string(it->get<long long>());
-  }
-  return std::nullopt;
-}
-
 }  // namespace
 
 std::string listeningTeilQueryValue(const std::string& teilId) {
@@ -83,44 +70,6 @@ std::string listeningTeilQueryValue(const std::string& teilId) {
     if (!std::isdigit(static_cast<unsigned char>(t[k]))) return t;
   }
   return std::to_string(std::stoll(t));
-}
-
-prefs::PreferenceStore& ListeningTeilsByModelltestLocalStorage::store() { return appPreferences(store_); }
-
-std::optional<std::vector<ExerciseType>> ListeningTeilsByModelltestLocalStorage::readTypes(int modelltestNumber) {
-  try {
-    auto v = decodeStoredText(store(), kKey);
-    if (!v || !v->is_object()) return std::nullopt;
-    auto it = v->find(std::to_string(modelltestNumber));
-    if (it == v->end() || !it->is_array()) return std::nullopt;
-    std::vector<ExerciseType> out;
-    for (const auto& e : *it) out.push_back(ExerciseType::fromJson(e));
-    return out;
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
-}
-
-async::Task<void> ListeningTeilsByModelltestLocalStorage::saveTypes(int modelltestNumber,
-                                                                    std::vector<ExerciseType> types) {
-  StoreJson stored = readStoredObject(store(), kKey);
-  const auto key = std::to_string(modelltestNumber);
-  stored.erase(key);
-  // The list saved last goes last; the oldest lists go beyond kMaxModelltests.
-  StoreJson all = StoreJson::object();
-  const std::size_t keep = kMaxModelltests - 1;
-  std::size_t skip = stored.size() > keep ? stored.size() - keep : 0;
-  for (auto it = stored.begin(); it != stored.end(); ++it) {
-    if (skip > 0) {
-      --skip;
-      continue;
-    }
-    all[it.key()] = std::move(it.value());
-  }
-  // A list beyond the caps is not kept (nor the one kept before).
-  if (auto list = content_cache_detail::cappedList(types, [](const ExerciseType& t) { return t.toJson(); }))
-    all[key] = std::move(*list);
-  co_await writeStoredJson(store(), kKey, std::move(all));
 }
 
 ListeningRepositoryImpl::ListeningRepositoryImpl(std::shared_ptr<http::HttpClient> client,
@@ -136,7 +85,7 @@ ListeningRepositoryImpl::ListeningRepositoryImpl(std::shared_ptr<http::HttpClien
 }
 
 async::Task<ListeningExerciseTypesResult> ListeningRepositoryImpl::getExerciseTypes(int modelltestNumber) {
-  ListeningTeilsByModelltestLocalStorage cache(store_);
+  ListeningTeilsLocalStorage cache(store_);
   auto factory = attempts_;
   auto withLocalProgress = [factory](std::vector<ExerciseType> types) -> async::Task<ListeningExerciseTypesResult> {
     auto store = factory();
@@ -147,7 +96,8 @@ async::Task<ListeningExerciseTypesResult> ListeningRepositoryImpl::getExerciseTy
     }
     co_return ListeningExerciseTypesResult{std::move(types)};
   };
-  if (auto cached = cache.readTypes(modelltestNumber); cached && !cached->empty()) {
+  // One list answers for every model test.
+  if (auto cached = co_await cache.readTypes(); cached && !cached->empty()) {
     co_return co_await withLocalProgress(std::move(*cached));
   }
   http::Options o;
@@ -163,7 +113,7 @@ async::Task<ListeningExerciseTypesResult> ListeningRepositoryImpl::getExerciseTy
       types.push_back(std::move(t));
     }
   }
-  co_await cache.saveTypes(modelltestNumber, types);
+  co_await cache.saveTypes(types);
   co_return co_await withLocalProgress(std::move(types));
 }
 
@@ -238,44 +188,6 @@ async::Task<std::vector<ExerciseAttempt>> ListeningRepositoryImpl::getAttempts(s
 
 async::Task<void> ListeningRepositoryImpl::syncAttemptsFromRemote(std::string teilId) {
   co_await syncNow(client_, attempts_, std::move(teilId), syncs_);
-}
-
-async::Task<std::vector<ExerciseAttempt>> ListeningRepositoryImpl::getStoredAttempts(std::string teilId) {
-  auto stored = co_await attempts_()->getAttempts(teilId);
-  co_return co_await withPendingQueueAttempts(std::move(stored), kModule, *queue_, teilId);
-}
-
-async::Task<void> ListeningRepositoryImpl::syncListedAttemptsFromRemote(std::vector<std::string> teilIds) {
-  if (teilIds.empty() || !remoteSyncEnabled_()) co_return;
-  try {
-    const auto epoch = currentSessionEpoch();
-    auto cancel = syncs_;
-    http::Options o;
-    o.cancelToken = cancel;
-    auto res = co_await client_->get("/api/listening/sessions", o);
-    if (!res.data.is_null() && !res.data.is_array()) throw ModelFormatError("Listening sessions: expected a list");
-    // A record's part as the query would name it: "2" for 2 and for "02".
-    std::map<std::string, std::string> listed;
-    for (const auto& id : teilIds) listed.emplace(listeningTeilQueryValue(id), id);
-    std::map<std::string, std::vector<ExerciseAttempt>> byPart;
-    if (res.data.is_array()) {
-      for (const auto& r : res.data) {
-        if (!r.is_object()) continue;
-        auto part = sessionRecordPart(r);
-        if (!part) continue;
-        auto it = listed.find(listeningTeilQueryValue(*part));
-        if (it == listed.end()) continue;
-        byPart[it->second].push_back(exerciseAttemptFromSessionJson(r));
-      }
-    }
-    res.data = nullptr;
-    if (epoch != currentSessionEpoch() || cancel.isCancelled()) co_return;
-    for (auto& [teil, list] : byPart) list = sortAttemptsNewestFirst(std::move(list));
-    co_await attempts_()->replaceAttemptsOfParts(std::move(byPart));
-  } catch (const std::exception&) {
-    // The stored histories stay as they were; the next refresh tries again.
-    log::swallowed("listening", "syncing the histories of the listed parts");
-  }
 }
 
 void ListeningRepositoryImpl::endSession() {

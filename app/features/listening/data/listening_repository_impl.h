@@ -1,7 +1,6 @@
 #pragma once
 // The listening endpoints of the back end and the module's local stores.
 
-#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -12,22 +11,6 @@
 #include "sorvani/prefs/preference_store.h"
 
 namespace sorvani::app {
-
-// The cached part lists, one per model test, each within the part lists' caps
-// (content_cache_detail), the latest kMaxModelltests of them.
-class ListeningTeilsByModelltestLocalStorage {
- public:
-  static constexpr const char* kKey = "zarn_listening_teils_v2";
-  static constexpr std::size_t kMaxModelltests = 8;
-  explicit ListeningTeilsByModelltestLocalStorage(prefs::PreferenceStore* store = nullptr) : store_(store) {}
-  // None when nothing readable is stored for that model test.
-  std::optional<std::vector<ExerciseType>> readTypes(int modelltestNumber);
-  async::Task<void> saveTypes(int modelltestNumber, std::vector<ExerciseType> types);
-
- private:
-  prefs::PreferenceStore& store();
-  prefs::PreferenceStore* store_;
-};
 
 class ListeningRepositoryImpl : public ListeningRepository {
  public:
@@ -44,11 +27,6 @@ class ListeningRepositoryImpl : public ListeningRepository {
   async::Task<void> saveAttempt(ListeningSubmitPayload payload) override;
   async::Task<std::vector<ExerciseAttempt>> getAttempts(std::string teilId) override;
   async::Task<void> syncAttemptsFromRemote(std::string teilId) override;
-  async::Task<std::vector<ExerciseAttempt>> getStoredAttempts(std::string teilId) override;
-  // GETs the sessions without a part; each record names its part ("teilNumber", "teil" or
-  // "type"). Only the listed parts are replaced, and only those the answer names: a server
-  // that lists nothing this way leaves every stored history as it was. Never fails.
-  async::Task<void> syncListedAttemptsFromRemote(std::vector<std::string> teilIds) override;
   async::Task<std::optional<ListeningAttemptDetail>> getAttemptDetail(std::string teilId,
                                                                       std::string attemptId) override;
   void endSession() override;

@@ -50,18 +50,13 @@ class ListeningRepository {
   virtual async::Task<void> saveAttempt(ListeningSubmitPayload payload) = 0;
   virtual async::Task<std::vector<ExerciseAttempt>> getAttempts(std::string teilId) = 0;
   virtual async::Task<void> syncAttemptsFromRemote(std::string teilId) = 0;
-  // For a list of many parts (the exams catalogue): the stored and queued attempts of one
-  // part, without a request; the histories of all of them are refreshed by one request
-  // (syncListedAttemptsFromRemote) before they are read.
-  virtual async::Task<std::vector<ExerciseAttempt>> getStoredAttempts(std::string teilId) = 0;
-  virtual async::Task<void> syncListedAttemptsFromRemote(std::vector<std::string> teilIds) = 0;
   virtual async::Task<std::optional<ListeningAttemptDetail>> getAttemptDetail(std::string teilId,
                                                                               std::string attemptId) = 0;
   // The session ended: history refreshes still on their way are cancelled.
   virtual void endSession() {}
 };
 
-// Forwards every operation but the history sync of one part.
+// Forwards every operation but the history sync.
 class ListeningService {
  public:
   explicit ListeningService(std::shared_ptr<ListeningRepository> repository) : repository_(std::move(repository)) {}
@@ -78,12 +73,6 @@ class ListeningService {
   async::Task<void> saveAttempt(ListeningSubmitPayload payload) { return repository_->saveAttempt(std::move(payload)); }
   async::Task<std::vector<ExerciseAttempt>> getAttempts(std::string teilId) {
     return repository_->getAttempts(std::move(teilId));
-  }
-  async::Task<std::vector<ExerciseAttempt>> getStoredAttempts(std::string teilId) {
-    return repository_->getStoredAttempts(std::move(teilId));
-  }
-  async::Task<void> syncListedAttemptsFromRemote(std::vector<std::string> teilIds) {
-    return repository_->syncListedAttemptsFromRemote(std::move(teilIds));
   }
   async::Task<std::optional<ListeningAttemptDetail>> getAttemptDetail(std::string teilId, std::string attemptId) {
     return repository_->getAttemptDetail(std::move(teilId), std::move(attemptId));
