@@ -263,6 +263,15 @@ void walkTree(GtkWidget* w, Walk& walk) {
         t2["glyphs"] = rectJson(glyphs);
         // Shown shortened with an ellipsis.
         t2["cut"] = static_cast<bool>(pango_layout_is_ellipsized(gtk_label_get_layout(GTK_LABEL(w))));
+        // The text of each laid-out line: where the label breaks.
+        PangoLayout* layout = gtk_label_get_layout(GTK_LABEL(w));
+        const char* laid = pango_layout_get_text(layout);
+        Json lines = Json::array();
+        for (GSList* l = pango_layout_get_lines_readonly(layout); l; l = l->next) {
+          const auto* line = static_cast<PangoLayoutLine*>(l->data);
+          lines.push_back(std::string(laid + line->start_index, static_cast<std::size_t>(line->length)));
+        }
+        t2["lines"] = std::move(lines);
         t2["color"] = hex(fg);
         t2["area"] = walk.area ? walk.area : areaOf(w);
         t2["alpha"] = fg.alpha * gtk_widget_get_opacity(w);

@@ -120,9 +120,10 @@ TEST_F(GrammarE2eTest, HubLessonLevelsExerciseAndResult) {
   app->click("Nächste Karte");
   ASSERT_TRUE(seen(*app, "Grammatik QCM · Karte 4 von 4"));
 
-  // Card 4 with the arrows: down twice picks B, up and down again come back to it, and the
-  // focus goes with the choice; Enter checks, Enter finishes.
-  app->key("Down");
+  // Card 4 with the arrows: the first option has the focus, and the first Down moves on to
+  // B; up and down again come back to it, and the focus goes with the choice; Enter checks,
+  // Enter finishes.
+  ASSERT_TRUE(app->waitFocus("grammar-option-A"));
   app->key("Down");
   EXPECT_TRUE(app->waitFocus("grammar-option-B"));
   app->key("Up");

@@ -124,7 +124,7 @@ TEST_F(HomeE2eTest, AnUnreadableAnswerKeepsTheDashboardAndTheRefreshShowsANewOne
   backend->post("/__dev/progress", {{"body", fresh}});
   app->click("home-refresh");
   EXPECT_TRUE(app->waitFor([](const AppState& st) { return st.findText("9 Tage in Folge · Rekord 12") != nullptr; }));
-  EXPECT_TRUE(app->state().findText("1 Std. 05 / 2 Std."));
+  EXPECT_TRUE(app->state().findText("1\u00a0Std.\u00a005 / 2\u00a0Std."));
 }
 
 TEST_F(HomeE2eTest, WithTheBackEndSilentTheCachedDashboardShowsAtOnce) {

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "e2e/e2e_flows.h"
 
@@ -154,6 +156,93 @@ TEST_F(VisualE2eTest, TheKeyboardFocusRingStandsOutInBothThemes) {
         EXPECT_GE(ringed * 10, side.n * 9) << side.name << " side: " << ringed << " of " << side.n << " pixels ringed";
       }
       app->key("Escape");
+    }
+  }
+}
+
+// Labels with room beside or below them are shown whole at 1280 px and at the narrowest
+// width, in both themes: the cards' titles and subtitles take the lines their card has room
+// for, and a figure of the week's minutes is not broken over two lines.
+TEST_F(VisualE2eTest, LabelsWithRoomAreShownWhole) {
+  struct Label {
+    std::string text;
+    std::vector<std::string> whole;  // parts that must stay on one line
+  };
+  struct Page {
+    std::string name;
+    std::string way;  // the shell's entry
+    std::string route;
+    std::vector<Label> labels;
+  };
+  const std::vector<Page> pages = {
+      {"dashboard", "Startseite", "/home", {{"1 Std. 01 / 2 Std. 30", {"1 Std. 01", "2 Std. 30"}}}},
+      {"practice", "Üben", "/ueben", {{"Wortschatz & Grammatik", {}}}},
+      {"speaking-live",
+       "Sprechen Live",
+       "/speaking-peer",
+       {{"Eine KI-Prüferin rund um die Uhr. Sie fragt nach, korrigiert und bewertet.", {}},
+        {"Geben Sie den erhaltenen Code ein, oder warten Sie auf einen zufälligen Partner.", {}},
+        {"Sie erhalten einen Code zum Teilen. Der Partner tritt bei und die Prüfung startet.", {}},
+        {"Geben Sie den Code ein, den Sie erhalten haben, um dem Raum Ihres Partners beizutreten.", {}}}},
+  };
+  // The no-break spaces that hold a figure together read as blanks here.
+  auto plain = [](std::string s) {
+    for (std::size_t at; (at = s.find("\u00a0")) != std::string::npos;) s.replace(at, 2, " ");
+    return s;
+  };
+  // 61 of 150 minutes: "1 Std. 01 / 2 Std. 30".
+  const nlohmann::json progress = {{"streakDays", 4},
+                                   {"streakRecord", 11},
+                                   {"weekMinutesDone", 61},
+                                   {"weekMinutesGoal", 150},
+                                   {"attempts", nlohmann::json::array()},
+                                   {"skills", {{"lesen", 70}}}};
+  for (const auto& size : kWindowSizes) {
+    SCOPED_TRACE(size.name);
+    backend->reset();
+    backend->post("/__dev/progress", {{"email", kDemoEmail}, {"body", progress}});
+    auto app = startApp(*backend, Start::signedIn, size.width, size.height);
+    ASSERT_TRUE(app->waitRoute("/home"));
+    for (const std::string theme : {"light", "dark"}) {
+      SCOPED_TRACE(theme);
+      if (theme == "dark") {
+        app->click("Profil");
+        ASSERT_TRUE(app->waitRoute("/reglages"));
+        app->click("reglages-theme");
+        app->click("settings-theme-sheet-1");
+        app->waitStill();
+      }
+      for (const auto& page : pages) {
+        SCOPED_TRACE(page.name);
+        app->click(page.way);
+        ASSERT_TRUE(app->waitRoute(page.route));
+        auto find = [&](const AppState& s, const std::string& key) -> const Text* {
+          for (const auto& t : s.texts)
+            if (plain(t.text) == key) return &t;
+          return nullptr;
+        };
+        if (!app->waitFor([&](const AppState& s) { return find(s, page.labels.front().text); })) {
+          ADD_FAILURE() << page.labels.front().text << " not shown";
+          continue;
+        }
+        app->waitStill(5s, 400ms);
+        app->shot("labels-" + page.name + "-" + size.name + "-" + theme);
+        const AppState s = app->state();
+        EXPECT_EQ(s.window.w, size.width);
+        for (const auto& label : page.labels) {
+          const Text* t = find(s, label.text);
+          if (!t) {
+            ADD_FAILURE() << label.text << " not shown";
+            continue;
+          }
+          EXPECT_FALSE(t->cut) << "\"" << t->text << "\" is cut";
+          for (const auto& part : label.whole) {
+            bool onOneLine = false;
+            for (const auto& line : t->lines) onOneLine |= plain(line).find(part) != std::string::npos;
+            EXPECT_TRUE(onOneLine) << "\"" << part << "\" is broken over lines in \"" << t->text << "\"";
+          }
+        }
+      }
     }
   }
 }

@@ -168,6 +168,15 @@ TEST_P(VocabE2eTest, TheDeckByPointerAndKeyboardToItsEnd) {
   app->waitStill(3s, 400ms);
   app->key("Right");
   ASSERT_TRUE(app->waitFor([&](const AppState&) { return at().first == 4; }, 5s));
+  // With one of the deck's buttons focused the arrows still decide the card.
+  for (const char* button : {"Nochmal üben", "Kann ich"}) {
+    if (at().first >= n - 1) break;
+    SCOPED_TRACE(button);
+    ASSERT_TRUE(app->tabTo(button));
+    const int before = at().first;
+    app->key("Right");
+    ASSERT_TRUE(app->waitFor([&](const AppState&) { return at().first == before + 1; }, 5s));
+  }
   while (at().first >= 4 && at().first < n) {
     const int before = at().first;
     app->key("Left");

@@ -653,6 +653,7 @@ AppState RealApp::state() {
     x.color = t.value("color", "");
     x.alpha = t.value("alpha", 1.0);
     x.cut = t.value("cut", false);
+    for (const auto& line : t.value("lines", Json::array())) x.lines.push_back(line.get<std::string>());
     s.texts.push_back(std::move(x));
   }
   return s;

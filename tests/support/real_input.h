@@ -70,7 +70,8 @@ struct Text {
   Rect rect, visible, glyphs;  // glyphs: where the laid-out text is
   std::string color;           // "#rrggbb", the label's foreground
   double alpha = 1;
-  bool cut = false;  // shown shortened with an ellipsis
+  bool cut = false;                // shown shortened with an ellipsis
+  std::vector<std::string> lines;  // the text of each line as laid out
 };
 
 // The app's memory as malloc and the kernel see it.

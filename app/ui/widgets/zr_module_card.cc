@@ -48,13 +48,17 @@ ZrModuleCard::ZrModuleCard(ZrModuleCardProps props) : ZrCardSurface(16, props.is
   lower->set_margin_start(16);
   lower->set_margin_end(16);
   lower->set_margin_top(12);
-  // Title and subtitle keep to their line limits (ellipsis), so the text area needs no
-  // scroller of its own; twenty scrollers made a hub page markedly slower to show.
+  // Title and subtitle keep to the lines the lower half has room for (ellipsis beyond), so
+  // the text area needs no scroller of its own; twenty scrollers made a hub page markedly
+  // slower to show.
   auto* text = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
   auto* title = shownLabel(props_.title, {"zr-title-medium", "zr-bold", "zr-on-surface"});
   title->set_xalign(0);
+  // A title longer than the card is wide takes a second line rather than an ellipsis.
+  title->set_line_wrap(true);
+  title->set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
   title->set_ellipsize(Pango::ELLIPSIZE_END);
-  title->set_lines(1);
+  title->set_lines(2);
   title->set_name("zr-card-title");
   text->pack_start(*title, Gtk::PACK_SHRINK);
   auto* subtitle = shownLabel(props_.subtitle, {"zr-body-small", "zr-muted"});
@@ -63,6 +67,21 @@ ZrModuleCard::ZrModuleCard(ZrModuleCardProps props) : ZrCardSurface(16, props.is
   subtitle->set_ellipsize(Pango::ELLIPSIZE_END);
   subtitle->set_lines(2);
   text->pack_start(*subtitle, Gtk::PACK_SHRINK);
+  // The card's height is the grid's, not the text's: the subtitle takes every line that the
+  // space below the title holds (at least two), and only then ends in an ellipsis.
+  text->signal_size_allocate().connect(
+      [text, title, subtitle](Gtk::Allocation& a) {
+        int w = 0, line = 0;
+        subtitle->create_pango_layout("Xg")->get_pixel_size(w, line);
+        if (line <= 0) return;
+        const int room = a.get_height() - title->get_allocated_height() - text->get_spacing();
+        const int lines = std::max(2, room / line);
+        // A new line limit set in the middle of the allocation would not be laid out until
+        // the next resize; set after it, the label is measured and placed again.
+        if (lines != subtitle->get_lines())
+          Glib::signal_idle().connect_once(sigc::bind(sigc::mem_fun(*subtitle, &Gtk::Label::set_lines), lines));
+      },
+      true);
   lower->pack_start(*text, true, true);
   Gtk::Widget* footer;
   if (props_.showProgress) {

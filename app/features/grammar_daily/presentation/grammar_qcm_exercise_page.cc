@@ -453,13 +453,24 @@ void GrammarQcmExercisePage::onKey(GdkEventKey* e, bool& handled) {
     std::size_t i = key - GDK_KEY_a;
     if (i < options.size() && i < 4) pick = i;
   } else if (key == GDK_KEY_Down || key == GDK_KEY_Right || key == GDK_KEY_Up || key == GDK_KEY_Left) {
+    // The arrows step from the focused tile (the first one has the focus before any choice),
+    // else from the choice.
     std::size_t current = 0;
     bool found = false;
-    for (std::size_t i = 0; i < options.size(); ++i) {
+    if (mcq_) {
+      const auto& tiles = mcq_->tiles();
+      for (std::size_t i = 0; i < tiles.size() && i < options.size(); ++i) {
+        if (tiles[i]->has_focus()) {
+          current = i;
+          found = true;
+          break;
+        }
+      }
+    }
+    for (std::size_t i = 0; !found && i < options.size(); ++i) {
       if (selected_ && options[i] == *selected_) {
         current = i;
         found = true;
-        break;
       }
     }
     const bool forward = key == GDK_KEY_Down || key == GDK_KEY_Right;

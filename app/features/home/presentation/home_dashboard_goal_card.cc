@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <sstream>
+#include <string>
 #include <vector>
 
 #include <glib.h>
@@ -16,6 +17,22 @@
 namespace sorvani::app {
 
 using namespace home_cards;
+
+namespace {
+
+// "1 Std. 01 / 2 Std. 30" may break only at the slash: each figure stays on one line.
+std::string wholeFigures(const std::string& metric) {
+  static const std::string nbsp = "\u00a0";
+  std::string out;
+  for (std::size_t i = 0; i < metric.size(); ++i) {
+    const bool beside = (i > 0 && metric[i - 1] == '/') || (i + 1 < metric.size() && metric[i + 1] == '/');
+    if (metric[i] == ' ' && !beside) out += nbsp;
+    else out += metric[i];
+  }
+  return out;
+}
+
+}  // namespace
 
 HomeDashboardGoalCard::HomeDashboardGoalCard(const HomeData& data, const std::string& language, bool desktop)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 12) {
@@ -82,8 +99,8 @@ HomeDashboardGoalCard::HomeDashboardGoalCard(const HomeData& data, const std::st
     box->pack_start(*textLabel(v, {"zr-body-medium", "zr-semibold"}), Gtk::PACK_SHRINK);
     metrics->pack_start(*box, true, true);
   };
-  metric(t.text("homeMetricWeek"), homeWeekMinutesMetric(language, data.weekMinutesDone, data.weekMinutesGoal),
-         "home-metric-week");
+  metric(t.text("homeMetricWeek"),
+         wholeFigures(homeWeekMinutesMetric(language, data.weekMinutesDone, data.weekMinutesGoal)), "home-metric-week");
   metric(t.text("homeMetricAttempts"), homeAttemptsMetric(language, data.attemptsTotal, data.attemptsBelowThreshold),
          "home-metric-attempts");
   pack_start(*metrics, Gtk::PACK_SHRINK);

@@ -649,6 +649,15 @@ void VocabFlashcardsPage::render() {
   rightButton->set_name("vocab-deck-know");
   buttons->pack_start(*leftButton);
   buttons->pack_start(*rightButton);
+  // The arrows decide the card from the buttons too (the window would only move the focus);
+  // Space and Enter stay the focused button's own.
+  buttons->signal_key_press_event().connect(
+      [this](GdkEventKey* e) {
+        const guint k = e->keyval;
+        const bool arrow = k == GDK_KEY_Left || k == GDK_KEY_KP_Left || k == GDK_KEY_Right || k == GDK_KEY_KP_Right;
+        return arrow && onKey(e);
+      },
+      false);
   col->pack_start(*buttons, Gtk::PACK_SHRINK);
   outer->add(*col);
   scaffold_->setBody(outer);
