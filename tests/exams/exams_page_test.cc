@@ -278,6 +278,13 @@ TEST_F(ExamsPageTest, ALongCatalogueBuildsTheRowsNearTheScreen) {
   EXPECT_TRUE(shown("exams-group-lesen"));
   EXPECT_TRUE(shown("exams-row-lesen-mt1-t1"));
   EXPECT_EQ(built(), 151u);
+
+  // A reload (a new session, a retry) keeps the list until the new one is in, then builds that
+  // one near the screen again.
+  session->container().invalidate(examsCatalogProvider);
+  ASSERT_TRUE(async::runUntil([&] { return built() < 100 && row("horen-mt1-t1"); }, 5s));
+  page->applyFilter(lesen);
+  EXPECT_EQ(shownRows("lesen"), std::vector<std::string>{"lesen-mt1-t1"});
 }
 
 // The search field's magnifier is named in the app's language, not after its icon.

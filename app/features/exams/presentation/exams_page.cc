@@ -171,11 +171,8 @@ ExamsPage::ExamsPage(container::Container& container) : Gtk::Box(Gtk::ORIENTATIO
   set_hexpand(true);
   set_vexpand(true);
   get_accessible()->set_name(T("examsTitle"));
-  sub_ = c_.listen(
-      examsCatalogProvider,
-      [this](const container::AsyncValue<std::vector<ExamCatalogItem>>*,
-             const container::AsyncValue<std::vector<ExamCatalogItem>>& v) { onCatalog(v); },
-      true);
+  watch_ = std::make_unique<container::Watcher>(c_, [this] { onCatalog(watch_->watch(examsCatalogProvider)); });
+  onCatalog(watch_->watch(examsCatalogProvider));
   zrOnWindowWidthChanged(*this, [this](double w) { applyWidth(w); });
 }
 
@@ -184,7 +181,7 @@ ExamsPage::~ExamsPage() {
   pendingCount_.reset();
   flushCount();
   alive_.kill();
-  sub_.cancel();
+  watch_.reset();
 }
 
 void ExamsPage::setBody(Gtk::Widget* body) {
@@ -198,15 +195,20 @@ void ExamsPage::setBody(Gtk::Widget* body) {
 
 void ExamsPage::onCatalog(const container::AsyncValue<std::vector<ExamCatalogItem>>& v) {
   // A reload keeps the list on screen; the new list replaces it when it arrives.
-  if (v.isLoading() && items_ && !v.hasError()) return;
+  if (v.isLoading() && items_ && !v.hasError()) {
+    // The container keeps the data while it reloads; without it no more rows can be built.
+    items_ = v.valueOrNull();
+    if (!items_) lazy_.reset();
+    return;
+  }
   if (const auto* items = v.valueOrNull(); items && !v.hasError()) {
-    items_ = *items;
+    items_ = items;
     if (!content_) buildContent();
     buildList();
     return;
   }
   if (v.hasError()) {
-    items_.reset();
+    items_ = nullptr;
     dropContent();
     auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 12);
     box->set_name("exams-error");

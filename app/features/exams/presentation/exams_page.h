@@ -94,9 +94,11 @@ class ExamsPage : public Gtk::Box {
   void open(const ExamCatalogItem& item);
 
   container::Container& c_;
-  async::Subscription sub_;
+  std::unique_ptr<container::Watcher> watch_;
   async::Liveness alive_;
-  std::optional<std::vector<ExamCatalogItem>> items_;
+  // The catalogue where the container keeps it: a list of thousands is not copied. The watch
+  // tells of every change before anything else runs, and this follows it.
+  const std::vector<ExamCatalogItem>* items_ = nullptr;
   ExamsFilterState filter_;
   bool panelOpen_ = false;
   std::set<std::string> expanded_;
