@@ -1,14 +1,20 @@
-// The catalogue page in-process under Xvfb: its rows are built once per catalogue, and a filter
-// or sort (as a chip, the field or the drop-down sets it) shows, hides and orders those same
-// rows; the empty view comes and goes the same way. The learner's clicks are in e2e_exams_test.
+// The catalogue page in-process under Xvfb: its rows are built once per catalogue, each when it
+// first comes near the screen, and a filter or sort (as a chip, the field or the drop-down sets
+// it) shows, hides and orders those same rows; the empty view comes and goes the same way. The
+// learner's clicks are in e2e_exams_test.
 
 #include <gtest/gtest.h>
 
+#include <atk/atk.h>
 #include <gtkmm/container.h>
+#include <gtkmm/entry.h>
 #include <gtkmm/label.h>
 #include <gtkmm/main.h>
+#include <gtkmm/scrolledwindow.h>
 #include <gtkmm/window.h>
 
+#include <algorithm>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -102,9 +108,16 @@ class ExamsPageTest : public ::testing::Test {
     Gtk::Main::init_gtkmm_internals();
     gtk_init(nullptr, nullptr);
   }
-  void show(int width) {
+  void show(int width, std::vector<ExamCatalogItem> items = catalogue()) {
+    // A second catalogue: the page goes before the session it reads.
+    if (auto* old = window.get_child()) {
+      window.remove();
+      delete old;
+    }
+    session = std::make_unique<sorvani::testing::TestAppSession>(
+        std::vector<container::Override>{examsCatalogProvider.overrideWithValue(std::move(items))});
     window.set_default_size(width, 720);
-    page = Gtk::make_managed<ExamsPage>(session.container());
+    page = Gtk::make_managed<ExamsPage>(session->container());
     window.add(*page);
     window.show_all();
     ASSERT_TRUE(async::runUntil(
@@ -131,7 +144,15 @@ class ExamsPageTest : public ::testing::Test {
     return out;
   }
 
-  sorvani::testing::TestAppSession session{{examsCatalogProvider.overrideWithValue(catalogue())}};
+  // The rows built so far, shown or not.
+  std::size_t built() {
+    std::vector<Gtk::Widget*> all;
+    descendants(*list, all);
+    return std::count_if(all.begin(), all.end(),
+                         [](Gtk::Widget* w) { return std::string(w->get_name()).rfind("exams-row-", 0) == 0; });
+  }
+
+  std::unique_ptr<sorvani::testing::TestAppSession> session;
   Gtk::Window window;
   ExamsPage* page = nullptr;
   Gtk::Widget* list = nullptr;
@@ -219,6 +240,62 @@ TEST_F(ExamsPageTest, NarrowFoldsLongModulesWithTheSameRows) {
   EXPECT_EQ(named(*page, "exams-group-toggle-horen"), toggle);
   EXPECT_EQ(watch.destroyed(), 0u);
   EXPECT_EQ(watch.created(), 0u);
+}
+
+// A catalogue of thousands (a part list as long as the body cap allows) builds the rows near
+// the screen only; the module after the long one is reached by its chip, and by scrolling on.
+TEST_F(ExamsPageTest, ALongCatalogueBuildsTheRowsNearTheScreen) {
+  std::vector<ExamCatalogItem> items;
+  for (int i = 0; i < 10000; ++i)
+    items.push_back(item("horen", 1, std::to_string(i + 1), "Teil " + std::to_string(i), ExamItemStatus::neverOpened));
+  items.push_back(item("lesen", 1, "1", "Lesetext", ExamItemStatus::neverOpened));
+  ASSERT_NO_FATAL_FAILURE(show(1280, items));
+  EXPECT_EQ(text(named(*page, "exams-count")), "10001 Übungen");
+  EXPECT_LT(built(), 100u);
+  EXPECT_FALSE(shown("exams-group-lesen"));
+  EXPECT_EQ(text(named(*page, "exams-group-progress-horen")), "0 / 10000 abgeschlossen");
+
+  ExamsFilterState lesen;
+  lesen.module = "lesen";
+  page->applyFilter(lesen);
+  EXPECT_TRUE(shown("exams-group-lesen"));
+  EXPECT_EQ(shownRows("lesen"), std::vector<std::string>{"lesen-mt1-t1"});
+  page->applyFilter({});
+  EXPECT_FALSE(shown("exams-group-lesen"));
+  EXPECT_FALSE(shown("exams-row-lesen-mt1-t1"));
+
+  // Scrolling to the end again and again reaches the last module.
+  items.erase(items.begin() + 150, items.end() - 1);
+  ASSERT_NO_FATAL_FAILURE(show(1280, items));
+  auto* scroll = dynamic_cast<Gtk::ScrolledWindow*>(named(*page, "exams-scroll"));
+  ASSERT_TRUE(scroll);
+  for (int round = 0; round < 100 && !shown("exams-row-lesen-mt1-t1"); ++round) {
+    auto adj = scroll->get_vadjustment();
+    adj->set_value(adj->get_upper() - adj->get_page_size());
+    const std::size_t before = built();
+    async::runUntil([&] { return built() > before; }, 2s);
+  }
+  EXPECT_TRUE(shown("exams-group-lesen"));
+  EXPECT_TRUE(shown("exams-row-lesen-mt1-t1"));
+  EXPECT_EQ(built(), 151u);
+
+  // A reload (a new session, a retry) keeps the list until the new one is in, then builds that
+  // one near the screen again.
+  session->container().invalidate(examsCatalogProvider);
+  ASSERT_TRUE(async::runUntil([&] { return built() < 100 && row("horen-mt1-t1"); }, 5s));
+  page->applyFilter(lesen);
+  EXPECT_EQ(shownRows("lesen"), std::vector<std::string>{"lesen-mt1-t1"});
+}
+
+// The search field's magnifier is named in the app's language, not after its icon.
+TEST_F(ExamsPageTest, TheSearchIconHasAName) {
+  ASSERT_NO_FATAL_FAILURE(show(1280));
+  auto* search = dynamic_cast<Gtk::Entry*>(named(*page, "exams-search"));
+  ASSERT_TRUE(search);
+  AtkObject* icon = atk_object_ref_accessible_child(search->get_accessible()->gobj(), 0);
+  ASSERT_TRUE(icon);
+  EXPECT_STREQ(atk_object_get_name(icon), "Suchen");
+  g_object_unref(icon);
 }
 
 }  // namespace

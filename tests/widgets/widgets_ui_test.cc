@@ -706,6 +706,52 @@ TEST_F(Ui, HubPageStatesAndColumns) {
   EXPECT_EQ(findAs<Gtk::Label>(tiles[3], "zr-progress-percent")->get_text(), "0%");
 }
 
+// A part list of thousands (as long as the body cap allows) shows its first cards at once and
+// builds the others only as they come near the screen, in the grid and in the list; scrolling
+// to the end again and again reaches the last part.
+TEST_F(Ui, HubPageBuildsTheCardsNearTheScreen) {
+  std::vector<ExerciseType> many;
+  for (int i = 0; i < 10000; ++i)
+    many.push_back(type("t" + std::to_string(i), 1 + i % 3, 0, "Teil " + std::to_string(i)));
+  struct Case {
+    int width;
+    const char* holder;
+  };
+  for (const auto& c : {Case{1280, "zr-hub-grid"}, Case{599, "zr-hub-list"}}) {
+    SCOPED_TRACE(c.holder);
+    window_ = std::make_unique<Gtk::Window>();
+    ZrModuleExerciseTypePageProps s;
+    s.data.title = "Hören";
+    s.data.moduleKey = "horen";
+    std::vector<std::string> selected;
+    s.onSelectType = [&](const std::string& id) { selected.push_back(id); };
+    auto* page = Gtk::make_managed<ZrModuleExerciseTypePage>(s);
+    show(*page, c.width, 720);
+    auto cards = [&] {
+      auto* holder = dynamic_cast<Gtk::Container*>(findByName(page, c.holder));
+      return holder ? holder->get_children().size() : 0u;
+    };
+    page->setExerciseTypes(ExerciseTypesValue::data(many));
+    EXPECT_GT(cards(), 0u) << "the first screen at once";
+    waitFor(std::chrono::milliseconds(500));
+    EXPECT_LT(cards(), 100u);
+
+    page->setExerciseTypes(ExerciseTypesValue::data({many.begin(), many.begin() + 150}));
+    auto* scroll = findAs<Gtk::ScrolledWindow>(page, "zr-hub-scroll");
+    ASSERT_NE(scroll, nullptr);
+    for (int round = 0; round < 100 && cards() < 150; ++round) {
+      auto adj = scroll->get_vadjustment();
+      adj->set_value(adj->get_upper() - adj->get_page_size());
+      const std::size_t before = cards();
+      async::runUntil([&] { return cards() > before; }, std::chrono::seconds(2));
+    }
+    auto* holder = dynamic_cast<Gtk::Container*>(findByName(page, c.holder));
+    ASSERT_EQ(cards(), 150u);
+    dynamic_cast<Gtk::Button*>(holder->get_children().back())->clicked();
+    EXPECT_EQ(selected, std::vector<std::string>{"t149"});
+  }
+}
+
 TEST(HubEntries, TitlesPicturesAndKeys) {
   ZrModuleExerciseTypePageData d;
   d.partLabelBuilder = [](int n) { return "Teil " + std::to_string(n); };

@@ -13,6 +13,7 @@
 #include "app/ui/widgets/product_tour_overlay.h"
 #include "app/ui/widgets/zr_l10n.h"
 #include "app/ui/widgets/zr_aspect_grid.h"
+#include "app/ui/widgets/zr_lazy_rows.h"
 #include "app/ui/widgets/zr_module_card.h"
 #include "app/ui/widgets/zr_module_list_tile.h"
 #include "app/ui/widgets/zr_paint.h"
@@ -53,14 +54,17 @@ ZrModuleExerciseTypePage::ZrModuleExerciseTypePage(ZrModuleExerciseTypePageProps
   });
 }
 
-ZrModuleExerciseTypePage::~ZrModuleExerciseTypePage() = default;
+ZrModuleExerciseTypePage::~ZrModuleExerciseTypePage() { lazy_.reset(); }
 
 void ZrModuleExerciseTypePage::setExerciseTypes(ExerciseTypesValue value) {
+  // Its rows read the list that goes now.
+  lazy_.reset();
   props_.exerciseTypes = std::move(value);
   render();
 }
 
 void ZrModuleExerciseTypePage::render() {
+  lazy_.reset();
   clearBox(*this);
   const auto& d = props_.data;
   const auto& v = props_.exerciseTypes;
@@ -105,6 +109,7 @@ void ZrModuleExerciseTypePage::render() {
   double width = zrWindowWidth(*this);
   int pad = static_cast<int>(responsiveHorizontalPaddingFor(width));
   auto* scroll = Gtk::make_managed<Gtk::ScrolledWindow>();
+  scroll->set_name("zr-hub-scroll");
   scroll->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
   scroll->set_vexpand(true);
   auto* body = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
@@ -139,60 +144,71 @@ void ZrModuleExerciseTypePage::render() {
   header->set_margin_bottom(16);
   body->pack_start(*header, Gtk::PACK_SHRINK);
 
-  auto select = props_.onSelectType;
+  // One card per part, built as it comes near the screen: a part list of thousands shows its
+  // first screen at once and builds no card that is never scrolled to.
+  const auto& types = *v.valueOrNull();
+  auto tap = [select = props_.onSelectType](const std::string& id) {
+    return [select, id] {
+      if (select) select(id);
+    };
+  };
+  ZrLazyRows::ShowRow showEntry;
   if (isMobileWidth(width)) {
     view_ = View::list;
     columns_ = 0;
     auto* list = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
     list->set_name("zr-hub-list");
-    for (const auto& type : *v.valueOrNull()) {
-      auto e = zrModuleEntryOf(type, d);
+    body->pack_start(*list, Gtk::PACK_SHRINK);
+    showEntry = [this, &types, list, tap](std::size_t i) -> Gtk::Widget& {
+      const auto& data = props_.data;
+      auto e = zrModuleEntryOf(types[i], data);
       ZrModuleListTileProps t;
       t.title = e.title;
       t.subtitle = e.subtitle;
       t.progressPercent = e.progress;
-      t.progressLabel = d.progressLabel;
+      t.progressLabel = data.progressLabel;
       t.moduleKey = e.moduleKey;
       t.teilNumber = e.part;
       t.imagePath = e.picture;
       t.isDone = e.done;
-      t.showProgress = d.showProgress;
-      std::string id = e.id;
-      t.onTap = [select, id] {
-        if (select) select(id);
-      };
-      list->pack_start(*Gtk::make_managed<ZrModuleListTile>(t), Gtk::PACK_SHRINK);
-    }
-    body->pack_start(*list, Gtk::PACK_SHRINK);
+      t.showProgress = data.showProgress;
+      t.onTap = tap(e.id);
+      auto* tile = Gtk::make_managed<ZrModuleListTile>(t);
+      list->pack_start(*tile, Gtk::PACK_SHRINK);
+      tile->show_all();
+      return *tile;
+    };
   } else {
     view_ = View::grid;
     columns_ = isTabletWidth(width) ? 2 : 4;
     auto* grid = Gtk::make_managed<ZrAspectGrid>(columns_, 16, 0.85);
     grid->set_name("zr-hub-grid");
-    for (const auto& type : *v.valueOrNull()) {
-      auto e = zrModuleEntryOf(type, d);
+    body->pack_start(*grid, Gtk::PACK_SHRINK);
+    showEntry = [this, &types, grid, tap](std::size_t i) -> Gtk::Widget& {
+      const auto& data = props_.data;
+      auto e = zrModuleEntryOf(types[i], data);
       ZrModuleCardProps c;
       c.moduleKey = e.moduleKey;
       c.title = e.title;
       c.subtitle = e.subtitle;
       c.progressPercent = e.progress;
-      c.icon = d.icon;
-      c.progressLabel = d.progressLabel;
+      c.icon = data.icon;
+      c.progressLabel = data.progressLabel;
       c.imagePath = e.picture;  // none: the module's default picture
       c.isDone = e.done;
-      c.showProgress = d.showProgress;
-      std::string id = e.id;
-      c.onTap = [select, id] {
-        if (select) select(id);
-      };
-      grid->append(*Gtk::make_managed<ZrModuleCard>(c));
-    }
-    body->pack_start(*grid, Gtk::PACK_SHRINK);
+      c.showProgress = data.showProgress;
+      c.onTap = tap(e.id);
+      auto* card = Gtk::make_managed<ZrModuleCard>(c);
+      grid->append(*card);
+      card->show_all();
+      return *card;
+    };
   }
   scroll->add(*body);
   markModuleHubTourTargets(*scroll, d.moduleKey);
   pack_start(*scroll, true, true);
   show_all_children();
+  lazy_ = std::make_unique<ZrLazyRows>(*scroll, types.size(), std::move(showEntry));
 }
 
 }  // namespace sorvani::app

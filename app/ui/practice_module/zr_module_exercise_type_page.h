@@ -2,6 +2,7 @@
 // The hub page template of a practice module: the list (or grid) of its parts.
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,6 +12,8 @@
 #include "app/ui/widgets/zr_module_parts.h"
 
 namespace sorvani::app {
+
+class ZrLazyRows;
 
 struct ZrModuleExerciseTypePageData {
   std::string eyebrow;
@@ -59,6 +62,8 @@ class ZrModuleExerciseTypePage : public Gtk::Box {
   ZrModuleExerciseTypePageProps props_;
   View view_ = View::loading;
   int columns_ = 0;
+  // Shows the entries as they come near the screen.
+  std::unique_ptr<ZrLazyRows> lazy_;
   sigc::connection relayout_;
 };
 

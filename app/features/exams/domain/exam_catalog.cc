@@ -147,13 +147,14 @@ std::vector<ExamCatalogItem> orderExamCatalogItems(const std::vector<ExamCatalog
   return out;
 }
 
-std::vector<ExamCatalogItem> filterExamItems(const std::vector<ExamCatalogItem>& items,
-                                             const std::optional<std::string>& moduleId, const std::string& query,
-                                             ExamSort sort, std::optional<ExamItemSource> source,
-                                             std::optional<ExamItemStatus> status) {
+std::vector<std::size_t> selectExamItems(const std::vector<ExamCatalogItem>& items,
+                                         const std::optional<std::string>& moduleId, const std::string& query,
+                                         ExamSort sort, std::optional<ExamItemSource> source,
+                                         std::optional<ExamItemStatus> status) {
   const std::string q = examsLowerCase(trimmed(query));
-  std::vector<ExamCatalogItem> kept;
-  for (const auto& it : items) {
+  std::vector<std::size_t> kept;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const auto& it = items[i];
     if (moduleId && !moduleId->empty() && *moduleId != it.moduleId) continue;
     if (status && *status != it.status) continue;
     if (source && *source != it.source) continue;
@@ -161,31 +162,40 @@ std::vector<ExamCatalogItem> filterExamItems(const std::vector<ExamCatalogItem>&
       const std::string hay = examsLowerCase(it.title + " " + it.moduleId + " " + examItemSourceName(it.source));
       if (hay.find(q) == std::string::npos) continue;
     }
-    kept.push_back(it);
+    kept.push_back(i);
   }
+  auto by = [&](auto less) {
+    std::stable_sort(kept.begin(), kept.end(), [&](std::size_t a, std::size_t b) { return less(items[a], items[b]); });
+  };
   switch (sort) {
     case ExamSort::recent:
       // Compared as ISO-8601 text as the record keeps it; instants compare the same way.
-      std::stable_sort(kept.begin(), kept.end(), [](const ExamCatalogItem& a, const ExamCatalogItem& b) {
+      by([](const ExamCatalogItem& a, const ExamCatalogItem& b) {
         if (!a.lastAttemptAt || !b.lastAttemptAt) return a.lastAttemptAt.has_value() && !b.lastAttemptAt.has_value();
         return *a.lastAttemptAt > *b.lastAttemptAt;
       });
       break;
     case ExamSort::name:
-      std::stable_sort(kept.begin(), kept.end(),
-                       [](const ExamCatalogItem& a, const ExamCatalogItem& b) { return a.title < b.title; });
+      by([](const ExamCatalogItem& a, const ExamCatalogItem& b) { return a.title < b.title; });
       break;
     case ExamSort::score:
-      std::stable_sort(kept.begin(), kept.end(), [](const ExamCatalogItem& a, const ExamCatalogItem& b) {
+      by([](const ExamCatalogItem& a, const ExamCatalogItem& b) {
         return a.scorePercent.value_or(-1) > b.scorePercent.value_or(-1);
       });
       break;
     case ExamSort::todo:
-      std::stable_sort(kept.begin(), kept.end(), [](const ExamCatalogItem& a, const ExamCatalogItem& b) {
-        return todoRank(a.status) < todoRank(b.status);
-      });
+      by([](const ExamCatalogItem& a, const ExamCatalogItem& b) { return todoRank(a.status) < todoRank(b.status); });
       break;
   }
+  return kept;
+}
+
+std::vector<ExamCatalogItem> filterExamItems(const std::vector<ExamCatalogItem>& items,
+                                             const std::optional<std::string>& moduleId, const std::string& query,
+                                             ExamSort sort, std::optional<ExamItemSource> source,
+                                             std::optional<ExamItemStatus> status) {
+  std::vector<ExamCatalogItem> kept;
+  for (std::size_t i : selectExamItems(items, moduleId, query, sort, source, status)) kept.push_back(items[i]);
   return kept;
 }
 

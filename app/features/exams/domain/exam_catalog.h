@@ -3,6 +3,7 @@
 // and model test, composed on the device from the module part lists and attempt histories,
 // and the filter, sort and grouping the catalogue page shows them by.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <ostream>
@@ -85,7 +86,14 @@ std::vector<ExamCatalogItem> orderExamCatalogItems(const std::vector<ExamCatalog
 // Unicode-aware lower case (ICU, root locale).
 std::string examsLowerCase(std::string_view text);
 
-// The filtered list in the chosen order; ties keep their catalogue order.
+// The indices of the items that pass the filters, in the chosen order; ties keep their
+// catalogue order.
+std::vector<std::size_t> selectExamItems(const std::vector<ExamCatalogItem>& items,
+                                         const std::optional<std::string>& moduleId, const std::string& query,
+                                         ExamSort sort, std::optional<ExamItemSource> source,
+                                         std::optional<ExamItemStatus> status);
+
+// The filtered list in the chosen order (the items `selectExamItems` names).
 std::vector<ExamCatalogItem> filterExamItems(const std::vector<ExamCatalogItem>& items,
                                              const std::optional<std::string>& moduleId, const std::string& query,
                                              ExamSort sort, std::optional<ExamItemSource> source,

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <ctime>
-#include <map>
 
 #include "app/ui/router/app_router.h"
 #include "app/features/exams/domain/exams_service.h"
@@ -11,6 +10,7 @@
 #include "app/ui/widgets/zr_icon.h"
 #include "app/ui/widgets/zr_l10n.h"
 #include "app/ui/widgets/zr_constrained_box.h"
+#include "app/ui/widgets/zr_search_icon.h"
 #include "app/ui/widgets/zr_style.h"
 
 namespace sorvani::app {
@@ -157,8 +157,8 @@ std::string ExamsFilterState::summary() const {
   return s;
 }
 
-std::vector<ExamCatalogItem> ExamsFilterState::apply(const std::vector<ExamCatalogItem>& items) const {
-  return filterExamItems(items, module, query, sort, source, status);
+std::vector<std::size_t> ExamsFilterState::select(const std::vector<ExamCatalogItem>& items) const {
+  return selectExamItems(items, module, query, sort, source, status);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -171,19 +171,17 @@ ExamsPage::ExamsPage(container::Container& container) : Gtk::Box(Gtk::ORIENTATIO
   set_hexpand(true);
   set_vexpand(true);
   get_accessible()->set_name(T("examsTitle"));
-  sub_ = c_.listen(
-      examsCatalogProvider,
-      [this](const container::AsyncValue<std::vector<ExamCatalogItem>>*,
-             const container::AsyncValue<std::vector<ExamCatalogItem>>& v) { onCatalog(v); },
-      true);
+  watch_ = std::make_unique<container::Watcher>(c_, [this] { onCatalog(watch_->watch(examsCatalogProvider)); });
+  onCatalog(watch_->watch(examsCatalogProvider));
   zrOnWindowWidthChanged(*this, [this](double w) { applyWidth(w); });
 }
 
 ExamsPage::~ExamsPage() {
+  lazy_.reset();
   pendingCount_.reset();
   flushCount();
   alive_.kill();
-  sub_.cancel();
+  watch_.reset();
 }
 
 void ExamsPage::setBody(Gtk::Widget* body) {
@@ -197,15 +195,20 @@ void ExamsPage::setBody(Gtk::Widget* body) {
 
 void ExamsPage::onCatalog(const container::AsyncValue<std::vector<ExamCatalogItem>>& v) {
   // A reload keeps the list on screen; the new list replaces it when it arrives.
-  if (v.isLoading() && items_ && !v.hasError()) return;
+  if (v.isLoading() && items_ && !v.hasError()) {
+    // The container keeps the data while it reloads; without it no more rows can be built.
+    items_ = v.valueOrNull();
+    if (!items_) lazy_.reset();
+    return;
+  }
   if (const auto* items = v.valueOrNull(); items && !v.hasError()) {
-    items_ = *items;
+    items_ = items;
     if (!content_) buildContent();
     buildList();
     return;
   }
   if (v.hasError()) {
-    items_.reset();
+    items_ = nullptr;
     dropContent();
     auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 12);
     box->set_name("exams-error");
@@ -236,10 +239,12 @@ void ExamsPage::onCatalog(const container::AsyncValue<std::vector<ExamCatalogIte
 
 void ExamsPage::dropContent() {
   if (!content_) return;
+  lazy_.reset();
   remove(*content_);
   delete content_;
   content_ = nullptr;
   // Everything below went with it.
+  scroll_ = nullptr;
   toolbar_ = nullptr;
   search_ = nullptr;
   clear_ = nullptr;
@@ -254,6 +259,7 @@ void ExamsPage::dropContent() {
   empty_ = nullptr;
   groups_.clear();
   rows_.clear();
+  entries_.clear();
   chips_.clear();
 }
 
@@ -300,6 +306,7 @@ void ExamsPage::buildContent() {
   box->add(*col);
   scroll->add(*box);
   content_ = scroll;
+  scroll_ = scroll;
   setBody(scroll);
   refreshChips();
   refreshFilterButton();
@@ -333,7 +340,7 @@ Gtk::Widget* ExamsPage::buildToolbar() {
   search_->set_name("exams-search");
   search_->set_placeholder_text(T("examsSearchHint"));
   search_->get_accessible()->set_name(T("examsSearchHint"));
-  search_->set_icon_from_icon_name("edit-find-symbolic", Gtk::ENTRY_ICON_PRIMARY);
+  zrSetSearchIcon(*search_);
 
   search_->signal_changed().connect([this] {
     if (settingText_) return;
@@ -542,9 +549,11 @@ void ExamsPage::applyFilter(ExamsFilterState filter) {
 
 void ExamsPage::buildList() {
   if (!list_ || !items_) return;
+  lazy_.reset();
   clearBox(*list_);
   groups_.clear();
   rows_.clear();
+  entries_.clear();
 
   auto* countRow = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
   countRow->set_name("exams-count-row");
@@ -564,87 +573,85 @@ void ExamsPage::buildList() {
 
   const auto& all = *items_;
   rows_.assign(all.size(), nullptr);
-  for (const auto& g : groupExamItemsByModule(all)) {
-    groups_.push_back(buildGroup(g.moduleId));
+  for (const auto& id : examCatalogModuleIds()) {
+    if (std::none_of(all.begin(), all.end(), [&](const ExamCatalogItem& i) { return i.moduleId == id; })) continue;
+    groups_.push_back(buildGroup(id));
     list_->pack_start(*groups_.back().section, Gtk::PACK_SHRINK);
-  }
-  for (std::size_t i = 0; i < all.size(); ++i) {
-    for (auto& g : groups_) {
-      if (g.moduleId != all[i].moduleId) continue;
-      auto* wrap = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
-      wrap->pack_start(*buildRow(all[i]), Gtk::PACK_SHRINK);
-      wrap->pack_start(*Gtk::make_managed<Gtk::Separator>(), Gtk::PACK_SHRINK);
-      g.rows->pack_start(*wrap, Gtk::PACK_SHRINK);
-      keepHidden(*wrap);
-      rows_[i] = wrap;
-      break;
-    }
   }
   list_->show_all();
   renderList();
 }
 
 void ExamsPage::renderList() {
-  if (!list_ || !items_ || !countLabel_) return;
-  // Nothing is built here: the rows of the catalogue are shown, hidden and put in order.
+  if (!list_ || !items_ || !countLabel_ || !scroll_) return;
+  // Rows shown before are hidden, and those the filter keeps shown again in its order as they
+  // come near the screen; a row is built the first time it does.
   const auto& all = *items_;
-  const auto filtered = filter_.apply(all);
+  const auto kept = filter_.select(all);
 
-  std::string count = filtered.size() == all.size()
+  std::string count = kept.size() == all.size()
                           ? zrL10n().format("examsCountAll", {{"count", std::to_string(all.size())}})
-                          : zrL10n().format("examsCountFiltered", {{"count", std::to_string(filtered.size())},
+                          : zrL10n().format("examsCountFiltered", {{"count", std::to_string(kept.size())},
                                                                    {"total", std::to_string(all.size())}});
   setCount(count);
   reset_->set_visible(filter_.active());
 
-  // Each shown item back to its own row: by id, then by value for the rare equal ids.
-  std::multimap<std::string, std::size_t> byId;
-  for (std::size_t i = 0; i < all.size(); ++i) byId.emplace(all[i].id, i);
-  std::vector<bool> used(all.size(), false);
-  auto rowOf = [&](const ExamCatalogItem& item) -> Gtk::Widget* {
-    auto [from, to] = byId.equal_range(item.id);
-    for (auto it = from; it != to; ++it) {
-      if (used[it->second] || !(all[it->second] == item)) continue;
-      used[it->second] = true;
-      return rows_[it->second];
-    }
-    return nullptr;
-  };
+  const std::size_t wasShown = lazy_ ? lazy_->shown() : 0;
+  lazy_.reset();
+  for (std::size_t k = 0; k < wasShown; ++k) rows_[entries_[k].item]->hide();
+  entries_.clear();
 
-  const auto shown = groupExamItemsByModule(filtered);
-  empty_->set_visible(shown.empty());
-  for (auto& g : groups_) {
-    auto found =
-        std::find_if(shown.begin(), shown.end(), [&](const ExamModuleGroup& s) { return s.moduleId == g.moduleId; });
-    if (found == shown.end()) {
-      g.section->hide();
-      continue;
+  std::vector<std::vector<std::size_t>> byGroup(groups_.size());
+  for (std::size_t i : kept) {
+    for (std::size_t g = 0; g < groups_.size(); ++g) {
+      if (groups_[g].moduleId != all[i].moduleId) continue;
+      byGroup[g].push_back(i);
+      break;
     }
-    const auto& items = found->items;
+  }
+  for (std::size_t gi = 0; gi < groups_.size(); ++gi) {
+    auto& g = groups_[gi];
+    const auto& items = byGroup[gi];
+    // Shown with its first row.
+    g.section->hide();
+    if (items.empty()) continue;
     int done = static_cast<int>(std::count_if(
-        items.begin(), items.end(), [](const ExamCatalogItem& i) { return i.status == ExamItemStatus::completed; }));
+        items.begin(), items.end(), [&](std::size_t i) { return all[i].status == ExamItemStatus::completed; }));
     g.progress->set_text(zrL10n().format("examsGroupProgress",
                                          {{"done", std::to_string(done)}, {"total", std::to_string(items.size())}}));
     const bool expanded = expanded_.count(g.moduleId) > 0;
     std::size_t limit = items.size();
     if (!wide_ && !expanded) limit = std::min<std::size_t>(limit, kNarrowRows);
-    std::set<Gtk::Widget*> visible;
-    int position = 0;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-      auto* row = rowOf(items[i]);
-      if (!row) continue;
-      g.rows->reorder_child(*row, position++);
-      if (i < limit) visible.insert(row);
-    }
-    for (auto* row : g.rows->get_children()) row->set_visible(visible.count(row) > 0);
+    for (std::size_t j = 0; j < limit; ++j) entries_.push_back({items[j], gi, static_cast<int>(j)});
     const bool foldable = !wide_ && items.size() > static_cast<std::size_t>(kNarrowRows);
     if (foldable) {
       g.toggleLabel->set_text(expanded ? T("examsCollapse")
                                        : zrL10n().format("examsShowAll", {{"count", std::to_string(items.size())}}));
     }
     g.toggle->set_visible(foldable);
-    g.section->show();
   }
+  empty_->set_visible(entries_.empty());
+  lazy_ = std::make_unique<ZrLazyRows>(*scroll_, entries_.size(),
+                                       [this](std::size_t k) -> Gtk::Widget& { return showEntry(k); });
+}
+
+Gtk::Widget& ExamsPage::showEntry(std::size_t k) {
+  const Entry& e = entries_[k];
+  Group& g = groups_[e.group];
+  Gtk::Widget*& row = rows_[e.item];
+  if (!row) {
+    auto* wrap = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
+    wrap->pack_start(*buildRow((*items_)[e.item]), Gtk::PACK_SHRINK);
+    wrap->pack_start(*Gtk::make_managed<Gtk::Separator>(), Gtk::PACK_SHRINK);
+    g.rows->pack_start(*wrap, Gtk::PACK_SHRINK);
+    keepHidden(*wrap);
+    row = wrap;
+  }
+  // The rows before it in its group are in place already.
+  g.rows->reorder_child(*row, e.position);
+  row->show();
+  if (e.position == 0) g.section->show();
+  return *row;
 }
 
 // The count changes after the frame that lays out what it counts: read before that frame (by a
@@ -666,7 +673,9 @@ void ExamsPage::setCount(const std::string& text) {
 
 void ExamsPage::flushCount() {
   if (countClock_) {
-    g_signal_handler_disconnect(countClock_, countHandler_);
+    // A window destroyed before this page disposes its clock, and the handler with it.
+    if (g_signal_handler_is_connected(countClock_, countHandler_))
+      g_signal_handler_disconnect(countClock_, countHandler_);
     g_object_unref(countClock_);
     countClock_ = nullptr;
   }

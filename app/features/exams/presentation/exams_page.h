@@ -3,8 +3,9 @@
 // 1 and 2, grouped by module, with search, sort and filters; a row opens the part's
 // configuration screen inside the catalogue's branch.
 
+#include <cstddef>
 #include <cstdint>
-#include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -13,6 +14,7 @@
 #include <gtkmm.h>
 
 #include "app/features/exams/domain/exam_catalog.h"
+#include "app/ui/widgets/zr_lazy_rows.h"
 #include "sorvani/async/liveness.h"
 #include "sorvani/async/stream.h"
 #include "sorvani/container/container.h"
@@ -43,7 +45,8 @@ struct ExamsFilterState {
   void reset();
   // "Filtern", or "Filtern · " and the labels of the set filters (module, status, source).
   std::string summary() const;
-  std::vector<ExamCatalogItem> apply(const std::vector<ExamCatalogItem>& items) const;
+  // The indices of the items that pass, in the sort's order.
+  std::vector<std::size_t> select(const std::vector<ExamCatalogItem>& items) const;
 };
 
 class ExamsPage : public Gtk::Box {
@@ -56,7 +59,8 @@ class ExamsPage : public Gtk::Box {
   void applyFilter(ExamsFilterState filter);
 
  private:
-  // One module's section, built once per catalogue; a filter shows, hides and orders its rows.
+  // One module's section, built once per catalogue; a filter shows, hides and orders its rows,
+  // each built when it first comes near the screen.
   struct Group {
     std::string moduleId;
     Gtk::Box* section = nullptr;
@@ -74,6 +78,7 @@ class ExamsPage : public Gtk::Box {
   void layoutToolbar(int width);
   void buildList();
   void renderList();
+  Gtk::Widget& showEntry(std::size_t k);
   void setCount(const std::string& text);
   void flushCount();
   void refreshChips();
@@ -89,9 +94,11 @@ class ExamsPage : public Gtk::Box {
   void open(const ExamCatalogItem& item);
 
   container::Container& c_;
-  async::Subscription sub_;
+  std::unique_ptr<container::Watcher> watch_;
   async::Liveness alive_;
-  std::optional<std::vector<ExamCatalogItem>> items_;
+  // The catalogue where the container keeps it: a list of thousands is not copied. The watch
+  // tells of every change before anything else runs, and this follows it.
+  const std::vector<ExamCatalogItem>* items_ = nullptr;
   ExamsFilterState filter_;
   bool panelOpen_ = false;
   std::set<std::string> expanded_;
@@ -99,6 +106,7 @@ class ExamsPage : public Gtk::Box {
   bool toolbarRow_ = true;
 
   Gtk::Widget* content_ = nullptr;
+  Gtk::ScrolledWindow* scroll_ = nullptr;
   Gtk::Box* toolbar_ = nullptr;
   Gtk::Entry* search_ = nullptr;
   Gtk::Button* clear_ = nullptr;
@@ -112,8 +120,17 @@ class ExamsPage : public Gtk::Box {
   Gtk::Button* reset_ = nullptr;
   Gtk::Widget* empty_ = nullptr;
   std::vector<Group> groups_;
-  // Parallel to items_: each item's row (with its separator).
+  // Parallel to items_: each item's row (with its separator), null until first shown.
   std::vector<Gtk::Widget*> rows_;
+  // What the filter shows, top to bottom: the item, its group and its place in the group.
+  struct Entry {
+    std::size_t item = 0;
+    std::size_t group = 0;
+    int position = 0;
+  };
+  std::vector<Entry> entries_;
+  // Shows entries_ as they come near the screen.
+  std::unique_ptr<ZrLazyRows> lazy_;
   // The count waiting for the frame that lays out the rows it counts.
   std::optional<std::string> pendingCount_;
   GdkFrameClock* countClock_ = nullptr;

@@ -14,6 +14,7 @@
 #include "app/ui/widgets/zr_secondary_button.h"
 #include "app/ui/widgets/zr_constrained_box.h"
 #include "app/ui/widgets/zr_empty_state_body.h"
+#include "app/ui/widgets/zr_search_icon.h"
 
 namespace sorvani::app {
 
@@ -122,7 +123,7 @@ void VocabHomePage::buildContent() {
   search_->get_style_context()->add_class("vocab-search");
   search_->set_placeholder_text(vocabL10n().text("vocabSearchHint"));
   search_->get_accessible()->set_name(vocabL10n().text("vocabSearchHint"));
-  search_->set_icon_from_icon_name("edit-find-symbolic", Gtk::ENTRY_ICON_PRIMARY);
+  zrSetSearchIcon(*search_);
   search_->set_input_purpose(Gtk::INPUT_PURPOSE_FREE_FORM);
   search_->set_text(query_);
   search_->signal_changed().connect([this] { onSearchChanged(); });
