@@ -53,8 +53,11 @@ ZrModuleCard::ZrModuleCard(ZrModuleCardProps props) : ZrCardSurface(16, props.is
   auto* text = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
   auto* title = shownLabel(props_.title, {"zr-title-medium", "zr-bold", "zr-on-surface"});
   title->set_xalign(0);
+  // A part's name goes on below rather than being cut after a few words.
+  title->set_line_wrap(true);
+  title->set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
   title->set_ellipsize(Pango::ELLIPSIZE_END);
-  title->set_lines(1);
+  title->set_lines(2);
   title->set_name("zr-card-title");
   text->pack_start(*title, Gtk::PACK_SHRINK);
   auto* subtitle = shownLabel(props_.subtitle, {"zr-body-small", "zr-muted"});
