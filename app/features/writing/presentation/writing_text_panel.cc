@@ -22,7 +22,10 @@ WritingTextPanel::WritingTextPanel(Glib::RefPtr<Gtk::TextBuffer> buffer, std::st
   view_.set_bottom_margin(8);
   view_.set_name("writing-text");
   view_.get_accessible()->set_name(hint);
-  scroll_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+  // A wrapping text view asks for the width it was last given as its minimum: through a
+  // POLICY_NEVER scroller that ratchets the window wider with every line typed. The text
+  // wraps at whatever width the page gives it instead.
+  scroll_.set_policy(Gtk::POLICY_EXTERNAL, Gtk::POLICY_AUTOMATIC);
   scroll_.add(view_);
   overlay_.add(scroll_);
   hint_.set_halign(Gtk::ALIGN_START);
@@ -30,6 +33,8 @@ WritingTextPanel::WritingTextPanel(Glib::RefPtr<Gtk::TextBuffer> buffer, std::st
   hint_.set_margin_start(10);
   hint_.set_margin_top(8);
   zrAddClasses(hint_, {"zr-muted", "zr-body-large"});
+  // Only an empty text shows it: a layout change's show_all must not bring it back.
+  hint_.set_no_show_all(true);
   overlay_.add_overlay(hint_);
   overlay_.set_overlay_pass_through(hint_, true);
   pack_start(overlay_, Gtk::PACK_EXPAND_WIDGET);
