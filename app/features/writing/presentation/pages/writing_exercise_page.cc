@@ -361,9 +361,11 @@ void WritingExercisePage::leave() {
 
 // A timed run's typed text is lost when the page goes: every way off the page asks first.
 bool WritingExercisePage::askBeforeLeaving(std::function<void()> proceed) {
-  // A page under another, or a text on its way to the server, loses nothing.
+  // A page under another, a text on its way to the server, or the tour's sample loses nothing.
   bool timedRun = timed_ && !viewOnly_;
-  if (!timedRun || submitting_ || !get_mapped() || trimmed(buffer_->get_text().raw()).empty()) return false;
+  if (!timedRun || submitting_ || !get_mapped() || trimmed(buffer_->get_text().raw()).empty() ||
+      c_.read(isProductTourActiveProvider))
+    return false;
   auto* top = dynamic_cast<Gtk::Window*>(get_toplevel());
   leaveDialog_ = std::make_unique<Gtk::MessageDialog>(currentL10n().text("writingLeaveConfirmTitle"), false,
                                                       Gtk::MESSAGE_QUESTION, Gtk::BUTTONS_NONE, true);
