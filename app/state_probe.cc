@@ -189,7 +189,7 @@ struct Walk {
   Origin origin;
   Json controls = Json::array();
   Json texts = Json::array();
-  const char* area = nullptr;  // set for the walk of an open pop-up menu: "popup"
+  const char* area = nullptr;  // set for the walk of an open pop-up menu or dialog
 };
 
 Json describe(GtkWidget* w, Walk& walk, const GdkRectangle& full, const GdkRectangle& visible) {
@@ -324,16 +324,18 @@ Json stateJson() {
                      : Json();
   Walk walk{top, o};
   walkTree(top, walk);
-  // Open pop-up menus (a drop-down's choices) are windows of their own: their items join
-  // the controls in the area "popup", in root coordinates like the others.
+  // Open pop-up menus (a drop-down's choices) and the window's dialogs are windows of their
+  // own: their controls join the others in the area "popup" or "dialog", in root coordinates.
   GList* tops = gtk_window_list_toplevels();
   for (GList* l = tops; l; l = l->next) {
     auto* w = GTK_WIDGET(l->data);
-    if (w == top || gtk_window_get_window_type(GTK_WINDOW(w)) != GTK_WINDOW_POPUP || !gtk_widget_get_mapped(w))
-      continue;
-    if (!GTK_IS_MENU(gtk_bin_get_child(GTK_BIN(w)))) continue;
+    if (w == top || !gtk_widget_get_mapped(w)) continue;
+    const bool menu =
+        gtk_window_get_window_type(GTK_WINDOW(w)) == GTK_WINDOW_POPUP && GTK_IS_MENU(gtk_bin_get_child(GTK_BIN(w)));
+    const bool dialog = GTK_IS_DIALOG(w) && gtk_window_get_transient_for(GTK_WINDOW(w)) == GTK_WINDOW(top);
+    if (!menu && !dialog) continue;
     Walk popup{w, originOf(w)};
-    popup.area = "popup";
+    popup.area = menu ? "popup" : "dialog";
     walkTree(w, popup);
     for (auto& c : popup.controls) walk.controls.push_back(std::move(c));
     for (auto& t : popup.texts) walk.texts.push_back(std::move(t));

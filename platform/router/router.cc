@@ -69,6 +69,18 @@ void Router::replaceNamed(const std::string& name, const Params& pathParameters,
 void Router::refresh() { enqueue({Kind::Refresh, {}, {}, nullptr}); }
 
 void Router::goBranch(int index, bool initialLocation) {
+  // Back to the branch on screen as it is: nothing is left.
+  const ShellEntry* sh = topShell();
+  const bool stays = sh && index == sh->current && !initialLocation && !sh->branches[index].empty();
+  std::weak_ptr<bool> alive = alive_;
+  if (!stays && held([this, alive, index, initialLocation] {
+        if (!alive.expired()) enqueueBranch(index, initialLocation);
+      }))
+    return;
+  enqueueBranch(index, initialLocation);
+}
+
+void Router::enqueueBranch(int index, bool initialLocation) {
   Request r{Kind::Branch, {}, {}, nullptr};
   r.branch = index;
   r.initial = initialLocation;
@@ -477,7 +489,30 @@ bool Router::handleBack() {
   for (auto it = handlers.rbegin(); it != handlers.rend(); ++it) {
     if (it->second && it->second()) return true;
   }
+  std::weak_ptr<bool> alive = alive_;
+  if (canPop() && held([this, alive] {
+        if (!alive.expired()) pop();
+      }))
+    return true;
   return pop();
+}
+
+bool Router::held(std::function<void()> proceed) {
+  auto guards = leaveGuards_;
+  for (auto it = guards.rbegin(); it != guards.rend(); ++it) {
+    if (it->second && it->second(proceed)) return true;
+  }
+  return false;
+}
+
+Subscription Router::addLeaveGuard(LeaveGuard guard) {
+  auto id = nextHandle_++;
+  leaveGuards_.emplace_back(id, std::move(guard));
+  std::weak_ptr<bool> alive = alive_;
+  return Subscription([this, alive, id] {
+    if (alive.expired()) return;
+    std::erase_if(leaveGuards_, [id](const auto& g) { return g.first == id; });
+  });
 }
 
 Subscription Router::addBackHandler(std::function<bool()> handler) {

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
+#include <utility>
 
 #include "e2e/e2e_flows.h"
 
@@ -383,6 +385,161 @@ TEST(WritingCountdownE2eTest, TheTextIsHandedInWhenTheTimeIsUp) {
   const auto submits = backend.requests("/api/writing/submit");
   ASSERT_EQ(submits.size(), 1u);
   EXPECT_EQ(submits[0]["body"]["content"], kText);
+}
+
+// From the home page to the part's timed exercise, the preparation passed as it comes.
+void openTimedExercise(RealApp& app) {
+  // A narrow window keeps the sidebar behind its menu button.
+  ASSERT_TRUE(app.waitFor([](const AppState& s) { return s.find("Üben") || s.find("Menü"); }, 20s));
+  if (!app.state().find("Üben")) ASSERT_TRUE(runStep(app, "Menü"));
+  for (const std::string step : {"Üben", "ueben-card-schreiben", "Teil 1 : E-Mail"})
+    ASSERT_TRUE(runStep(app, step)) << "on " << app.state().route << ": " << controlsOf(app.state());
+  ASSERT_TRUE(app.waitRoute("/writing/config?type=1", 20s));
+  ASSERT_TRUE(runStep(app, "Übung starten"));
+  ASSERT_TRUE(app.waitRoute("/writing/prep?timed=true&type=1", 20s));
+  ASSERT_TRUE(app.waitControl("prep-handle-0", 20s));
+  ASSERT_TRUE(runStep(app, "Weiter"));
+  ASSERT_TRUE(app.waitRoute("/writing/exercise?timed=true&type=1", 20s));
+  ASSERT_TRUE(app.waitFor([](const AppState& s) { return s.findText("Einladung"); }, 20s));
+  app.waitStill(5s, 300ms);
+}
+
+// The answer shown (behind its switch in a narrow window), clicked and typed into.
+void typeAnswer(RealApp& app, const std::string& text) {
+  if (app.state().find("Ihr Text")) app.click("Ihr Text");
+  app.click("writing-text");
+  ASSERT_TRUE(app.waitFocus("writing-text"));
+  app.type(text);
+}
+
+std::string answerOf(const AppState& s) {
+  const Control* c = s.find("writing-text");
+  return c ? c->text : std::string();
+}
+
+// The window's own minimum width, and the widest way down to what asks for it.
+int minimumWidth(RealApp& app) { return app.widthPath().at(0).value("min", 0); }
+std::string widestWay(RealApp& app) {
+  std::string out;
+  const auto path = app.widthPath();
+  for (std::size_t i = path.size() > 8 ? path.size() - 8 : 0; i < path.size(); ++i)
+    out += "\n  " + path[i].value("type", "") + " " + path[i].value("id", "") + " min " +
+           std::to_string(path[i].value("min", 0));
+  return out;
+}
+
+constexpr const char* kParagraphs =
+    "Liebe Ilka,\nvielen Dank für deine Einladung zu deiner Geburtstagsfeier im Garten. Ich freue mich sehr "
+    "darüber und komme natürlich gern, auch wenn ich erst gegen sieben Uhr da sein kann, weil ich am Samstag "
+    "noch arbeiten muss.\nWas soll ich mitbringen? Ich könnte einen großen Kartoffelsalat machen oder einen "
+    "Kuchen backen, wenn du möchtest. Sag mir einfach Bescheid, dann kaufe ich am Freitag alles ein.\n"
+    "Ich freue mich schon auf den Abend mit dir und deinen Freunden.\nViele Grüße\nDeine Anna";
+
+// Paragraphs typed into the answer never change the window's minimum width, and the window
+// takes a new width with them in it: two equal columns from 1024 px, one half at a time
+// below, the hand-in button on screen. SORVANI_SHOTS keeps the page with the text.
+class WritingWidthE2eTest : public ::testing::TestWithParam<std::pair<int, int>> {};
+
+TEST_P(WritingWidthE2eTest, TypedParagraphsNeverWidenTheWindow) {
+  const auto [width, then] = GetParam();
+  DevBackend backend;
+  auto app = startApp(backend, Start::signedIn, width, 720);
+  openTimedExercise(*app);
+  if (HasFatalFailure()) return;
+  const int minimum = minimumWidth(*app);
+  ASSERT_LE(minimum, width) << widestWay(*app);
+  typeAnswer(*app, kParagraphs);
+  if (HasFatalFailure()) return;
+  app->waitStill(5s, 300ms);
+  EXPECT_EQ(answerOf(app->state()), kParagraphs);
+  EXPECT_EQ(minimumWidth(*app), minimum) << "the text widened the page; widest way down:" << widestWay(*app);
+  EXPECT_EQ(app->state().window.w, width);
+  app->shot("writing_paragraphs_" + std::to_string(width));
+
+  // A click beside the text first: right after keys whose symbols were mapped for the moment,
+  // the window manager lets the first resize request pass unanswered.
+  if (const Text* title = textWithId(app->state(), "writing-title")) app->clickAt(title->rect.cx(), title->rect.cy());
+  ASSERT_TRUE(app->resize(then, 720)) << "the window kept " << app->state().window.w << " px, its minimum "
+                                      << minimumWidth(*app) << " px;" << widestWay(*app);
+  app->waitStill(5s, 300ms);
+  EXPECT_EQ(app->state().window.w, then);
+  EXPECT_LE(minimumWidth(*app), then) << widestWay(*app);
+  if (app->state().find("Ihr Text")) app->click("Ihr Text");
+  const auto answer = app->waitControl("writing-text");
+  const auto submit = app->waitControl("writing-submit");
+  ASSERT_TRUE(answer && submit);
+  EXPECT_TRUE(answer->onScreen());
+  EXPECT_FALSE(showsText(app->state(), "Schreiben Sie Ihren Text hier…")) << "the hint is drawn over the text";
+  EXPECT_TRUE(submit->onScreen());
+  app->waitStill(5s, 300ms);
+  app->shot("writing_paragraphs_" + std::to_string(width) + "_then_" + std::to_string(then));
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, WritingWidthE2eTest, ::testing::Values(std::pair{1280, 900}, std::pair{900, 1278}),
+                         [](const auto& i) { return std::to_string(i.param.first) + "px"; });
+
+// A typed timed text is never lost without "Text verwerfen?": Beenden, the shell's sidebar
+// and the back key each ask. "Weiterschreiben" keeps the page and the text; "Verwerfen"
+// goes where the learner was going.
+TEST(WritingLeaveE2eTest, EveryWayOffATypedTimedTextAsks) {
+  DevBackend backend;
+  auto app = startApp(backend, Start::signedIn, 1280, 720);
+  struct Way {
+    const char* name;
+    std::function<void(RealApp&)> take;
+    const char* lands;
+  };
+  const std::vector<Way> ways = {
+      {"Beenden", [](RealApp& a) { a.click("Beenden"); }, "/writing/config?type=1"},
+      {"the sidebar", [](RealApp& a) { a.click("Startseite"); }, "/home"},
+      {"Alt+Left", [](RealApp& a) { a.key("alt+Left"); }, "/writing/config?type=1"},
+  };
+  const auto asking = [](const AppState& s) { return s.findText("Text verwerfen?") != nullptr; };
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.name);
+    openTimedExercise(*app);
+    if (HasFatalFailure()) return;
+    typeAnswer(*app, "Liebe Ilka, danke!");
+    if (HasFatalFailure()) return;
+    way.take(*app);
+    ASSERT_TRUE(app->waitFor(asking, 10s)) << "left without a question, to " << app->state().route;
+    app->click("Weiterschreiben");
+    ASSERT_TRUE(app->waitFor([&](const AppState& s) { return !asking(s); }, 10s));
+    app->waitStill(5s, 300ms);
+    EXPECT_EQ(app->state().route, "/writing/exercise?timed=true&type=1");
+    EXPECT_EQ(answerOf(app->state()), "Liebe Ilka, danke!");
+
+    way.take(*app);
+    ASSERT_TRUE(app->waitFor(asking, 10s));
+    app->click("Verwerfen");
+    EXPECT_TRUE(app->waitRoute(way.lands, 20s)) << "on " << app->state().route;
+    EXPECT_FALSE(asking(app->state()));
+    app->waitStill(5s, 300ms);
+  }
+  EXPECT_EQ(backend.get("/__dev/writing/sessions").size(), 0u);
+}
+
+// The learner leaves while the text is on its way: the server takes it, and its correction
+// still reaches the learner, as the notice of a correction ready on the page left to.
+TEST(WritingLeaveE2eTest, ATextSentWhileTheLearnerLeavesIsStillCorrected) {
+  DevBackend backend;
+  backend.fault(Json{{"path", "/api/writing/submit"}, {"method", "POST"}, {"delayMs", 3000}, {"times", 1}});
+  auto app = startApp(backend, Start::signedIn, 1280, 720);
+  openTimedExercise(*app);
+  if (HasFatalFailure()) return;
+  typeAnswer(*app, kText);
+  if (HasFatalFailure()) return;
+  app->click("writing-submit");
+  app->click("Beenden");
+  // The text is not lost: it is on its way, so nothing asks.
+  if (app->waitFor([](const AppState& s) { return s.findText("Text verwerfen?") != nullptr; }, 1s)) {
+    ADD_FAILURE() << "asked to discard a text that is being sent";
+    app->click("Verwerfen");
+  }
+  ASSERT_TRUE(app->waitRoute("/writing/config?type=1", 20s)) << "on " << app->state().route;
+  ASSERT_TRUE(app->waitFor([&](const AppState&) { return backend.get("/__dev/writing/sessions").size() == 1; }, 20s));
+  EXPECT_TRUE(app->waitFor([](const AppState& s) { return s.snack.find(kTapToView) != std::string::npos; }, 40s))
+      << "the correction never reached the learner; shown: \"" << app->state().snack << "\"";
 }
 
 // The writing hub could not load its parts while the app was offline; back online, it loads

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <any>
+#include <functional>
+#include <vector>
 
 #include "sorvani/async/run.h"
 #include "sorvani/router/router.h"
@@ -122,6 +124,56 @@ TEST_F(Fixture, BranchesKeepTheirStacksAndInitialLocationResetsThem) {
   r.goNamed("exams");
   settle(r);
   EXPECT_EQ(branchUris(r, 1), std::vector<std::string>{"/exams"});
+}
+
+// A leave guard holds the back action and a change of branch, and lets them go on later;
+// the app's own go and pop, and a branch that is already shown, pass without a question.
+TEST_F(Fixture, LeaveGuardsHoldBackAndBranchChangesUntilTheyLetGo) {
+  Router r(config());
+  r.go("/exams/horen/1/config");
+  settle(r);
+  std::vector<std::function<void()>> held;
+  bool holding = true;
+  auto sub = r.addLeaveGuard([&](std::function<void()> proceed) {
+    if (!holding) return false;
+    held.push_back(std::move(proceed));
+    return true;
+  });
+  r.goBranch(1);  // the branch on screen: nothing is left
+  settle(r);
+  EXPECT_TRUE(held.empty());
+  EXPECT_TRUE(r.handleBack());
+  r.goBranch(0);
+  settle(r);
+  ASSERT_EQ(held.size(), 2u);
+  EXPECT_EQ(r.location(), "/exams/horen/1/config");
+  held[1]();  // the branch change let go
+  settle(r);
+  EXPECT_EQ(r.location(), "/home");
+  r.goBranch(1);
+  settle(r);
+  ASSERT_EQ(held.size(), 3u);
+  holding = false;
+  r.goBranch(1);
+  settle(r);
+  EXPECT_EQ(r.location(), "/exams/horen/1/config");
+  holding = true;
+  held[0]();  // the back action let go
+  EXPECT_EQ(r.location(), "/exams");
+  EXPECT_EQ(held.size(), 3u);
+  r.go("/exams/lesen/2/config");
+  settle(r);
+  EXPECT_TRUE(r.pop());
+  EXPECT_EQ(r.location(), "/exams");
+  EXPECT_EQ(held.size(), 3u);
+  EXPECT_FALSE(r.handleBack());  // nothing to pop: nothing to ask
+  EXPECT_EQ(held.size(), 3u);
+  sub.cancel();
+  r.go("/exams/lesen/2/config");
+  settle(r);
+  EXPECT_TRUE(r.handleBack());
+  EXPECT_EQ(held.size(), 3u);
+  EXPECT_EQ(r.location(), "/exams");
 }
 
 TEST_F(Fixture, StandAloneRouteDiscardsTheShell) {

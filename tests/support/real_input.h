@@ -53,7 +53,7 @@ struct Control {
   std::string name;  // the accessible name
   std::string role, type, text;
   // "page", "chrome" (shell sidebar and bars), "overlay" (snack bars), "frame", "popup" (an
-  // open drop-down menu's items)
+  // open drop-down menu's items), "dialog" (a dialog window of the app's window)
   std::string area;
   Rect rect, visible;
   std::optional<Rect> scroller;  // the visible part of the scrolled window holding it

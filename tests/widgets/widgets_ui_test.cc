@@ -752,6 +752,34 @@ TEST_F(Ui, HubPageBuildsTheCardsNearTheScreen) {
   }
 }
 
+// A part's name longer than a line of its card goes on below instead of being cut: in the
+// grid's cards (four and two columns) and in the narrow list's tiles.
+TEST_F(Ui, HubTitlesWrapRatherThanBeingCut) {
+  ZrModuleExerciseTypePageProps s;
+  s.data.title = "Schreiben";
+  s.data.partLabelBuilder = [](int n) { return "Teil " + std::to_string(n); };
+  s.data.moduleKey = "schreiben";
+  s.data.progressLabel = "Fortschritt";
+  auto* page = Gtk::make_managed<ZrModuleExerciseTypePage>(s);
+  show(*page, 1280, 720);
+  page->setExerciseTypes(ExerciseTypesValue::data({type("1", 1, 0, "E-Mail an die Vermieterin")}));
+  struct Step {
+    int width, columns;
+    const char* title;
+  };
+  for (auto st : {Step{1280, 4, "zr-card-title"}, Step{700, 2, "zr-card-title"}, Step{360, 0, "zr-tile-title"}}) {
+    width(st.width);
+    ASSERT_TRUE(async::runUntil([&] { return page->gridColumns() == st.columns; }, std::chrono::seconds(5)))
+        << st.width;
+    auto* title = findAs<Gtk::Label>(page, st.title);
+    ASSERT_NE(title, nullptr) << st.width;
+    ASSERT_TRUE(async::runUntil([&] { return title->get_allocated_width() > 1; }, std::chrono::seconds(5)));
+    EXPECT_EQ(title->get_text(), "Teil 1 : E-Mail an die Vermieterin");
+    EXPECT_FALSE(pango_layout_is_ellipsized(title->get_layout()->gobj()))
+        << st.width << ": the title is cut at " << title->get_allocated_width() << " px";
+  }
+}
+
 TEST(HubEntries, TitlesPicturesAndKeys) {
   ZrModuleExerciseTypePageData d;
   d.partLabelBuilder = [](int n) { return "Teil " + std::to_string(n); };

@@ -120,7 +120,6 @@ class CoordinatorTest : public sorvani::app::testing::StoreTest {
     ui.polledCorrection = [this](const std::string& a, const std::string&, int score, const std::string& fb) {
       notices.push_back("polled " + a + " " + std::to_string(score) + " " + fb);
     };
-    ui.pollingStopped = [this] { notices.push_back("stopped"); };
     ui.storeFailed = [this](const std::string&) { notices.push_back("store failed"); };
     ui.refresh = [this](const std::string& t, const std::string&) { refreshed.push_back(t); };
     ui.lastHandled = [this] { return lastHandled; };
@@ -215,16 +214,20 @@ TEST_F(CoordinatorTest, ASlowPollIsNeverOverlapped) {
   EXPECT_EQ(repo->pollTimes.size(), 2u);
 }
 
-TEST_F(CoordinatorTest, PollingBacksOffAndStopsWithANotice) {
+// Without a correction the polls go on every 3 s for as long as the session lasts: no
+// cap, no growing wait, no notice of giving up.
+TEST_F(CoordinatorTest, PollingGoesOnEvery3sWithoutLimit) {
   submit("a1");
-  clock->advance(std::chrono::hours(2));
-  WritingPollingPolicy policy;
-  EXPECT_EQ(repo->pollTimes.size(), static_cast<std::size_t>(policy.maxPolls));
-  auto gap = [&](std::size_t i) { return repo->pollTimes[i] - repo->pollTimes[i - 1]; };
-  EXPECT_EQ(gap(1), 3s);
-  EXPECT_EQ(gap(policy.pollsAtInterval), 6s);
-  EXPECT_EQ(gap(repo->pollTimes.size() - 1), 60s);
-  EXPECT_EQ(notices, std::vector<std::string>{"stopped"});
+  clock->advance(std::chrono::hours(3));
+  ASSERT_EQ(repo->pollTimes.size(), static_cast<std::size_t>((3 * 3600 - 38) / 3 + 1));
+  for (std::size_t i = 1; i < repo->pollTimes.size(); ++i)
+    ASSERT_EQ(repo->pollTimes[i] - repo->pollTimes[i - 1], 3s) << "poll " << i;
+  EXPECT_TRUE(notices.empty());
+  EXPECT_TRUE(coordinator->hasTimers("a1"));
+  repo->completedRecord = completed("a1", 64);
+  clock->advance(3s);
+  async::runUntil([&] { return !notices.empty(); }, 5s);
+  EXPECT_EQ(notices, std::vector<std::string>{"polled a1 64 Gut strukturiert."});
   EXPECT_EQ(clock->pending(), 0u);
 }
 

@@ -126,7 +126,6 @@ const container::Provider<std::shared_ptr<WritingCorrectionCoordinator>> writing
             nullptr, feedback, currentL10n().format("writingScoreLine", {{"score", score}}),
             [attemptId, teilId] { openCorrection(attemptId, teilId); }, false);
       };
-      ui.pollingStopped = [] { ZrSnackBar::showInfo(nullptr, currentL10n().text("writingPollingStopped")); };
       ui.storeFailed = [](const std::string&) {
         ZrSnackBar::showError(nullptr, currentL10n().text("writingStoreFailed"));
       };

@@ -37,7 +37,10 @@ ZrModuleListTile::ZrModuleListTile(ZrModuleListTileProps props)
   auto* titleRow = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
   auto* title = shownLabel(props_.title, {"zr-title-small", "zr-bold", "zr-on-surface"});
   title->set_xalign(0);
+  title->set_line_wrap(true);
+  title->set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
   title->set_ellipsize(Pango::ELLIPSIZE_END);
+  title->set_lines(2);
   title->set_name("zr-tile-title");
   titleRow->pack_start(*title, true, true);
   if (props_.isDone) titleRow->pack_end(*buildZrModuleDoneMark(), Gtk::PACK_SHRINK);

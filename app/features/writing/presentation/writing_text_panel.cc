@@ -22,7 +22,10 @@ WritingTextPanel::WritingTextPanel(Glib::RefPtr<Gtk::TextBuffer> buffer, std::st
   view_.set_bottom_margin(8);
   view_.set_name("writing-text");
   view_.get_accessible()->set_name(hint);
-  scroll_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+  // A wrapping text view asks for the width it was last given as its minimum: through a
+  // POLICY_NEVER scroller that ratchets the window wider with every line typed. The text
+  // wraps at whatever width the page gives it instead.
+  scroll_.set_policy(Gtk::POLICY_EXTERNAL, Gtk::POLICY_AUTOMATIC);
   scroll_.add(view_);
   overlay_.add(scroll_);
   hint_.set_halign(Gtk::ALIGN_START);

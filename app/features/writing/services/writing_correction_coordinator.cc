@@ -1,7 +1,5 @@
 #include "app/features/writing/services/writing_correction_coordinator.h"
 
-#include <algorithm>
-
 #include "app/models/logging/log.h"
 #include "app/storage/store_support.h"
 #include "sorvani/async/task.h"
@@ -49,13 +47,6 @@ void WritingCorrectionCoordinator::scheduleFallbackPolling(const std::string& at
   });
 }
 
-std::chrono::milliseconds WritingCorrectionCoordinator::nextWait(int pollsDone) const {
-  if (pollsDone < policy_.pollsAtInterval) return policy_.interval;
-  int doublings = std::min(pollsDone - policy_.pollsAtInterval + 1, 20);
-  auto wait = policy_.interval * (1LL << doublings);
-  return std::min<std::chrono::milliseconds>(wait, policy_.maxInterval);
-}
-
 void WritingCorrectionCoordinator::armNext(const std::string& attemptId, std::chrono::milliseconds after) {
   auto it = timers_.find(attemptId);
   if (it == timers_.end()) return;
@@ -88,36 +79,26 @@ void WritingCorrectionCoordinator::pollOnce(const std::string& attemptId) {
   if (it == timers_.end()) return;
   auto& st = it->second;
   st.timer = 0;
-  if (st.inFlight) {  // a slow request: this tick is skipped, never overlapped
-    return armNext(attemptId, nextWait(st.polls));
-  }
-  st.polls += 1;
+  armNext(attemptId, policy_.interval);
+  if (st.inFlight) return;  // a slow request: this tick is skipped, never overlapped
   st.inFlight = true;
-  const bool last = st.polls >= policy_.maxPolls;
-  if (!last) armNext(attemptId, nextWait(st.polls));
   std::weak_ptr<int> epoch = epoch_;
   async::spawn(
-      [](WritingCorrectionCoordinator* self, std::weak_ptr<int> epoch, std::string attemptId, std::string teilId,
-         bool last) -> async::Task<void> {
-        bool handled = false;
+      [](WritingCorrectionCoordinator* self, std::weak_ptr<int> epoch, std::string attemptId,
+         std::string teilId) -> async::Task<void> {
         try {
           auto service = self->service_();
           auto attempt = co_await service->fetchCompletedAttempt(attemptId);
           if (epoch.expired()) co_return;
-          if (attempt) handled = co_await self->onPollingCompletedAttempt(*attempt, teilId);
+          if (attempt) co_await self->onPollingCompletedAttempt(*attempt, teilId);
         } catch (...) {
           // The next tick tries again.
           log::swallowed("writing", "asking the server for a correction");
         }
         if (epoch.expired()) co_return;
         auto it = self->timers_.find(attemptId);
-        if (it == self->timers_.end()) co_return;
-        it->second.inFlight = false;
-        if (last && !handled && !self->alreadyHandled(attemptId)) {
-          self->cancelFallbackPolling(attemptId);
-          if (self->ui_.pollingStopped) self->ui_.pollingStopped();
-        }
-      }(this, epoch, attemptId, st.teilId, last),
+        if (it != self->timers_.end()) it->second.inFlight = false;
+      }(this, epoch, attemptId, st.teilId),
       "writing correction poll");
 }
 

@@ -27,8 +27,6 @@ struct WritingCoordinatorUi {
   // Short notice of the poll road: title = score line, message = feedback; tap opens the result.
   std::function<void(const std::string& attemptId, const std::string& teilId, int score, const std::string& feedback)>
       polledCorrection;
-  // Polling gave up: the correction will appear in the history.
-  std::function<void()> pollingStopped;
   // A correction could not be stored (reported; the next poll tries again).
   std::function<void(const std::string& message)> storeFailed;
   // writingAttemptsProvider(teilId), writingExerciseTypesProvider, homeDataProvider, the cached result
@@ -39,12 +37,10 @@ struct WritingCoordinatorUi {
   std::function<void(const std::string& attemptId)> handled;
 };
 
+// Polling goes on at `interval` until the attempt is handled or the session changes.
 struct WritingPollingPolicy {
   std::chrono::milliseconds firstDelay{35000};
   std::chrono::milliseconds interval{3000};
-  int pollsAtInterval = 20;                      // then the wait doubles each time …
-  std::chrono::milliseconds maxInterval{60000};  // … up to this
-  int maxPolls = 40;                             // and polling stops after this many requests
 };
 
 class WritingCorrectionCoordinator {
@@ -70,14 +66,12 @@ class WritingCorrectionCoordinator {
  private:
   struct PollState {
     WritingScheduler::Id timer = 0;
-    int polls = 0;
     bool inFlight = false;
     std::string teilId;
   };
   void armNext(const std::string& attemptId, std::chrono::milliseconds after);
   void pollOnce(const std::string& attemptId);
   void cancelFallbackPolling(const std::string& attemptId);
-  std::chrono::milliseconds nextWait(int pollsDone) const;
   bool alreadyHandled(const std::string& attemptId) const;
   void markHandled(const std::string& attemptId);
   static ExerciseAttempt toExerciseAttempt(const WritingCorrectionResult& r);

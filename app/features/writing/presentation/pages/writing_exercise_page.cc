@@ -101,6 +101,9 @@ WritingExercisePage::WritingExercisePage(container::Container& c, std::string ty
           if (token && !token->empty()) sockets->connect(*token);
         }(c_.read(writingSocketClientProvider), c_.read(secureStorageProvider)),
         "writing socket");
+  // The shell's navigation and the back action ask as Leave does.
+  if (auto* r = rootRouter())
+    subs_.push_back(r->addLeaveGuard([this](std::function<void()> proceed) { return askBeforeLeaving(proceed); }));
   layOut();
   showTask();
   show_all();
@@ -301,33 +304,42 @@ async::Task<void> WritingExercisePage::validate(async::LivenessToken alive) {
   }
   submitting_ = true;
   if (fab_) fab_->set_sensitive(false);
+  // Once the server has the text, its correction is waited for even if the learner has left
+  // meanwhile: from the POST on only the container and these copies are used, not the page.
+  container::Container& c = c_;
+  const std::string type = type_;
+  const bool timed = timed_;
+  auto sessionOver = std::make_shared<bool>(false);
+  auto sessionEnd = onSessionEnded(c, [sessionOver] { *sessionOver = true; });
   std::string attemptId = newAttemptId();
   try {
-    auto token = co_await appSecureStorage(c_.read(secureStorageProvider)).getAuthToken();
+    auto token = co_await appSecureStorage(c.read(secureStorageProvider)).getAuthToken();
     if (!alive) co_return;
-    if (token && !token->empty()) c_.read(writingSocketClientProvider)->connect(*token);
-    auto payload = co_await c_.future(writingExercisePayloadProvider(type_));
+    if (token && !token->empty()) c.read(writingSocketClientProvider)->connect(*token);
+    auto payload = co_await c.future(writingExercisePayloadProvider(type));
     if (!alive) co_return;
     if (payload.id.empty()) throw std::logic_error("Writing exercise id missing");
-    auto service = c_.read(writingServiceProvider);
+    auto service = c.read(writingServiceProvider);
     auto returned = co_await service->submitExercise(payload.id, text, attemptId);
-    if (!alive) co_return;
-    co_await service->registerSubmittedAttempt(returned, type_);
-    if (!alive) co_return;
-    auto coordinator = c_.read(writingCorrectionCoordinatorProvider);
-    coordinator->registerPending(returned, type_);
+    if (*sessionOver) co_return;
+    co_await service->registerSubmittedAttempt(returned, type);
+    if (*sessionOver) co_return;
+    auto coordinator = c.read(writingCorrectionCoordinatorProvider);
+    coordinator->registerPending(returned, type);
     try {
-      auto analytics = c_.read(analyticsServiceProvider);
-      co_await analytics->logExerciseCompleted(false, AnalyticsModule::writing, c_.read(analyticsSessionTypeProvider),
-                                               timed_);
+      auto analytics = c.read(analyticsServiceProvider);
+      co_await analytics->logExerciseCompleted(false, AnalyticsModule::writing, c.read(analyticsSessionTypeProvider),
+                                               timed);
     } catch (...) {
       log::swallowed("writing", "logging the completed exercise");
     }
+    if (*sessionOver) co_return;
+    coordinator->scheduleFallbackPolling(returned, type);
     if (!alive) co_return;
-    coordinator->scheduleFallbackPolling(returned, type_);
     ZrSnackBar::showInfo(nullptr, currentL10n().text("writingAnswerSubmittedBody"),
                          currentL10n().text("writingAnswerSubmitted"));
-    if (auto* r = rootRouter()) r->pop();
+    // Off screen in another branch of the shell, the page is not what a pop would take away.
+    if (auto* r = rootRouter(); r && get_mapped()) r->pop();
     co_return;
   } catch (const std::exception& e) {
     // A submission that failed on the network is already queued under its own id; the text
@@ -341,11 +353,19 @@ async::Task<void> WritingExercisePage::validate(async::LivenessToken alive) {
 }
 
 void WritingExercisePage::leave() {
-  bool timedRun = timed_ && !viewOnly_;
-  if (!timedRun || trimmed(buffer_->get_text().raw()).empty()) {
+  auto pop = [] {
     if (auto* r = rootRouter()) r->pop();
-    return;
-  }
+  };
+  if (!askBeforeLeaving(pop)) pop();
+}
+
+// A timed run's typed text is lost when the page goes: every way off the page asks first.
+bool WritingExercisePage::askBeforeLeaving(std::function<void()> proceed) {
+  // A page under another, a text on its way to the server, or the tour's sample loses nothing.
+  bool timedRun = timed_ && !viewOnly_;
+  if (!timedRun || submitting_ || !get_mapped() || trimmed(buffer_->get_text().raw()).empty() ||
+      c_.read(isProductTourActiveProvider))
+    return false;
   auto* top = dynamic_cast<Gtk::Window*>(get_toplevel());
   leaveDialog_ = std::make_unique<Gtk::MessageDialog>(currentL10n().text("writingLeaveConfirmTitle"), false,
                                                       Gtk::MESSAGE_QUESTION, Gtk::BUTTONS_NONE, true);
@@ -356,12 +376,18 @@ void WritingExercisePage::leave() {
   dialog->add_button(currentL10n().text("writingLeaveConfirmDiscard"), Gtk::RESPONSE_ACCEPT);
   dialog->set_default_response(Gtk::RESPONSE_CANCEL);
   auto alive = alive_.token();
-  dialog->signal_response().connect([dialog, alive](int response) {
+  dialog->signal_response().connect([this, dialog, alive, proceed = std::move(proceed)](int response) {
     dialog->hide();
-    if (response == Gtk::RESPONSE_ACCEPT && alive)
-      if (auto* r = rootRouter()) r->pop();
+    if (response != Gtk::RESPONSE_ACCEPT || !alive) return;
+    // Discarded for good: a page that stays in its branch of the shell must not hand the
+    // text in when its clock runs out.
+    countdownStarted_ = true;
+    countdown_.cancel();
+    buffer_->set_text("");
+    proceed();
   });
   dialog->show();
+  return true;
 }
 
 }  // namespace sorvani::app

@@ -3,6 +3,7 @@
 // the hand-in button and, when timed, the clock that hands the text in at zero. In the
 // exams catalogue it only shows the task.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,6 +39,9 @@ class WritingExercisePage : public Gtk::Box {
   void renderTimer();
   void startCountdownIfNeeded(int seconds);
   void runGateThenValidate();
+  // Asks "Text verwerfen?" when leaving would lose typed work; `proceed` leaves if the learner
+  // agrees. False when there is nothing to ask.
+  bool askBeforeLeaving(std::function<void()> proceed);
   async::Task<void> validate(async::LivenessToken alive);
   int writingSeconds() const;
 

@@ -94,9 +94,16 @@ class Router {
   bool canPop() const;
   // Removes the top page of the visible stack; false when there is nothing to pop.
   bool pop(PopResult result = std::nullopt);
-  // The back action: the newest back handler may refuse it; otherwise pop().
+  // The back action: the newest back handler may refuse it; otherwise pop() (which a leave
+  // guard may hold).
   bool handleBack();
   [[nodiscard]] async::Subscription addBackHandler(std::function<bool()> handler);
+  // A page with work the learner would lose may hold the navigations that take it off screen
+  // without its own say (the back action, goBranch): `guard` returns true when it holds one,
+  // and runs `proceed` later if the learner lets the page go. The newest guard asks first.
+  // go(), push() and pop() are never held: they are the app's own decisions.
+  using LeaveGuard = std::function<bool(std::function<void()> proceed)>;
+  [[nodiscard]] async::Subscription addLeaveGuard(LeaveGuard guard);
   // Runs the redirect again on the current location (after a session change).
   void refresh();
   // Shows shell branch `index` with its stack as it was left; a branch never visited, or
@@ -138,6 +145,9 @@ class Router {
   };
 
   void enqueue(Request r);
+  void enqueueBranch(int index, bool initialLocation);
+  // Whether a leave guard holds the navigation `proceed` would run.
+  bool held(std::function<void()> proceed);
   static async::Task<void> pump(Router* self, async::LivenessToken alive);
   async::Task<Resolution> resolve(std::string location, std::any extra, async::LivenessToken alive);
   void commit(const Request& r, Resolution res);
@@ -166,6 +176,7 @@ class Router {
   async::StreamController<int> changes_;
   std::vector<std::pair<std::uint64_t, std::shared_ptr<NavigatorObserver>>> observers_;
   std::vector<std::pair<std::uint64_t, std::function<bool()>>> backHandlers_;
+  std::vector<std::pair<std::uint64_t, LeaveGuard>> leaveGuards_;
   std::uint64_t nextHandle_ = 1;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   async::Liveness liveness_;
