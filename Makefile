@@ -13,16 +13,20 @@ CMAKE_FLAGS = -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DSORVANI_API_BASE_URL=$(DEV_URL) -DSORVANI_WEB_APP_URL=$(DEV_URL) \
   -DSORVANI_PROBE_URL=$(DEV_URL)/health $(EXTRA_CMAKE_FLAGS)
 
-.PHONY: run test deps build sanitize fuzz
+.PHONY: run test deps configure build sanitize fuzz
 
 deps:
 	bash scripts/install-deps
 
-build: deps
+configure: deps
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
+
+build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# The app and what it runs (target `bundle`); the tests and benchmarks wait for `make test`.
+run: configure
+	cmake --build $(BUILD) -j $(JOBS) --target bundle
 	DEV_PORT=$(DEV_PORT) bash scripts/run-app $(BUILD)
 
 test: build

@@ -521,6 +521,26 @@ Json memoryJson() {
   return Json{{"heapInUse", mi.uordblks + mi.hblkhd}, {"heapFree", mi.fordblks}, {"rssKb", rssKb}};
 }
 
+// The widgets a page maps, internal children (a button's label, a scrolled window's bars)
+// included: what a switch to it lays out and draws.
+int mappedWidgets(GtkWidget* w) {
+  if (!gtk_widget_get_mapped(w)) return 0;
+  int n = 1;
+  if (GTK_IS_CONTAINER(w)) {
+    gtk_container_forall(
+        GTK_CONTAINER(w), [](GtkWidget* child, gpointer total) { *static_cast<int*>(total) += mappedWidgets(child); },
+        &n);
+  }
+  return n;
+}
+
+Json widgetsJson() {
+  auto* view = router::RouterView::root();
+  Gtk::Widget* page = view ? view->visiblePage() : nullptr;
+  if (!page) return Json{{"mapped", nullptr}};
+  return Json{{"mapped", mappedWidgets(GTK_WIDGET(page->gobj()))}, {"route", view->router().location()}};
+}
+
 Json answer(const std::string& line) {
   try {
     if (line == "state") return stateJson();
@@ -534,6 +554,7 @@ Json answer(const std::string& line) {
     if (line == "heightpath") return Json{{"path", widthPath(true)}};
     if (line == "memory") return memoryJson();
     if (line == "whole") return wholeJson();
+    if (line == "widgets") return widgetsJson();
     if (line == "idle")
       return Json{{"syncs", gSyncs}, {"pending", static_cast<bool>(gdk_events_pending())}, {"buttons", gButtons}};
     if (line == "events") {

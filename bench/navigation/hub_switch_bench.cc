@@ -1,20 +1,23 @@
-// hub_switch_bench [--rounds N]
+// hub_switch_bench [--rounds N] [--only cards|sidebar]
 //
 // Click to first frame of a page switch, the app beside a GtkStack of prebuilt pages in the
 // same run. The app (the built bundle, signed in against tools/dev-backend, 1280x720) goes
-// from the practice hub to each module hub and back by clicks through the X server; the
-// reference (prebuilt_stack_window, the kit's cards and hub template, every page built
-// before its window was shown) makes the same clicks on an X server of the bench's own. They
-// take turns switch by switch, so drift on a shared machine hits both sides of a pair.
+// by sidebar clicks from the practice hub to the exams catalogue and back, and by the
+// practice hub's cards to each module hub and back; the reference (prebuilt_stack_window:
+// a sidebar, the kit's cards and hub template, and a catalogue page mapping as many widgets
+// as the app's, every page built before its window was shown) makes the same clicks on an X
+// server of the bench's own. They take turns switch by switch, so drift on a shared machine
+// hits both sides of a pair.
 //
-// A switch is timed from the button's release, sent with XTest, to the first frame that
-// repaints most of the window (XDAMAGE; a pressed card or an item's highlight repaints far
-// less), then waits until the app's probe shows the new route. Each switch
-// starts with the pointer resting on the control and the window drawing nothing. The
-// first round visits every hub for the first time and is reported apart.
+// A switch is timed from the button's release, sent with XTest after its press, to the first
+// frame that repaints a good part of the window (XDAMAGE): 35 % after a sidebar click (the
+// item's own highlight repaints far less), 60 % after a card's (a pressed card with its
+// neighbours' shadows repaints up to about 40 %); then it waits until the app's probe shows
+// the new route. Each switch starts with the pointer resting on the control and the window
+// drawing nothing. The first visit of each page is reported apart.
 //
-// Under X with a window manager, in a keyring session:
-//   xvfb-run -a -s "-screen 0 1920x1080x24" bench/session build/bin/hub_switch_bench
+// Under X with a window manager, in a keyring session, on two processors:
+//   taskset -c 0,1 xvfb-run -a -s "-screen 0 1920x1080x24" bench/session build/bin/hub_switch_bench
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -50,6 +53,10 @@ struct Hub {
   const char* route;
   const char* refCard;  // the reference's
 };
+
+// The sidebar's items: the practice hub and the exams catalogue.
+constexpr const char* kPracticeItem = "zr-sidebar-item-1";
+constexpr const char* kExamsItem = "zr-sidebar-item-3";
 
 constexpr Hub kHubs[] = {{"ueben-card-schreiben", "/writing", "card-schreiben"},
                          {"ueben-card-hoeren", "/listening", "card-hoeren"},
@@ -163,7 +170,7 @@ Clock::time_point release(Display* dpy) {
 // The reference window on its own X server: started, its controls read from its output.
 class Reference {
  public:
-  Reference(const std::string& path, OwnXServer& x, const std::string& dataDir) : x_(x) {
+  Reference(const std::string& path, OwnXServer& x, const std::string& dataDir, int examsWidgets) : x_(x) {
     int fds[2];
     if (pipe(fds) != 0) return;
     std::vector<std::string> env;
@@ -173,7 +180,9 @@ class Reference {
     env.push_back("DISPLAY=" + x.name());
     env.push_back("SORVANI_DATA_DIR=" + dataDir);
     env.push_back("NO_AT_BRIDGE=1");
-    std::vector<char*> envp, argv{const_cast<char*>(path.c_str()), nullptr};
+    std::string widgets = std::to_string(examsWidgets);
+    std::vector<char*> envp,
+        argv{const_cast<char*>(path.c_str()), const_cast<char*>("--exams-widgets"), widgets.data(), nullptr};
     for (auto& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
     posix_spawn_file_actions_t actions;
@@ -191,6 +200,7 @@ class Reference {
       int x = 0, y = 0;
       if (std::sscanf(line, "window %lu", &xid) == 1) window_ = xid;
       else if (std::sscanf(line, "control %127s %d %d", name, &x, &y) == 3) controls_[name] = {x, y};
+      else if (std::sscanf(line, "exams-widgets %d", &x) == 1) pageWidgets_ = x;
       else if (std::strncmp(line, "ready", 5) == 0) break;
     }
     if (out) std::fclose(out);
@@ -203,6 +213,7 @@ class Reference {
   }
   bool ok() const { return window_ != 0 && !controls_.empty(); }
   Window window() const { return window_; }
+  int pageWidgets() const { return pageWidgets_; }
   // Rests the pointer on the control (root coordinates of the reference's server).
   bool moveTo(const std::string& control) {
     auto it = controls_.find(control);
@@ -220,6 +231,7 @@ class Reference {
   OwnXServer& x_;
   pid_t pid_ = -1;
   Window window_ = 0;
+  int pageWidgets_ = -1;
   std::map<std::string, std::pair<int, int>> controls_;
 };
 
@@ -229,6 +241,15 @@ double median(std::vector<double> v) {
   return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
+// "median (least..greatest)".
+std::string spread(const std::vector<double>& v, const char* format) {
+  char a[32], b[32], c[32];
+  std::snprintf(a, sizeof a, format, median(v));
+  std::snprintf(b, sizeof b, format, *std::min_element(v.begin(), v.end()));
+  std::snprintf(c, sizeof c, format, *std::max_element(v.begin(), v.end()));
+  return std::string(a) + " (" + b + ".." + c + ")";
+}
+
 struct Series {
   std::vector<double> app, ref;
   void add(double a, double r) {
@@ -236,46 +257,40 @@ struct Series {
     app.push_back(a);
     ref.push_back(r);
   }
-  // The median of the ratios pair by pair.
-  double pairedRatio() const {
+  // The ratios pair by pair.
+  std::vector<double> ratios() const {
     std::vector<double> r;
     for (std::size_t i = 0; i < app.size(); ++i) r.push_back(app[i] / ref[i]);
-    return median(r);
+    return r;
   }
   void print(const char* what) const {
     if (app.empty()) {
-      std::printf("  %-44s no pairs\n", what);
+      std::printf("  %-42s no pairs\n", what);
       return;
     }
-    std::printf("  %-44s app %6.1f ms  prebuilt stack %6.1f ms  paired ratio %5.2fx  (%zu pairs)\n", what, median(app),
-                median(ref), pairedRatio(), app.size());
+    std::printf("  %-42s app %s ms  prebuilt stack %s ms  paired ratio %sx  (%zu pairs)\n", what,
+                spread(app, "%.1f").c_str(), spread(ref, "%.1f").c_str(), spread(ratios(), "%.2f").c_str(), app.size());
   }
 };
 
 // A page switch repaints the whole page area (1000x720 of 1280x720 beside the sidebar); a
-// pressed card with its neighbours' shadows repaints up to about 40 %.
-constexpr double kPageShare = 0.6;
+// pressed card with its neighbours' shadows repaints up to about 40 %, a sidebar item's press
+// and highlight a few per cent.
+constexpr double kCardPageShare = 0.6;
+constexpr double kSidebarPageShare = 0.35;
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  int rounds = 20;
+  int rounds = 21;
+  std::string only;
   for (int i = 1; i + 1 < argc; ++i) {
     if (!std::strcmp(argv[i], "--rounds")) rounds = std::max(1, std::atoi(argv[++i]));
+    else if (!std::strcmp(argv[i], "--only")) only = argv[++i];
   }
+  const bool cards = only != "sidebar", sidebar = only != "cards";
   const std::filesystem::path runner = bundleRunner();
   const std::string refPath = (std::filesystem::path(argv[0]).parent_path() / "prebuilt_stack_window").string();
-
-  OwnXServer refX(1280, 720);
-  if (!refX.ok()) {
-    std::fprintf(stderr, "no X server for the reference\n");
-    return 1;
-  }
-  Reference ref(refPath, refX, (runner.parent_path() / "data").string());
-  if (!ref.ok()) {
-    std::fprintf(stderr, "the reference (%s) did not start\n", refPath.c_str());
-    return 1;
-  }
 
   DevBackend backend;
   auto app = std::make_unique<RealApp>(AppOptions{.apiBaseUrl = backend.baseUrl()});
@@ -286,7 +301,7 @@ int main(int argc, char** argv) {
     app->waitRoute("/");
   }
   signInFromWelcome(*app);
-  app->click("Üben");
+  app->click(kPracticeItem);
   if (!app->waitRoute("/ueben")) {
     std::fprintf(stderr, "the practice hub did not open; on %s\n", app->state().route.c_str());
     return 1;
@@ -295,21 +310,20 @@ int main(int argc, char** argv) {
   Display* appDpy = XOpenDisplay(nullptr);  // open until the process ends: the watch's damage lives on it
   if (!appDpy) return 1;
   DamageWatch appWatch(appDpy, app->state().xid);
-  DamageWatch refWatch(refX.display(), ref.window());
-  if (!appWatch.ok() || !refWatch.ok()) {
+  if (!appWatch.ok()) {
     std::fprintf(stderr, "no damage reports\n");
     return 1;
   }
 
   // One switch of the app: the pointer rests on the control, the window is still, then the
   // click; done once the probe shows the route's own page.
-  auto appSwitch = [&](const char* control, const std::string& route) -> double {
+  auto appSwitch = [&](const char* control, const std::string& route, double share) -> double {
     app->hover(control);
     appWatch.settle();
     const std::string pageBefore = app->state().page;
     clickHere(appDpy);
     const auto t0 = release(appDpy);
-    const double ms = appWatch.pageFrame(t0, kPageShare);
+    const double ms = appWatch.pageFrame(t0, share);
     const bool shown = app->waitFor(
         [&](const AppState& s) { return s.route == route && !s.page.empty() && s.page != pageBefore; }, 20s);
     if (!shown) {
@@ -318,34 +332,84 @@ int main(int argc, char** argv) {
     }
     return ms;
   };
-  auto refSwitch = [&](const char* control) -> double {
+
+  // The catalogue's first visit, before the reference knows how large a page to build.
+  Series firstExams;
+  double firstExamsMs = -1;
+  int examsWidgets = 0;
+  if (sidebar) {
+    firstExamsMs = appSwitch(kExamsItem, "/exams", kSidebarPageShare);
+    if (firstExamsMs == -2) return 1;
+    app->waitStill();
+    examsWidgets = app->pageWidgets();
+    if (appSwitch(kPracticeItem, "/ueben", kSidebarPageShare) == -2) return 1;
+  }
+
+  OwnXServer refX(1280, 720);
+  if (!refX.ok()) {
+    std::fprintf(stderr, "no X server for the reference\n");
+    return 1;
+  }
+  Reference ref(refPath, refX, (runner.parent_path() / "data").string(), std::max(examsWidgets, 1));
+  if (!ref.ok()) {
+    std::fprintf(stderr, "the reference (%s) did not start\n", refPath.c_str());
+    return 1;
+  }
+  DamageWatch refWatch(refX.display(), ref.window());
+  if (!refWatch.ok()) {
+    std::fprintf(stderr, "no damage reports from the reference\n");
+    return 1;
+  }
+  auto refSwitch = [&](const char* control, double share) -> double {
     if (!ref.moveTo(control)) return -2;
     refWatch.settle();
     clickHere(refX.display());
     const auto t0 = release(refX.display());
-    return refWatch.pageFrame(t0, kPageShare);
+    return refWatch.pageFrame(t0, share);
   };
 
-  Series firstOut, out, back;
+  Series firstOut, out, back, toExams, fromExams;
   int unseen = 0;
+  auto pair = [&](double a, double r, Series* series) {
+    if (a == -2 || r == -2) return false;
+    unseen += (a < 0) + (r < 0);
+    if (series) series->add(a, r);
+    return true;
+  };
+  if (sidebar) {
+    const double r = refSwitch("exams", kSidebarPageShare);
+    if (!pair(firstExamsMs, r, &firstExams) || !pair(0, refSwitch("practice", kSidebarPageShare), nullptr)) return 1;
+  }
   for (int round = 0; round <= rounds; ++round) {
     for (const Hub& hub : kHubs) {
-      const double a = appSwitch(hub.card, hub.route);
-      const double r = refSwitch(hub.refCard);
-      const double ab = appSwitch("Üben", "/ueben");
-      const double rb = refSwitch("practice");
-      if (a == -2 || ab == -2 || r == -2 || rb == -2) return 1;
-      unseen += (a < 0) + (r < 0) + (ab < 0) + (rb < 0);
-      (round == 0 ? firstOut : out).add(a, r);
-      if (round > 0) back.add(ab, rb);
+      if (!cards) break;
+      const double a = appSwitch(hub.card, hub.route, kCardPageShare);
+      if (!pair(a, refSwitch(hub.refCard, kCardPageShare), round == 0 ? &firstOut : &out)) return 1;
+      const double ab = appSwitch(kPracticeItem, "/ueben", kCardPageShare);
+      if (!pair(ab, refSwitch("practice", kCardPageShare), round == 0 ? nullptr : &back)) return 1;
+    }
+    if (sidebar && round > 0) {
+      const double a = appSwitch(kExamsItem, "/exams", kSidebarPageShare);
+      if (!pair(a, refSwitch("exams", kSidebarPageShare), &toExams)) return 1;
+      const double ab = appSwitch(kPracticeItem, "/ueben", kSidebarPageShare);
+      if (!pair(ab, refSwitch("practice", kSidebarPageShare), &fromExams)) return 1;
     }
   }
 
-  std::printf("hub_switch_bench: click to first frame, 1280x720, %d rounds over %zu module hubs (medians)\n", rounds,
-              std::size(kHubs));
-  firstOut.print("practice hub -> module hub, first visit");
-  out.print("practice hub -> module hub, seen before");
-  back.print("module hub -> practice hub");
+  std::printf("hub_switch_bench: click to first frame, 1280x720, %d rounds (medians, least..greatest)\n", rounds);
+  if (sidebar) {
+    std::printf("  sidebar clicks; the exams catalogue maps %d widgets, the reference's page %d\n", examsWidgets,
+                ref.pageWidgets());
+    firstExams.print("practice hub -> exams, first visit");
+    toExams.print("practice hub -> exams, seen before");
+    fromExams.print("exams -> practice hub");
+  }
+  if (cards) {
+    std::printf("  the practice hub's cards over %zu module hubs\n", std::size(kHubs));
+    firstOut.print("practice hub -> module hub, first visit");
+    out.print("practice hub -> module hub, seen before");
+    back.print("module hub -> practice hub (sidebar)");
+  }
   if (unseen) std::printf("  %d switches showed no frame repainting the page\n", unseen);
   return 0;
 }

@@ -1,23 +1,32 @@
-// startup_bench [--runs N] [--sorvani PATH] [--baseline PATH] [--baseline-c PATH] [--frames DIR]
+// startup_bench [--runs N] [--cold N] [--cpus LIST|all] [--memory-after S] [--sorvani PATH]
+//               [--baseline PATH] [--baseline-c PATH] [--frames DIR]
 //
 // What a learner sees, side by side with a one-label gtkmm window and the same window in plain
 // GTK, on an X server of the bench's own (kept connected throughout, as a desktop would be):
-//   - exec -> the first painted frame that is not blank (one colour throughout), watched on
-//     the X server with XDAMAGE; not the window being mapped;
-//   - exec -> the page whole: the first frame in which every text and button of the page
+//   - fork -> the first painted frame that is not blank (one colour throughout), watched on
+//     the X server with XDAMAGE; not the window being mapped (that time is printed too);
+//   - fork -> the page whole: the first frame in which every text and button of the page
 //     is drawn at full opacity (an entrance may still move them). The app reports when it
 //     painted that frame through its state probe; the one-label window is whole in its
 //     first frame;
-//   - for the app a first start (a fresh home: the slides; the bundle's files dropped from the
-//     page cache before, as after installing or a reboot) and a later start in the home the
-//     first start left (caches and preferences kept, the slides marked seen: the welcome page);
-//   - resident, private and anonymous memory (smaps_rollup) 3 s after start.
+//   - for the app a first start (a fresh home: the slides) and a later start in the home the
+//     first start left (caches and preferences kept, the slides marked seen: the welcome
+//     page), both with the bundle's files in the page cache, as on a desktop where it ran
+//     before;
+//   - resident, private and anonymous memory (smaps_rollup) S seconds (5) after the first
+//     frame.
 // The programs take turns, run by run, so drift on a shared machine hits all of them; the
-// ratios are medians of the ratios run by run.
+// ratios are medians of the ratios run by run, with their least and greatest. After the warm
+// rounds, --cold N more pairs (3 by default, 0: none) time a first start with the bundle's
+// files dropped from the page cache before (as after installing or a reboot) beside the gtkmm
+// window: apart, since a dropped bundle would make the next warm start a cold one.
+// The bench, its X server and the programs run on two processors (--cpus: the first two this
+// process may use, or a list as "2,3", or all), as a learner's small laptop has.
 // Run it in a D-Bus session with a keyring, as the app finds on a desktop: bench/session.
 // --frames DIR: no timing; one start of each program, saving every frame of its first 2 s
 // (DIR/<n>/frame-NNN-<ms>.ppm), to look at what a start shows.
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -98,8 +107,42 @@ void evict(const std::vector<std::string>& files) {
   }
 }
 
-bool runOnce(OwnXServer& x, Program& p, const TempHome& home, Sample& out, const std::vector<std::string>& bundle,
-             const std::string& frames = "") {
+// Keeps this process, and so the X server and every program it starts, on `spec`'s
+// processors: "all" leaves them as they are; an empty spec takes the first two allowed.
+std::string pinTo(const std::string& spec) {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (spec == "all" || sched_getaffinity(0, sizeof allowed, &allowed) != 0) return "all processors";
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  std::string names;
+  auto take = [&](int cpu) {
+    CPU_SET(cpu, &set);
+    names += (names.empty() ? "" : ",") + std::to_string(cpu);
+  };
+  if (spec.empty()) {
+    for (int cpu = 0; cpu < CPU_SETSIZE && CPU_COUNT(&set) < 2; ++cpu) {
+      if (CPU_ISSET(cpu, &allowed)) take(cpu);
+    }
+  } else {
+    for (std::size_t at = 0; at < spec.size();) {
+      const int cpu = std::atoi(spec.c_str() + at);
+      if (cpu >= 0 && cpu < CPU_SETSIZE) take(cpu);
+      at = spec.find(',', at);
+      at = at == std::string::npos ? spec.size() : at + 1;
+    }
+  }
+  if (CPU_COUNT(&set) == 0 || sched_setaffinity(0, sizeof set, &set) != 0) return "all processors (not pinned)";
+  return "processors " + names;
+}
+
+struct RunOptions {
+  double memoryAfterMs = 5000;
+  std::string frames;  // saves the frames of the start there instead of timing it
+};
+
+bool runOnce(OwnXServer& x, const Program& p, const TempHome& home, Sample& out, const std::vector<std::string>& bundle,
+             const RunOptions& ro) {
   if (p.evict) evict(bundle);
   // The slides marked seen in the preferences the first start left: its first-open mark and
   // anything else it stored stay, as they do for a learner's second start.
@@ -122,8 +165,8 @@ bool runOnce(OwnXServer& x, Program& p, const TempHome& home, Sample& out, const
   }
   FrameWatchOptions o;
   o.timeoutMs = 30000;
-  if (!frames.empty()) {
-    o.saveFramesTo = frames;
+  if (!ro.frames.empty()) {
+    o.saveFramesTo = ro.frames;
     o.afterContentMs = 2000;
     o.pollMs = 15;
   }
@@ -142,8 +185,9 @@ bool runOnce(OwnXServer& x, Program& p, const TempHome& home, Sample& out, const
     }
     out.wholeMs = std::max(w.contentMs, whole.ms);
   }
-  auto at3s = t0 + std::chrono::seconds(3);
-  if (WatchClock::now() < at3s) std::this_thread::sleep_until(at3s);
+  // What the process keeps once its start is over and it waits for the learner.
+  const auto settled = t0 + std::chrono::microseconds(static_cast<long long>((w.contentMs + ro.memoryAfterMs) * 1000));
+  if (WatchClock::now() < settled) std::this_thread::sleep_until(settled);
   Memory m = processMemory(pid);
   out.rssKb = m.rssKb;
   out.privateKb = m.privateKb;
@@ -153,118 +197,152 @@ bool runOnce(OwnXServer& x, Program& p, const TempHome& home, Sample& out, const
   return ok;
 }
 
-template <class F>
-double median(const std::vector<Sample>& s, F f) {
-  std::vector<double> v;
-  for (auto& x : s) v.push_back(f(x));
+double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   if (v.empty()) return 0;
   return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
 template <class F>
-std::pair<double, double> range(const std::vector<Sample>& s, F f) {
-  double lo = 1e18, hi = -1e18;
-  for (auto& x : s) lo = std::min(lo, f(x)), hi = std::max(hi, f(x));
-  return {lo, hi};
+std::vector<double> values(const std::vector<Sample>& s, F f) {
+  std::vector<double> v;
+  for (auto& x : s) v.push_back(f(x));
+  return v;
 }
 
-// Median of the ratios run by run (a over b), so that a slow stretch of the machine hits
-// both sides of each ratio.
+// "median (least..greatest)" of `v`, in `format`'s precision.
+std::string spread(const std::vector<double>& v, const char* format) {
+  if (v.empty()) return "-";
+  char a[32], b[32], c[32];
+  std::snprintf(a, sizeof a, format, median(v));
+  std::snprintf(b, sizeof b, format, *std::min_element(v.begin(), v.end()));
+  std::snprintf(c, sizeof c, format, *std::max_element(v.begin(), v.end()));
+  return std::string(a) + " (" + b + ".." + c + ")";
+}
+
+// The ratios run by run (a over b), so that a slow stretch of the machine hits both sides of
+// each ratio.
 template <class F>
-double pairedRatio(const std::vector<Sample>& a, const std::vector<Sample>& b, F f) {
-  std::vector<Sample> r;
-  for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
-    Sample s;
-    s.contentMs = f(a[i]) / f(b[i]);
-    r.push_back(s);
+std::vector<double> ratios(const std::vector<Sample>& a, const std::vector<Sample>& b, F f) {
+  std::vector<double> r;
+  for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i) r.push_back(f(a[i]) / f(b[i]));
+  return r;
+}
+
+const auto content = [](const Sample& s) { return s.contentMs; };
+const auto whole = [](const Sample& s) { return s.wholeMs; };
+const auto mapped = [](const Sample& s) { return s.mappedMs; };
+const auto rss = [](const Sample& s) { return static_cast<double>(s.rssKb); };
+const auto priv = [](const Sample& s) { return static_cast<double>(s.privateKb); };
+const auto anon = [](const Sample& s) { return static_cast<double>(s.anonKb); };
+
+void printRows(const std::vector<const Program*>& programs, double memoryAfterMs) {
+  std::printf("%-22s %-24s %-24s %-24s %-28s %-28s %-28s\n", "", "fork -> first frame ms", "fork -> page whole ms",
+              "fork -> mapped ms", "RSS KiB", "private KiB", "anonymous KiB");
+  for (auto* p : programs) {
+    std::printf("%-22s %-24s %-24s %-24s %-28s %-28s %-28s\n", p->name,
+                spread(values(p->samples, content), "%.1f").c_str(), spread(values(p->samples, whole), "%.1f").c_str(),
+                spread(values(p->samples, mapped), "%.1f").c_str(), spread(values(p->samples, rss), "%.0f").c_str(),
+                spread(values(p->samples, priv), "%.0f").c_str(), spread(values(p->samples, anon), "%.0f").c_str());
   }
-  return median(r, [](const Sample& s) { return s.contentMs; });
+  std::printf("(memory %.0f s after the first frame)\n", memoryAfterMs / 1000);
+}
+
+void printRatios(const Program& app, const Program& base) {
+  std::printf("ratio %-18s / %-13s: first frame %s  page whole %s  mapped %s  RSS %s  private %s  anonymous %s\n",
+              app.name, base.name, spread(ratios(app.samples, base.samples, content), "%.2f").c_str(),
+              spread(ratios(app.samples, base.samples, whole), "%.2f").c_str(),
+              spread(ratios(app.samples, base.samples, mapped), "%.2f").c_str(),
+              spread(ratios(app.samples, base.samples, rss), "%.2f").c_str(),
+              spread(ratios(app.samples, base.samples, priv), "%.2f").c_str(),
+              spread(ratios(app.samples, base.samples, anon), "%.2f").c_str());
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  int runs = 10;
-  std::string sorvani = SORVANI_RUNNER, baseline = BASELINE_WINDOW, baselineC = BASELINE_C_WINDOW, frames;
+  int runs = 21, coldRuns = 3;
+  std::string sorvani = SORVANI_RUNNER, baseline = BASELINE_WINDOW, baselineC = BASELINE_C_WINDOW, cpus;
+  RunOptions ro;
   for (int i = 1; i < argc; ++i) {
-    if (!std::strcmp(argv[i], "--runs") && i + 1 < argc) runs = std::atoi(argv[++i]);
+    if (!std::strcmp(argv[i], "--runs") && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
+    else if (!std::strcmp(argv[i], "--cold") && i + 1 < argc) coldRuns = std::max(0, std::atoi(argv[++i]));
+    else if (!std::strcmp(argv[i], "--cpus") && i + 1 < argc) cpus = argv[++i];
+    else if (!std::strcmp(argv[i], "--memory-after") && i + 1 < argc) ro.memoryAfterMs = std::atof(argv[++i]) * 1000;
     else if (!std::strcmp(argv[i], "--sorvani") && i + 1 < argc) sorvani = argv[++i];
     else if (!std::strcmp(argv[i], "--baseline") && i + 1 < argc) baseline = argv[++i];
     else if (!std::strcmp(argv[i], "--baseline-c") && i + 1 < argc) baselineC = argv[++i];
-    else if (!std::strcmp(argv[i], "--frames") && i + 1 < argc) frames = argv[++i];
+    else if (!std::strcmp(argv[i], "--frames") && i + 1 < argc) ro.frames = argv[++i];
   }
+  const std::string pinned = pinTo(cpus);
   OwnXServer x;
   if (!x.ok()) {
     std::fprintf(stderr, "could not start Xvfb\n");
     return 2;
   }
+  Program gtkmmWindow{"gtkmm window", baseline, false, false, false, {}};
   std::vector<Program> programs = {
       {"gtk window", baselineC, false, false, false, {}},
-      {"gtkmm window", baseline, false, false, false, {}},
-      {"app, first start", sorvani, true, false, true, {}},
+      gtkmmWindow,
+      {"app, first start", sorvani, true, false, false, {}},
       {"app, later start", sorvani, true, true, false, {}},
   };
   const std::size_t kBaselines = 2;
   const auto bundle = filesUnder(std::filesystem::path(sorvani).parent_path().string());
-  {
-    long long before = cachedBytes(bundle);
-    evict(bundle);
-    std::printf("bundle: %zu files; a first start drops them from the page cache (%.1f MiB cached -> %.1f MiB)\n",
-                bundle.size(), before / 1048576.0, cachedBytes(bundle) / 1048576.0);
-  }
   // Each window in a home of its own; the app's later start in the home of its first.
   auto round = [&](bool keep, const std::string& frameDir) {
     TempHome baselineHome, baselineCHome, appHome;
     for (std::size_t i = 0; i < programs.size(); ++i) {
-      std::string dir;
+      RunOptions o = ro;
+      o.frames.clear();
       if (!frameDir.empty()) {
-        dir = frameDir + "/" + std::to_string(i);
-        std::filesystem::create_directories(dir);
+        o.frames = frameDir + "/" + std::to_string(i);
+        std::filesystem::create_directories(o.frames);
       }
       Sample s;
       const TempHome& home = i == 0 ? baselineCHome : i == 1 ? baselineHome : appHome;
-      if (!runOnce(x, programs[i], home, s, bundle, dir)) return false;
+      if (!runOnce(x, programs[i], home, s, bundle, o)) return false;
       if (keep) programs[i].samples.push_back(s);
-      if (!dir.empty()) std::printf("%s: frames in %s\n", programs[i].name, dir.c_str());
+      if (!o.frames.empty()) std::printf("%s: frames in %s\n", programs[i].name, o.frames.c_str());
     }
     return true;
   };
-  if (!frames.empty()) return round(false, frames) ? 0 : 1;
+  if (!ro.frames.empty()) return round(false, ro.frames) ? 0 : 1;
+  std::printf("on %s; %d rounds, the bundle's %zu files in the page cache\n", pinned.c_str(), runs, bundle.size());
+  std::fflush(stdout);
   // One warm-up round (page cache, font cache), not counted.
   if (!round(false, "")) return 1;
   for (int i = 0; i < runs; ++i) {
     if (!round(true, "")) return 1;
   }
-  auto content = [](const Sample& s) { return s.contentMs; };
-  auto whole = [](const Sample& s) { return s.wholeMs; };
-  auto mapped = [](const Sample& s) { return s.mappedMs; };
-  auto rss = [](const Sample& s) { return s.rssKb / 1024.0; };
-  auto priv = [](const Sample& s) { return s.privateKb / 1024.0; };
-  auto anon = [](const Sample& s) { return s.anonKb / 1024.0; };
-  std::printf("%d runs each, medians (min..max)\n", runs);
-  std::printf("%-18s %-26s %-26s %-10s %-20s %-20s %-20s\n", "", "exec -> first content ms", "exec -> page whole ms",
-              "mapped ms", "RSS at 3 s MiB", "private MiB", "anonymous MiB");
-  for (auto& p : programs) {
-    auto [cl, ch] = range(p.samples, content);
-    auto [wl, wh] = range(p.samples, whole);
-    auto [rl, rh] = range(p.samples, rss);
-    auto [pl, ph] = range(p.samples, priv);
-    auto [al, ah] = range(p.samples, anon);
-    std::printf(
-        "%-18s %7.1f (%6.1f..%6.1f)    %7.1f (%6.1f..%6.1f)    %7.1f    %5.1f (%5.1f..%5.1f)  %5.1f (%5.1f..%5.1f)  "
-        "%5.1f (%5.1f..%5.1f)\n",
-        p.name, median(p.samples, content), cl, ch, median(p.samples, whole), wl, wh, median(p.samples, mapped),
-        median(p.samples, rss), rl, rh, median(p.samples, priv), pl, ph, median(p.samples, anon), al, ah);
-  }
+  std::vector<const Program*> rows;
+  for (auto& p : programs) rows.push_back(&p);
+  std::printf("medians (least..greatest)\n");
+  printRows(rows, ro.memoryAfterMs);
   for (std::size_t b = 0; b < kBaselines; ++b) {
-    auto& base = programs[b].samples;
-    for (std::size_t i = kBaselines; i < programs.size(); ++i) {
-      auto& s = programs[i].samples;
-      std::printf("ratio %-12s / %-12s: first content %.2f  page whole %.2f  RSS %.2f  private %.2f  anonymous %.2f\n",
-                  programs[i].name + 5, programs[b].name, pairedRatio(s, base, content), pairedRatio(s, base, whole),
-                  pairedRatio(s, base, rss), pairedRatio(s, base, priv), pairedRatio(s, base, anon));
-    }
+    for (std::size_t i = kBaselines; i < programs.size(); ++i) printRatios(programs[i], programs[b]);
   }
+  if (coldRuns == 0) return 0;
+
+  // A first start after installing or a reboot: the bundle read from the disk.
+  Program coldStart{"app, first start cold", sorvani, true, false, true, {}};
+  {
+    const long long before = cachedBytes(bundle);
+    evict(bundle);
+    std::printf(
+        "\nafter the warm rounds, the bundle's files dropped from the page cache before each start (%.1f MiB "
+        "cached -> %.1f MiB)\n",
+        before / 1048576.0, cachedBytes(bundle) / 1048576.0);
+  }
+  for (int i = 0; i < coldRuns; ++i) {
+    TempHome baselineHome, appHome;
+    Sample b, a;
+    if (!runOnce(x, gtkmmWindow, baselineHome, b, bundle, ro) || !runOnce(x, coldStart, appHome, a, bundle, ro))
+      return 1;
+    gtkmmWindow.samples.push_back(b);
+    coldStart.samples.push_back(a);
+  }
+  printRows({&gtkmmWindow, &coldStart}, ro.memoryAfterMs);
+  printRatios(coldStart, gtkmmWindow);
   return 0;
 }

@@ -740,6 +740,11 @@ AppMemory RealApp::memory() {
   return {m.value("heapInUse", -1L), m.value("heapFree", -1L), m.value("rssKb", -1L)};
 }
 
+int RealApp::pageWidgets() {
+  Json m = ask("widgets");
+  return m.value("mapped", Json()).is_number() ? m["mapped"].get<int>() : -1;
+}
+
 // ---- input ----------------------------------------------------------------------------------
 
 // Waits until the app has taken in everything sent so far: a property change on its window

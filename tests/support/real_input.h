@@ -197,6 +197,8 @@ class RealApp {
   nlohmann::json events(unsigned long afterSeq = 0);
   unsigned long lastEventSeq();
   AppMemory memory();
+  // How many widgets the shown page maps, internal ones included; -1 without a page.
+  int pageWidgets();
 
   // ---- real input through the X server ----
   void moveTo(int rootX, int rootY);
