@@ -9,6 +9,8 @@
 #include "app/ui/router/app_router.h"
 #include "app/ui/router/zr_router_guards.h"
 #include "app/storage/session/session_events.h"
+#include "app/storage/session/session_exit.h"
+#include "app/storage/session/session_wipe.h"
 #include "app/ui/shell/shell_services.h"
 #include "app/ui/shell/zr_app_shell.h"
 #include "app/models/user_model.h"
@@ -59,7 +61,9 @@ class ShellUi : public ::testing::Test {
         std::vector<container::Override>{routerSessionReadersProvider.overrideWithValue(
                                              {[](container::Container&) -> async::Task<bool> { co_return g_signedIn; },
                                               [](container::Container&) -> async::Task<bool> { co_return true; }}),
-                                         shellServicesProvider.overrideWithValue(hooks)});
+                                         shellServicesProvider.overrideWithValue(hooks),
+                                         sessionCredentialsClearProvider.overrideWithValue(SessionCredentialsClear{}),
+                                         sessionLocalWipeProvider.overrideWithValue(SessionLocalWipe{})});
     // What the root does on a session end: back to "/".
     sessionEnds_ = container_->read(sessionEventsProvider)->subscribe([](const SessionEvent& e) {
       if (e.kind != SessionEventKind::ended) return;
