@@ -120,6 +120,9 @@ AuthRootNavigator rootNavigator(container::Container& c) {
           [](const std::string& location) {
             if (auto* r = shownRouter()) r->go(location);
           },
+          [] {
+            if (auto* view = router::RouterView::root()) view->dropPages();
+          },
           [&c](const std::string& key) {
             ZrSnackBar::showInfo(nullptr, lookupAppLocalizations(c.read(localeProvider).languageCode).text(key));
           },

@@ -178,7 +178,7 @@ struct FakeRoot {
   std::vector<std::string> notices;
   AuthRootNavigator navigator() {
     return {[this] { return mounted; }, [this](const std::string& l) { log.push_back("go " + l); },
-            [this](const std::string& key) { notices.push_back(key); },
+            [this] { log.push_back("torn down"); }, [this](const std::string& key) { notices.push_back(key); },
             [this]() -> async::Task<void> {
               co_await async::yieldToLoop();
               log.push_back("settled");
@@ -197,11 +197,11 @@ class SessionNavigationTest : public ::testing::Test {
   FakeRoot root;
 };
 
-// The welcome page, and done only once the navigation has settled (the pages it left are gone).
+// The pages go first, then the welcome page, and done only once the navigation has settled.
 TEST_F(SessionNavigationTest, LeavingTheSignedInPagesWaitsUntilTheyAreGone) {
   async::runUntilDone(AuthSessionNavigation::leaveSignedInPages(root.navigator(), SessionEndReason::signedOut));
   async::runUntilDone(AuthSessionNavigation::leaveSignedInPages(root.navigator(), SessionEndReason::expired));
-  EXPECT_EQ(root.log, (std::vector<std::string>{"go /", "settled", "go /", "settled"}));
+  EXPECT_EQ(root.log, (std::vector<std::string>{"torn down", "go /", "settled", "torn down", "go /", "settled"}));
   EXPECT_TRUE(root.notices.empty());
 }
 
@@ -211,7 +211,7 @@ TEST_F(SessionNavigationTest, RevokedSessionShowsTheNoticeOnlyWithAMountedNaviga
   root.mounted = false;
   async::runUntilDone(AuthSessionNavigation::leaveSignedInPages(root.navigator(), SessionEndReason::revoked));
   EXPECT_EQ(root.notices.size(), 1u);
-  EXPECT_EQ(root.log, (std::vector<std::string>{"go /", "settled"}));
+  EXPECT_EQ(root.log, (std::vector<std::string>{"torn down", "go /", "settled"}));
   EXPECT_EQ(lookupAppLocalizations("de").text("authSessionRevokedNotice"),
             "Sie haben sich auf einem anderen Gerät angemeldet. Bitte melden Sie sich hier erneut an.");
 }

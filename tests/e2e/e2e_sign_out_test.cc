@@ -48,7 +48,7 @@ const std::vector<OpenSection> kSections = {
 };
 
 std::string describe(const Json& entry) {
-  std::string out = entry.value("method", "") + " " + entry.value("path", "");
+  std::string out = entry.value("at", "") + " " + entry.value("method", "") + " " + entry.value("path", "");
   if (entry.contains("query") && entry["query"].is_object() && !entry["query"].empty())
     out += " " + entry["query"].dump();
   return out;
@@ -88,7 +88,7 @@ TEST_P(SignOutE2eTest, NothingOfTheSessionReachesTheServerAfterTheSignOut) {
   std::vector<std::string> after;
   for (std::size_t i = logout + 1; i < log.size(); ++i)
     if (log[i].value("path", "") != "/health") after.push_back(describe(log[i]));
-  EXPECT_EQ(after, std::vector<std::string>{}) << "sent after the sign-out";
+  EXPECT_EQ(after, std::vector<std::string>{}) << "sent after the sign-out at " << log[logout].value("at", "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Sections, SignOutE2eTest, ::testing::ValuesIn(kSections),

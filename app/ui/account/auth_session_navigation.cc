@@ -6,6 +6,9 @@ namespace sorvani::app {
 
 async::Task<void> AuthSessionNavigation::leaveSignedInPages(AuthRootNavigator navigator, SessionEndReason reason) {
   if (!navigator.isMounted || !navigator.go || !navigator.isMounted()) co_return;
+  // Pages that outlive the navigation's commit would act on it (a push that completes, a
+  // change of practice context) and load their data again.
+  if (navigator.tearDown) navigator.tearDown();
   if (reason == SessionEndReason::revoked && navigator.showInfoText) navigator.showInfoText(kRevokedNoticeKey);
   navigator.go("/");
   if (navigator.settled) co_await navigator.settled();

@@ -18,6 +18,9 @@ namespace sorvani::app {
 struct AuthRootNavigator {
   std::function<bool()> isMounted;
   std::function<void(const std::string& location)> go;
+  // Destroys the pages shown now, before the navigation leaves them. Missing: the navigation
+  // replaces them.
+  std::function<void()> tearDown;
   // An information snack bar in the root overlay, in the current language.
   std::function<void(const std::string& textKey)> showInfoText;
   // Completes once the navigation asked for has settled and its pages are in place (the
@@ -29,8 +32,8 @@ class AuthSessionNavigation {
  public:
   AuthSessionNavigation() = delete;
 
-  // The welcome page ("/"), a revoked session's notice first; completes once the signed-in
-  // pages are torn down.
+  // Tears the signed-in pages down, then the welcome page ("/"), a revoked session's notice
+  // first; completes once the navigation has settled.
   static async::Task<void> leaveSignedInPages(AuthRootNavigator navigator, SessionEndReason reason);
   // The session-established event (and user-changed when `userId` is another learner than
   // the last one), then "home" when the screen is still shown.
