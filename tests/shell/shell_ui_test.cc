@@ -157,6 +157,39 @@ TEST_F(ShellUi, BranchesKeepTheirStacks) {
   EXPECT_EQ(shellEntry()->branches[8].size(), 2u);
 }
 
+// The end of a session drops the shell's pages before the router leaves them: a push that the
+// navigation completes finds its page gone, and nothing is built again until the router moves.
+TEST_F(ShellUi, DroppedPagesAreGoneBeforeTheNavigationCommits) {
+  width(1280);
+  go("/exams");
+  bool completed = false;
+  bool pageAlive = false;
+  async::spawn([](router::Router* r, router::RouterView* view, bool* completed, bool* alive) -> async::Task<void> {
+    auto* page = view->visiblePage();
+    co_await r->push("/exams/horen/1/config");
+    *alive = page && findByName(view, "zr-app-shell") != nullptr;
+    *completed = true;
+  }(router_.get(), view_, &completed, &pageAlive));
+  ASSERT_TRUE(
+      async::runUntil([&] { return !router_->navigating() && router_->location() == "/exams/horen/1/config"; }));
+  view_->syncNow();
+  ASSERT_NE(shell(), nullptr);
+
+  view_->dropPages();
+  EXPECT_EQ(shell(), nullptr);
+  EXPECT_EQ(view_->visiblePage(), nullptr);
+  view_->syncNow();  // the router has not moved: nothing is built again
+  EXPECT_EQ(shell(), nullptr);
+
+  g_signedIn = false;  // the session has ended: the welcome page, not the home page
+  router_->go("/");
+  ASSERT_TRUE(async::runUntil([&] { return completed && !router_->navigating(); }));
+  EXPECT_FALSE(pageAlive) << "the pushing page saw the navigation commit";
+  view_->syncNow();
+  EXPECT_NE(view_->visiblePage(), nullptr);
+  EXPECT_EQ(shell(), nullptr);
+}
+
 TEST_F(ShellUi, HighlightFollowsThePath) {
   width(1280);
   struct Case {
