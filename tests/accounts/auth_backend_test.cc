@@ -99,10 +99,16 @@ TEST_F(AccountsBackend, RegisterVerifyEditAndSignOut) {
   EXPECT_EQ(user.firstName, "Nina");
   EXPECT_EQ(nlohmann::json::parse(device->secure["user_data"])["firstName"], "Nina");
 
+  // Signing out: the server is told with the refresh token, then the way out clears the device.
   auto refresh = device->secure["refresh_token"];
+  sorvani::testing::TestAppSession session({sessionLocalWipeProvider.overrideWithValue(SessionLocalWipe{}),
+                                            sessionCredentialsClearProvider.overrideWithValue(
+                                                SessionCredentialsClear([this] { return device->clearUserData(); }))});
   runUntilDone(service->logout());
-  EXPECT_TRUE(device->secure.empty());
   EXPECT_EQ(backend->requests("/api/auth/logout").back()["body"]["refreshToken"], refresh);
+  runUntilDone(endSession(session.container(), SessionEndReason::signedOut));
+  EXPECT_TRUE(device->secure.empty());
+  EXPECT_FALSE(runUntilDone(service->isLoggedIn()));
 }
 
 TEST_F(AccountsBackend, RefusalsArriveWithTheirKeys) {
