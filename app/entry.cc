@@ -34,6 +34,7 @@
 #include "app/ui/widgets/zr_snack_bar.h"
 #include "app/foundation/constants/app_assets.h"
 #include "app/storage/process_stores.h"
+#include "app/storage/session/session_exit.h"
 #include "app/storage/vx_secure_storage.h"
 #include "app/foundation/utils/first_paint_gate.h"
 #include "app/foundation/connectivity/connectivity_providers.h"
@@ -129,6 +130,11 @@ std::vector<container::Override> rootOverrides() {
                              co_return co_await storage->isSeen();
                            }}));
   overrides.push_back(examsLoaderTableOverride());
+  // The way out of a session leaves the signed-in pages through the root navigator.
+  overrides.push_back(sessionPagesExitProvider.overrideWith([](container::Ref& ref) -> SessionPagesExit {
+    auto* c = &ref.container();
+    return [c](SessionEndReason reason) { return leaveSessionPages(*c, reason); };
+  }));
   overrides.push_back(shellServicesProvider.overrideWith([](container::Ref& ref) {
     ShellServices shell;
     shell.userProvider = &userFromSecureStorageProvider;

@@ -26,6 +26,7 @@
 #include "app/ui/widgets/zr_l10n.h"
 #include "app/ui/widgets/zr_snack_bar.h"
 #include "app/ui/widgets/zr_snack_bar_card.h"
+#include "sorvani/async/completer.h"
 #include "sorvani/router/router_view.h"
 
 namespace sorvani::app {
@@ -66,7 +67,7 @@ void invalidatePracticeContextProviders(container::Container& c) {
   c.invalidate(speakingExerciseTypesProvider);
 }
 
-void onSessionEnded(container::Container& c) {
+void resetEndedSession(container::Container& c) {
   // A notice that waits for a tap opens the ended session's result (a correction, an
   // evaluation): it goes with the session.
   if (auto* card = ZrSnackBar::current(); card && card->props().persistent) ZrSnackBar::dismissCurrent();
@@ -94,19 +95,49 @@ Gtk::Widget* defaultNavigator(container::Container& c, container::Watcher& w, st
   return view;
 }
 
+router::Router* shownRouter() { return router::RouterView::root() ? &router::RouterView::root()->router() : nullptr; }
+
+// Completes `settled` once the shown router has reached its destination and its view shows it:
+// the router moves on its own turns of the loop, and its view replaces the pages on a high idle
+// after each change. Looked at on a low idle, after the view's; again a little later while a
+// navigation is under way (a guard that waits on the keyring).
+void completeWhenSettled(std::shared_ptr<async::Completer<void>> settled) {
+  auto* r = shownRouter();
+  if (r && r->navigating()) {
+    Glib::signal_timeout().connect_once(
+        [settled] {
+          Glib::signal_idle().connect_once([settled] { completeWhenSettled(settled); }, Glib::PRIORITY_LOW);
+        },
+        50);
+    return;
+  }
+  settled->complete();
+}
+
 // The router of the shown RouterView, with the info snack bar in the current language.
 AuthRootNavigator rootNavigator(container::Container& c) {
-  auto router = [] { return router::RouterView::root() ? &router::RouterView::root()->router() : nullptr; };
-  return {[router] { return router() != nullptr; },
-          [router](const std::string& location) {
-            if (auto* r = router()) r->go(location);
+  return {[] { return shownRouter() != nullptr; },
+          [](const std::string& location) {
+            if (auto* r = shownRouter()) r->go(location);
+          },
+          [] {
+            if (auto* view = router::RouterView::root()) view->dropPages();
           },
           [&c](const std::string& key) {
             ZrSnackBar::showInfo(nullptr, lookupAppLocalizations(c.read(localeProvider).languageCode).text(key));
+          },
+          []() -> async::Task<void> {
+            auto settled = std::make_shared<async::Completer<void>>();
+            Glib::signal_idle().connect_once([settled] { completeWhenSettled(settled); }, Glib::PRIORITY_LOW);
+            co_await settled->wait();
           }};
 }
 
 }  // namespace
+
+async::Task<void> leaveSessionPages(container::Container& c, SessionEndReason reason) {
+  co_await AuthSessionNavigation::leaveSignedInPages(rootNavigator(c), reason);
+}
 
 ZarNApp::ZarNApp(container::Container& container, NavigatorBuilder navigator)
     : container_(container),
@@ -117,11 +148,10 @@ ZarNApp::ZarNApp(container::Container& container, NavigatorBuilder navigator)
   signal_hierarchy_changed().connect([this](Gtk::Widget*) { applyTitle(); });
   AppScope::instance().setRootWidget(this);
   presentStorageNotices(container_);
-  // The session hooks of the root, subscribed once: the navigation first, so that every
-  // later subscriber runs with the welcome page already shown.
-  sessionSubs_.push_back(AuthSessionNavigation::followSessionEnds(container_, rootNavigator(container_)));
+  // The session hooks of the root, subscribed once. An end is published once the way out has
+  // left the signed-in pages: nothing is left to reload what is reset here.
   sessionSubs_.push_back(container_.read(sessionEventsProvider)->subscribe([this](const SessionEvent& e) {
-    if (e.kind == SessionEventKind::ended) afterNavigation([c = &container_] { onSessionEnded(*c); });
+    if (e.kind == SessionEventKind::ended) resetEndedSession(container_);
     else if (e.kind == SessionEventKind::established) onSessionEstablished(container_);
   }));
   rebuild();
@@ -132,53 +162,6 @@ ZarNApp::~ZarNApp() {
   sessionSubs_.clear();
   watcher_.clear();
   if (AppScope::instance().rootWidget() == this) AppScope::instance().setRootWidget(nullptr);
-}
-
-// The router moves to the welcome page on its own turn of the loop, and its view replaces the
-// pages on an idle after that: the session's state is reset once those pages are gone, or
-// they would fetch their data again for a session that has ended.
-void ZarNApp::afterNavigation(std::function<void()> fn) {
-  // Without a navigation under way (no router yet, or nothing to leave) there are no pages to
-  // wait for.
-  if (!container_.exists(appRouterProvider) || !container_.read(appRouterProvider)->navigating()) {
-    fn();
-    return;
-  }
-  auto router = container_.read(appRouterProvider);
-  // Kept by its own listener until the navigation has settled. The router tells of a change
-  // while it still commits it: whether it has settled is looked at on a later, low idle turn,
-  // after its view has synced.
-  struct Wait {
-    async::Subscription sub;
-    bool done = false;
-    bool checking = false;
-    std::function<void()> fn;
-  };
-  auto wait = std::make_shared<Wait>();
-  wait->fn = std::move(fn);
-  std::weak_ptr<router::Router> weak = router;
-  // A navigation that resolves without a further change (a redirect to where it is) tells of
-  // nothing more: while it is under way, look again a little later.
-  auto check = std::make_shared<std::function<void()>>();
-  *check = [weak, wait, check = std::weak_ptr<std::function<void()>>(check)] {
-    wait->checking = false;
-    auto r = weak.lock();
-    if (wait->done || !r) return;
-    if (r->navigating()) {
-      wait->checking = true;
-      if (auto again = check.lock()) Glib::signal_timeout().connect_once(*again, 50);
-      return;
-    }
-    wait->done = true;
-    wait->sub.cancel();
-    auto fn = std::move(wait->fn);
-    fn();
-  };
-  wait->sub = router->listen([wait, check] {
-    if (wait->done || wait->checking) return;
-    wait->checking = true;
-    Glib::signal_idle().connect_once(*check, Glib::PRIORITY_LOW);
-  });
 }
 
 void ZarNApp::scheduleRebuild() {

@@ -12,8 +12,10 @@
 #include <gtkmm.h>
 
 #include "app/storage/session/app_container.h"
+#include "app/storage/session/session_events.h"
 #include "app/foundation/theme/theme_mode.h"
 #include "sorvani/async/stream.h"
+#include "sorvani/async/task.h"
 #include "sorvani/container/container.h"
 
 namespace sorvani::app {
@@ -23,8 +25,12 @@ namespace sorvani::app {
 void invalidateSessionScopedProviders(container::Container& container);
 
 // What the root runs on the session events of its container (subscribed once).
-void onSessionEnded(container::Container& container);
+void resetEndedSession(container::Container& container);
 void onSessionEstablished(container::Container& container);
+
+// The way out's page step (sessionPagesExitProvider): the root navigator leaves the
+// signed-in pages for the welcome route; completes once they are torn down.
+async::Task<void> leaveSessionPages(container::Container& container, SessionEndReason reason);
 
 // Invalidated when the practice context switches between the practice area and the
 // exams catalogue.
@@ -51,8 +57,6 @@ class ZarNApp : public Gtk::Overlay {
 
  private:
   void scheduleRebuild();
-  // Runs `fn` once the router has reached its current destination and its view shows it.
-  void afterNavigation(std::function<void()> fn);
   void applyTitle();
   void watchBinders(container::Watcher& w);
   Gtk::Widget* frame(Gtk::Widget* navigator);

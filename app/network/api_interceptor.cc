@@ -8,8 +8,7 @@
 #include "app/network/map_api_exception.h"
 #include "app/network/nest_api_error.h"
 #include "app/storage/session/app_container.h"
-#include "app/storage/session/session_events.h"
-#include "app/storage/session/session_wipe.h"
+#include "app/storage/session/session_exit.h"
 #include "app/network/network_exceptions.h"
 #include "sorvani/async/timer.h"
 
@@ -296,31 +295,13 @@ async::Task<ApiInterceptor::RefreshOutcome> ApiInterceptor::performTokenRefresh(
 
 // ---- ending a session ----
 
-async::Task<void> ApiInterceptor::clearAuthSession() {
-  try {
-    co_await store_->clearUserData();
-  } catch (...) {
-    log::swallowed("api", "clearing the tokens of an ended session");
-  }
-  if (auto wipe = appContainer().read(sessionLocalWipeProvider)) {
-    try {
-      co_await wipe();
-    } catch (...) {
-      log::swallowed("api", "wiping the local stores of an ended session");
-    }
-  }
-}
-
 async::Task<void> ApiInterceptor::endSession(bool revoked) {
-  co_await ending_.run([this, revoked]() -> async::Task<void> {
-    co_await async::yieldToLoop();
-    co_await clearAuthSession();
-    appContainer().read(sessionEventsProvider)->ended(revoked ? SessionEndReason::revoked : SessionEndReason::expired);
-  });
+  co_await app::endSession(appContainer(), revoked ? SessionEndReason::revoked : SessionEndReason::expired);
 }
 
 async::Task<void> ApiInterceptor::endSessionOf(std::string accessToken, bool revoked) {
-  if (!ending_.running()) {
+  const auto exit = appContainer().read(sessionExitProvider);
+  if (!exit->leaving()) {
     std::optional<std::string> stored;
     bool known = true;
     try {
@@ -328,7 +309,7 @@ async::Task<void> ApiInterceptor::endSessionOf(std::string accessToken, bool rev
     } catch (...) {
       known = false;  // cannot tell: end it
     }
-    if (!ending_.running() && known && (!stored || stored->empty() || *stored != accessToken)) co_return;
+    if (!exit->leaving() && known && (!stored || stored->empty() || *stored != accessToken)) co_return;
   }
   co_await endSession(revoked);
 }

@@ -7,7 +7,7 @@
 //
 // A refresh belongs to the session it started in (the stored refresh token it sent): if
 // that session was ended or replaced while it ran, its tokens are dropped and it neither
-// wipes nor navigates. Ending a session (wipe + navigation) runs once however many
+// wipes nor navigates. Ending a session goes the app's one way out, once however many
 // requests fail with it.
 
 #include <memory>
@@ -59,8 +59,7 @@ class ApiInterceptor : public http::Interceptor {
   static bool refusedRefresh(const http::HttpError& error);
   async::Task<RefreshOutcome> performTokenRefresh();
   async::Task<bool> stillSession(std::string refreshToken);
-  async::Task<void> clearAuthSession();
-  // Clears and announces the end once; callers that arrive meanwhile share it.
+  // The app's way out of the session (session_exit.h): once, however many requests end it.
   async::Task<void> endSession(bool revoked);
   // Ends the session only if `accessToken` is still the stored one (a request of an older
   // session cannot end the current one, and an ended session is not ended again).
@@ -70,7 +69,6 @@ class ApiInterceptor : public http::Interceptor {
   std::weak_ptr<http::HttpClient> client_;
   async::SingleFlight<RefreshOutcome> refresh_;
   std::optional<http::ErrorKind> unavailableKind_;  // of the last refresh that was unavailable
-  async::SingleFlight<void> ending_;
 };
 
 // Turns every failure that reaches it into a transport error of the same kind, with the

@@ -52,9 +52,16 @@ AppSessionLocalStorage::AppSessionLocalStorage(prefs::PreferenceStore* store, VX
   for (auto& share : shares) shares_.push_back(std::move(share));
 }
 
-bool AppSessionLocalStorage::isSessionKey(const std::string& key) const {
+namespace {
+bool shareWipedIn(const SessionWipeShare& share, SessionWipeScope scope) {
+  return scope == SessionWipeScope::everything || !share.keptForReturn;
+}
+}  // namespace
+
+bool AppSessionLocalStorage::isSessionKey(const std::string& key, SessionWipeScope scope) const {
   const PracticeStorageBucket exams = PracticeStorageBucket::forExams();
   for (const auto& share : shares_) {
+    if (!shareWipedIn(share, scope)) continue;
     for (const auto& k : share.plainKeys) {
       if (key == k) return true;
     }
@@ -68,9 +75,10 @@ bool AppSessionLocalStorage::isSessionKey(const std::string& key) const {
   return false;
 }
 
-std::vector<const SessionWipeStep*> AppSessionLocalStorage::steps() const {
+std::vector<const SessionWipeStep*> AppSessionLocalStorage::steps(SessionWipeScope scope) const {
   std::vector<const SessionWipeStep*> out;
   for (const auto& share : shares_) {
+    if (!shareWipedIn(share, scope)) continue;
     for (const auto& step : share.steps) out.push_back(&step);
   }
   std::stable_sort(out.begin(), out.end(),
@@ -78,13 +86,13 @@ std::vector<const SessionWipeStep*> AppSessionLocalStorage::steps() const {
   return out;
 }
 
-async::Task<void> AppSessionLocalStorage::clearAll() {
+async::Task<void> AppSessionLocalStorage::clearAll(SessionWipeScope scope) {
   auto* p = &handle_.get();
   auto* secure = secure_;
   // Deferred writes requested before this point are dropped when they come to run.
   advanceSessionEpoch();
 
-  const auto sequence = steps();
+  const auto sequence = steps(scope);
   bool failed = false;
   for (const auto* step : sequence) {
     try {
@@ -100,7 +108,7 @@ async::Task<void> AppSessionLocalStorage::clearAll() {
 
   // Writes that other parts of the app made between the steps belong to the ended session.
   for (const auto& key : p->keys()) {
-    if (isSessionKey(key)) p->remove(key);
+    if (isSessionKey(key, scope)) p->remove(key);
   }
   advanceSessionEpoch();
   try {

@@ -31,7 +31,14 @@ struct SessionWipeShare {
   std::vector<std::string> plainKeys;
   std::vector<std::string> bucketedBaseKeys;
   std::vector<std::string> keyPrefixes;
+  // Work the learner has not handed in yet (exam-day answers): kept when only the tokens ran
+  // out and at the next sign-in, where the same learner comes back to it.
+  bool keptForReturn = false;
 };
+
+// everything: sign-out, a revoked session. keepForReturn: the tokens ran out, or a sign-in
+// begins; the shares kept for the learner's return stay.
+enum class SessionWipeScope { everything, keepForReturn };
 
 class AppSessionLocalStorage {
  public:
@@ -42,13 +49,13 @@ class AppSessionLocalStorage {
 
   // Every step runs and is awaited in turn; a failing step is logged and the next one runs.
   // A write that lands while the wipe runs is swept away at its end.
-  async::Task<void> clearAll();
+  async::Task<void> clearAll(SessionWipeScope scope = SessionWipeScope::everything);
 
-  // Whether a preference key holds per-user data that the wipe removes.
-  bool isSessionKey(const std::string& key) const;
+  // Whether a preference key holds per-user data that the wipe of `scope` removes.
+  bool isSessionKey(const std::string& key, SessionWipeScope scope = SessionWipeScope::everything) const;
 
-  // The steps of every share, in the order clearAll runs them.
-  std::vector<const SessionWipeStep*> steps() const;
+  // The steps of every share the wipe of `scope` runs, in their order.
+  std::vector<const SessionWipeStep*> steps(SessionWipeScope scope = SessionWipeScope::everything) const;
 
  private:
   PreferenceHandle handle_;

@@ -46,7 +46,10 @@ RouterView::RouterView(Router& router) : router_(router) {
   stack_.set_vhomogeneous(false);
   add(stack_);
   stack_.show();
-  routerSub_ = router_.listen([this] { scheduleSync(); });
+  routerSub_ = router_.listen([this] {
+    dropped_ = false;
+    scheduleSync();
+  });
   add_events(Gdk::BUTTON_PRESS_MASK);
   signal_button_press_event().connect(sigc::mem_fun(*this, &RouterView::onButton), false);
   g_views.push_back(this);
@@ -134,8 +137,18 @@ Gtk::Widget* RouterView::buildPage(const PageEntry& e) {
   return w;
 }
 
+void RouterView::dropPages() {
+  idle_.disconnect();
+  rebuildIdle_.disconnect();
+  dropped_ = true;
+  shells_.clear();
+  for (auto& [id, w] : pages_) delete w;
+  pages_.clear();
+}
+
 void RouterView::syncNow() {
   idle_.disconnect();
+  if (dropped_) return;
   const auto& root = router_.rootStack();
   std::set<std::uint64_t> live;
   Gtk::Widget* top = nullptr;

@@ -135,7 +135,8 @@ class FakeDevice : public AuthDeviceSession {
     secure["user_data"] = u;
     co_return;
   }
-  async::Task<void> clearUserData() override {
+  // What the way out of a session clears (the tests give it as the session's credentials).
+  async::Task<void> clearUserData() {
     log.push_back("clearUserData");
     if (failClearUserData) throw std::runtime_error("keyring locked");
     secure.clear();

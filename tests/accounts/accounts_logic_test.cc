@@ -1,5 +1,5 @@
 // Pure account logic: text helpers, settings labels, the onboarding seen flag and slides
-// state, the notifications preference and the session navigation hooks.
+// state, the notifications preference and the session navigation.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +14,7 @@
 #include "app/features/settings/data/settings_preferences_repository.h"
 #include "app/features/settings/domain/settings_labels.h"
 #include "sorvani/async/run.h"
+#include "sorvani/async/timer.h"
 #include "sorvani/prefs/preference_store.h"
 #include "support/app_session.h"
 
@@ -173,19 +174,20 @@ TEST(NotificationsPreference, AbsentMeansOnAndTheValueSurvivesARestart) {
 
 struct FakeRoot {
   bool mounted = true;
-  std::vector<std::string> gone;
+  std::vector<std::string> log;
   std::vector<std::string> notices;
-  async::Subscription follow(container::Container& c) {
-    return AuthSessionNavigation::followSessionEnds(
-        c, {[this] { return mounted; }, [this](const std::string& l) { gone.push_back(l); },
-            [this](const std::string& key) { notices.push_back(key); }});
+  AuthRootNavigator navigator() {
+    return {[this] { return mounted; }, [this](const std::string& l) { log.push_back("go " + l); },
+            [this] { log.push_back("torn down"); }, [this](const std::string& key) { notices.push_back(key); },
+            [this]() -> async::Task<void> {
+              co_await async::yieldToLoop();
+              log.push_back("settled");
+            }};
   }
 };
 
-// The root's navigator follows the session events first, as ZarNApp subscribes it.
 class SessionNavigationTest : public ::testing::Test {
  protected:
-  void SetUp() override { rootSub = root.follow(session.container()); }
   async::Subscription onEvent(SessionEventKind kind, std::function<void()> fn) {
     return session.events().subscribe([kind, fn](const SessionEvent& e) {
       if (e.kind == kind) fn();
@@ -193,29 +195,23 @@ class SessionNavigationTest : public ::testing::Test {
   }
   sorvani::testing::TestAppSession session;
   FakeRoot root;
-  async::Subscription rootSub;
 };
 
-TEST_F(SessionNavigationTest, SessionEndsNavigateThenRunTheHookEachTime) {
-  std::vector<std::string> order;
-  auto hook = onEvent(SessionEventKind::ended, [&] { order.push_back("hook@" + std::to_string(root.gone.size())); });
-  AuthSessionNavigation::goToLogin();
-  AuthSessionNavigation::goToLogin();
-  EXPECT_EQ(root.gone, (std::vector<std::string>{"/", "/"}));
-  EXPECT_EQ(order, (std::vector<std::string>{"hook@1", "hook@2"}));  // after the navigation
+// The pages go first, then the welcome page, and done only once the navigation has settled.
+TEST_F(SessionNavigationTest, LeavingTheSignedInPagesWaitsUntilTheyAreGone) {
+  async::runUntilDone(AuthSessionNavigation::leaveSignedInPages(root.navigator(), SessionEndReason::signedOut));
+  async::runUntilDone(AuthSessionNavigation::leaveSignedInPages(root.navigator(), SessionEndReason::expired));
+  EXPECT_EQ(root.log, (std::vector<std::string>{"torn down", "go /", "settled", "torn down", "go /", "settled"}));
   EXPECT_TRUE(root.notices.empty());
 }
 
 TEST_F(SessionNavigationTest, RevokedSessionShowsTheNoticeOnlyWithAMountedNavigator) {
-  int ended = 0;
-  auto hook = onEvent(SessionEventKind::ended, [&] { ++ended; });
-  AuthSessionNavigation::handleSessionRevoked();
+  async::runUntilDone(AuthSessionNavigation::leaveSignedInPages(root.navigator(), SessionEndReason::revoked));
   EXPECT_EQ(root.notices, std::vector<std::string>{"authSessionRevokedNotice"});
   root.mounted = false;
-  AuthSessionNavigation::handleSessionRevoked();
+  async::runUntilDone(AuthSessionNavigation::leaveSignedInPages(root.navigator(), SessionEndReason::revoked));
   EXPECT_EQ(root.notices.size(), 1u);
-  EXPECT_EQ(root.gone.size(), 1u);
-  EXPECT_EQ(ended, 2);
+  EXPECT_EQ(root.log, (std::vector<std::string>{"torn down", "go /", "settled"}));
   EXPECT_EQ(lookupAppLocalizations("de").text("authSessionRevokedNotice"),
             "Sie haben sich auf einem anderen Gerät angemeldet. Bitte melden Sie sich hier erneut an.");
 }

@@ -8,6 +8,7 @@
 #include "app/ui/account/auth_repository_impl.h"
 #include "app/ui/account/auth_providers.h"
 #include "app/features/auth/presentation/auth_state_providers.h"
+#include "app/storage/session/session_exit.h"
 #include "app/storage/session/session_wipe.h"
 #include "app/ui/account/auth_session_navigation.h"
 #include "sorvani/async/run.h"
@@ -98,10 +99,16 @@ TEST_F(AccountsBackend, RegisterVerifyEditAndSignOut) {
   EXPECT_EQ(user.firstName, "Nina");
   EXPECT_EQ(nlohmann::json::parse(device->secure["user_data"])["firstName"], "Nina");
 
+  // Signing out: the server is told with the refresh token, then the way out clears the device.
   auto refresh = device->secure["refresh_token"];
+  sorvani::testing::TestAppSession session({sessionLocalWipeProvider.overrideWithValue(SessionLocalWipe{}),
+                                            sessionCredentialsClearProvider.overrideWithValue(
+                                                SessionCredentialsClear([this] { return device->clearUserData(); }))});
   runUntilDone(service->logout());
-  EXPECT_TRUE(device->secure.empty());
   EXPECT_EQ(backend->requests("/api/auth/logout").back()["body"]["refreshToken"], refresh);
+  runUntilDone(endSession(session.container(), SessionEndReason::signedOut));
+  EXPECT_TRUE(device->secure.empty());
+  EXPECT_FALSE(runUntilDone(service->isLoggedIn()));
 }
 
 TEST_F(AccountsBackend, RefusalsArriveWithTheirKeys) {
@@ -194,7 +201,9 @@ TEST_F(AccountsBackend, RateLimitedSignInShowsItsText) {
 // and a sign-in of another learner each reach every subscriber exactly once, however many
 // requests fail with the revoked session.
 TEST_F(AccountsBackend, EachSessionChangeRunsEverySubscriberOnce) {
-  sorvani::testing::TestAppSession session({sessionLocalWipeProvider.overrideWithValue(SessionLocalWipe{})});
+  sorvani::testing::TestAppSession session({sessionLocalWipeProvider.overrideWithValue(SessionLocalWipe{}),
+                                            sessionCredentialsClearProvider.overrideWithValue(
+                                                SessionCredentialsClear([this] { return device->clearUserData(); }))});
   constexpr int kSubscribers = 3;
   std::vector<std::vector<std::string>> seen(kSubscribers);
   std::vector<async::Subscription> subs;
@@ -228,9 +237,9 @@ TEST_F(AccountsBackend, EachSessionChangeRunsEverySubscriberOnce) {
   signIn("demo@sorvani.test", "Demo1234!");
   expectEach({"established"}, "first sign-in");
 
-  // Signing out as the settings page does.
+  // Signing out as the settings page does: the server, then the way out.
   runUntilDone(c.read(loginStateProvider.notifier()).logout());
-  AuthSessionNavigation::goToLogin();
+  runUntilDone(endSession(session.container(), SessionEndReason::signedOut));
   expectEach({"ended:signedOut"}, "sign-out");
 
   signIn("zweit@sorvani.test", "Zweit1!pw");

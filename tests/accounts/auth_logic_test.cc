@@ -150,18 +150,18 @@ TEST_F(ServiceFixture, RegistrationTrimsNamesAndAddressAndSendsNoPhone) {
   EXPECT_TRUE(device->secure.empty());
 }
 
-TEST_F(ServiceFixture, SignOutAlwaysClearsLocally) {
+// The service only tells the server; the session ends on the device through the way out,
+// which the sign-out runs after it (shell_rules_test).
+TEST_F(ServiceFixture, SignOutTellsTheServerAndNeverFails) {
   runUntilDone(service.logout());  // no refresh token: no request
   EXPECT_EQ(repo->count("logout"), 0);
-  EXPECT_EQ(device->log, (std::vector<std::string>{"clearUserData", "wipe"}));
 
   device->secure["refresh_token"] = "rt";
-  device->failClearUserData = true;
   repo->failures["logout"].push_back(transportOf(NoInternetException()));
-  device->log.clear();
   runUntilDone(service.logout());
   EXPECT_EQ(repo->calls.back().args[0], "rt");
-  EXPECT_EQ(device->log, (std::vector<std::string>{"clearUserData", "wipe"}));
+  EXPECT_TRUE(device->log.empty());
+  EXPECT_EQ(device->secure.at("refresh_token"), "rt");
 }
 
 TEST_F(ServiceFixture, ConvertsFailuresByItsTable) {

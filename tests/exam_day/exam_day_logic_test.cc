@@ -17,6 +17,8 @@
 #include "app/l10n/app_localizations.h"
 #include "app/l10n/locale_provider.h"
 #include "app/storage/session/session_events.h"
+#include "app/storage/session/session_exit.h"
+#include "app/storage/session/session_wipe.h"
 #include "app/features/exam_day/data/exam_answers_local_storage.h"
 #include "app/features/exam_day/domain/exam_block_session.h"
 #include "app/features/exam_day/domain/exam_day_labels.h"
@@ -573,34 +575,41 @@ TEST_F(ExamBlockSessionTest, AFailedLocalWriteIsReported) {
   ASSERT_TRUE(async::runUntil([&] { return session->localWriteFailed(); }, 2s));
 }
 
-// The device's copies belong to the learner who wrote them: gone at sign-out and when another
-// learner signs in, kept when only the tokens ran out (the same learner signs in again).
+// The device's copies belong to the learner who wrote them: the session wipe removes them at
+// sign-out and when the server revoked the session, and keeps them when only the tokens ran
+// out and at the sign-in after (the same learner comes back to them).
 TEST(ExamDayAnswerCopies, RemovedAtSignOutKeptWhenTheSessionExpired) {
   const auto dir = fs::temp_directory_path() / ("exam-wipe-" + std::to_string(std::random_device{}()));
   fs::create_directories(dir);
   prefs::PreferenceStore store(dir / "prefs.json");
   prefs::PreferenceStore::setInstance(&store);
   {
-    sorvani::testing::TestAppSession session;
+    sorvani::testing::TestAppSession session(
+        {sessionCredentialsClearProvider.overrideWithValue(SessionCredentialsClear{})});
     registerExamDayFeature(session.container());
     ExamAnswersLocalStorage copies(&store);
     auto write = [&] {
       async::runUntilDone(copies.write("a1", "SCHREIBEN", ExamAnswers{{"SCHREIBEN_1", {{"text", "Hallo"}}}}));
+    };
+    auto end = [&](SessionEndReason reason) {
+      return [&session, reason] { async::runUntilDone(endSession(session.container(), reason)); };
     };
     struct Case {
       std::function<void()> event;
       bool kept;
     };
     const std::vector<Case> cases = {
-        {[&] { session.events().ended(SessionEndReason::expired); }, true},
-        {[&] { session.events().ended(SessionEndReason::signedOut); }, false},
-        {[&] { session.events().ended(SessionEndReason::revoked); }, false},
-        {[&] { session.events().userChanged("u2"); }, false},
+        {end(SessionEndReason::expired), true},
+        {[&] {
+           async::runUntilDone(session.container().read(sessionLocalWipeProvider)(SessionWipeScope::keepForReturn));
+         },
+         true},
+        {end(SessionEndReason::signedOut), false},
+        {end(SessionEndReason::revoked), false},
     };
     for (const auto& c : cases) {
       write();
       c.event();
-      async::runUntil([&] { return !copies.read("a1", "SCHREIBEN").has_value(); }, 500ms);
       EXPECT_EQ(copies.read("a1", "SCHREIBEN").has_value(), c.kept);
     }
   }

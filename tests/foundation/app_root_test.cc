@@ -219,7 +219,7 @@ TEST_F(AppRootTest, SessionHooksInstalledByTheRootResetPerUserState) {
   EXPECT_EQ(c.read(writingCorrectionHandledAttemptIdProvider), "");
   handled("a2");
   idle();
-  AuthSessionNavigation::goToLogin();  // no navigator here: only the hook runs
+  c.read(sessionEventsProvider)->ended(SessionEndReason::signedOut);  // as the way out publishes it
   EXPECT_EQ(reloads, 2);
   EXPECT_EQ(c.read(writingCorrectionHandledAttemptIdProvider), "");
 }

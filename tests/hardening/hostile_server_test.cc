@@ -20,6 +20,7 @@
 #include "network/memory_token_store.h"
 #include "sorvani/async/run.h"
 #include "sorvani/prefs/preference_store.h"
+#include "app/storage/session/session_exit.h"
 #include "app/storage/session/session_wipe.h"
 #include "support/app_session.h"
 #include "support/hostile_server.h"
@@ -84,10 +85,12 @@ class Hostile : public ::testing::Test {
   }
   const AppLocalizations& de() { return lookupAppLocalizations("de"); }
 
-  // A session end here wipes no local stores.
-  sorvani::testing::TestAppSession session{{sessionLocalWipeProvider.overrideWithValue(SessionLocalWipe{})}};
-  HostileServer hostile;
   std::shared_ptr<sorvani::testing::MemoryTokenStore> store;
+  // A session end here wipes no local stores and clears the client's tokens.
+  sorvani::testing::TestAppSession session{{sessionLocalWipeProvider.overrideWithValue(SessionLocalWipe{}),
+                                            sessionCredentialsClearProvider.overrideWithValue(
+                                                SessionCredentialsClear([this] { return store->clearUserData(); }))}};
+  HostileServer hostile;
   std::unique_ptr<ApiClient> api;
 };
 

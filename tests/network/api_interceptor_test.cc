@@ -12,6 +12,7 @@
 #include "app/network/network_error_l10n.h"
 #include "app/network/network_exceptions.h"
 #include "memory_token_store.h"
+#include "app/storage/session/session_exit.h"
 #include "app/storage/session/session_wipe.h"
 #include "sorvani/async/run.h"
 #include "support/app_session.h"
@@ -49,11 +50,13 @@ class ApiClientTest : public ::testing::Test {
     recorder = std::make_shared<Recorder>();
     api->client()->addInterceptor(recorder);
     // The session end reaches the app's container: count its wipes and its ends.
-    session = std::make_unique<sorvani::testing::TestAppSession>(
-        std::vector<container::Override>{sessionLocalWipeProvider.overrideWithValue([this]() -> async::Task<void> {
+    session = std::make_unique<sorvani::testing::TestAppSession>(std::vector<container::Override>{
+        sessionLocalWipeProvider.overrideWithValue([this](SessionWipeScope) -> async::Task<void> {
           ++wipes;
           co_return;
-        })});
+        }),
+        sessionCredentialsClearProvider.overrideWithValue(
+            SessionCredentialsClear([this] { return store->clearUserData(); }))});
     sessionSub = session->events().subscribe([this](const SessionEvent& e) {
       if (e.kind != SessionEventKind::ended) return;
       if (e.reason == SessionEndReason::revoked) ++revokedNavigations;

@@ -6,6 +6,7 @@
 #include "app/network/api_client.h"
 #include "app/network/network_error_l10n.h"
 #include "memory_token_store.h"
+#include "app/storage/session/session_exit.h"
 #include "app/storage/session/session_wipe.h"
 #include "sorvani/async/run.h"
 #include "support/app_session.h"
@@ -43,11 +44,13 @@ class DevBackendApi : public ::testing::Test {
     store = std::make_shared<MemoryTokenStore>();
     api = std::make_unique<ApiClient>(backend->baseUrl(), store);
     // The session end reaches the app's container: count its wipes and its ends.
-    session = std::make_unique<sorvani::testing::TestAppSession>(
-        std::vector<container::Override>{sessionLocalWipeProvider.overrideWithValue([this]() -> async::Task<void> {
+    session = std::make_unique<sorvani::testing::TestAppSession>(std::vector<container::Override>{
+        sessionLocalWipeProvider.overrideWithValue([this](SessionWipeScope) -> async::Task<void> {
           ++wipes;
           co_return;
-        })});
+        }),
+        sessionCredentialsClearProvider.overrideWithValue(
+            SessionCredentialsClear([this] { return store->clearUserData(); }))});
     sessionSub = session->events().subscribe([this](const SessionEvent& e) {
       if (e.kind != SessionEventKind::ended) return;
       if (e.reason == SessionEndReason::revoked) ++revokedNavigations;

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "app/network/api_client.h"
+#include "app/storage/process_stores.h"
 #include "app/storage/session/session_wipe.h"
 #include "app/storage/vx_secure_storage.h"
 #include "sorvani/async/run.h"
@@ -47,7 +48,8 @@ class SecureStoreRefresh : public ::testing::Test {
     api = std::make_unique<ApiClient>(server.baseUrl(), secureStorageTokenStore(&storage));
     // No local stores are wiped here; the session end is counted.
     session = std::make_unique<sorvani::testing::TestAppSession>(
-        std::vector<container::Override>{sessionLocalWipeProvider.overrideWithValue(SessionLocalWipe{})});
+        std::vector<container::Override>{sessionLocalWipeProvider.overrideWithValue(SessionLocalWipe{}),
+                                         secureStorageProvider.overrideWithValue(&storage)});
     sessionSub = session->events().subscribe([this](const SessionEvent& e) {
       if (e.kind == SessionEventKind::ended && e.reason != SessionEndReason::revoked) ++loginNavigations;
     });

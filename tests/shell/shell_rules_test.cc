@@ -1,13 +1,17 @@
 // The shell's pure rules: branches and highlighted items by path, the form by width, the
-// learner's lines in the sidebar, and the sign-out every button makes.
+// learner's lines in the sidebar, and the sign-out every button makes with the way out of a
+// session.
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 
 #include "app/l10n/app_localizations.h"
 #include "app/storage/session/session_events.h"
+#include "app/storage/session/session_exit.h"
+#include "app/storage/session/session_wipe.h"
 #include "app/ui/shell/shell_nav_items.h"
 #include "app/ui/shell/shell_services.h"
+#include "sorvani/async/completer.h"
 #include "sorvani/async/run.h"
 
 using namespace sorvani::app;
@@ -89,27 +93,111 @@ TEST(ShellRules, InitialsNameAndLevelLine) {
   EXPECT_EQ(shellLevelLine("", "", "Level"), "Level");
 }
 
+// The way out of a session, each step recorded: the server's sign-out (when the shell has
+// one), the tokens, the wipe and its scope, the pages (left, then gone) and the published end.
+class SessionExitRecord {
+ public:
+  std::vector<std::string> log;
+  // While set and not completed, the signed-in pages are still being torn down.
+  std::shared_ptr<sorvani::async::Completer<void>> pagesGone;
+
+  std::vector<sorvani::container::Override> overrides(ShellServices services = {}) {
+    using sorvani::async::Task;
+    return {shellServicesProvider.overrideWithValue(services),
+            sessionCredentialsClearProvider.overrideWithValue(SessionCredentialsClear([this]() -> Task<void> {
+              log.push_back("tokens");
+              co_return;
+            })),
+            sessionLocalWipeProvider.overrideWithValue(SessionLocalWipe([this](SessionWipeScope scope) -> Task<void> {
+              log.push_back(scope == SessionWipeScope::everything ? "wipe" : "wipe for return");
+              co_return;
+            })),
+            sessionPagesExitProvider.overrideWithValue(SessionPagesExit([this](SessionEndReason) -> Task<void> {
+              log.push_back("pages");
+              if (pagesGone) co_await pagesGone->wait();
+              log.push_back("welcome");
+            }))};
+  }
+  sorvani::async::Subscription follow(sorvani::container::Container& c) {
+    return c.read(sessionEventsProvider)->subscribe([this](const SessionEvent& e) {
+      if (e.kind == SessionEventKind::ended) log.push_back(std::string("ended ") + sessionEndReasonName(e.reason));
+    });
+  }
+};
+
 // The session ends once, signed out, whatever the server sign-out does: missing, done or failed.
 TEST(ShellRules, SignOutEndsTheSessionOnceWhateverTheServerDoes) {
   enum class Server { missing, signsOut, fails };
   for (auto server : {Server::missing, Server::signsOut, Server::fails}) {
-    int calls = 0;
+    SessionExitRecord record;
     ShellServices services;
     if (server != Server::missing) {
-      services.logout = [&calls, server](sorvani::container::Container&) -> sorvani::async::Task<void> {
-        ++calls;
+      services.logout = [&record, server](sorvani::container::Container&) -> sorvani::async::Task<void> {
+        record.log.push_back("server");
         if (server == Server::fails) throw std::runtime_error("offline");
         co_return;
       };
     }
-    sorvani::container::Container c({shellServicesProvider.overrideWithValue(services)});
-    std::vector<SessionEvent> seen;
-    auto sub = c.read(sessionEventsProvider)->subscribe([&](const SessionEvent& e) { seen.push_back(e); });
+    sorvani::container::Container c(record.overrides(services));
+    auto sub = record.follow(c);
     sorvani::async::runUntilDone(signOutSession(&c));
-    EXPECT_EQ(calls, server == Server::missing ? 0 : 1) << static_cast<int>(server);
-    ASSERT_EQ(seen.size(), 1u) << static_cast<int>(server);
-    EXPECT_EQ(seen[0].kind, SessionEventKind::ended);
-    EXPECT_EQ(seen[0].reason, SessionEndReason::signedOut);
+    std::vector<std::string> want{"tokens", "wipe", "pages", "welcome", "ended signedOut"};
+    if (server != Server::missing) want.insert(want.begin(), "server");
+    EXPECT_EQ(record.log, want) << static_cast<int>(server);
+  }
+}
+
+// Subscribers reset the session's state when it is published: pages still shown would load
+// it again, so the end waits until they are gone.
+TEST(ShellRules, TheEndIsPublishedOnlyOnceTheSignedInPagesAreGone) {
+  SessionExitRecord record;
+  record.pagesGone = std::make_shared<sorvani::async::Completer<void>>();
+  sorvani::container::Container c(record.overrides());
+  auto sub = record.follow(c);
+  bool done = false;
+  sorvani::async::spawn([](sorvani::container::Container* c, bool* done) -> sorvani::async::Task<void> {
+    co_await signOutSession(c);
+    *done = true;
+  }(&c, &done));
+  sorvani::async::runUntil([&] { return false; }, std::chrono::milliseconds(100));
+  EXPECT_EQ(record.log, (std::vector<std::string>{"tokens", "wipe", "pages"}));
+  record.pagesGone->complete();
+  ASSERT_TRUE(sorvani::async::runUntil([&] { return done; }));
+  EXPECT_EQ(record.log.back(), "ended signedOut");
+}
+
+// A sign-out and the HTTP client's end of the same session (a request refused meanwhile) are
+// one end: the tokens, the wipe and the pages once, one event. The reason of each end
+// decides what the wipe keeps.
+TEST(ShellRules, EndsThatMeetAreOneEndAndTheReasonDecidesTheWipe) {
+  {
+    SessionExitRecord record;
+    sorvani::container::Container c(record.overrides());
+    auto sub = record.follow(c);
+    int finished = 0;
+    auto run = [](sorvani::async::Task<void> t, int* finished) -> sorvani::async::Task<void> {
+      co_await std::move(t);
+      ++*finished;
+    };
+    sorvani::async::spawn(run(signOutSession(&c), &finished));
+    sorvani::async::spawn(run(endSession(c, SessionEndReason::expired), &finished));
+    sorvani::async::spawn(run(endSession(c, SessionEndReason::revoked), &finished));
+    ASSERT_TRUE(sorvani::async::runUntil([&] { return finished == 3; }));
+    EXPECT_EQ(record.log, (std::vector<std::string>{"tokens", "wipe", "pages", "welcome", "ended signedOut"}));
+  }
+  struct Case {
+    SessionEndReason reason;
+    const char* wipe;
+  };
+  for (const auto& k : {Case{SessionEndReason::signedOut, "wipe"}, Case{SessionEndReason::revoked, "wipe"},
+                        Case{SessionEndReason::expired, "wipe for return"}}) {
+    SessionExitRecord record;
+    sorvani::container::Container c(record.overrides());
+    auto sub = record.follow(c);
+    sorvani::async::runUntilDone(endSession(c, k.reason));
+    ASSERT_EQ(record.log.size(), 5u);
+    EXPECT_EQ(record.log[1], k.wipe) << sessionEndReasonName(k.reason);
+    EXPECT_EQ(record.log[4], std::string("ended ") + sessionEndReasonName(k.reason));
   }
 }
 

@@ -9,6 +9,8 @@
 #include "app/ui/router/app_router.h"
 #include "app/ui/router/zr_router_guards.h"
 #include "app/storage/session/session_events.h"
+#include "app/storage/session/session_exit.h"
+#include "app/storage/session/session_wipe.h"
 #include "app/ui/shell/shell_services.h"
 #include "app/ui/shell/zr_app_shell.h"
 #include "app/models/user_model.h"
@@ -59,7 +61,9 @@ class ShellUi : public ::testing::Test {
         std::vector<container::Override>{routerSessionReadersProvider.overrideWithValue(
                                              {[](container::Container&) -> async::Task<bool> { co_return g_signedIn; },
                                               [](container::Container&) -> async::Task<bool> { co_return true; }}),
-                                         shellServicesProvider.overrideWithValue(hooks)});
+                                         shellServicesProvider.overrideWithValue(hooks),
+                                         sessionCredentialsClearProvider.overrideWithValue(SessionCredentialsClear{}),
+                                         sessionLocalWipeProvider.overrideWithValue(SessionLocalWipe{})});
     // What the root does on a session end: back to "/".
     sessionEnds_ = container_->read(sessionEventsProvider)->subscribe([](const SessionEvent& e) {
       if (e.kind != SessionEventKind::ended) return;
@@ -151,6 +155,39 @@ TEST_F(ShellUi, BranchesKeepTheirStacks) {
   view_->syncNow();
   EXPECT_EQ(view_->visiblePage(), configPage);
   EXPECT_EQ(shellEntry()->branches[8].size(), 2u);
+}
+
+// The end of a session drops the shell's pages before the router leaves them: a push that the
+// navigation completes finds its page gone, and nothing is built again until the router moves.
+TEST_F(ShellUi, DroppedPagesAreGoneBeforeTheNavigationCommits) {
+  width(1280);
+  go("/exams");
+  bool completed = false;
+  bool pageAlive = false;
+  async::spawn([](router::Router* r, router::RouterView* view, bool* completed, bool* alive) -> async::Task<void> {
+    auto* page = view->visiblePage();
+    co_await r->push("/exams/horen/1/config");
+    *alive = page && findByName(view, "zr-app-shell") != nullptr;
+    *completed = true;
+  }(router_.get(), view_, &completed, &pageAlive));
+  ASSERT_TRUE(
+      async::runUntil([&] { return !router_->navigating() && router_->location() == "/exams/horen/1/config"; }));
+  view_->syncNow();
+  ASSERT_NE(shell(), nullptr);
+
+  view_->dropPages();
+  EXPECT_EQ(shell(), nullptr);
+  EXPECT_EQ(view_->visiblePage(), nullptr);
+  view_->syncNow();  // the router has not moved: nothing is built again
+  EXPECT_EQ(shell(), nullptr);
+
+  g_signedIn = false;  // the session has ended: the welcome page, not the home page
+  router_->go("/");
+  ASSERT_TRUE(async::runUntil([&] { return completed && !router_->navigating(); }));
+  EXPECT_FALSE(pageAlive) << "the pushing page saw the navigation commit";
+  view_->syncNow();
+  EXPECT_NE(view_->visiblePage(), nullptr);
+  EXPECT_EQ(shell(), nullptr);
 }
 
 TEST_F(ShellUi, HighlightFollowsThePath) {

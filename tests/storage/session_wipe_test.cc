@@ -16,6 +16,7 @@
 #include "app/storage/catalogue_local_storage.h"
 #include "app/storage/device_id_storage.h"
 #include "app/features/exam_day/data/exam_day_local_storage.h"
+#include "app/features/exam_day/exam_day_feature.h"
 #include "app/features/reading/data/reading_exercise_local_storage.h"
 #include "app/features/speaking/data/speaking_teils_local_storage.h"
 #include "app/features/writing/data/writing_exercise_local_storage.h"
@@ -60,14 +61,16 @@ const std::map<std::string, std::string> kSurvivors = {
     {"zarn_product_tour_auto_seen", "true"},
     {"settings_notifications_enabled", "false"},
     {"speaking_peer_display_name", "Zoë"},
-    {"exam_day_answers_att1_HOEREN", R"({"q1": "a"})"},
 };
+// An exam-day block's answers not handed in yet: kept for the learner's return only.
+constexpr const char* kAnswersKey = "exam_day_answers_att1_HOEREN";
 
 // Every module's share, as the modules add them when they register.
 std::vector<SessionWipeShare> everyShare() {
-  return {listeningSessionWipeShare(), readingSessionWipeShare(),  sprachbausteineSessionWipeShare(),
-          writingSessionWipeShare(),   speakingSessionWipeShare(), examDaySessionWipeShare(),
-          grammarSessionWipeShare(),   vocabSessionWipeShare(),    peerRoomSessionWipeShare()};
+  return {listeningSessionWipeShare(),  readingSessionWipeShare(),  sprachbausteineSessionWipeShare(),
+          writingSessionWipeShare(),    speakingSessionWipeShare(), examDaySessionWipeShare(),
+          grammarSessionWipeShare(),    vocabSessionWipeShare(),    peerRoomSessionWipeShare(),
+          examAnswersSessionWipeShare()};
 }
 
 AppSessionLocalStorage wipeOf(prefs::PreferenceStore* store, VXSecureStorage* secure,
@@ -120,6 +123,7 @@ class SessionWipeTest : public StoreTest {
     auto* p = &prefs();
     run(DeviceIdStorage().getOrCreate());
     for (auto& [k, v] : kSurvivors) p->setString(k, v);
+    p->setString(kAnswersKey, R"({"q1": "a"})");
     for (auto bucket : {PracticeStorageBucket::forModule(), PracticeStorageBucket::forExams()}) {
       run(ListeningAttemptsLocalStorage(bucket).upsertAttempt(
           {.teilId = "1", .attempt = attempt("l1", "2024"), .answers = {{"q", "a"}}}));
@@ -247,6 +251,7 @@ TEST_F(SessionWipeTest, TheStepsOfEveryShareRunInOneSequence) {
       "listening audio cache",
       "hosted peer room",
       "joined peer room",
+      "exam-day answers",
   };
   auto wipe = wipeOf(&prefs(), secure_.get());
   std::vector<std::string> steps;
@@ -256,6 +261,20 @@ TEST_F(SessionWipeTest, TheStepsOfEveryShareRunInOneSequence) {
     EXPECT_TRUE(places.insert(step->place).second) << step->what << " shares its place " << step->place;
   }
   EXPECT_EQ(steps, sequence);
+}
+
+// Tokens that ran out, and the sign-in after, leave the answers the same learner comes back to;
+// everything else goes as at a sign-out.
+TEST_F(SessionWipeTest, AWipeForTheLearnersReturnKeepsTheAnswersNotHandedIn) {
+  fillEverything();
+  auto wipe = wipeOf(&prefs(), secure_.get());
+  EXPECT_FALSE(wipe.isSessionKey(kAnswersKey, SessionWipeScope::keepForReturn));
+  run(wipe.clearAll(SessionWipeScope::keepForReturn));
+  auto kept = survivorKeys();
+  kept.insert(kAnswersKey);
+  EXPECT_EQ(prefKeys(), kept);
+  run(wipe.clearAll());
+  EXPECT_EQ(prefKeys(), survivorKeys());
 }
 
 TEST_F(SessionWipeTest, CorruptValuesDoNotStopTheOtherSteps) {

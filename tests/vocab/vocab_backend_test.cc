@@ -174,9 +174,8 @@ TEST_F(VocabBackend, OfflineMarksUploadOnceAfterReconnection) {
                              auto v = ref.watch(flag);
                              return v ? container::AsyncValue<bool>::data(*v) : container::AsyncValue<bool>::loading();
                            })});
-  auto keep = c2.listen(
-      vocabReconnectBinderProvider, [](const bool*, const bool&) {}, true);
-  c2.read(flag.notifier()).set(true);  // starting online uploads nothing through the binder
+  c2.read(vocabReconnectBinderProvider);  // as the module's registration starts it: read once
+  c2.read(flag.notifier()).set(true);     // starting online uploads nothing through the binder
   drain();
   EXPECT_TRUE(uploads().empty());
   c2.read(flag.notifier()).set(false);

@@ -1,10 +1,9 @@
 #include "app/features/exam_day/exam_day_feature.h"
 
+#include "app/features/exam_day/data/exam_answers_local_storage.h"
 #include "app/features/exam_day/data/exam_day_local_storage.h"
 #include "app/storage/session/session_wipe.h"
-#include "app/models/logging/log.h"
 #include "app/ui/router/page_registry.h"
-#include "app/storage/session/session_events.h"
 #include "app/features/exam_day/domain/exam_day_providers.h"
 #include "app/features/exam_day/presentation/exam_day_block_page.h"
 #include "app/features/exam_day/presentation/exam_day_attempt_page.h"
@@ -15,8 +14,19 @@
 
 namespace sorvani::app {
 
+SessionWipeShare examAnswersSessionWipeShare() {
+  SessionWipeShare share;
+  share.steps = {{28, "exam-day answers", [](prefs::PreferenceStore* p, VXSecureStorage*) -> async::Task<void> {
+                    co_await ExamAnswersLocalStorage(p).clearAll();
+                  }}};
+  share.keyPrefixes = {ExamAnswersLocalStorage::kPrefix};
+  share.keptForReturn = true;
+  return share;
+}
+
 void registerExamDayFeature(container::Container& container) {
   addSessionWipeShare(container, examDaySessionWipeShare());
+  addSessionWipeShare(container, examAnswersSessionWipeShare());
   auto& reg = PageRegistry::instance();
   container::Container* c = &container;
   reg.add("examDay", {[c](const PageArgs&) -> Gtk::Widget* { return Gtk::make_managed<ExamDayPage>(*c); }, {}, {}});
@@ -44,23 +54,6 @@ void registerExamDayFeature(container::Container& container) {
                             },
                             {},
                             {}});
-
-  // The answers kept on this device belong to the learner who wrote them.
-  static async::Subscription wipe;
-  wipe = container.read(sessionEventsProvider)->subscribe([c](const SessionEvent& e) {
-    const bool signedOut = e.kind == SessionEventKind::ended && e.reason != SessionEndReason::expired;
-    if (!signedOut && e.kind != SessionEventKind::userChanged) return;
-    auto store = c->read(examAnswersStorageProvider);
-    async::spawn(
-        [](std::shared_ptr<ExamAnswersLocalStorage> s) -> async::Task<void> {
-          try {
-            co_await s->clearAll();
-          } catch (...) {
-            log::swallowed("exam day", "removing the answers kept on this device");
-          }
-        }(store),
-        "exam answers wipe");
-  });
 }
 
 }  // namespace sorvani::app

@@ -17,6 +17,8 @@ namespace sorvani::app {
 void registerVocabFeature(container::Container& container) {
   addSessionWipeShare(container, vocabSessionWipeShare());
   container.read(vocabSessionEndBinderProvider);
+  // Uploads pending statuses on every reconnection, for the life of the container.
+  container.read(vocabReconnectBinderProvider);
 
   auto* c = &container;
   auto& registry = PageRegistry::instance();
@@ -47,11 +49,6 @@ void registerVocabFeature(container::Container& container) {
                                      return std::nullopt;
                                    },
                                    {}});
-
-  // Kept for the life of the container: uploads pending statuses on every reconnection.
-  static async::Subscription binder;
-  binder = container.listen(
-      vocabReconnectBinderProvider, [](const bool*, const bool&) {}, true);
 }
 
 }  // namespace sorvani::app

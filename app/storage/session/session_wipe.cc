@@ -8,9 +8,10 @@ namespace sorvani::app {
 
 namespace {
 
-async::Task<void> wipeWith(std::shared_ptr<SessionWipeShares> shares, std::shared_ptr<StorageNotices> notices) {
+async::Task<void> wipeWith(std::shared_ptr<SessionWipeShares> shares, std::shared_ptr<StorageNotices> notices,
+                           SessionWipeScope scope) {
   AppSessionLocalStorage wipe(nullptr, nullptr, *shares, notices.get());
-  co_await wipe.clearAll();
+  co_await wipe.clearAll(scope);
 }
 
 }  // namespace
@@ -26,7 +27,9 @@ void addSessionWipeShare(container::Container& container, SessionWipeShare share
 const container::Provider<SessionLocalWipe> sessionLocalWipeProvider(
     [](container::Ref& ref) -> SessionLocalWipe {
       auto shares = ref.read(sessionWipeSharesProvider);
-      return [shares, notices = ref.read(storageNoticesProvider)] { return wipeWith(shares, notices); };
+      return [shares, notices = ref.read(storageNoticesProvider)](SessionWipeScope scope) {
+        return wipeWith(shares, notices, scope);
+      };
     },
     container::Options{"sessionLocalWipeProvider"});
 

@@ -1,6 +1,6 @@
 #pragma once
 // What ending a session wipes on this device besides the tokens: every per-user local
-// store. The HTTP layer runs it before it publishes the end, and signing in runs it before
+// store. The way out of a session (session_exit.h) runs it, and signing in runs it before
 // another learner's session begins; a test overrides it.
 //
 // Each module adds the share of its own stores when it registers:
@@ -17,7 +17,7 @@
 
 namespace sorvani::app {
 
-using SessionLocalWipe = std::function<async::Task<void>()>;
+using SessionLocalWipe = std::function<async::Task<void>(SessionWipeScope)>;
 
 // The modules' shares of the wipe, in the order they were added.
 using SessionWipeShares = std::vector<SessionWipeShare>;

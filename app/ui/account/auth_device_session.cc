@@ -30,9 +30,9 @@ class DefaultAuthDeviceSession : public AuthDeviceSession {
     co_await appSecureStorage().saveLoginData(std::move(accessToken), std::move(refreshToken), std::move(userDataJson),
                                               std::move(userId), std::move(role));
   }
-  async::Task<void> clearUserData() override { co_await appSecureStorage().clearUserData(); }
   async::Task<void> clearLocalStores() override {
-    if (wipe_) co_await wipe_();
+    // The learner whose tokens ran out may be the one signing in again.
+    if (wipe_) co_await wipe_(SessionWipeScope::keepForReturn);
   }
 
  private:

@@ -171,20 +171,6 @@ async::Task<void> AuthService::logout() {
   } catch (...) {
     log::swallowed("sign-out", "telling the server of the sign-out");
   }
-  co_await clearLocalSession();
-}
-
-async::Task<void> AuthService::clearLocalSession() {
-  try {
-    co_await device_->clearUserData();
-  } catch (...) {
-    log::swallowed("sign-out", "clearing the stored learner");
-  }
-  try {
-    co_await device_->clearLocalStores();
-  } catch (...) {
-    log::swallowed("sign-out", "clearing the local stores");
-  }
 }
 
 }  // namespace sorvani::app

@@ -1,7 +1,7 @@
 #pragma once
 // Runs the account calls with the device identifier, stores the session that an auth answer
-// carries, turns failures into the typed errors the screens understand, and clears the local
-// session at sign-out.
+// carries, turns failures into the typed errors the screens understand, and tells the server
+// of a sign-out.
 
 #include <memory>
 #include <optional>
@@ -28,7 +28,8 @@ class AuthDeviceSession {
   virtual async::Task<std::optional<std::string>> getUserData() = 0;
   virtual async::Task<void> saveLoginData(std::string accessToken, std::string refreshToken, std::string userDataJson,
                                           std::string userId, std::string role) = 0;
-  virtual async::Task<void> clearUserData() = 0;
+  // The session wipe before a sign-in stores its session (the stored tokens and user are
+  // replaced by it).
   virtual async::Task<void> clearLocalStores() = 0;
 };
 
@@ -51,9 +52,9 @@ class AuthService {
                                     std::string password, std::string phone);
   async::Task<UserModel> changePassword(std::string currentPassword, std::string newPassword);
   async::Task<UserModel> updateProfile(std::string firstName, std::string lastName);
-  // Never fails: the server call and both clearing steps swallow their errors.
+  // Tells the server (with the stored refresh token, when there is one); never fails. The
+  // session ends on this device through the way out (endSession, session_exit.h).
   async::Task<void> logout();
-  async::Task<void> clearLocalSession();
 
  private:
   async::Task<UserModel> persistAuthPayload(nlohmann::json payload);

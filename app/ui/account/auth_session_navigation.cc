@@ -4,25 +4,15 @@
 
 namespace sorvani::app {
 
-namespace {
-
-SessionEvents& appSessionEvents() { return *appContainer().read(sessionEventsProvider); }
-
-}  // namespace
-
-async::Subscription AuthSessionNavigation::followSessionEnds(container::Container& container,
-                                                             AuthRootNavigator navigator) {
-  return container.read(sessionEventsProvider)->subscribe([navigator = std::move(navigator)](const SessionEvent& e) {
-    if (e.kind != SessionEventKind::ended) return;
-    if (!navigator.isMounted || !navigator.go || !navigator.isMounted()) return;
-    if (e.reason == SessionEndReason::revoked && navigator.showInfoText) navigator.showInfoText(kRevokedNoticeKey);
-    navigator.go("/");
-  });
+async::Task<void> AuthSessionNavigation::leaveSignedInPages(AuthRootNavigator navigator, SessionEndReason reason) {
+  if (!navigator.isMounted || !navigator.go || !navigator.isMounted()) co_return;
+  // Pages that outlive the navigation's commit would act on it (a push that completes, a
+  // change of practice context) and load their data again.
+  if (navigator.tearDown) navigator.tearDown();
+  if (reason == SessionEndReason::revoked && navigator.showInfoText) navigator.showInfoText(kRevokedNoticeKey);
+  navigator.go("/");
+  if (navigator.settled) co_await navigator.settled();
 }
-
-void AuthSessionNavigation::goToLogin() { appSessionEvents().ended(SessionEndReason::signedOut); }
-
-void AuthSessionNavigation::handleSessionRevoked() { appSessionEvents().ended(SessionEndReason::revoked); }
 
 async::Task<void> AuthSessionNavigation::goPostAuthDestination(AuthScreenContextPtr context, std::string userId) {
   notifySessionEstablished(std::move(userId));
@@ -31,7 +21,7 @@ async::Task<void> AuthSessionNavigation::goPostAuthDestination(AuthScreenContext
 }
 
 void AuthSessionNavigation::notifySessionEstablished(std::string userId) {
-  appSessionEvents().established(std::move(userId));
+  appContainer().read(sessionEventsProvider)->established(std::move(userId));
 }
 
 }  // namespace sorvani::app

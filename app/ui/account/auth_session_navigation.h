@@ -1,16 +1,15 @@
 #pragma once
 // The one place that moves the learner between the signed-out and the signed-in part of the
-// app when a session starts or ends. Starting and ending are events of the app container's
-// session stream; the static functions publish them, and the root navigator follows them.
+// app when a session starts or ends. The end itself is the way out (session_exit.h), whose
+// page step the root gives with `leaveSignedInPages`; the start publishes `established` on the
+// app container's session stream.
 
 #include <functional>
 #include <string>
 
 #include "app/storage/session/session_events.h"
 #include "app/ui/account/auth_screen_context.h"
-#include "sorvani/async/stream.h"
 #include "sorvani/async/task.h"
-#include "sorvani/container/container.h"
 
 namespace sorvani::app {
 
@@ -19,24 +18,23 @@ namespace sorvani::app {
 struct AuthRootNavigator {
   std::function<bool()> isMounted;
   std::function<void(const std::string& location)> go;
+  // Destroys the pages shown now, before the navigation leaves them. Missing: the navigation
+  // replaces them.
+  std::function<void()> tearDown;
   // An information snack bar in the root overlay, in the current language.
   std::function<void(const std::string& textKey)> showInfoText;
+  // Completes once the navigation asked for has settled and its pages are in place (the
+  // pages it left are gone). Missing: nothing to wait for.
+  std::function<async::Task<void>()> settled;
 };
 
 class AuthSessionNavigation {
  public:
   AuthSessionNavigation() = delete;
 
-  // Every session end of `container` goes back to the welcome page ("/"), a revoked one
-  // with its notice first. The root subscribes this before anything else, so that the
-  // other subscribers run with the signed-out page already shown.
-  [[nodiscard]] static async::Subscription followSessionEnds(container::Container& container,
-                                                             AuthRootNavigator navigator);
-
-  // The session ended (signed out): publishes it on the app container's stream.
-  static void goToLogin();
-  // The server revoked the session (another device signed in).
-  static void handleSessionRevoked();
+  // Tears the signed-in pages down, then the welcome page ("/"), a revoked session's notice
+  // first; completes once the navigation has settled.
+  static async::Task<void> leaveSignedInPages(AuthRootNavigator navigator, SessionEndReason reason);
   // The session-established event (and user-changed when `userId` is another learner than
   // the last one), then "home" when the screen is still shown.
   static async::Task<void> goPostAuthDestination(AuthScreenContextPtr context, std::string userId = {});

@@ -2,7 +2,7 @@
 
 #include "app/models/logging/log.h"
 #include "app/storage/session/app_container.h"
-#include "app/storage/session/session_events.h"
+#include "app/storage/session/session_exit.h"
 
 namespace sorvani::app {
 
@@ -14,16 +14,16 @@ ShellServices shellServicesOf(container::Container* container) {
 }
 
 async::Task<void> signOutSession(container::Container* container) {
-  auto logout = shellServicesOf(container).logout;
-  if (logout && container) {
+  auto& c = container ? *container : appContainer();
+  auto logout = shellServicesOf(&c).logout;
+  if (logout) {
     try {
-      co_await logout(*container);
+      co_await logout(c);
     } catch (...) {
-      log::swallowed("sign-out", "signing out");
+      log::swallowed("sign-out", "telling the server of the sign-out");
     }
   }
-  // Published even when the caller is gone by now.
-  (container ? *container : appContainer()).read(sessionEventsProvider)->ended(SessionEndReason::signedOut);
+  co_await endSession(c, SessionEndReason::signedOut);
 }
 
 }  // namespace sorvani::app

@@ -16,11 +16,10 @@ namespace sorvani::app {
 
 // What the shell needs from the layers above it; the root overrides shellServicesProvider
 // with them. Missing entries: no learner, sign-out only ends the session, no tour host.
-// Sign-out ends with the signed-out event of the container's session stream.
 struct ShellServices {
   // The stored learner (watched: the sidebar follows its changes).
   const container::FutureProvider<std::optional<UserModel>>* userProvider = nullptr;
-  // Ends the session (the sign-in state holder's sign-out); must not fail.
+  // Tells the server of the sign-out (the sign-in state holder's); must not fail.
   std::function<async::Task<void>(container::Container&)> logout;
   // Wraps the shell in the product tour host, which may switch and reset branches.
   std::function<Gtk::Widget*(router::StatefulNavigationShell&, Gtk::Widget& shell)> wrapInTourHost;
@@ -34,8 +33,8 @@ extern const container::Provider<ShellServices> shellServicesProvider;
 ShellServices shellServicesOf(container::Container* container);
 
 // The sign-out every sign-out button makes: the services' logout (a failure only logged: the
-// session still ends locally), then the signed-out event of the container's session stream,
-// whose followers stop the session's work and leave for "/". Null: the app's container.
+// session still ends locally), then the way out of the session (endSession, signed out).
+// Null: the app's container.
 async::Task<void> signOutSession(container::Container* container);
 
 }  // namespace sorvani::app

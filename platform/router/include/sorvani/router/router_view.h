@@ -59,6 +59,11 @@ class RouterView : public Gtk::Overlay {
   // Fired after the widgets changed.
   [[nodiscard]] async::Subscription onSynced(std::function<void()> fn);
 
+  // Destroys every built page and shell now, before the router leaves them: nothing of theirs
+  // (a push that completes, a listener of the route) runs once the navigation commits. Shows
+  // nothing until the router's next change.
+  void dropPages();
+
   // Builds every built page again in its place on an idle turn (after a change of
   // language, say), the stacks and what they show unchanged; a page for which keep()
   // answers true stays as it is.
@@ -81,6 +86,7 @@ class RouterView : public Gtk::Overlay {
   async::StreamController<int> synced_;
   sigc::connection idle_;
   sigc::connection rebuildIdle_;
+  bool dropped_ = false;  // until the router's next change
 };
 
 class ShellHost {
