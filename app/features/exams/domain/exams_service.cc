@@ -3,48 +3,97 @@
 #include "app/models/logging/log.h"
 #include "app/storage/session/session_events.h"
 #include "sorvani/async/completer.h"
+#include "sorvani/async/timer.h"
 
 namespace sorvani::app {
 
 namespace {
 
+// Histories that arrive while the rows are shown reach them at most this often.
+constexpr std::chrono::milliseconds kSoFarEvery{250};
+
+// One getCatalog call: every module's part list and its parts' histories as they arrive.
 struct CatalogLoad {
-  std::vector<std::vector<ExamCatalogItem>> perModule;
+  std::vector<std::string> ids;
+  std::vector<std::vector<ExerciseType>> types;
+  std::vector<std::vector<std::vector<ExerciseAttempt>>> attempts;
+  std::vector<bool> listed;
+  int listing = 0;
   int pending = 0;
   async::Completer<void> done;
+  std::shared_ptr<bool> stopped;
+  std::shared_ptr<std::uint64_t> latest;
+  std::uint64_t generation = 0;
+  std::shared_ptr<async::StreamController<std::vector<ExamCatalogItem>>> soFar;
+  async::Timer batch;
+
+  std::vector<ExamCatalogItem> compose() const {
+    std::vector<ExamCatalogItem> all;
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+      if (!listed[i]) continue;
+      try {
+        auto items = expandModuleTypesAcrossModelltests(types[i], attempts[i], ids[i]);
+        all.insert(all.end(), items.begin(), items.end());
+      } catch (...) {
+        log::swallowed("exams", "composing " + ids[i]);
+      }
+    }
+    return orderExamCatalogItems(all);
+  }
+  // A newer load or the session's end takes over the catalogue shown.
+  void publish() {
+    if (*stopped || pending == 0 || *latest != generation) return;
+    soFar->add(compose());
+  }
+  void listDone() {
+    if (--listing == 0) publish();
+  }
+  void historyArrived() {
+    if (listing > 0 || batch.active()) return;
+    batch.once(kSoFarEvery, [this] { publish(); });
+  }
 };
 
-async::Task<void> loadModule(ExamsModuleLoaders loaders, std::string moduleId, std::shared_ptr<bool> stopped,
-                             std::shared_ptr<CatalogLoad> load, std::size_t slot) {
-  std::vector<ExamCatalogItem> items;
+async::Task<void> loadModule(ExamsModuleLoaders loaders, std::shared_ptr<CatalogLoad> load, std::size_t slot) {
+  const std::string& moduleId = load->ids[slot];
+  const auto& stopped = load->stopped;
+  bool listed = false;
+  bool counted = false;
   try {
     if (loaders.types && loaders.attempts && !*stopped) {
-      std::vector<ExerciseType> types;
-      bool listed = true;
+      listed = true;
       try {
-        types = co_await loaders.types();
+        load->types[slot] = co_await loaders.types();
       } catch (...) {
         log::swallowed("exams", "loading the part list of " + moduleId);
         listed = false;
       }
-      std::vector<std::vector<ExerciseAttempt>> attempts;
-      for (const auto& teil : types) {
+      const auto& types = load->types[slot];
+      // Shown with no history first; each part's history fills in as it arrives.
+      load->attempts[slot].assign(listed ? types.size() : 0, {});
+      load->listed[slot] = listed && !*stopped;
+      counted = true;
+      load->listDone();
+      for (std::size_t k = 0; listed && k < types.size(); ++k) {
         if (*stopped) break;
         try {
-          attempts.push_back(co_await loaders.attempts(teil.id));
+          load->attempts[slot][k] = co_await loaders.attempts(types[k].id);
         } catch (...) {
-          log::swallowed("exams", "loading the attempts of " + moduleId + " part " + teil.id);
-          attempts.emplace_back();
+          log::swallowed("exams", "loading the attempts of " + moduleId + " part " + types[k].id);
         }
+        load->historyArrived();
       }
-      if (listed && !*stopped) items = expandModuleTypesAcrossModelltests(types, attempts, moduleId);
     }
   } catch (...) {
-    log::swallowed("exams", "composing " + moduleId);
-    items.clear();
+    log::swallowed("exams", "loading " + moduleId);
+    listed = false;
   }
-  load->perModule[slot] = std::move(items);
-  if (--load->pending == 0) load->done.complete();
+  if (!counted) load->listDone();
+  load->listed[slot] = listed && !*stopped;
+  if (--load->pending == 0) {
+    load->batch.cancel();
+    load->done.complete();
+  }
 }
 
 }  // namespace
@@ -58,18 +107,23 @@ void ExamsService::stop() { *stopped_ = true; }
 async::Task<std::vector<ExamCatalogItem>> ExamsService::getCatalog() {
   const auto& ids = examCatalogModuleIds();
   auto load = std::make_shared<CatalogLoad>();
-  load->perModule.resize(ids.size());
-  load->pending = static_cast<int>(ids.size());
+  load->ids = ids;
+  load->types.resize(ids.size());
+  load->attempts.resize(ids.size());
+  load->listed.assign(ids.size(), false);
+  load->listing = load->pending = static_cast<int>(ids.size());
+  load->stopped = stopped_;
+  load->latest = latest_;
+  load->generation = ++*latest_;
+  load->soFar = soFar_;
   // Copies: the loads may outlive a service that is replaced meanwhile.
   for (std::size_t i = 0; i < ids.size(); ++i) {
     auto it = loaders_.find(ids[i]);
     ExamsModuleLoaders l = it == loaders_.end() ? ExamsModuleLoaders{} : it->second;
-    async::spawn(loadModule(std::move(l), ids[i], stopped_, load, i), "exams catalogue module");
+    async::spawn(loadModule(std::move(l), load, i), "exams catalogue module");
   }
   co_await load->done.wait();
-  std::vector<ExamCatalogItem> all;
-  for (auto& part : load->perModule) all.insert(all.end(), part.begin(), part.end());
-  co_return orderExamCatalogItems(all);
+  co_return load->compose();
 }
 
 const container::Provider<ExamsLoaderTable> examsLoaderTableProvider([](container::Ref&) { return ExamsLoaderTable{}; },
@@ -86,6 +140,17 @@ const container::Provider<std::shared_ptr<ExamsService>> examsServiceProvider(
       return service;
     },
     container::Options{"examsServiceProvider"});
+
+const container::StreamProvider<std::vector<ExamCatalogItem>> examsCatalogSoFarProvider(
+    [](container::Ref& ref) {
+      using Catalog = container::Stream<std::vector<ExamCatalogItem>>;
+      auto service = ref.watch(examsServiceProvider);
+      return Catalog([service](Catalog::OnData onData, Catalog::OnError) {
+        return service->catalogSoFar().listen(
+            [onData = std::move(onData)](const std::vector<ExamCatalogItem>& v) { onData(v); });
+      });
+    },
+    container::Options{"examsCatalogSoFarProvider"});
 
 const container::FutureProvider<std::vector<ExamCatalogItem>> examsCatalogProvider(
     [](container::Ref& ref) -> async::Task<std::vector<ExamCatalogItem>> {
