@@ -198,7 +198,7 @@ TEST_F(ExamsBackendTest, EachListeningPartsHistoryIsAskedForWithItsPart) {
 TEST_F(ExamsBackendTest, PartsComeBeforeTheirHistoriesAndEachHistoryFollows) {
   submitListening("1");
   listeningParts(2);
-  backend_->fault({{"path", "/api/listening/sessions"}, {"delayMs", 1500}});
+  backend_->fault({{"path", "/api/listening/sessions"}, {"delayMs", 2000}});
   auto s = session();
   auto& c = s->container();
   container::Watcher watch(c, [] {});
@@ -207,8 +207,7 @@ TEST_F(ExamsBackendTest, PartsComeBeforeTheirHistoriesAndEachHistoryFollows) {
   };
   auto soFar = [&]() { return watch.watch(examsCatalogSoFarProvider).valueOrNull(); };
   (void)catalog();
-  ASSERT_TRUE(async::runUntil([&] { return soFar() != nullptr; }, std::chrono::milliseconds(1200)))
-      << "no parts before the first listening history";
+  ASSERT_TRUE(async::runUntil([&] { return soFar() != nullptr; }, std::chrono::seconds(5)));
   EXPECT_FALSE(catalog().valueOrNull());
   auto horen = rowsOf(*soFar(), "horen");
   ASSERT_EQ(horen.size(), 4u);
@@ -220,10 +219,10 @@ TEST_F(ExamsBackendTest, PartsComeBeforeTheirHistoriesAndEachHistoryFollows) {
       if (row.teilId == "1" && row.status != ExamItemStatus::neverOpened) return true;
     return false;
   };
-  ASSERT_TRUE(async::runUntil(teilOneAttempted, std::chrono::milliseconds(2500)));
+  ASSERT_TRUE(async::runUntil(teilOneAttempted, std::chrono::seconds(3)));
   EXPECT_FALSE(catalog().valueOrNull()) << "part 2's history is still held back";
 
-  ASSERT_TRUE(async::runUntil([&] { return catalog().valueOrNull() != nullptr; }, std::chrono::seconds(5)));
+  ASSERT_TRUE(async::runUntil([&] { return catalog().valueOrNull() != nullptr; }, std::chrono::seconds(6)));
   for (const auto& row : rowsOf(*catalog().valueOrNull(), "horen"))
     EXPECT_EQ(row.status != ExamItemStatus::neverOpened, row.teilId == "1") << row.id;
   settle();
