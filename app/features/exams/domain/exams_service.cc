@@ -22,6 +22,7 @@ struct CatalogLoad {
   int pending = 0;
   async::Completer<void> done;
   std::shared_ptr<bool> stopped;
+  std::shared_ptr<const bool> abandoned;
   std::shared_ptr<std::uint64_t> latest;
   std::uint64_t generation = 0;
   std::shared_ptr<async::StreamController<std::vector<ExamCatalogItem>>> soFar;
@@ -40,9 +41,11 @@ struct CatalogLoad {
     }
     return orderExamCatalogItems(all);
   }
-  // A newer load or the session's end takes over the catalogue shown.
+  // The session ended, or the caller no longer wants this catalogue.
+  bool halted() const { return *stopped || (abandoned && *abandoned); }
+  // A newer load takes over the catalogue shown.
   void publish() {
-    if (*stopped || pending == 0 || *latest != generation) return;
+    if (halted() || pending == 0 || *latest != generation) return;
     soFar->add(compose());
   }
   void listDone() {
@@ -56,11 +59,10 @@ struct CatalogLoad {
 
 async::Task<void> loadModule(ExamsModuleLoaders loaders, std::shared_ptr<CatalogLoad> load, std::size_t slot) {
   const std::string& moduleId = load->ids[slot];
-  const auto& stopped = load->stopped;
   bool listed = false;
   bool counted = false;
   try {
-    if (loaders.types && loaders.attempts && !*stopped) {
+    if (loaders.types && loaders.attempts && !load->halted()) {
       listed = true;
       try {
         load->types[slot] = co_await loaders.types();
@@ -71,11 +73,11 @@ async::Task<void> loadModule(ExamsModuleLoaders loaders, std::shared_ptr<Catalog
       const auto& types = load->types[slot];
       // Shown with no history first; each part's history fills in as it arrives.
       load->attempts[slot].assign(listed ? types.size() : 0, {});
-      load->listed[slot] = listed && !*stopped;
+      load->listed[slot] = listed && !load->halted();
       counted = true;
       load->listDone();
       for (std::size_t k = 0; listed && k < types.size(); ++k) {
-        if (*stopped) break;
+        if (load->halted()) break;
         try {
           load->attempts[slot][k] = co_await loaders.attempts(types[k].id);
         } catch (...) {
@@ -89,7 +91,7 @@ async::Task<void> loadModule(ExamsModuleLoaders loaders, std::shared_ptr<Catalog
     listed = false;
   }
   if (!counted) load->listDone();
-  load->listed[slot] = listed && !*stopped;
+  load->listed[slot] = listed && !load->halted();
   if (--load->pending == 0) {
     load->batch.cancel();
     load->done.complete();
@@ -104,7 +106,7 @@ ExamsService::~ExamsService() { *stopped_ = true; }
 
 void ExamsService::stop() { *stopped_ = true; }
 
-async::Task<std::vector<ExamCatalogItem>> ExamsService::getCatalog() {
+async::Task<std::vector<ExamCatalogItem>> ExamsService::getCatalog(std::shared_ptr<const bool> abandoned) {
   const auto& ids = examCatalogModuleIds();
   auto load = std::make_shared<CatalogLoad>();
   load->ids = ids;
@@ -113,6 +115,7 @@ async::Task<std::vector<ExamCatalogItem>> ExamsService::getCatalog() {
   load->listed.assign(ids.size(), false);
   load->listing = load->pending = static_cast<int>(ids.size());
   load->stopped = stopped_;
+  load->abandoned = std::move(abandoned);
   load->latest = latest_;
   load->generation = ++*latest_;
   load->soFar = soFar_;
@@ -155,7 +158,10 @@ const container::StreamProvider<std::vector<ExamCatalogItem>> examsCatalogSoFarP
 const container::FutureProvider<std::vector<ExamCatalogItem>> examsCatalogProvider(
     [](container::Ref& ref) -> async::Task<std::vector<ExamCatalogItem>> {
       auto service = ref.read(examsServiceProvider);
-      co_return co_await service->getCatalog();
+      // A refresh replaces this load: it asks for no further history.
+      auto abandoned = std::make_shared<bool>(false);
+      ref.onDispose([abandoned] { *abandoned = true; });
+      co_return co_await service->getCatalog(abandoned);
     },
     container::Options{"examsCatalogProvider"});
 

@@ -38,8 +38,9 @@ class ExamsService {
   // after the other. Gives the complete catalogue; fails only on an unexpected error.
   // Meanwhile, once every part list is in, catalogSoFar() gets the catalogue with the
   // histories loaded by then, and again as more arrive (at most four times a second), so
-  // that the rows need not wait for thousands of histories.
-  async::Task<std::vector<ExamCatalogItem>> getCatalog();
+  // that the rows need not wait for thousands of histories. Once `*abandoned` is true the
+  // load asks for nothing more and gives no items, as after stop().
+  async::Task<std::vector<ExamCatalogItem>> getCatalog(std::shared_ptr<const bool> abandoned = nullptr);
   // The latest getCatalog call's catalogues so far (an older call's go nowhere).
   async::StreamController<std::vector<ExamCatalogItem>>& catalogSoFar() { return *soFar_; }
 
