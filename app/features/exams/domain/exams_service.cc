@@ -1,5 +1,9 @@
 #include "app/features/exams/domain/exams_service.h"
 
+#include <algorithm>
+#include <array>
+#include <iterator>
+
 #include "app/models/logging/log.h"
 #include "app/storage/session/session_events.h"
 #include "sorvani/async/completer.h"
@@ -28,30 +32,69 @@ struct CatalogLoad {
   std::shared_ptr<async::StreamController<std::vector<ExamCatalogItem>>> soFar;
   async::Timer batch;
 
-  std::vector<ExamCatalogItem> compose() const {
-    std::vector<ExamCatalogItem> all;
-    for (std::size_t i = 0; i < ids.size(); ++i) {
-      if (!listed[i]) continue;
+  // The catalogue so far, where each part's items stand in it (model test 1, 2) and the parts
+  // whose history came in since it was composed: an arrival rebuilds its two items only.
+  std::vector<ExamCatalogItem> shown;
+  std::vector<std::vector<std::array<std::size_t, 2>>> place;
+  std::vector<bool> composedListed;
+  std::vector<std::pair<std::size_t, std::size_t>> arrived;
+
+  // Expansion and order of the whole catalogue: modules in catalogue order, each by model test,
+  // then part id as text, the list's order kept among equals.
+  void compose() {
+    shown.clear();
+    place.assign(ids.size(), {});
+    arrived.clear();
+    composedListed = listed;
+    for (std::size_t m = 0; m < ids.size(); ++m) {
+      if (!listed[m]) continue;
+      const auto& parts = types[m];
+      std::vector<std::pair<int, std::size_t>> order;
+      for (int mt : {1, 2})
+        for (std::size_t k = 0; k < parts.size(); ++k) order.emplace_back(mt, k);
+      std::stable_sort(order.begin(), order.end(), [&](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first < b.first : parts[a.second].id < parts[b.second].id;
+      });
       try {
-        auto items = expandModuleTypesAcrossModelltests(types[i], attempts[i], ids[i]);
-        all.insert(all.end(), items.begin(), items.end());
+        std::vector<ExamCatalogItem> items;
+        std::vector<std::array<std::size_t, 2>> at(parts.size());
+        for (const auto& [mt, k] : order) {
+          at[k][mt - 1] = shown.size() + items.size();
+          items.push_back(examCatalogItemFromType(parts[k], attempts[m][k], mt, ids[m]));
+        }
+        shown.insert(shown.end(), std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
+        place[m] = std::move(at);
       } catch (...) {
-        log::swallowed("exams", "composing " + ids[i]);
+        log::swallowed("exams", "composing " + ids[m]);
       }
     }
-    return orderExamCatalogItems(all);
+  }
+  // The catalogue with every history loaded so far.
+  std::vector<ExamCatalogItem>& current() {
+    if (composedListed != listed) {
+      compose();
+      return shown;
+    }
+    for (const auto& [m, k] : arrived) {
+      if (k >= place[m].size()) continue;
+      for (int mt : {1, 2})
+        shown[place[m][k][mt - 1]] = examCatalogItemFromType(types[m][k], attempts[m][k], mt, ids[m]);
+    }
+    arrived.clear();
+    return shown;
   }
   // The session ended, or the caller no longer wants this catalogue.
   bool halted() const { return *stopped || (abandoned && *abandoned); }
   // A newer load takes over the catalogue shown.
   void publish() {
     if (halted() || pending == 0 || *latest != generation) return;
-    soFar->add(compose());
+    soFar->add(current());
   }
   void listDone() {
     if (--listing == 0) publish();
   }
-  void historyArrived() {
+  void historyArrived(std::size_t module, std::size_t part) {
+    if (!composedListed.empty()) arrived.emplace_back(module, part);
     if (listing > 0 || batch.active()) return;
     batch.once(kSoFarEvery, [this] { publish(); });
   }
@@ -83,7 +126,7 @@ async::Task<void> loadModule(ExamsModuleLoaders loaders, std::shared_ptr<Catalog
         } catch (...) {
           log::swallowed("exams", "loading the attempts of " + moduleId + " part " + types[k].id);
         }
-        load->historyArrived();
+        load->historyArrived(slot, k);
       }
     }
   } catch (...) {
@@ -126,7 +169,7 @@ async::Task<std::vector<ExamCatalogItem>> ExamsService::getCatalog(std::shared_p
     async::spawn(loadModule(std::move(l), load, i), "exams catalogue module");
   }
   co_await load->done.wait();
-  co_return load->compose();
+  co_return std::move(load->current());
 }
 
 const container::Provider<ExamsLoaderTable> examsLoaderTableProvider([](container::Ref&) { return ExamsLoaderTable{}; },
