@@ -43,6 +43,27 @@ class ExamsBackendTest : public BackendTest {
     settle();  // the attempt histories' background refreshes
     return items;
   }
+  void submitListening(const std::string& teil) {
+    run(client_->post("/api/listening/submit", nlohmann::json{{"type", teil},
+                                                              {"modelltestNumber", 1},
+                                                              {"timed", false},
+                                                              {"content_revision", "r"},
+                                                              {"answers", nlohmann::json::object()},
+                                                              {"attemptId", newAttemptId()},
+                                                              {"durationSeconds", 30}}));
+  }
+  void listeningParts(int count) {
+    nlohmann::json parts = nlohmann::json::array();
+    for (int i = 1; i <= count; ++i)
+      parts.push_back({{"id", std::to_string(i)}, {"title", "Teil " + std::to_string(i)}, {"part", i}});
+    backend_->fault({{"path", "/api/listening/teils"}, {"status", 200}, {"body", parts}});
+  }
+  static std::vector<ExamCatalogItem> rowsOf(const std::vector<ExamCatalogItem>& items, const std::string& module) {
+    std::vector<ExamCatalogItem> out;
+    for (const auto& i : items)
+      if (i.moduleId == module) out.push_back(i);
+    return out;
+  }
   static std::vector<ExamCatalogItem> speakingRows(const std::vector<ExamCatalogItem>& items) {
     std::vector<ExamCatalogItem> out;
     for (const auto& i : items)
@@ -154,17 +175,8 @@ TEST_F(ExamsBackendTest, SpeakingRowsShowTheSpeakingHistorysStatusAndScore) {
 // session records need not name their part. A part the server has a session of shows it,
 // the others stay never opened.
 TEST_F(ExamsBackendTest, EachListeningPartsHistoryIsAskedForWithItsPart) {
-  run(client_->post("/api/listening/submit", nlohmann::json{{"type", "2"},
-                                                            {"modelltestNumber", 1},
-                                                            {"timed", false},
-                                                            {"content_revision", "r"},
-                                                            {"answers", nlohmann::json::object()},
-                                                            {"attemptId", newAttemptId()},
-                                                            {"durationSeconds", 30}}));
-  nlohmann::json parts = nlohmann::json::array();
-  for (int i = 1; i <= 4; ++i)
-    parts.push_back({{"id", std::to_string(i)}, {"title", "Teil " + std::to_string(i)}, {"part", i}});
-  backend_->fault({{"path", "/api/listening/teils"}, {"status", 200}, {"body", parts}});
+  submitListening("2");
+  listeningParts(4);
   backend_->del("/__dev/requests");
   const auto items = load();
   std::multiset<std::string> asked;
@@ -178,6 +190,42 @@ TEST_F(ExamsBackendTest, EachListeningPartsHistoryIsAskedForWithItsPart) {
     EXPECT_EQ(i.status != ExamItemStatus::neverOpened, i.teilId == "2") << i.id;
   }
   EXPECT_EQ(rows, 8u);
+}
+
+// The rows do not wait for thousands of histories: the parts come out as soon as every part
+// list is in, while the listening histories are still held back, and each history joins its
+// rows when it arrives, before the last one is in.
+TEST_F(ExamsBackendTest, PartsComeBeforeTheirHistoriesAndEachHistoryFollows) {
+  submitListening("1");
+  listeningParts(2);
+  backend_->fault({{"path", "/api/listening/sessions"}, {"delayMs", 2000}});
+  auto s = session();
+  auto& c = s->container();
+  container::Watcher watch(c, [] {});
+  auto catalog = [&]() -> const container::AsyncValue<std::vector<ExamCatalogItem>>& {
+    return watch.watch(examsCatalogProvider);
+  };
+  auto soFar = [&]() { return watch.watch(examsCatalogSoFarProvider).valueOrNull(); };
+  (void)catalog();
+  ASSERT_TRUE(async::runUntil([&] { return soFar() != nullptr; }, std::chrono::seconds(5)));
+  EXPECT_FALSE(catalog().valueOrNull());
+  auto horen = rowsOf(*soFar(), "horen");
+  ASSERT_EQ(horen.size(), 4u);
+  for (const auto& row : horen) EXPECT_EQ(row.status, ExamItemStatus::neverOpened) << row.id;
+  EXPECT_EQ(rowsOf(*soFar(), "sprechen_teile").size(), 6u);
+
+  auto teilOneAttempted = [&] {
+    for (const auto& row : rowsOf(*soFar(), "horen"))
+      if (row.teilId == "1" && row.status != ExamItemStatus::neverOpened) return true;
+    return false;
+  };
+  ASSERT_TRUE(async::runUntil(teilOneAttempted, std::chrono::seconds(3)));
+  EXPECT_FALSE(catalog().valueOrNull()) << "part 2's history is still held back";
+
+  ASSERT_TRUE(async::runUntil([&] { return catalog().valueOrNull() != nullptr; }, std::chrono::seconds(6)));
+  for (const auto& row : rowsOf(*catalog().valueOrNull(), "horen"))
+    EXPECT_EQ(row.status != ExamItemStatus::neverOpened, row.teilId == "1") << row.id;
+  settle();
 }
 
 }  // namespace

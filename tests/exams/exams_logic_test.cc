@@ -393,6 +393,27 @@ TEST(ExamsService, ModulesLoadAtOnceAndPartsOneAfterTheOther) {
   EXPECT_FALSE((*result)[4].scorePercent.has_value());
 }
 
+// A refresh replaces the load under way: the old one asks for no further part.
+TEST(ExamsService, ARefreshStopsTheLoadItReplaces) {
+  GatedLoaders l;
+  l.types["horen"] = {teil("1", "A"), teil("2", "B"), teil("3", "C")};
+  testing::TestAppSession session({examsLoaderTableProvider.overrideWith([&l](container::Ref&) { return l.table(); })});
+  auto& c = session.container();
+  container::Watcher watch(c, [] {});
+  auto asked = [&](const std::string& call) { return std::count(l.calls.begin(), l.calls.end(), call); };
+  (void)watch.watch(examsCatalogProvider);
+  for (const auto& m : examCatalogModuleIds()) l.release(m + ":types");
+  ASSERT_TRUE(async::runUntil([&] { return asked("horen:1") == 1; }));
+  c.invalidate(examsCatalogProvider);
+  (void)watch.watch(examsCatalogProvider);
+  ASSERT_TRUE(async::runUntil([&] { return asked("horen:1") == 2; }));
+  for (const auto& id : {"1", "2", "3"}) l.release(std::string("horen:") + id);
+  ASSERT_TRUE(async::runUntil([&] { return watch.watch(examsCatalogProvider).valueOrNull() != nullptr; }));
+  EXPECT_EQ(watch.watch(examsCatalogProvider).valueOrNull()->size(), 6u);
+  EXPECT_EQ(asked("horen:2"), 1);
+  EXPECT_EQ(asked("horen:3"), 1);
+}
+
 TEST(ExamsService, SessionEndStopsTheLoadsUnderWay) {
   GatedLoaders l;
   l.types["horen"] = {teil("1", "A"), teil("2", "B"), teil("3", "C")};

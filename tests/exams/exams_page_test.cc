@@ -21,6 +21,7 @@
 
 #include "app/features/exams/domain/exams_service.h"
 #include "app/features/exams/presentation/exams_page.h"
+#include "sorvani/async/completer.h"
 #include "sorvani/async/run.h"
 #include "support/app_session.h"
 
@@ -285,6 +286,53 @@ TEST_F(ExamsPageTest, ALongCatalogueBuildsTheRowsNearTheScreen) {
   ASSERT_TRUE(async::runUntil([&] { return built() < 100 && row("horen-mt1-t1"); }, 5s));
   page->applyFilter(lesen);
   EXPECT_EQ(shownRows("lesen"), std::vector<std::string>{"lesen-mt1-t1"});
+}
+
+// While the complete catalogue loads, the rows show from the catalogue so far; a history that
+// arrives fills in the rows on screen where they stand, and the complete catalogue follows.
+TEST_F(ExamsPageTest, RowsShowBeforeTheirHistoriesAndFillInWhereTheyStand) {
+  async::StreamController<std::vector<ExamCatalogItem>> soFar;
+  async::Completer<std::vector<ExamCatalogItem>> complete;
+  session = std::make_unique<sorvani::testing::TestAppSession>(std::vector<container::Override>{
+      examsCatalogProvider.overrideWith([complete](container::Ref&) -> async::Task<std::vector<ExamCatalogItem>> {
+        co_return co_await complete.wait();
+      }),
+      examsCatalogSoFarProvider.overrideWith(
+          [&soFar](container::Ref&) { return container::Stream<std::vector<ExamCatalogItem>>::of(soFar); })});
+  window.set_default_size(1280, 720);
+  page = Gtk::make_managed<ExamsPage>(session->container());
+  window.add(*page);
+  window.show_all();
+  auto status = [&](const std::string& id) {
+    auto* tag = dynamic_cast<Gtk::Box*>(named(*page, "exams-status-" + id));
+    return tag ? text(tag->get_children().front()) : std::string();
+  };
+
+  auto parts = catalogue();
+  for (auto& i : parts) {
+    i.status = ExamItemStatus::neverOpened;
+    i.scorePercent.reset();
+  }
+  soFar.add(parts);
+  ASSERT_TRUE(async::runUntil([&] { return shown("exams-row-horen-mt2-t1"); }, 5s));
+  EXPECT_EQ(status("horen-mt1-t1"), ExamsUiLabels::statusLabel(ExamItemStatus::neverOpened));
+  auto* section = named(*page, "exams-group-horen");
+
+  parts[0] = catalogue()[0];
+  soFar.add(parts);
+  ASSERT_TRUE(async::runUntil([&] { return shown("exams-score-horen-mt1-t1"); }, 5s));
+  EXPECT_EQ(status("horen-mt1-t1"), ExamsUiLabels::statusLabel(ExamItemStatus::completed));
+  EXPECT_EQ(named(*page, "exams-group-horen"), section);
+  EXPECT_EQ(shownRows("horen"), (std::vector<std::string>{"horen-mt1-t1", "horen-mt1-t2", "horen-mt2-t1"}));
+
+  complete.complete(catalogue());
+  ASSERT_TRUE(async::runUntil(
+      [&] { return status("horen-mt2-t1") == ExamsUiLabels::statusLabel(ExamItemStatus::inProgress); }, 5s));
+  EXPECT_TRUE(async::runUntil([&] { return text(named(*page, "exams-count")) == "5 Übungen"; }, 5s));
+  window.remove();
+  delete page;
+  page = nullptr;
+  session.reset();
 }
 
 // The search field's magnifier is named in the app's language, not after its icon.

@@ -3,6 +3,7 @@
 // services' part lists and attempt histories, which the root hands over as loaders (a
 // feature never reaches another feature directly).
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -34,8 +35,14 @@ class ExamsService {
   ~ExamsService();
 
   // The five modules load at the same time; within one module the parts' attempts load one
-  // after the other. Fails only on an unexpected error.
-  async::Task<std::vector<ExamCatalogItem>> getCatalog();
+  // after the other. Gives the complete catalogue; fails only on an unexpected error.
+  // Meanwhile, once every part list is in, catalogSoFar() gets the catalogue with the
+  // histories loaded by then, and again as more arrive (at most four times a second), so
+  // that the rows need not wait for thousands of histories. Once `*abandoned` is true the
+  // load asks for nothing more and gives no items, as after stop().
+  async::Task<std::vector<ExamCatalogItem>> getCatalog(std::shared_ptr<const bool> abandoned = nullptr);
+  // The latest getCatalog call's catalogues so far (an older call's go nowhere).
+  async::StreamController<std::vector<ExamCatalogItem>>& catalogSoFar() { return *soFar_; }
 
   // Loads under way make no further requests and give no items (the session ended).
   void stop();
@@ -47,6 +54,9 @@ class ExamsService {
  private:
   ExamsLoaderTable loaders_;
   std::shared_ptr<bool> stopped_ = std::make_shared<bool>(false);
+  std::shared_ptr<std::uint64_t> latest_ = std::make_shared<std::uint64_t>(0);
+  std::shared_ptr<async::StreamController<std::vector<ExamCatalogItem>>> soFar_ =
+      std::make_shared<async::StreamController<std::vector<ExamCatalogItem>>>();
   std::vector<async::Subscription> subs_;
 };
 
@@ -54,7 +64,11 @@ class ExamsService {
 extern const container::Provider<ExamsLoaderTable> examsLoaderTableProvider;
 // Rebuilt with the loader table; stops itself when the session ends.
 extern const container::Provider<std::shared_ptr<ExamsService>> examsServiceProvider;
+// The complete catalogue.
 extern const container::FutureProvider<std::vector<ExamCatalogItem>> examsCatalogProvider;
+// The catalogue while examsCatalogProvider loads: its parts as soon as every part list is in,
+// their histories filled in as they arrive. Loading until the first one.
+extern const container::StreamProvider<std::vector<ExamCatalogItem>> examsCatalogSoFarProvider;
 
 // The session is over: running catalogue loads stop, the list is dropped.
 void examsSessionChanged(container::Container& c);

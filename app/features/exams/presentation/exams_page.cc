@@ -171,8 +171,8 @@ ExamsPage::ExamsPage(container::Container& container) : Gtk::Box(Gtk::ORIENTATIO
   set_hexpand(true);
   set_vexpand(true);
   get_accessible()->set_name(T("examsTitle"));
-  watch_ = std::make_unique<container::Watcher>(c_, [this] { onCatalog(watch_->watch(examsCatalogProvider)); });
-  onCatalog(watch_->watch(examsCatalogProvider));
+  watch_ = std::make_unique<container::Watcher>(c_, [this] { onCatalog(); });
+  onCatalog();
   zrOnWindowWidthChanged(*this, [this](double w) { applyWidth(w); });
 }
 
@@ -193,7 +193,17 @@ void ExamsPage::setBody(Gtk::Widget* body) {
   body->show_all();
 }
 
-void ExamsPage::onCatalog(const container::AsyncValue<std::vector<ExamCatalogItem>>& v) {
+void ExamsPage::onCatalog() {
+  const auto& v = watch_->watch(examsCatalogProvider);
+  // Until the first complete catalogue is in, its parts show with the histories loaded so far
+  // (a stream still loading belongs to a service of an earlier session).
+  if (v.isLoading() && !v.hasError() && !v.valueOrNull()) {
+    const auto& soFar = watch_->watch(examsCatalogSoFarProvider);
+    if (const auto* items = soFar.valueOrNull(); items && !soFar.isLoading() && !soFar.hasError()) {
+      showCatalog(*items, false);
+      return;
+    }
+  }
   // A reload keeps the list on screen; the new list replaces it when it arrives.
   if (v.isLoading() && items_ && !v.hasError()) {
     // The container keeps the data while it reloads; without it no more rows can be built.
@@ -202,9 +212,7 @@ void ExamsPage::onCatalog(const container::AsyncValue<std::vector<ExamCatalogIte
     return;
   }
   if (const auto* items = v.valueOrNull(); items && !v.hasError()) {
-    items_ = items;
-    if (!content_) buildContent();
-    buildList();
+    showCatalog(*items, true);
     return;
   }
   if (v.hasError()) {
@@ -237,6 +245,38 @@ void ExamsPage::onCatalog(const container::AsyncValue<std::vector<ExamCatalogIte
   setBody(spinner);
 }
 
+void ExamsPage::showCatalog(const std::vector<ExamCatalogItem>& items, bool complete) {
+  // Only a catalogue still filling in is updated in place: a reload is built again.
+  const bool sameParts = list_ && !shownComplete_ && rowIds_.size() == items.size() &&
+                         std::equal(items.begin(), items.end(), rowIds_.begin(),
+                                    [](const ExamCatalogItem& i, const std::string& id) { return i.id == id; });
+  items_ = &items;
+  shownComplete_ = complete;
+  if (!sameParts) {
+    if (!content_) buildContent();
+    buildList();
+    return;
+  }
+  // The rows stay where they stand while histories arrive; the complete catalogue sorts and
+  // counts them again.
+  for (std::size_t i = 0; i < rows_.size(); ++i) {
+    if (rows_[i] && builtFrom_.at(i) != items[i]) refreshRow(i);
+  }
+  if (complete) renderList();
+}
+
+void ExamsPage::refreshRow(std::size_t item) {
+  auto* wrap = static_cast<Gtk::Box*>(rows_[item]);
+  auto* old = wrap->get_children().front();
+  wrap->remove(*old);
+  delete old;
+  auto* row = buildRow((*items_)[item]);
+  wrap->pack_start(*row, Gtk::PACK_SHRINK);
+  wrap->reorder_child(*row, 0);
+  row->show_all();
+  builtFrom_.insert_or_assign(item, (*items_)[item]);
+}
+
 void ExamsPage::dropContent() {
   if (!content_) return;
   lazy_.reset();
@@ -259,6 +299,8 @@ void ExamsPage::dropContent() {
   empty_ = nullptr;
   groups_.clear();
   rows_.clear();
+  rowIds_.clear();
+  builtFrom_.clear();
   entries_.clear();
   chips_.clear();
 }
@@ -573,6 +615,10 @@ void ExamsPage::buildList() {
 
   const auto& all = *items_;
   rows_.assign(all.size(), nullptr);
+  builtFrom_.clear();
+  rowIds_.clear();
+  rowIds_.reserve(all.size());
+  for (const auto& item : all) rowIds_.push_back(item.id);
   for (const auto& id : examCatalogModuleIds()) {
     if (std::none_of(all.begin(), all.end(), [&](const ExamCatalogItem& i) { return i.moduleId == id; })) continue;
     groups_.push_back(buildGroup(id));
@@ -646,6 +692,7 @@ Gtk::Widget& ExamsPage::showEntry(std::size_t k) {
     g.rows->pack_start(*wrap, Gtk::PACK_SHRINK);
     keepHidden(*wrap);
     row = wrap;
+    builtFrom_.insert_or_assign(e.item, (*items_)[e.item]);
   }
   // The rows before it in its group are in place already.
   g.rows->reorder_child(*row, e.position);

@@ -9,6 +9,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <gtkmm.h>
@@ -70,7 +71,9 @@ class ExamsPage : public Gtk::Box {
     Gtk::Label* toggleLabel = nullptr;
   };
 
-  void onCatalog(const container::AsyncValue<std::vector<ExamCatalogItem>>& value);
+  void onCatalog();
+  void showCatalog(const std::vector<ExamCatalogItem>& items, bool complete);
+  void refreshRow(std::size_t item);
   void setBody(Gtk::Widget* body);
   void buildContent();
   void dropContent();
@@ -122,6 +125,11 @@ class ExamsPage : public Gtk::Box {
   std::vector<Group> groups_;
   // Parallel to items_: each item's row (with its separator), null until first shown.
   std::vector<Gtk::Widget*> rows_;
+  // The ids rows_ stands for, and the item each built row shows: a catalogue with the same
+  // parts updates those rows in place.
+  std::vector<std::string> rowIds_;
+  std::unordered_map<std::size_t, ExamCatalogItem> builtFrom_;
+  bool shownComplete_ = false;
   // What the filter shows, top to bottom: the item, its group and its place in the group.
   struct Entry {
     std::size_t item = 0;
