@@ -202,15 +202,7 @@ TEST_P(SignedOutAccessibilityE2eTest, AReaderReadsTheSlidesAndTheAccountPagesWhi
 // new client, so it asks about the labels and buttons of the pages that went. Five first
 // starts, each read on for a while after the sign-in page showed; RealApp fails a start on any
 // toolkit complaint.
-class ComingAndGoingReadersE2eTest : public ::testing::TestWithParam<int> {
- protected:
-  static void SetUpTestSuite() { backend = new DevBackend(); }
-  static void TearDownTestSuite() {
-    delete backend;
-    backend = nullptr;
-  }
-  static inline DevBackend* backend = nullptr;
-};
+class ComingAndGoingReadersE2eTest : public DevBackendSuite<int> {};
 
 TEST_P(ComingAndGoingReadersE2eTest, TheSlidesToTheSignInPageRaiseNoComplaint) {
   backend->reset();

@@ -170,6 +170,22 @@ class ExamDayE2eTest : public ::testing::Test {
     app.key("Return");
     ASSERT_TRUE(app.waitControl("Lücke " + gap + ": " + shown)) << gap;
   }
+  // The reading block started and its first answer saved; then the server's clock runs past
+  // the block's 90 minutes and the next answer's save is refused as closed.
+  void runPastTheBlocksTime(RealApp& app) {
+    startBlock(app, "LESEN_SPRACHBAUSTEINE", true);
+    clickWhenShown(app, "card-1");
+    clickWhenShown(app, "card-A");
+    ASSERT_TRUE(app.waitFor(
+        [&](const AppState&) {
+          auto a = lastSave("LESEN_SPRACHBAUSTEINE");
+          return a.is_object() && a.value("LESEN_1", Json::object()).value("1", "") == "A";
+        },
+        20s));
+    backend->post("/__dev/examday/config", Json{{"clockOffsetMs", 91 * 60 * 1000}});
+    clickWhenShown(app, "card-2");
+    clickWhenShown(app, "card-B");
+  }
   Json lastSave(const std::string& block) {
     auto saves = backend->get("/__dev/examday/state")["saves"];
     for (auto it = saves.rbegin(); it != saves.rend(); ++it)
@@ -397,20 +413,7 @@ TEST_F(ExamDayE2eTest, TheBlockHandsItselfInOnceTheServersTimeIsUp) {
   auto app = startApp(*backend, Start::signedIn);
   ASSERT_TRUE(app->waitRoute("/home"));
   const auto attemptId = openAttempt(*app);
-  startBlock(*app, "LESEN_SPRACHBAUSTEINE", true);
-  clickWhenShown(*app, "card-1");
-  clickWhenShown(*app, "card-A");
-  ASSERT_TRUE(app->waitFor(
-      [&](const AppState&) {
-        auto a = lastSave("LESEN_SPRACHBAUSTEINE");
-        return a.is_object() && a.value("LESEN_1", Json::object()).value("1", "") == "A";
-      },
-      20s));
-
-  // 90 minutes for the block; the server's clock moves 91 on.
-  backend->post("/__dev/examday/config", Json{{"clockOffsetMs", 91 * 60 * 1000}});
-  clickWhenShown(*app, "card-2");
-  clickWhenShown(*app, "card-B");
+  runPastTheBlocksTime(*app);
   ASSERT_TRUE(waitText(*app, "exam-dialog-title", "Die Zeit ist abgelaufen", 30s))
       << "route " << app->state().route << ", snack " << app->state().snack;
   EXPECT_EQ(textOf(app->state(), "exam-dialog-message"),
@@ -442,21 +445,9 @@ TEST_F(ExamDayE2eTest, AHandInAtTimeUpThatFailsIsTriedAgainEveryFiveSeconds) {
   auto app = startApp(*backend, Start::signedIn);
   ASSERT_TRUE(app->waitRoute("/home"));
   const auto attemptId = openAttempt(*app);
-  startBlock(*app, "LESEN_SPRACHBAUSTEINE", true);
-  clickWhenShown(*app, "card-1");
-  clickWhenShown(*app, "card-A");
-  ASSERT_TRUE(app->waitFor(
-      [&](const AppState&) {
-        auto a = lastSave("LESEN_SPRACHBAUSTEINE");
-        return a.is_object() && a.value("LESEN_1", Json::object()).value("1", "") == "A";
-      },
-      20s));
-
   const std::string submit = "/api/exams/attempts/" + attemptId + "/blocks/LESEN_SPRACHBAUSTEINE/submit";
   backend->fault(Json{{"path", submit}, {"method", "POST"}, {"times", 4}, {"status", 503}});
-  backend->post("/__dev/examday/config", Json{{"clockOffsetMs", 91 * 60 * 1000}});
-  clickWhenShown(*app, "card-2");
-  clickWhenShown(*app, "card-B");
+  runPastTheBlocksTime(*app);
   ASSERT_TRUE(waitText(*app, "exam-dialog-title", "Die Zeit ist abgelaufen", 60s))
       << "route " << app->state().route << ", snack " << app->state().snack;
   const auto tries = backend->requests(submit);

@@ -80,20 +80,26 @@ std::unique_ptr<RealApp> startApp(DevBackend& backend, Start start, int width = 
                                   std::vector<std::string> args = {}, bool keepConsent = false,
                                   bool screenReader = false);
 
-// A walk at one window size (the parameter), against one dev back end per suite, starting
-// signed in on the dashboard.
-class SignedInWalk : public ::testing::TestWithParam<WindowSize> {
+// Parameterised runs against one dev back end per suite.
+template <class Param>
+class DevBackendSuite : public ::testing::TestWithParam<Param> {
  protected:
   static void SetUpTestSuite() { backend = new DevBackend(); }
   static void TearDownTestSuite() {
     delete backend;
     backend = nullptr;
   }
+  static inline DevBackend* backend = nullptr;
+};
+
+// A walk at one window size (the parameter), against one dev back end per suite, starting
+// signed in on the dashboard.
+class SignedInWalk : public DevBackendSuite<WindowSize> {
+ protected:
   void SetUp() override {
     backend->reset();
     app = startApp(*backend, Start::signedIn, GetParam().width, GetParam().height);
   }
-  static inline DevBackend* backend = nullptr;
   std::unique_ptr<RealApp> app;
 };
 

@@ -40,6 +40,11 @@ const std::vector<OpenSection> kSections = {
     {"exam_day_block",
      {"Prüfungstag", "exam-session-action-sess-open", "exam-block-open-LESEN_SPRACHBAUSTEINE", "exam-dialog-primary"},
      "/exam-day/attempt/"},
+    // An answer chosen moments before: its autosave is still to come when the page goes.
+    {"exam_day_block_unsaved_answer",
+     {"Prüfungstag", "exam-session-action-sess-open", "exam-block-open-LESEN_SPRACHBAUSTEINE", "exam-dialog-primary",
+      "card-1", "card-A"},
+     "/exam-day/attempt/"},
     {"grammar_exercise",
      {"Üben", "Wortschatz & Grammatik", "Grammatik", "Grammatik QCM", "Stufe 1", "Starten"},
      "/grammar-daily/"},
@@ -54,15 +59,7 @@ std::string describe(const Json& entry) {
   return out;
 }
 
-class SignOutE2eTest : public ::testing::TestWithParam<OpenSection> {
- protected:
-  static void SetUpTestSuite() { backend = new DevBackend(); }
-  static void TearDownTestSuite() {
-    delete backend;
-    backend = nullptr;
-  }
-  static inline DevBackend* backend = nullptr;
-};
+class SignOutE2eTest : public DevBackendSuite<OpenSection> {};
 
 TEST_P(SignOutE2eTest, NothingOfTheSessionReachesTheServerAfterTheSignOut) {
   const auto& section = GetParam();

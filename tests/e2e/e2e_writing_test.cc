@@ -391,7 +391,9 @@ TEST(WritingCountdownE2eTest, TheTextIsHandedInWhenTheTimeIsUp) {
 void openTimedExercise(RealApp& app) {
   // A narrow window keeps the sidebar behind its menu button.
   ASSERT_TRUE(app.waitFor([](const AppState& s) { return s.find("Üben") || s.find("Menü"); }, 20s));
-  if (!app.state().find("Üben")) ASSERT_TRUE(runStep(app, "Menü"));
+  if (!app.state().find("Üben")) {
+    ASSERT_TRUE(runStep(app, "Menü"));
+  }
   for (const std::string step : {"Üben", "ueben-card-schreiben", "Teil 1 : E-Mail"})
     ASSERT_TRUE(runStep(app, step)) << "on " << app.state().route << ": " << controlsOf(app.state());
   ASSERT_TRUE(app.waitRoute("/writing/config?type=1", 20s));

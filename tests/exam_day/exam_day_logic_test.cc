@@ -578,7 +578,7 @@ TEST_F(ExamBlockSessionTest, AFailedLocalWriteIsReported) {
 // The device's copies belong to the learner who wrote them: the session wipe removes them at
 // sign-out and when the server revoked the session, and keeps them when only the tokens ran
 // out and at the sign-in after (the same learner comes back to them).
-TEST(ExamDayAnswerCopies, RemovedAtSignOutKeptWhenTheSessionExpired) {
+TEST(ExamDayAnswerCopies, RemovedAtSignOutAndForAnotherLearnerKeptWhenTheSessionExpired) {
   const auto dir = fs::temp_directory_path() / ("exam-wipe-" + std::to_string(std::random_device{}()));
   fs::create_directories(dir);
   prefs::PreferenceStore store(dir / "prefs.json");
@@ -606,6 +606,12 @@ TEST(ExamDayAnswerCopies, RemovedAtSignOutKeptWhenTheSessionExpired) {
          true},
         {end(SessionEndReason::signedOut), false},
         {end(SessionEndReason::revoked), false},
+        {[&] {
+           session.events().established("u1");
+           session.events().established("u2");
+           async::drainPending();
+         },
+         false},
     };
     for (const auto& c : cases) {
       write();

@@ -2,6 +2,8 @@
 
 #include "app/features/exam_day/data/exam_answers_local_storage.h"
 #include "app/features/exam_day/data/exam_day_local_storage.h"
+#include "app/models/logging/log.h"
+#include "app/storage/session/session_events.h"
 #include "app/storage/session/session_wipe.h"
 #include "app/ui/router/page_registry.h"
 #include "app/features/exam_day/domain/exam_day_providers.h"
@@ -24,9 +26,37 @@ SessionWipeShare examAnswersSessionWipeShare() {
   return share;
 }
 
+namespace {
+
+// The answers kept for a learner whose session expired are not for another learner who signs
+// in after them.
+const container::Provider<std::shared_ptr<async::Subscription>> examAnswersLearnerChangeBinderProvider(
+    [](container::Ref& ref) {
+      auto* c = &ref.container();
+      auto sub =
+          std::make_shared<async::Subscription>(ref.read(sessionEventsProvider)->subscribe([c](const SessionEvent& e) {
+            if (e.kind != SessionEventKind::userChanged) return;
+            async::spawn(
+                [](std::shared_ptr<ExamAnswersLocalStorage> s) -> async::Task<void> {
+                  try {
+                    co_await s->clearAll();
+                  } catch (...) {
+                    log::swallowed("exam day", "removing another learner's answers kept on this device");
+                  }
+                }(c->read(examAnswersStorageProvider)),
+                "exam answers wipe");
+          }));
+      ref.onDispose([sub] { sub->cancel(); });
+      return sub;
+    },
+    container::Options{"examAnswersLearnerChangeBinderProvider"});
+
+}  // namespace
+
 void registerExamDayFeature(container::Container& container) {
   addSessionWipeShare(container, examDaySessionWipeShare());
   addSessionWipeShare(container, examAnswersSessionWipeShare());
+  container.read(examAnswersLearnerChangeBinderProvider);
   auto& reg = PageRegistry::instance();
   container::Container* c = &container;
   reg.add("examDay", {[c](const PageArgs&) -> Gtk::Widget* { return Gtk::make_managed<ExamDayPage>(*c); }, {}, {}});

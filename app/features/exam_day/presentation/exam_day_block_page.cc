@@ -2,6 +2,7 @@
 
 #include "app/foundation/extensions/context_ext.h"
 #include "app/storage/session/session_events.h"
+#include "app/storage/session/session_exit.h"
 #include "app/features/exam_day/domain/exam_day_labels.h"
 #include "app/features/exam_day/domain/exam_day_providers.h"
 #include "app/foundation/providers/exam_paper_views.h"
@@ -75,16 +76,25 @@ ExamDayBlockPage::ExamDayBlockPage(container::Container& c, std::string attemptI
     auto* top = dynamic_cast<Gtk::Window*>(get_toplevel());
     if (!top || windowState_.connected()) return;
     windowState_ = top->signal_window_state_event().connect([this](GdkEventWindowState* e) {
-      if (e->new_window_state & (GDK_WINDOW_STATE_ICONIFIED | GDK_WINDOW_STATE_WITHDRAWN))
-        session_->flushInBackground();
+      if (e->new_window_state & (GDK_WINDOW_STATE_ICONIFIED | GDK_WINDOW_STATE_WITHDRAWN)) sendUnsent();
       return false;
     });
   });
-  unmapConn_ = signal_unmap().connect([this] { session_->flushInBackground(); });
+  unmapConn_ = signal_unmap().connect([this] { sendUnsent(); });
   async::spawn([](std::shared_ptr<ExamBlockSession> s) -> async::Task<void> { co_await s->load(); }(session_),
                "exam block load");
   tick_.periodic(std::chrono::seconds(1), [this] { tick(); });
   redraw();
+}
+
+void ExamDayBlockPage::sendUnsent() {
+  // Torn down by a session's end: the tokens are gone and the answers' copy wiped, so a save
+  // now would only go out unsigned after the sign-out.
+  if (c_.read(sessionExitProvider)->leaving()) {
+    session_->stop();
+    return;
+  }
+  session_->flushInBackground();
 }
 
 ExamDayBlockPage::~ExamDayBlockPage() {
@@ -93,7 +103,7 @@ ExamDayBlockPage::~ExamDayBlockPage() {
   unmapConn_.disconnect();
   tick_.cancel();
   // The flush runs to its end (and retries) after the page is gone; nobody is told.
-  session_->flushInBackground();
+  sendUnsent();
   session_->removeListener(listener_);
   session_->dispose();
 }

@@ -30,6 +30,8 @@ class ExamDayBlockPage : public ExamDayFrame {
   container::Container& c_;
   void redraw(bool answersChanged = false);
   void tick();
+  // Sends the unsent answers now, unless a session's end is tearing the page down.
+  void sendUnsent();
   void confirmAndSubmit();
   async::Task<void> handIn(bool timeUp);
   Gtk::Widget* buildBody();
