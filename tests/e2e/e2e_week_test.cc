@@ -217,8 +217,13 @@ TEST_F(WeekE2eTest, AfterAWeekChangeEveryWritingPageShowsTheNewTask) {
   if (HasFatalFailure()) return;
   ASSERT_TRUE(partCard(*app, "Teil 1")) << seenControls(app->state());
   app->waitStill(5s, 300ms);
+  const auto weeksAsked = backend->requests("/api/modelltests/of-the-week").size();
   app->key("F5");
-  ASSERT_TRUE(partCard(*app, "Teil 1 · Modelltest 3")) << seenControls(app->state());
+  // The listening parts are one list for every model test: the refresh brings the week alone.
+  ASSERT_TRUE(app->waitFor([&](const AppState&) {
+    return backend->requests("/api/modelltests/of-the-week").size() == weeksAsked + 1;
+  })) << "the refresh did not ask for the week";
+  app->waitStill(5s, 300ms);
 
   openModule(*app, "ueben-card-schreiben", "/writing");
   if (HasFatalFailure()) return;

@@ -103,8 +103,8 @@ ExamDayBlockPage::~ExamDayBlockPage() {
   unmapConn_.disconnect();
   tick_.cancel();
   // The flush runs to its end (and retries) after the page is gone; nobody is told.
-  sendUnsent();
   session_->removeListener(listener_);
+  sendUnsent();
   session_->dispose();
 }
 
