@@ -170,6 +170,13 @@ class ExamDayE2eTest : public ::testing::Test {
     app.key("Return");
     ASSERT_TRUE(app.waitControl("Lücke " + gap + ": " + shown)) << gap;
   }
+  // From the dashboard to the oral part of a new attempt.
+  void openOralPart(RealApp& app, std::string& attemptId) {
+    ASSERT_TRUE(app.waitRoute("/home"));
+    attemptId = openAttempt(app);
+    clickWhenShown(app, "exam-attempt-speaking");
+    ASSERT_TRUE(app.waitRoute("/exam-day/attempt/" + attemptId + "/speaking"));
+  }
   // The reading block started and its first answer saved; then the server's clock runs past
   // the block's 90 minutes and the next answer's save is refused as closed.
   void runPastTheBlocksTime(RealApp& app) {
@@ -694,10 +701,9 @@ TEST_F(ExamDayE2eTest, TypingSurvivesKillsAtRandomMoments) {
 TEST_F(ExamDayE2eTest, TheTypedOralFieldHoldsItsHintItsGrowthAndItsLimit) {
   backend->post("/__dev/examday/config", Json{{"gradingTier", "AI"}});
   auto app = startApp(*backend, Start::signedIn);
-  ASSERT_TRUE(app->waitRoute("/home"));
-  const auto attemptId = openAttempt(*app);
-  clickWhenShown(*app, "exam-attempt-speaking");
-  ASSERT_TRUE(app->waitRoute("/exam-day/attempt/" + attemptId + "/speaking"));
+  std::string attemptId;
+  openOralPart(*app, attemptId);
+  if (HasFatalFailure()) return;
   ASSERT_TRUE(app->waitControl("exam-speaking-text"));
   const std::string hintText = "Geben Sie ein, was Sie gesagt haben…";
   ASSERT_TRUE(app->waitFor([&](const AppState& s) { return s.findText(hintText) != nullptr; }));
@@ -768,10 +774,9 @@ TEST_F(ExamDayE2eTest, TheTypedOralFieldHoldsItsHintItsGrowthAndItsLimit) {
 TEST_F(ExamDayE2eTest, ATranscriptTheServerTookAfterTheLearnerLeftCountsAsSent) {
   backend->post("/__dev/examday/config", Json{{"gradingTier", "AI"}});
   auto app = startApp(*backend, Start::signedIn);
-  ASSERT_TRUE(app->waitRoute("/home"));
-  const auto attemptId = openAttempt(*app);
-  clickWhenShown(*app, "exam-attempt-speaking");
-  ASSERT_TRUE(app->waitRoute("/exam-day/attempt/" + attemptId + "/speaking"));
+  std::string attemptId;
+  openOralPart(*app, attemptId);
+  if (HasFatalFailure()) return;
   clickWhenShown(*app, "exam-speaking-text");
   ASSERT_TRUE(app->waitFocus("exam-speaking-text"));
   app->type("Ich heiße Mara und wohne in Leipzig.");

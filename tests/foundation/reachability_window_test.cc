@@ -3,7 +3,8 @@
 // own: the covering window must not land on the other tests' windows.
 
 #include <gtest/gtest.h>
-#include <gtkmm.h>
+#include <gtkmm/box.h>
+#include <gtkmm/window.h>
 
 #include <chrono>
 #include <cstdlib>

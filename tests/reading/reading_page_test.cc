@@ -4,7 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <gtkmm.h>
+#include <gtkmm/main.h>
+#include <gtkmm/window.h>
 
 #include <functional>
 
