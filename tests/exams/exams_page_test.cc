@@ -14,6 +14,8 @@
 #include <gtkmm/window.h>
 
 #include <algorithm>
+#include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -110,13 +112,15 @@ class ExamsPageTest : public ::testing::Test {
     gtk_init(nullptr, nullptr);
   }
   void show(int width, std::vector<ExamCatalogItem> items = catalogue()) {
+    show(width, examsCatalogProvider.overrideWithValue(std::move(items)));
+  }
+  void show(int width, container::Override catalog) {
     // A second catalogue: the page goes before the session it reads.
     if (auto* old = window.get_child()) {
       window.remove();
       delete old;
     }
-    session = std::make_unique<sorvani::testing::TestAppSession>(
-        std::vector<container::Override>{examsCatalogProvider.overrideWithValue(std::move(items))});
+    session = std::make_unique<sorvani::testing::TestAppSession>(std::vector<container::Override>{std::move(catalog)});
     window.set_default_size(width, 720);
     page = Gtk::make_managed<ExamsPage>(session->container());
     window.add(*page);
@@ -280,12 +284,62 @@ TEST_F(ExamsPageTest, ALongCatalogueBuildsTheRowsNearTheScreen) {
   EXPECT_TRUE(shown("exams-row-lesen-mt1-t1"));
   EXPECT_EQ(built(), 151u);
 
-  // A reload (a new session, a retry) keeps the list until the new one is in, then builds that
-  // one near the screen again.
+  // A reload of the same catalogue (coming back to the page reloads it) keeps what was built.
+  Unchanged watch(*list);
   session->container().invalidate(examsCatalogProvider);
-  ASSERT_TRUE(async::runUntil([&] { return built() < 100 && row("horen-mt1-t1"); }, 5s));
+  async::runUntil([] { return false; }, 300ms);
+  EXPECT_EQ(watch.destroyed(), 0u);
+  EXPECT_EQ(watch.created(), 0u);
+  EXPECT_EQ(built(), 151u);
   page->applyFilter(lesen);
   EXPECT_EQ(shownRows("lesen"), std::vector<std::string>{"lesen-mt1-t1"});
+}
+
+// Coming back to the page reloads the catalogue: the same parts keep their rows, a changed
+// part has its row built again where it stands, and other parts are built anew.
+TEST_F(ExamsPageTest, AReloadKeepsTheRowsOfTheSameParts) {
+  auto served = std::make_shared<std::vector<ExamCatalogItem>>(catalogue());
+  ASSERT_NO_FATAL_FAILURE(show(1280, examsCatalogProvider.overrideWith(
+                                         [served](container::Ref&) -> async::Task<std::vector<ExamCatalogItem>> {
+                                           co_return *served;
+                                         })));
+  struct Case {
+    const char* what;
+    std::function<void(std::vector<ExamCatalogItem>&)> change;
+    bool untouched;                    // no widget goes or comes
+    std::vector<std::string> keptRows;  // the same row objects as before
+    std::vector<std::string> newRows;   // built again
+    const char* count;
+    const char* progress;
+    std::vector<std::string> horen;
+  };
+  const std::vector<Case> cases{
+      {"the same catalogue", [](auto&) {}, true, {"horen-mt1-t1", "horen-mt1-t2", "horen-mt2-t1"}, {}, "5 Übungen",
+       "1 / 3 abgeschlossen", {"horen-mt1-t1", "horen-mt1-t2", "horen-mt2-t1"}},
+      {"one part done since", [](auto& v) { v[2].status = ExamItemStatus::completed; }, false,
+       {"horen-mt1-t1", "horen-mt1-t2"}, {"horen-mt2-t1"}, "5 Übungen", "2 / 3 abgeschlossen",
+       {"horen-mt1-t1", "horen-mt1-t2", "horen-mt2-t1"}},
+      {"a part gone", [](auto& v) { v.erase(v.begin()); }, false, {}, {"horen-mt1-t2", "horen-mt2-t1"}, "4 Übungen",
+       "1 / 2 abgeschlossen", {"horen-mt1-t2", "horen-mt2-t1"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.change(*served);
+    std::map<std::string, Gtk::Widget*> before;
+    for (const auto* id : {"horen-mt1-t1", "horen-mt1-t2", "horen-mt2-t1"}) before[id] = row(id);
+    Unchanged watch(*list);
+    session->container().invalidate(examsCatalogProvider);
+    EXPECT_TRUE(async::runUntil([&] { return text(named(*page, "exams-count")) == c.count; }, 5s));
+    async::runUntil([] { return false; }, 200ms);
+    EXPECT_EQ(text(named(*page, "exams-group-progress-horen")), c.progress);
+    EXPECT_EQ(shownRows("horen"), c.horen);
+    for (const auto& id : c.keptRows) EXPECT_EQ(row(id), before[id]) << id;
+    for (const auto& id : c.newRows) EXPECT_NE(row(id), before[id]) << id;
+    if (c.untouched) {
+      EXPECT_EQ(watch.destroyed(), 0u);
+      EXPECT_EQ(watch.created(), 0u);
+    }
+  }
 }
 
 // While the complete catalogue loads, the rows show from the catalogue so far; a history that

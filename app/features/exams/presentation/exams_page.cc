@@ -246,12 +246,14 @@ void ExamsPage::onCatalog() {
 }
 
 void ExamsPage::showCatalog(const std::vector<ExamCatalogItem>& items, bool complete) {
-  // Only a catalogue still filling in is updated in place: a reload is built again.
-  const bool sameParts = list_ && !shownComplete_ && rowIds_.size() == items.size() &&
-                         std::equal(items.begin(), items.end(), rowIds_.begin(),
-                                    [](const ExamCatalogItem& i, const std::string& id) { return i.id == id; });
+  // A catalogue with the same parts (still filling in, or reloaded on coming back to this page)
+  // updates the rows in place; other parts are built again.
+  const bool sameParts = list_ && rowKeys_.size() == items.size() &&
+                         std::equal(items.begin(), items.end(), rowKeys_.begin(),
+                                    [](const ExamCatalogItem& i, const RowKey& k) {
+                                      return i.id == k.id && i.moduleId == k.moduleId;
+                                    });
   items_ = &items;
-  shownComplete_ = complete;
   if (!sameParts) {
     if (!content_) buildContent();
     buildList();
@@ -299,7 +301,7 @@ void ExamsPage::dropContent() {
   empty_ = nullptr;
   groups_.clear();
   rows_.clear();
-  rowIds_.clear();
+  rowKeys_.clear();
   builtFrom_.clear();
   entries_.clear();
   chips_.clear();
@@ -616,9 +618,9 @@ void ExamsPage::buildList() {
   const auto& all = *items_;
   rows_.assign(all.size(), nullptr);
   builtFrom_.clear();
-  rowIds_.clear();
-  rowIds_.reserve(all.size());
-  for (const auto& item : all) rowIds_.push_back(item.id);
+  rowKeys_.clear();
+  rowKeys_.reserve(all.size());
+  for (const auto& item : all) rowKeys_.push_back({item.id, item.moduleId});
   for (const auto& id : examCatalogModuleIds()) {
     if (std::none_of(all.begin(), all.end(), [&](const ExamCatalogItem& i) { return i.moduleId == id; })) continue;
     groups_.push_back(buildGroup(id));
@@ -642,11 +644,6 @@ void ExamsPage::renderList() {
   setCount(count);
   reset_->set_visible(filter_.active());
 
-  const std::size_t wasShown = lazy_ ? lazy_->shown() : 0;
-  lazy_.reset();
-  for (std::size_t k = 0; k < wasShown; ++k) rows_[entries_[k].item]->hide();
-  entries_.clear();
-
   std::vector<std::vector<std::size_t>> byGroup(groups_.size());
   for (std::size_t i : kept) {
     for (std::size_t g = 0; g < groups_.size(); ++g) {
@@ -655,11 +652,10 @@ void ExamsPage::renderList() {
       break;
     }
   }
+  std::vector<Entry> entries;
   for (std::size_t gi = 0; gi < groups_.size(); ++gi) {
     auto& g = groups_[gi];
     const auto& items = byGroup[gi];
-    // Shown with its first row.
-    g.section->hide();
     if (items.empty()) continue;
     int done = static_cast<int>(std::count_if(
         items.begin(), items.end(), [&](std::size_t i) { return all[i].status == ExamItemStatus::completed; }));
@@ -668,7 +664,7 @@ void ExamsPage::renderList() {
     const bool expanded = expanded_.count(g.moduleId) > 0;
     std::size_t limit = items.size();
     if (!wide_ && !expanded) limit = std::min<std::size_t>(limit, kNarrowRows);
-    for (std::size_t j = 0; j < limit; ++j) entries_.push_back({items[j], gi, static_cast<int>(j)});
+    for (std::size_t j = 0; j < limit; ++j) entries.push_back({items[j], gi, static_cast<int>(j)});
     const bool foldable = !wide_ && items.size() > static_cast<std::size_t>(kNarrowRows);
     if (foldable) {
       g.toggleLabel->set_text(expanded ? T("examsCollapse")
@@ -676,6 +672,15 @@ void ExamsPage::renderList() {
     }
     g.toggle->set_visible(foldable);
   }
+  // The same rows in the same order (a reload that changed nothing on screen) stay as they are.
+  if (lazy_ && entries == entries_) return;
+
+  const std::size_t wasShown = lazy_ ? lazy_->shown() : 0;
+  lazy_.reset();
+  for (std::size_t k = 0; k < wasShown; ++k) rows_[entries_[k].item]->hide();
+  // Each group shows with its first row.
+  for (auto& g : groups_) g.section->hide();
+  entries_ = std::move(entries);
   empty_->set_visible(entries_.empty());
   lazy_ = std::make_unique<ZrLazyRows>(*scroll_, entries_.size(),
                                        [this](std::size_t k) -> Gtk::Widget& { return showEntry(k); });
@@ -704,6 +709,7 @@ Gtk::Widget& ExamsPage::showEntry(std::size_t k) {
 // The count changes after the frame that lays out what it counts: read before that frame (by a
 // screen reader, say) it would name rows not yet on screen.
 void ExamsPage::setCount(const std::string& text) {
+  if (!pendingCount_ && countLabel_ && countLabel_->get_text() == text) return;
   pendingCount_ = text;
   GdkFrameClock* clock = get_realized() ? gtk_widget_get_frame_clock(GTK_WIDGET(gobj())) : nullptr;
   if (!clock) {

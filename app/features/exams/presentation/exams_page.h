@@ -125,16 +125,20 @@ class ExamsPage : public Gtk::Box {
   std::vector<Group> groups_;
   // Parallel to items_: each item's row (with its separator), null until first shown.
   std::vector<Gtk::Widget*> rows_;
-  // The ids rows_ stands for, and the item each built row shows: a catalogue with the same
-  // parts updates those rows in place.
-  std::vector<std::string> rowIds_;
+  // The parts rows_ stands for, and the item each built row shows: a catalogue with the same
+  // parts (one filling in, or a reload) updates those rows in place.
+  struct RowKey {
+    std::string id;
+    std::string moduleId;
+  };
+  std::vector<RowKey> rowKeys_;
   std::unordered_map<std::size_t, ExamCatalogItem> builtFrom_;
-  bool shownComplete_ = false;
   // What the filter shows, top to bottom: the item, its group and its place in the group.
   struct Entry {
     std::size_t item = 0;
     std::size_t group = 0;
     int position = 0;
+    bool operator==(const Entry&) const = default;
   };
   std::vector<Entry> entries_;
   // Shows entries_ as they come near the screen.
