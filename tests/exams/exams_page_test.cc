@@ -299,14 +299,13 @@ TEST_F(ExamsPageTest, ALongCatalogueBuildsTheRowsNearTheScreen) {
 // part has its row built again where it stands, and other parts are built anew.
 TEST_F(ExamsPageTest, AReloadKeepsTheRowsOfTheSameParts) {
   auto served = std::make_shared<std::vector<ExamCatalogItem>>(catalogue());
-  ASSERT_NO_FATAL_FAILURE(show(1280, examsCatalogProvider.overrideWith(
-                                         [served](container::Ref&) -> async::Task<std::vector<ExamCatalogItem>> {
-                                           co_return *served;
-                                         })));
+  ASSERT_NO_FATAL_FAILURE(
+      show(1280, examsCatalogProvider.overrideWith(
+                     [served](container::Ref&) -> async::Task<std::vector<ExamCatalogItem>> { co_return *served; })));
   struct Case {
     const char* what;
     std::function<void(std::vector<ExamCatalogItem>&)> change;
-    bool untouched;                    // no widget goes or comes
+    bool untouched;                     // no widget goes or comes
     std::vector<std::string> keptRows;  // the same row objects as before
     std::vector<std::string> newRows;   // built again
     const char* count;
@@ -314,13 +313,30 @@ TEST_F(ExamsPageTest, AReloadKeepsTheRowsOfTheSameParts) {
     std::vector<std::string> horen;
   };
   const std::vector<Case> cases{
-      {"the same catalogue", [](auto&) {}, true, {"horen-mt1-t1", "horen-mt1-t2", "horen-mt2-t1"}, {}, "5 Übungen",
-       "1 / 3 abgeschlossen", {"horen-mt1-t1", "horen-mt1-t2", "horen-mt2-t1"}},
-      {"one part done since", [](auto& v) { v[2].status = ExamItemStatus::completed; }, false,
-       {"horen-mt1-t1", "horen-mt1-t2"}, {"horen-mt2-t1"}, "5 Übungen", "2 / 3 abgeschlossen",
+      {"the same catalogue",
+       [](auto&) {},
+       true,
+       {"horen-mt1-t1", "horen-mt1-t2", "horen-mt2-t1"},
+       {},
+       "5 Übungen",
+       "1 / 3 abgeschlossen",
        {"horen-mt1-t1", "horen-mt1-t2", "horen-mt2-t1"}},
-      {"a part gone", [](auto& v) { v.erase(v.begin()); }, false, {}, {"horen-mt1-t2", "horen-mt2-t1"}, "4 Übungen",
-       "1 / 2 abgeschlossen", {"horen-mt1-t2", "horen-mt2-t1"}},
+      {"one part done since",
+       [](auto& v) { v[2].status = ExamItemStatus::completed; },
+       false,
+       {"horen-mt1-t1", "horen-mt1-t2"},
+       {"horen-mt2-t1"},
+       "5 Übungen",
+       "2 / 3 abgeschlossen",
+       {"horen-mt1-t1", "horen-mt1-t2", "horen-mt2-t1"}},
+      {"a part gone",
+       [](auto& v) { v.erase(v.begin()); },
+       false,
+       {},
+       {"horen-mt1-t2", "horen-mt2-t1"},
+       "4 Übungen",
+       "1 / 2 abgeschlossen",
+       {"horen-mt1-t2", "horen-mt2-t1"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -248,11 +248,10 @@ void ExamsPage::onCatalog() {
 void ExamsPage::showCatalog(const std::vector<ExamCatalogItem>& items, bool complete) {
   // A catalogue with the same parts (still filling in, or reloaded on coming back to this page)
   // updates the rows in place; other parts are built again.
-  const bool sameParts = list_ && rowKeys_.size() == items.size() &&
-                         std::equal(items.begin(), items.end(), rowKeys_.begin(),
-                                    [](const ExamCatalogItem& i, const RowKey& k) {
-                                      return i.id == k.id && i.moduleId == k.moduleId;
-                                    });
+  const bool sameParts =
+      list_ && rowKeys_.size() == items.size() &&
+      std::equal(items.begin(), items.end(), rowKeys_.begin(),
+                 [](const ExamCatalogItem& i, const RowKey& k) { return i.id == k.id && i.moduleId == k.moduleId; });
   items_ = &items;
   if (!sameParts) {
     if (!content_) buildContent();
