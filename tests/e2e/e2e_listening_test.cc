@@ -249,6 +249,57 @@ TEST_P(ListeningE2eTest, AGrownHistoryShowsAPageAndMoreAddsTheNext) {
   EXPECT_NE(app->state().find("zr-history-more"), nullptr) << "the grown history has more than two pages";
 }
 
+// A hub of 150 parts builds its cards as they come near the screen: the learner wheels down to
+// the last card and its click opens that part, not one built earlier in its place.
+TEST_P(ListeningE2eTest, TheLastCardOfALongHubIsWheeledToAndOpensItsOwnPart) {
+  constexpr int kParts = 150;
+  nlohmann::json parts = nlohmann::json::array();
+  for (int i = 1; i <= kParts; ++i)
+    parts.push_back({{"id", std::to_string(i)},
+                     {"title", "Durchsage " + std::to_string(i)},
+                     {"subtitle", ""},
+                     {"prompt", ""},
+                     {"imagePath", ""},
+                     {"progress", 0},
+                     {"part", 1 + (i - 1) % 4},
+                     {"durationMinutes", 10},
+                     {"playsAllowed", 2}});
+  backend->fault({{"path", "/api/listening/teils"}, {"status", 200}, {"body", parts}});
+  ASSERT_TRUE(runStep(*app, "Üben"));
+  ASSERT_TRUE(runStep(*app, "ueben-card-hoeren"));
+  ASSERT_TRUE(app->waitRoute("/listening", 20s));
+  // The cards read "Teil N : <title>".
+  auto card = [](const AppState& s, int n) -> const Control* {
+    const std::string title = ": Durchsage " + std::to_string(n);
+    for (const auto& c : s.controls)
+      if (c.area == "page" && (c.id == "zr-module-card" || c.id == "zr-module-list-tile") &&
+          c.name.size() > title.size() && c.name.compare(c.name.size() - title.size(), title.size(), title) == 0)
+        return &c;
+    return nullptr;
+  };
+  ASSERT_TRUE(app->waitFor([&](const AppState& s) { return card(s, 1) != nullptr; }, 20s))
+      << seenControls(app->state());
+  app->waitStill(5s, 300ms);
+  const AppState hub = app->state();
+  ASSERT_EQ(card(hub, kParts), nullptr) << "every card was built before it came near the screen";
+  ASSERT_TRUE(card(hub, 1)->scroller);
+  const std::pair<int, int> at{card(hub, 1)->scroller->cx(), card(hub, 1)->scroller->cy()};
+  auto whole = [&](const AppState& s) {
+    const Control* c = card(s, kParts);
+    return c && c->onScreen() && c->visible.h >= c->rect.h;
+  };
+  for (int round = 0; round < 100 && !whole(app->state()); ++round) {
+    app->wheel(10, at);
+    app->waitStill(2s, 100ms);
+  }
+  const AppState end = app->state();
+  ASSERT_TRUE(whole(end)) << "the wheel never brought the last card on screen";
+  app->click(*card(end, kParts));
+  ASSERT_TRUE(app->waitFor([](const AppState& s) { return routeStarts(s, "/listening/config"); }, 20s))
+      << app->state().route;
+  EXPECT_NE(app->state().route.find("type=" + std::to_string(kParts)), std::string::npos) << app->state().route;
+}
+
 auto sizeName = [](const ::testing::TestParamInfo<Size>& i) { return std::string(i.param.name); };
 INSTANTIATE_TEST_SUITE_P(Sizes, ListeningE2eTest, ::testing::ValuesIn(kWindowSizes), sizeName);
 

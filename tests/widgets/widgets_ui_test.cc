@@ -708,7 +708,7 @@ TEST_F(Ui, HubPageStatesAndColumns) {
 
 // A part list of thousands (as long as the body cap allows) shows its first cards at once and
 // builds the others only as they come near the screen, in the grid and in the list; scrolling
-// to the end again and again reaches the last part.
+// to the end again and again builds every card (the listening walk clicks the last one).
 TEST_F(Ui, HubPageBuildsTheCardsNearTheScreen) {
   std::vector<ExerciseType> many;
   for (int i = 0; i < 10000; ++i)
@@ -723,8 +723,6 @@ TEST_F(Ui, HubPageBuildsTheCardsNearTheScreen) {
     ZrModuleExerciseTypePageProps s;
     s.data.title = "Hören";
     s.data.moduleKey = "horen";
-    std::vector<std::string> selected;
-    s.onSelectType = [&](const std::string& id) { selected.push_back(id); };
     auto* page = Gtk::make_managed<ZrModuleExerciseTypePage>(s);
     show(*page, c.width, 720);
     auto cards = [&] {
@@ -745,10 +743,7 @@ TEST_F(Ui, HubPageBuildsTheCardsNearTheScreen) {
       const std::size_t before = cards();
       async::runUntil([&] { return cards() > before; }, std::chrono::seconds(2));
     }
-    auto* holder = dynamic_cast<Gtk::Container*>(findByName(page, c.holder));
-    ASSERT_EQ(cards(), 150u);
-    dynamic_cast<Gtk::Button*>(holder->get_children().back())->clicked();
-    EXPECT_EQ(selected, std::vector<std::string>{"t149"});
+    EXPECT_EQ(cards(), 150u);
   }
 }
 
