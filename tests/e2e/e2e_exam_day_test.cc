@@ -155,6 +155,16 @@ class ExamDayE2eTest : public ::testing::Test {
     app.click("exam-dialog-primary");  // the notice
     ASSERT_TRUE(app.waitFor([](const AppState& s) { return s.route.find("/block/") == std::string::npos; }));
   }
+  // From home: a new attempt with its first two blocks handed in and the writing block started.
+  std::string openWritingBlock(RealApp& app) {
+    auto attemptId = openAttempt(app);
+    startBlock(app, "LESEN_SPRACHBAUSTEINE", true);
+    handIn(app);
+    startBlock(app, "HOEREN", true);
+    handIn(app);
+    startBlock(app, "SCHREIBEN", true);
+    return attemptId;
+  }
   void useDarkTheme(RealApp& app) {
     app.click("Profil");
     ASSERT_TRUE(app.waitRoute("/reglages"));
@@ -551,12 +561,7 @@ TEST_F(ExamDayE2eTest, TypingSurvivesKillsAtRandomMoments) {
 
   auto app = startApp(*backend, Start::signedIn);
   ASSERT_TRUE(app->waitRoute("/home"));
-  const auto attemptId = openAttempt(*app);
-  startBlock(*app, "LESEN_SPRACHBAUSTEINE", true);
-  handIn(*app);
-  startBlock(*app, "HOEREN", true);
-  handIn(*app);
-  startBlock(*app, "SCHREIBEN", true);
+  const auto attemptId = openWritingBlock(*app);
   const std::string submitPath = "/api/exams/attempts/" + attemptId + "/blocks/SCHREIBEN/submit";
 
   auto focusText = [&](Round& r) {
@@ -819,12 +824,7 @@ TEST_P(ExamDayWritingResize, TheHintLeavesTheTextAloneAndTheChosenHalfIsMarked) 
   auto app = startApp(*backend, Start::signedIn, 1280, 720);
   ASSERT_TRUE(app->waitRoute("/home"));
   if (dark) useDarkTheme(*app);
-  openAttempt(*app);
-  startBlock(*app, "LESEN_SPRACHBAUSTEINE", true);
-  handIn(*app);
-  startBlock(*app, "HOEREN", true);
-  handIn(*app);
-  startBlock(*app, "SCHREIBEN", true);
+  openWritingBlock(*app);
   app->waitStill();
   const std::string hint = "Schreiben Sie Ihren Text hier…";
   auto hintShown = [&](const AppState& s) { return s.findText(hint) != nullptr; };
@@ -886,12 +886,7 @@ INSTANTIATE_TEST_SUITE_P(Themes, ExamDayWritingResize, ::testing::Values(false, 
 TEST_F(ExamDayE2eTest, TheWritingTaskKeepsItsWidthWhileTheLearnerTypes) {
   auto app = startApp(*backend, Start::signedIn, 1280, 720);
   ASSERT_TRUE(app->waitRoute("/home"));
-  openAttempt(*app);
-  startBlock(*app, "LESEN_SPRACHBAUSTEINE", true);
-  handIn(*app);
-  startBlock(*app, "HOEREN", true);
-  handIn(*app);
-  startBlock(*app, "SCHREIBEN", true);
+  openWritingBlock(*app);
   app->waitStill();
   auto taskRect = [&](const AppState& s) -> std::optional<Rect> {
     for (const auto& t : s.texts)
