@@ -619,6 +619,9 @@ TEST(ExamDayAnswerCopies, RemovedAtSignOutAndForAnotherLearnerKeptWhenTheSession
       EXPECT_EQ(copies.read("a1", "SCHREIBEN").has_value(), c.kept);
     }
   }
+  // The last wipe's write is on disk before its folder goes.
+  async::drainPending();
+  async::runUntilDone(store.flush());
   prefs::PreferenceStore::setInstance(nullptr);
   fs::remove_all(dir);
 }
