@@ -137,15 +137,8 @@ async::Task<void> ApiInterceptor::onError(HttpError error, http::ErrorHandler ha
     log::swallowed("network", "refreshing the session (it ends)");
   }
   if (outcome == RefreshOutcome::unavailable) {
-    // The tokens stay; the caller gets a network failure instead of the 401 (a submission
-    // is queued as for any other network failure). A server that answered but could not
-    // renew is named as such (BadAnswer maps to a server failure).
-    const auto kind = unavailableKind_.value_or(http::ErrorKind::connectionError);
-    const bool answered = kind == http::ErrorKind::badResponse || kind == http::ErrorKind::unknown;
-    const std::string why = "The session could not be renewed";
-    std::exception_ptr inner =
-        answered ? std::make_exception_ptr(http::BadAnswer(why)) : std::make_exception_ptr(std::runtime_error(why));
-    handler.next(HttpError(answered ? http::ErrorKind::connectionError : kind, request, std::nullopt, why, inner));
+    // The session stays: ending it on a blip would drop the queued submissions with it.
+    handler.reject(unavailableFailure(request));
     co_return;
   }
   if (outcome != RefreshOutcome::renewed) {
@@ -197,13 +190,33 @@ async::Task<void> ApiInterceptor::onError(HttpError error, http::ErrorHandler ha
 // ---- refresh ----
 
 bool ApiInterceptor::refusedRefresh(const HttpError& error) {
-  // An unreadable answer (mapped to a server failure once it passed the error mapping) is no refusal.
   if (error.kind != http::ErrorKind::badResponse || !error.response) return false;
-  if (error.errorIs<http::BadAnswer>() || error.errorIs<ServerException>()) return false;
   const int status = error.response->status;
   if (status < 400 || status >= 500 || status == 408 || status == 429) return false;
   // A proxy's or maintenance page's 4xx is no word from the API.
   return !isHtmlApiResponse("/api/", error.response->headers.get("Content-Type"));
+}
+
+HttpError ApiInterceptor::unavailableFailure(const Request& request) const {
+  // The network failed: the caller gets that failure, with its kind and typed error. The
+  // server answered but could not renew (5xx, 408, 429, a page instead of JSON): a
+  // connection error whose typed error says the server is unavailable. Either way it is a
+  // network failure to the submit routine, which queues the submission.
+  if (unavailableError_) {
+    switch (unavailableError_->kind) {
+      case http::ErrorKind::connectionTimeout:
+      case http::ErrorKind::sendTimeout:
+      case http::ErrorKind::receiveTimeout:
+      case http::ErrorKind::connectionError:
+      case http::ErrorKind::unknown:
+        // The refresh call passed the error mapping: its inner error is typed already.
+        return HttpError(unavailableError_->kind, request, std::nullopt, unavailableError_->message,
+                         unavailableError_->error ? unavailableError_->error : mapApiException(*unavailableError_));
+      default: break;
+    }
+  }
+  return HttpError(http::ErrorKind::connectionError, request, std::nullopt, "The session could not be renewed",
+                   std::make_exception_ptr(ServerUnavailableException("")));
 }
 
 async::Task<bool> ApiInterceptor::stillSession(std::string refreshToken) {
@@ -237,7 +250,7 @@ async::Task<ApiInterceptor::RefreshOutcome> ApiInterceptor::performTokenRefresh(
   std::optional<Response> answer;
   bool revoked = false;
   bool refused = false;
-  http::ErrorKind failedKind = http::ErrorKind::unknown;
+  std::optional<HttpError> failure;
   try {
     http::Json body = http::Json::object();
     body["refreshToken"] = *refreshToken;
@@ -245,7 +258,7 @@ async::Task<ApiInterceptor::RefreshOutcome> ApiInterceptor::performTokenRefresh(
   } catch (const HttpError& e) {
     revoked = NestApiError::isSessionRevoked(e);
     refused = refusedRefresh(e);
-    failedKind = e.kind;
+    failure = e;
   } catch (...) {
     log::swallowed("network", "asking for a new token");
   }
@@ -253,7 +266,7 @@ async::Task<ApiInterceptor::RefreshOutcome> ApiInterceptor::performTokenRefresh(
   if (!co_await stillSession(*refreshToken)) co_return RefreshOutcome::sessionChanged;
   if (!answer && !refused) {
     // A blip (no connection, time-out, 5xx, a maintenance page) must not end the session.
-    unavailableKind_ = failedKind;
+    unavailableError_ = std::move(failure);
     co_return RefreshOutcome::unavailable;
   }
   if (!answer) {
@@ -263,9 +276,9 @@ async::Task<ApiInterceptor::RefreshOutcome> ApiInterceptor::performTokenRefresh(
   const auto& data = answer->data;
   const std::string access = textField(data, "accessToken");
   const std::string refresh = textField(data, "refreshToken");
-  if (access.empty() || refresh.empty()) {  // "Invalid refresh response": unreadable, not a refusal
-    unavailableKind_ = http::ErrorKind::badResponse;
-    co_return RefreshOutcome::unavailable;
+  if (access.empty() || refresh.empty()) {  // "Invalid refresh response"
+    co_await endSession(false);
+    co_return RefreshOutcome::sessionEnded;
   }
   bool stored = true;
   try {

@@ -51,12 +51,14 @@ class ApiInterceptor : public http::Interceptor {
   bool refreshRunning() const noexcept { return refresh_.running(); }
 
  private:
-  // unavailable: the server could not be asked or gave no usable answer (no connection,
-  // time-out, 408, 429, 5xx, an unreadable or HTML answer). The session stays; the next
-  // request tries again.
+  // unavailable: the server could not be asked or could not renew (a network failure, a cut
+  // or unreadable answer, 408, 429, 5xx, an HTML page). The session stays; the next request
+  // tries again.
   enum class RefreshOutcome { renewed, sessionEnded, sessionChanged, unavailable };
   // Whether a failed refresh call is the server's definite refusal of the refresh token.
   static bool refusedRefresh(const http::HttpError& error);
+  // What a caller whose refresh was unavailable receives.
+  http::HttpError unavailableFailure(const http::Request& request) const;
   async::Task<RefreshOutcome> performTokenRefresh();
   async::Task<bool> stillSession(std::string refreshToken);
   // The app's way out of the session (session_exit.h): once, however many requests end it.
@@ -68,7 +70,7 @@ class ApiInterceptor : public http::Interceptor {
   std::shared_ptr<AuthTokenStore> store_;
   std::weak_ptr<http::HttpClient> client_;
   async::SingleFlight<RefreshOutcome> refresh_;
-  std::optional<http::ErrorKind> unavailableKind_;  // of the last refresh that was unavailable
+  std::optional<http::HttpError> unavailableError_;  // of the last refresh that was unavailable
 };
 
 // Turns every failure that reaches it into a transport error of the same kind, with the

@@ -220,11 +220,14 @@ TEST_F(ApiClientTest, RefreshFailuresEndTheSession) {
     json answer;
     int expectRevoked;
   };
-  // Only a definite refusal of the refresh token by the server.
+  // A refusal of the refresh token by the server, or an answer without both tokens.
   const Case cases[] = {
       {"refresh token refused", 401, code401("INVALID_REFRESH_TOKEN"), 0},
       {"forbidden", 403, {{"statusCode", 403}, {"message", "Forbidden"}}, 0},
       {"revoked on refresh", 401, code401("SESSION_REVOKED"), 1},
+      {"empty refreshToken", 200, {{"accessToken", "new"}, {"refreshToken", ""}}, 0},
+      {"no accessToken", 200, {{"refreshToken", "r2"}}, 0},
+      {"not an object", 200, "tokens", 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -251,38 +254,36 @@ TEST_F(ApiClientTest, RefreshFailuresEndTheSession) {
 }
 
 TEST_F(ApiClientTest, ABlipAtRenewalKeepsTheSessionAndTheNextRequestRenewsAgain) {
+  // The caller receives a network failure (so a submission is queued): the refresh's own
+  // when the network failed or the answer was cut or malformed, else a connection error
+  // whose typed error says the server is unavailable.
   struct Case {
     const char* what;
     std::function<void(Exchange&)> answer;
+    bool serverAnswered;
   };
   const Case cases[] = {
-      {"dropped connection", [](Exchange& x) { x.drop(); }},
-      {"reset connection", [](Exchange& x) { x.reset(); }},
+      {"dropped connection", [](Exchange& x) { x.drop(); }, false},
+      {"reset connection", [](Exchange& x) { x.reset(); }, false},
       {"500",
        [](Exchange& x) {
          x.reply(500, {{"message", "boom"}});
-       }},
+       },
+       true},
       {"503",
        [](Exchange& x) {
          x.reply(503, {{"statusCode", 503}});
-       }},
-      {"408", [](Exchange& x) { x.reply(408, json::object()); }},
-      {"429", [](Exchange& x) { x.reply(429, json::object()); }},
-      {"maintenance page", [](Exchange& x) { x.replyRaw(503, "text/html", "<html>Wartung</html>"); }},
-      {"HTML with 200", [](Exchange& x) { x.replyRaw(200, "text/html; charset=utf-8", "<html>Portal</html>"); }},
-      {"HTML with 401", [](Exchange& x) { x.replyRaw(401, "text/html", "<html>Proxy login</html>"); }},
-      {"truncated JSON", [](Exchange& x) { x.replyRaw(200, "application/json", "{\"accessToken\":\"n"); }},
+       },
+       true},
+      {"408", [](Exchange& x) { x.reply(408, json::object()); }, true},
+      {"429", [](Exchange& x) { x.reply(429, json::object()); }, true},
+      {"maintenance page", [](Exchange& x) { x.replyRaw(503, "text/html", "<html>Wartung</html>"); }, true},
+      {"HTML with 200", [](Exchange& x) { x.replyRaw(200, "text/html; charset=utf-8", "<html>Portal</html>"); }, true},
+      {"HTML with 401", [](Exchange& x) { x.replyRaw(401, "text/html", "<html>Proxy login</html>"); }, true},
+      {"truncated JSON", [](Exchange& x) { x.replyRaw(200, "application/json", "{\"accessToken\":\"n"); }, false},
       {"nested 100000 levels",
-       [](Exchange& x) { x.replyRaw(200, "application/json", std::string(100000, '[') + std::string(100000, ']')); }},
-      {"empty refreshToken",
-       [](Exchange& x) {
-         x.reply(200, {{"accessToken", "new"}, {"refreshToken", ""}});
-       }},
-      {"no accessToken",
-       [](Exchange& x) {
-         x.reply(200, {{"refreshToken", "r2"}});
-       }},
-      {"not an object", [](Exchange& x) { x.reply(200, "tokens"); }},
+       [](Exchange& x) { x.replyRaw(200, "application/json", std::string(100000, '[') + std::string(100000, ']')); },
+       false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -296,8 +297,17 @@ TEST_F(ApiClientTest, ABlipAtRenewalKeepsTheSessionAndTheNextRequestRenewsAgain)
     http::HttpError e = failing(api->client()->get("/api/data"));
     // A network failure for the caller, not the 401 of an ended session.
     EXPECT_FALSE(e.errorIs<AuthException>()) << e.what();
-    EXPECT_TRUE(e.error);
+    EXPECT_TRUE(e.errorIs<NetworkException>()) << e.what();
     EXPECT_FALSE(e.response);
+    EXPECT_EQ(e.request.fullPath(), "/api/data");
+    const std::set<http::ErrorKind> network{http::ErrorKind::connectionTimeout, http::ErrorKind::sendTimeout,
+                                            http::ErrorKind::receiveTimeout, http::ErrorKind::connectionError,
+                                            http::ErrorKind::unknown};
+    EXPECT_TRUE(network.count(e.kind)) << http::toString(e.kind);
+    if (c.serverAnswered) {
+      EXPECT_EQ(e.kind, http::ErrorKind::connectionError);
+      EXPECT_TRUE(e.errorIs<ServerUnavailableException>()) << e.what();
+    }
     EXPECT_EQ(store->access, "old");
     EXPECT_EQ(store->refresh, "r1");
     EXPECT_EQ(store->clears, 0);
@@ -495,6 +505,12 @@ TEST_F(ApiClientTest, FailuresKeepTheirKindWithATypedInnerError) {
   http::HttpError slow = failing(api->client()->get("/api/slow", quick));
   EXPECT_EQ(slow.kind, http::ErrorKind::receiveTimeout);
   EXPECT_TRUE(slow.errorIs<TimeoutException>());
+  // A malformed answer is unclassified and mapped by its kind: a plain NetworkException.
+  server.on("/api/garbled", [](Exchange& x) { x.replyRaw(200, "application/json", "{\"ok\": tr"); });
+  http::HttpError garbled = failing(api->client()->get("/api/garbled"));
+  EXPECT_EQ(garbled.kind, http::ErrorKind::unknown);
+  EXPECT_TRUE(garbled.errorIs<NetworkException>());
+  EXPECT_FALSE(garbled.errorIs<ServerException>());
 }
 
 TEST_F(ApiClientTest, TheProviderGivesTheOneClient) {
