@@ -242,9 +242,6 @@ std::optional<std::string> passwordRefusalMessageKey(const json& body) {
 
 std::exception_ptr mapApiException(const http::HttpError& error) {
   using http::ErrorKind;
-  // An answer that arrived but could not be used (malformed, too deep, too large, a bad
-  // redirect): the server's fault, whatever the status said.
-  if (error.errorIs<http::BadAnswer>()) return make<ServerException>("");
   switch (error.kind) {
     case ErrorKind::connectionTimeout:
     case ErrorKind::sendTimeout:

@@ -25,8 +25,6 @@ ReplayVerdict replayVerdictFor(const http::HttpError& error) {
   if (isAttemptIdTaken(error)) return ReplayVerdict::remove;
   if (!error.response || answeredWithHtml(*error.response)) return ReplayVerdict::keep;
   const int status = error.response->status;
-  // Signed out or not allowed now says nothing about the submission itself: it waits.
-  if (status == 401 || status == 403) return ReplayVerdict::keep;
   if (status >= 400 && status < 500 && status != 408 && status != 429) return ReplayVerdict::remove;
   return ReplayVerdict::keep;
 }

@@ -9,20 +9,8 @@
 namespace sorvani::app {
 
 bool isNetworkFailure(const http::HttpError& error) {
-  // An answer came but could not be used (malformed, too large): the server's fault, and
-  // sending it again later would only meet the same answer. The app's error interceptor
-  // replaces that inner error by a ServerException.
-  if (error.errorAs<http::BadAnswer>()) return false;
-  if (error.error) {
-    try {
-      std::rethrow_exception(error.error);
-    } catch (const ServerException&) {
-      return false;
-    } catch (...) {
-      // Any other failure may be retried.
-      log::ignored("sync", "sending an attempt (it stays to be sent again)");
-    }
-  }
+  // The kind alone decides: a cut or malformed answer (unclassified) is one, any answer with
+  // an error status (bad response) is not.
   switch (error.kind) {
     case http::ErrorKind::connectionTimeout:
     case http::ErrorKind::sendTimeout:

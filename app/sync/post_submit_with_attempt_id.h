@@ -16,9 +16,8 @@
 
 namespace sorvani::app {
 
-// No answer at all: a time-out, a connection error or an unclassified transport failure.
-// An answer with an error status, an answer that came but could not be used (`http::BadAnswer`,
-// or the ServerException the app's interceptor puts in its place), a rejected certificate or
+// By the transport's kind: a time-out, a connection error or an unclassified failure (a cut
+// or malformed answer among them). An answer with an error status, a rejected certificate or
 // a cancelled call is not.
 bool isNetworkFailure(const http::HttpError& error);
 // The same of any failure: false for anything that is not an HTTP client error.

@@ -172,8 +172,8 @@ TEST_F(SubmitTest, OnlyANetworkFailureIsQueued) {
          x.reply(409, {{"message", "DUPLICATE"}});
        },
        false},
-      // An answer came; a later replay would meet the same broken answer.
-      {"201 with a malformed body", [](Exchange& x) { x.replyRaw(201, "application/json", "{\"score\": "); }, false},
+      // Unclassified: a cut or malformed answer is the network's failure.
+      {"201 with a malformed body", [](Exchange& x) { x.replyRaw(201, "application/json", "{\"score\": "); }, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -225,15 +225,16 @@ TEST_F(SubmitTest, NetworkFailureKinds) {
                                                                             {http::ErrorKind::cancelled, false}}) {
     EXPECT_EQ(isNetworkFailure(http::HttpError(kind, request)), network) << http::toString(kind);
   }
-  // An unusable answer is never the network's fault, whatever kind it came with, also once
-  // the app's interceptor has put a ServerException in the place of the inner error.
-  for (auto kind : {http::ErrorKind::unknown, http::ErrorKind::badResponse}) {
+  // The kind alone decides, whatever the inner error: a malformed answer (unclassified) is
+  // one, an answer refused for its size or redirect (bad response) is not.
+  for (auto [kind, network] : std::vector<std::pair<http::ErrorKind, bool>>{{http::ErrorKind::unknown, true},
+                                                                            {http::ErrorKind::badResponse, false}}) {
     http::HttpError unusable(kind, request, std::nullopt, "bad", std::make_exception_ptr(http::BadAnswer("bad")));
-    EXPECT_FALSE(isNetworkFailure(unusable)) << http::toString(kind);
-    EXPECT_FALSE(isNetworkFailure(std::make_exception_ptr(unusable)));
+    EXPECT_EQ(isNetworkFailure(unusable), network) << http::toString(kind);
+    EXPECT_EQ(isNetworkFailure(std::make_exception_ptr(unusable)), network);
+    http::HttpError mapped(kind, request, std::nullopt, "bad", std::make_exception_ptr(ServerException("")));
+    EXPECT_EQ(isNetworkFailure(mapped), network) << http::toString(kind);
   }
-  EXPECT_FALSE(isNetworkFailure(http::HttpError(http::ErrorKind::unknown, request, std::nullopt, "bad",
-                                                std::make_exception_ptr(ServerException("")))));
   // Of any failure: only an HTTP client error can be the network's.
   EXPECT_TRUE(isNetworkFailure(std::make_exception_ptr(http::HttpError(http::ErrorKind::connectionError, request))));
   EXPECT_FALSE(isNetworkFailure(std::make_exception_ptr(std::runtime_error("disk full"))));
@@ -322,16 +323,17 @@ TEST_F(ReplayTest, WhatStaysQueued) {
        true},
       {"HTML page with 403", [](Exchange& x) { x.replyRaw(403, "TEXT/HTML", "<html>portal</html>"); }, true},
       {"dropped connection", [](Exchange& x) { x.drop(); }, true},
-      {"401 while signed out",
+      // Refusals: the item goes and the replay goes on.
+      {"401",
        [](Exchange& x) {
          x.reply(401, {{"statusCode", 401}, {"message", "Unauthorized"}});
        },
-       true},
+       false},
       {"403",
        [](Exchange& x) {
          x.reply(403, {{"statusCode", 403}, {"message", "Forbidden"}});
        },
-       true},
+       false},
       // An answer nested far deeper than any real one once crashed every start.
       {"answer nested 400000 levels",
        [](Exchange& x) { x.replyRaw(200, "application/json", std::string(400000, '[') + std::string(400000, ']')); },
