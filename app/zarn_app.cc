@@ -22,7 +22,6 @@
 #include "app/foundation/providers/offline_submit_queue_reconnect_binder.h"
 #include "app/foundation/providers/practice_context_providers.h"
 #include "app/ui/widgets/app_page_frame.h"
-#include "app/ui/widgets/storage_notice_presenter.h"
 #include "app/ui/widgets/zr_l10n.h"
 #include "app/ui/widgets/zr_snack_bar.h"
 #include "app/ui/widgets/zr_snack_bar_card.h"
@@ -147,13 +146,12 @@ ZarNApp::ZarNApp(container::Container& container, NavigatorBuilder navigator)
   set_name("zarn-app");
   signal_hierarchy_changed().connect([this](Gtk::Widget*) { applyTitle(); });
   AppScope::instance().setRootWidget(this);
-  presentStorageNotices(container_);
   // The session hooks of the root, subscribed once. An end is published once the way out has
   // left the signed-in pages: nothing is left to reload what is reset here.
-  sessionSubs_.push_back(container_.read(sessionEventsProvider)->subscribe([this](const SessionEvent& e) {
-    if (e.kind == SessionEventKind::ended) resetEndedSession(container_);
-    else if (e.kind == SessionEventKind::established) onSessionEstablished(container_);
-  }));
+  sessionSubs_.push_back(
+      AuthSessionNavigation::registerOnSessionEnded(container_, [this] { resetEndedSession(container_); }));
+  sessionSubs_.push_back(
+      AuthSessionNavigation::registerOnSessionEstablished(container_, [this] { onSessionEstablished(container_); }));
   rebuild();
 }
 

@@ -10,7 +10,6 @@
 #include "app/storage/catalogue_local_storage.h"
 #include "app/storage/offline_submit_queue.h"
 #include "app/storage/practice_storage_bucket.h"
-#include "app/storage/storage_notices.h"
 
 namespace sorvani::app {
 
@@ -45,8 +44,8 @@ SessionWipeShare sharedStoresShare() {
 }  // namespace
 
 AppSessionLocalStorage::AppSessionLocalStorage(prefs::PreferenceStore* store, VXSecureStorage* secure,
-                                               std::vector<SessionWipeShare> shares, StorageNotices* notices)
-    : handle_(store), secure_(secure), notices_(notices) {
+                                               std::vector<SessionWipeShare> shares)
+    : handle_(store), secure_(secure) {
   shares_.reserve(shares.size() + 1);
   shares_.push_back(sharedStoresShare());
   for (auto& share : shares) shares_.push_back(std::move(share));
@@ -93,15 +92,12 @@ async::Task<void> AppSessionLocalStorage::clearAll(SessionWipeScope scope) {
   advanceSessionEpoch();
 
   const auto sequence = steps(scope);
-  bool failed = false;
   for (const auto* step : sequence) {
     try {
       co_await step->clear(p, secure);
     } catch (const std::exception& e) {
-      failed = true;
       log::warning("session wipe", std::string(step->what) + " failed: " + e.what());
     } catch (...) {
-      failed = true;
       log::warning("session wipe", std::string(step->what) + " failed");
     }
   }
@@ -114,11 +110,8 @@ async::Task<void> AppSessionLocalStorage::clearAll(SessionWipeScope scope) {
   try {
     co_await p->flush();
   } catch (const std::exception& e) {
-    failed = true;
     log::warning("session wipe", std::string("final write failed: ") + e.what());
   }
-  // The previous learner's data may still be on disk: the learner must know.
-  if (failed && notices_) notices_->report(StorageNotice::sessionWipeFailed);
 }
 
 }  // namespace sorvani::app

@@ -12,7 +12,6 @@
 
 namespace sorvani::app {
 
-class StorageNotices;
 class VXSecureStorage;
 
 // One step of the wipe. The steps of every share run in one sequence, by their place in it
@@ -43,11 +42,12 @@ enum class SessionWipeScope { everything, keepForReturn };
 class AppSessionLocalStorage {
  public:
   // Null store and secure storage: the process's own. `shares` are the features' parts of the
-  // wipe; a wipe that fails tells `notices`.
+  // wipe.
   explicit AppSessionLocalStorage(prefs::PreferenceStore* store = nullptr, VXSecureStorage* secure = nullptr,
-                                  std::vector<SessionWipeShare> shares = {}, StorageNotices* notices = nullptr);
+                                  std::vector<SessionWipeShare> shares = {});
 
   // Every step runs and is awaited in turn; a failing step is logged and the next one runs.
+  // Nothing is reported to the learner.
   // A write that lands while the wipe runs is swept away at its end.
   async::Task<void> clearAll(SessionWipeScope scope = SessionWipeScope::everything);
 
@@ -61,7 +61,6 @@ class AppSessionLocalStorage {
   PreferenceHandle handle_;
   VXSecureStorage* secure_;
   std::vector<SessionWipeShare> shares_;  // the shared stores' own share first
-  StorageNotices* notices_;
 };
 
 }  // namespace sorvani::app

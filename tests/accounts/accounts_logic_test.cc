@@ -8,6 +8,8 @@
 #include <random>
 
 #include "app/l10n/app_localizations.h"
+#include "app/storage/session/session_exit.h"
+#include "app/storage/session/session_wipe.h"
 #include "app/ui/account/auth_session_navigation.h"
 #include "app/ui/account/account_text.h"
 #include "app/features/onboarding/domain/app_purpose_onboarding_providers.h"
@@ -235,6 +237,50 @@ TEST_F(SessionNavigationTest, PostAuthRunsTheHookBeforeNavigatingAndSkipsAGoneSc
   ctx->isMounted = false;
   async::runUntilDone(AuthSessionNavigation::goPostAuthDestination(ctx));
   EXPECT_EQ(log, (std::vector<std::string>{"hook", "go home", "hook"}));
+}
+
+// goToLogin and handleSessionRevoked are the ways into the one way out: the stored session
+// cleared, the wipe, the pages left with the end's reason, then the root's ended hook. A new
+// registration replaces the hook it stands in for.
+TEST(SessionNavigationEntries, EachEndRunsTheWayOutThenTheHook) {
+  std::vector<std::string> log;
+  sorvani::testing::TestAppSession session(
+      {sessionCredentialsClearProvider.overrideWithValue(SessionCredentialsClear([&log]() -> async::Task<void> {
+         log.push_back("clear");
+         co_return;
+       })),
+       sessionLocalWipeProvider.overrideWithValue([&log](SessionWipeScope) -> async::Task<void> {
+         log.push_back("wipe");
+         co_return;
+       }),
+       sessionPagesExitProvider.overrideWithValue(SessionPagesExit([&log](SessionEndReason r) -> async::Task<void> {
+         log.push_back(std::string("pages ") + sessionEndReasonName(r));
+         co_return;
+       }))});
+  auto& c = session.container();
+  auto ended = AuthSessionNavigation::registerOnSessionEnded(c, [&log] { log.push_back("old hook"); });
+  ended = AuthSessionNavigation::registerOnSessionEnded(c, [&log] { log.push_back("hook"); });
+  auto established = AuthSessionNavigation::registerOnSessionEstablished(c, [&log] { log.push_back("started"); });
+  struct Case {
+    std::function<async::Task<void>()> end;
+    SessionEndReason reason;
+  } cases[] = {
+      {[&c] { return AuthSessionNavigation::goToLogin(c); }, SessionEndReason::expired},
+      {[&c] { return AuthSessionNavigation::goToLogin(c, SessionEndReason::signedOut); }, SessionEndReason::signedOut},
+      {[&c] { return AuthSessionNavigation::handleSessionRevoked(c); }, SessionEndReason::revoked},
+  };
+  for (auto& k : cases) {
+    SCOPED_TRACE(sessionEndReasonName(k.reason));
+    log.clear();
+    session.clear();
+    async::runUntilDone(k.end());
+    EXPECT_EQ(log, (std::vector<std::string>{"clear", "wipe", std::string("pages ") + sessionEndReasonName(k.reason),
+                                             "hook"}));
+    EXPECT_EQ(session.ends(k.reason), 1);
+  }
+  log.clear();
+  AuthSessionNavigation::notifySessionEstablished();
+  EXPECT_EQ(log, std::vector<std::string>{"started"});
 }
 
 TEST(AccountTexts, EveryLanguageHasTheSameKeys) {

@@ -27,7 +27,6 @@
 #include "app/storage/offline_submit_queue.h"
 #include "app/features/reading/data/reading_attempts_local_storage.h"
 #include "app/features/speaking/data/speaking_attempts_local_storage.h"
-#include "app/storage/storage_notices.h"
 #include "app/features/sprachbausteine/data/sprachbausteine_attempts_local_storage.h"
 #include "app/features/vocab/data/vocab_local_storage.h"
 #include "app/storage/vx_secure_storage.h"
@@ -73,9 +72,8 @@ std::vector<SessionWipeShare> everyShare() {
           examAnswersSessionWipeShare()};
 }
 
-AppSessionLocalStorage wipeOf(prefs::PreferenceStore* store, VXSecureStorage* secure,
-                              StorageNotices* notices = nullptr) {
-  return AppSessionLocalStorage(store, secure, everyShare(), notices);
+AppSessionLocalStorage wipeOf(prefs::PreferenceStore* store, VXSecureStorage* secure) {
+  return AppSessionLocalStorage(store, secure, everyShare());
 }
 
 class SessionWipeTest : public StoreTest {
@@ -300,10 +298,8 @@ TEST_F(SessionWipeTest, AFailingSecureStoreDoesNotStopTheWipe) {
   EXPECT_EQ(prefKeys(), survivorKeys());
 }
 
-TEST_F(SessionWipeTest, AWipeThatCannotReachTheDiskIsReportedToTheLearner) {
-  std::vector<StorageNotice> seen;
-  StorageNotices notices;
-  notices.setPresenter([&seen](StorageNotice n) { seen.push_back(n); });
+// A wipe that cannot write its end to disk still completes, and tells nobody.
+TEST_F(SessionWipeTest, AWipeThatCannotReachTheDiskCompletesQuietly) {
   fillEverything();
   run(prefs().flush());
   // A data folder that takes no writes (modes do not stop root): a folder stands where the
@@ -311,34 +307,9 @@ TEST_F(SessionWipeTest, AWipeThatCannotReachTheDiskIsReportedToTheLearner) {
   const fs::path blocker = prefs().path();
   fs::remove(blocker);
   fs::create_directories(blocker / "x");
-  run(wipeOf(&prefs(), secure_.get(), &notices).clearAll());
-  EXPECT_EQ(seen, std::vector<StorageNotice>{StorageNotice::sessionWipeFailed});
-
-  // A wipe that reaches the disk says nothing.
+  EXPECT_NO_THROW(run(wipeOf(&prefs(), secure_.get()).clearAll()));
+  EXPECT_EQ(prefKeys(), survivorKeys()) << "cleared in memory all the same";
   fs::remove_all(blocker);
-  seen.clear();
-  run(wipeOf(&prefs(), secure_.get(), &notices).clearAll());
-  EXPECT_TRUE(seen.empty());
-}
-
-// The stores report through the container's notices; the root sets the presenter later.
-TEST(StorageNoticesTest, NoticesWaitForThePresenterAndReachItOnce) {
-  container::Container c;
-  auto notices = c.read(storageNoticesProvider);
-  EXPECT_EQ(notices, c.read(storageNoticesProvider));
-  notices->report(StorageNotice::prefsUndecodable);
-  notices->report(StorageNotice::sessionWipeFailed);
-  std::vector<StorageNotice> seen;
-  notices->setPresenter([&seen](StorageNotice n) { seen.push_back(n); });
-  EXPECT_EQ(seen, (std::vector<StorageNotice>{StorageNotice::prefsUndecodable, StorageNotice::sessionWipeFailed}));
-  EXPECT_TRUE(notices->pending().empty());
-  notices->report(StorageNotice::prefsUnreadable);
-  EXPECT_EQ(seen.back(), StorageNotice::prefsUnreadable);
-  // Without a presenter they wait again.
-  notices->setPresenter({});
-  notices->report(StorageNotice::prefsUnreadable);
-  EXPECT_EQ(seen.size(), 3u);
-  EXPECT_EQ(notices->pending(), std::vector<StorageNotice>{StorageNotice::prefsUnreadable});
 }
 
 TEST_F(SessionWipeTest, WritesMadeWhileTheWipeRunsAreSweptAway) {

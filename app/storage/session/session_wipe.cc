@@ -2,15 +2,12 @@
 
 #include <utility>
 
-#include "app/storage/storage_notices.h"
-
 namespace sorvani::app {
 
 namespace {
 
-async::Task<void> wipeWith(std::shared_ptr<SessionWipeShares> shares, std::shared_ptr<StorageNotices> notices,
-                           SessionWipeScope scope) {
-  AppSessionLocalStorage wipe(nullptr, nullptr, *shares, notices.get());
+async::Task<void> wipeWith(std::shared_ptr<SessionWipeShares> shares, SessionWipeScope scope) {
+  AppSessionLocalStorage wipe(nullptr, nullptr, *shares);
   co_await wipe.clearAll(scope);
 }
 
@@ -27,9 +24,7 @@ void addSessionWipeShare(container::Container& container, SessionWipeShare share
 const container::Provider<SessionLocalWipe> sessionLocalWipeProvider(
     [](container::Ref& ref) -> SessionLocalWipe {
       auto shares = ref.read(sessionWipeSharesProvider);
-      return [shares, notices = ref.read(storageNoticesProvider)](SessionWipeScope scope) {
-        return wipeWith(shares, notices, scope);
-      };
+      return [shares](SessionWipeScope scope) { return wipeWith(shares, scope); };
     },
     container::Options{"sessionLocalWipeProvider"});
 

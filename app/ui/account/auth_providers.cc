@@ -3,7 +3,6 @@
 
 #include "app/network/api_client.h"
 #include "app/storage/session/session_wipe.h"
-#include "app/storage/storage_notices.h"
 #include "app/ui/account/auth_repository_impl.h"
 
 namespace sorvani::app {

@@ -9,7 +9,9 @@
 
 #include "app/storage/session/session_events.h"
 #include "app/ui/account/auth_screen_context.h"
+#include "sorvani/async/stream.h"
 #include "sorvani/async/task.h"
+#include "sorvani/container/container.h"
 
 namespace sorvani::app {
 
@@ -31,6 +33,20 @@ struct AuthRootNavigator {
 class AuthSessionNavigation {
  public:
   AuthSessionNavigation() = delete;
+
+  // The ways into the one way out (endSession, session_exit.h): the stored session cleared,
+  // the wipe, the welcome page, then the session-ended hook. goToLogin after a sign-out
+  // (reason signedOut) or when the tokens were not renewed; handleSessionRevoked with the
+  // revoked session's notice. Complete once the end has run; never fail.
+  static async::Task<void> goToLogin(container::Container& container,
+                                     SessionEndReason reason = SessionEndReason::expired);
+  static async::Task<void> handleSessionRevoked(container::Container& container);
+  // The root's hooks, run after each end and each start of a session. The subscription keeps
+  // the hook: replacing it with a new one replaces the hook.
+  [[nodiscard]] static async::Subscription registerOnSessionEnded(container::Container& container,
+                                                                  std::function<void()> hook);
+  [[nodiscard]] static async::Subscription registerOnSessionEstablished(container::Container& container,
+                                                                        std::function<void()> hook);
 
   // Tears the signed-in pages down, then the welcome page ("/"), a revoked session's notice
   // first; completes once the navigation has settled.

@@ -2,7 +2,7 @@
 
 #include "app/models/logging/log.h"
 #include "app/storage/session/app_container.h"
-#include "app/storage/session/session_exit.h"
+#include "app/ui/account/auth_session_navigation.h"
 
 namespace sorvani::app {
 
@@ -23,7 +23,7 @@ async::Task<void> signOutSession(container::Container* container) {
       log::swallowed("sign-out", "telling the server of the sign-out");
     }
   }
-  co_await endSession(c, SessionEndReason::signedOut);
+  co_await AuthSessionNavigation::goToLogin(c, SessionEndReason::signedOut);
 }
 
 }  // namespace sorvani::app
