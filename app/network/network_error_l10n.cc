@@ -8,7 +8,7 @@
 
 namespace sorvani::app {
 
-const std::array<std::string_view, 37> kAuthMessageKeys{
+const std::array<std::string_view, 36> kAuthMessageKeys{
     "writingDailyLimit",
     "writingContentRequired",
     "authInvalidCredentials",
@@ -44,8 +44,8 @@ const std::array<std::string_view, 37> kAuthMessageKeys{
     "settingsProfileSaveFailed",
     "settingsPasswordChangeFailed",
     "settingsInvalidCurrentPassword",
+    // Not from the server: a sign-in answered without tokens (AuthService).
     "authServerAnswerInvalid",
-    "authDeviceStorageFailed",
 };
 
 namespace {

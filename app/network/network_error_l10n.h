@@ -25,7 +25,7 @@ inline constexpr std::string_view kNotFound = "errorNotFound";
 }  // namespace error_text_keys
 
 // The message keys that have a text of their own.
-extern const std::array<std::string_view, 37> kAuthMessageKeys;
+extern const std::array<std::string_view, 36> kAuthMessageKeys;
 
 // What to show, before the language is applied: the key of a text, or a literal text
 // (a server's message, or the caller's fallback).

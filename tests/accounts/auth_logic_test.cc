@@ -77,12 +77,16 @@ TEST(AuthTokenResponseMapper, RefusesFieldsOfTheWrongTypeAndMissingTokens) {
   };
   for (const auto& p : bad)
     EXPECT_THROW(AuthTokenResponseMapper::userDataJsonFromAuthPayload(p), AuthPayloadFormatError) << p;
-  const nlohmann::json noSession[] = {nullptr,
-                                      {{"accessToken", "a"}},
-                                      {{"accessToken", ""}, {"refreshToken", "r"}},
-                                      {{"accessToken", 5}, {"refreshToken", "r"}}};
-  for (const auto& p : noSession)
-    EXPECT_THROW(AuthTokenResponseMapper::tokensFromAuthPayload(p), AuthPayloadFormatError) << p;
+  // An absent token is the empty text; only an answer that starts a session needs both.
+  const nlohmann::json noSession[] = {nullptr, {{"accessToken", "a"}}, {{"accessToken", ""}, {"refreshToken", "r"}}};
+  for (const auto& p : noSession) {
+    EXPECT_NO_THROW(AuthTokenResponseMapper::tokensFromAuthPayload(p)) << p;
+    EXPECT_THROW(AuthTokenResponseMapper::sessionTokensFromAuthPayload(p), AuthPayloadWithoutSession) << p;
+  }
+  EXPECT_EQ(AuthTokenResponseMapper::tokensFromAuthPayload({{"accessToken", "a"}}).refreshToken, "");
+  const nlohmann::json wrongType = {{"accessToken", 5}, {"refreshToken", "r"}};
+  EXPECT_THROW(AuthTokenResponseMapper::tokensFromAuthPayload(wrongType), AuthPayloadFormatError);
+  EXPECT_THROW(AuthTokenResponseMapper::sessionTokensFromAuthPayload(wrongType), AuthPayloadWithoutSession);
 }
 
 // ---- service -------------------------------------------------------------------------------
@@ -133,6 +137,44 @@ TEST_F(ServiceFixture, AnAnswerWithoutBothTokensIsAFailedSignInAndWipesNothing) 
     }
     EXPECT_EQ(device->log, std::vector<std::string>{"deviceId"});
     EXPECT_FALSE(runUntilDone(service.isLoggedIn()));
+  }
+}
+
+// Verification and reset sign in as well: without both tokens they are refused. Profile
+// and password answers are stored as they come, tokens or not.
+TEST_F(ServiceFixture, WhichAnswersNeedBothTokens) {
+  using Op = std::function<async::Task<void>()>;
+  struct Case {
+    const char* repoOp;
+    Op op;
+    const char* refusedAs;  // nullptr: stored
+  } cases[] = {
+      {"verifyEmail", [&]() -> async::Task<void> { co_await service.verifyEmailWithToken("t"); },
+       "AuthException:authServerAnswerInvalid"},
+      {"reset", [&]() -> async::Task<void> { co_await service.resetPassword("t", "New1!pass"); },
+       "AuthException:authServerAnswerInvalid"},
+      {"changePassword", [&]() -> async::Task<void> { co_await service.changePassword("c", "New1!pass"); }, nullptr},
+      {"updateProfile", [&]() -> async::Task<void> { co_await service.updateProfile("Ann", "Lee"); }, nullptr},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.repoOp);
+    device->secure.clear();
+    repo->answers[c.repoOp] = nlohmann::json{{"user", {{"id", "u9"}, {"firstName", "Ann"}}}};
+    std::string outcome = "stored";
+    try {
+      runUntilDone(c.op());
+    } catch (...) {
+      outcome = describe(std::current_exception());
+    }
+    if (c.refusedAs) {
+      EXPECT_EQ(outcome, c.refusedAs);
+      EXPECT_TRUE(device->secure.empty());
+    } else {
+      EXPECT_EQ(outcome, "stored");
+      EXPECT_EQ(device->secure["auth_token"], "");
+      EXPECT_EQ(device->secure["refresh_token"], "");
+      EXPECT_EQ(device->secure["user_id"], "u9");
+    }
   }
 }
 
@@ -194,8 +236,11 @@ TEST_F(ServiceFixture, ConvertsFailuresByItsTable) {
       {"login", login, transportOf(RateLimitException()), "RateLimitException"},
       {"login", login, transport(nullptr), "HttpError(none)"},
       {"login", login, direct(std::runtime_error("x")), "AuthException:authInvalidCredentials"},
+      // A device write that failed is any other failure of its call.
       {"login", login, direct(std::system_error(EROFS, std::generic_category(), "write")),
-       "AuthException:authDeviceStorageFailed"},
+       "AuthException:authInvalidCredentials"},
+      {"updateProfile", profile, direct(std::system_error(EROFS, std::generic_category(), "write")),
+       "AuthException:settingsProfileSaveFailed"},
       {"login", login, direct(NotFoundException()), "AuthException:authInvalidCredentials"},
       {"verifyEmail", verify, transportOf(RateLimitException()), "HttpError(RateLimitException)"},
       {"verifyEmail", verify, transportOf(AuthException("", "authInvalidToken")), "AuthException:authInvalidToken"},
@@ -254,6 +299,9 @@ TEST(AuthFormFailureTable, TextAndErrorMessageOfEveryRow) {
       {AuthForm::forgotPassword, transportOf(ServerException()), network, kept, false},
       {AuthForm::forgotPassword, transportOf(ValidationException("msg")), "msg", kept, false},
       {AuthForm::signIn, direct(NetworkException("plain")), "plain", opt("plain"), false},
+      // Another NetworkException on its own: its message as it stands, an empty one too.
+      {AuthForm::signIn, direct(NetworkException()), "", opt(""), false},
+      {AuthForm::forgotPassword, direct(NetworkException()), "", opt(""), false},
       {AuthForm::signIn, direct(std::runtime_error("Exception: boom")), loginFailed, opt("boom"), false},
       {AuthForm::forgotPassword, direct(std::runtime_error("boom")), loginFailed, kept, true},
       {AuthForm::resetPassword, direct(std::runtime_error("boom")), resetFailed, kept, true},

@@ -69,7 +69,6 @@ const Row kRows[] = {
     {"settingsPasswordChangeFailed", "Passwort konnte nicht geändert werden. Bitte erneut versuchen.", "Could not change password. Please try again.", "Impossible de modifier le mot de passe. Réessayez."},
     {"settingsInvalidCurrentPassword", "Aktuelles Passwort ist falsch", "Current password is incorrect", "Mot de passe actuel incorrect"},
     {"authServerAnswerInvalid", "Der Server hat eine unlesbare Antwort gesendet. Bitte versuchen Sie es später erneut.", "The server sent an unreadable answer. Please try again later.", "Le serveur a envoyé une réponse illisible. Veuillez réessayer plus tard."},
-    {"authDeviceStorageFailed", "Auf diesem Gerät konnten keine Daten gespeichert werden. Bitte prüfen Sie den freien Speicher und die Zugriffsrechte.", "Data could not be saved on this device. Please check the free space and the access rights.", "Impossible d'enregistrer des données sur cet appareil. Veuillez vérifier l'espace libre et les droits d'accès."},
     // clang-format on
 };
 
@@ -91,8 +90,9 @@ std::string messageText(const std::exception& e, const char* lang, std::optional
 }  // namespace
 
 TEST_F(Texts, EveryTextInEveryLanguage) {
+  // The 35 keys of the server's answers, and the refused sign-in's own.
   std::set<std::string_view> keys(kAuthMessageKeys.begin(), kAuthMessageKeys.end());
-  EXPECT_EQ(keys.size(), 37u);
+  EXPECT_EQ(keys.size(), 36u);
   for (const auto& row : kRows) {
     EXPECT_EQ(l10n("de").text(row.key), row.de) << row.key;
     EXPECT_EQ(l10n("en").text(row.key), row.en) << row.key;
@@ -105,6 +105,13 @@ TEST_F(Texts, EveryTextInEveryLanguage) {
   EXPECT_TRUE(keys.empty()) << "message keys without a text row";
   EXPECT_EQ(authMessageKeyToL10n("authSomethingNew", l10n("de")), std::nullopt);
   EXPECT_EQ(authMessageKeyToL10n("errorGeneric", l10n("de")), std::nullopt);
+  // Texts the learner is never shown: a device write that failed is told like any other
+  // failure of its call, and a session wipe or the settings file report nothing.
+  for (const char* gone :
+       {"authDeviceStorageFailed", "sessionWipeFailedNotice", "prefsUnreadableNotice", "prefsCorruptNotice"}) {
+    EXPECT_EQ(authMessageKeyToL10n(gone, l10n("de")), std::nullopt) << gone;
+    for (const char* lang : {"de", "en", "fr"}) EXPECT_FALSE(l10n(lang).has(gone)) << gone << " " << lang;
+  }
 }
 
 TEST_F(Texts, ClassTextsByLanguage) {

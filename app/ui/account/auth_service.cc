@@ -1,7 +1,5 @@
 #include "app/ui/account/auth_service.h"
 
-#include <system_error>
-
 #include "app/models/logging/log.h"
 #include "app/ui/account/auth_failure.h"
 #include "app/ui/account/auth_token_response_mapper.h"
@@ -13,21 +11,10 @@ namespace {
 
 enum class Op { login, other };
 
-bool isPayloadFormatError(const std::exception_ptr& e) {
+bool isAnswerWithoutSession(const std::exception_ptr& e) {
   try {
     std::rethrow_exception(e);
-  } catch (const AuthPayloadFormatError&) {
-    return true;
-  } catch (...) {
-    return false;
-  }
-}
-
-// A file or folder of this device refused a write or read (read-only data folder, full disk).
-bool isDeviceStorageError(const std::exception_ptr& e) {
-  try {
-    std::rethrow_exception(e);
-  } catch (const std::system_error&) {
+  } catch (const AuthPayloadWithoutSession&) {
     return true;
   } catch (...) {
     return false;
@@ -40,10 +27,8 @@ std::exception_ptr convertFailure(Op op, std::exception_ptr error, const char* f
   if (!f.isTransport) {
     if (f.cls == NetErrorClass::auth) return error;
     if (op == Op::login && f.cls == NetErrorClass::rateLimit) return error;
-    // Neither is the learner's doing: an answer without a usable session is the server's
-    // fault, a refused file operation this device's.
-    if (isPayloadFormatError(error)) return makeAuthExceptionPtr("", "authServerAnswerInvalid");
-    if (isDeviceStorageError(error)) return makeAuthExceptionPtr("", "authDeviceStorageFailed");
+    // A sign-in answered without a session: the server's fault, not the learner's password.
+    if (isAnswerWithoutSession(error)) return makeAuthExceptionPtr("", "authServerAnswerInvalid");
     return makeAuthExceptionPtr("", fallbackKey);
   }
   if (f.hasInner) {
@@ -66,8 +51,10 @@ async::Task<bool> AuthService::isLoggedIn() {
   co_return token && !token->empty();
 }
 
-async::Task<UserModel> AuthService::persistAuthPayload(nlohmann::json payload) {
-  auto tokens = AuthTokenResponseMapper::tokensFromAuthPayload(payload);
+async::Task<UserModel> AuthService::persistAuthPayload(nlohmann::json payload, bool startsSession) {
+  // An answer that signs in without a session would read as a sign-in that worked.
+  auto tokens = startsSession ? AuthTokenResponseMapper::sessionTokensFromAuthPayload(payload)
+                              : AuthTokenResponseMapper::tokensFromAuthPayload(payload);
   auto user = AuthTokenResponseMapper::userFromAuthPayload(payload);
   auto record = AuthTokenResponseMapper::userDataJsonFromAuthPayload(payload);
   co_await device_->saveLoginData(tokens.accessToken, tokens.refreshToken, record, user.id, user.role);
@@ -81,13 +68,13 @@ async::Task<UserModel> AuthService::login(std::string identifier, std::string pa
     auto payload = co_await repository_->login(deviceId, identifier, password);
     wipeString(password);
     // Refuse an answer without a session before the previous learner's data is wiped.
-    AuthTokenResponseMapper::tokensFromAuthPayload(payload);
+    AuthTokenResponseMapper::sessionTokensFromAuthPayload(payload);
     try {
       co_await device_->clearLocalStores();
     } catch (...) {
       log::swallowed("sign-in", "clearing the previous learner's local stores");
     }
-    co_return co_await persistAuthPayload(std::move(payload));
+    co_return co_await persistAuthPayload(std::move(payload), true);
   } catch (...) {
     error = std::current_exception();
   }
@@ -100,7 +87,7 @@ async::Task<UserModel> AuthService::verifyEmailWithToken(std::string token) {
   try {
     auto deviceId = co_await device_->deviceId();
     auto payload = co_await repository_->verifyEmail(deviceId, trimBlanks(token));
-    co_return co_await persistAuthPayload(std::move(payload));
+    co_return co_await persistAuthPayload(std::move(payload), true);
   } catch (...) {
     error = std::current_exception();
   }
@@ -117,7 +104,7 @@ async::Task<UserModel> AuthService::resetPassword(std::string token, std::string
     auto deviceId = co_await device_->deviceId();
     auto payload = co_await repository_->resetPassword(deviceId, token, newPassword);
     wipeString(newPassword);
-    co_return co_await persistAuthPayload(std::move(payload));
+    co_return co_await persistAuthPayload(std::move(payload), true);
   } catch (...) {
     error = std::current_exception();
   }
@@ -144,7 +131,7 @@ async::Task<UserModel> AuthService::changePassword(std::string currentPassword, 
     auto payload = co_await repository_->changePassword(currentPassword, newPassword);
     wipeString(currentPassword);
     wipeString(newPassword);
-    co_return co_await persistAuthPayload(std::move(payload));
+    co_return co_await persistAuthPayload(std::move(payload), false);
   } catch (...) {
     error = std::current_exception();
   }
@@ -157,7 +144,7 @@ async::Task<UserModel> AuthService::updateProfile(std::string firstName, std::st
   std::exception_ptr error;
   try {
     auto payload = co_await repository_->updateProfile(trimBlanks(firstName), trimBlanks(lastName));
-    co_return co_await persistAuthPayload(std::move(payload));
+    co_return co_await persistAuthPayload(std::move(payload), false);
   } catch (...) {
     error = std::current_exception();
   }

@@ -57,7 +57,8 @@ class AuthService {
   async::Task<void> logout();
 
  private:
-  async::Task<UserModel> persistAuthPayload(nlohmann::json payload);
+  // startsSession: sign-in, e-mail verification and reset, whose answer must carry both tokens.
+  async::Task<UserModel> persistAuthPayload(nlohmann::json payload, bool startsSession);
 
   std::shared_ptr<AuthRepository> repository_;
   std::shared_ptr<AuthDeviceSession> device_;

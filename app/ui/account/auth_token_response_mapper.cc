@@ -76,8 +76,18 @@ AuthTokens AuthTokenResponseMapper::tokensFromAuthPayload(const nlohmann::json& 
   AuthTokens t;
   t.accessToken = textField(payload, "accessToken").value_or("");
   t.refreshToken = textField(payload, "refreshToken").value_or("");
+  return t;
+}
+
+AuthTokens AuthTokenResponseMapper::sessionTokensFromAuthPayload(const nlohmann::json& payload) {
+  AuthTokens t;
+  try {
+    t = tokensFromAuthPayload(payload);
+  } catch (const AuthPayloadFormatError& e) {
+    throw AuthPayloadWithoutSession(e.what());  // no usable token is no session
+  }
   if (t.accessToken.empty() || t.refreshToken.empty()) {
-    throw AuthPayloadFormatError("auth payload: access or refresh token missing");
+    throw AuthPayloadWithoutSession("auth payload: access or refresh token missing");
   }
   return t;
 }

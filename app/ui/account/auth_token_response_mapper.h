@@ -11,10 +11,15 @@
 
 namespace sorvani::app {
 
-// The answer does not have the shape of an auth payload (a field of the wrong type, a
-// missing token). The service turns it into its operation's AuthException.
+// The answer does not have the shape of an auth payload (a field of the wrong type). The
+// service turns it into its operation's AuthException.
 struct AuthPayloadFormatError : std::runtime_error {
   using std::runtime_error::runtime_error;
+};
+
+// An answer that should start a session carries no access or no refresh token.
+struct AuthPayloadWithoutSession : AuthPayloadFormatError {
+  using AuthPayloadFormatError::AuthPayloadFormatError;
 };
 
 struct AuthTokens {
@@ -29,8 +34,10 @@ class AuthTokenResponseMapper {
   // The stored user record as JSON text, keys in a fixed order.
   static std::string userDataJsonFromAuthPayload(const nlohmann::json& payload);
   static UserModel userFromAuthPayload(const nlohmann::json& payload);
-  // Both tokens; a session without them is not a session, so an absent or empty token fails.
+  // Both tokens; an absent one is the empty text. A token that is not a text fails.
   static AuthTokens tokensFromAuthPayload(const nlohmann::json& payload);
+  // The tokens of an answer that starts a session: without both it is no session, and fails.
+  static AuthTokens sessionTokensFromAuthPayload(const nlohmann::json& payload);
 };
 
 }  // namespace sorvani::app

@@ -17,7 +17,7 @@ std::string withoutExceptionPrefix(std::string text) {
 }
 
 // The sign-in rows, applied to an error or to the inner error of a transport error.
-AuthFormFailureOutcome signInOutcome(const AuthFailure& f, const AppLocalizations& l10n, bool /*viaTransport*/) {
+AuthFormFailureOutcome signInOutcome(const AuthFailure& f, const AppLocalizations& l10n, bool viaTransport) {
   auto loginFailed = l10n.text("authFormLoginFailed");
   switch (f.cls) {
     case NetErrorClass::rateLimit: {
@@ -36,8 +36,9 @@ AuthFormFailureOutcome signInOutcome(const AuthFailure& f, const AppLocalization
     }
     case NetErrorClass::other: {
       auto t = f.message;
-      // A failure without a text of its own still shows one.
-      if (t.empty()) t = l10n.text("authFormNetworkError");
+      // Inside a transport error an empty message gives the network text; on its own the
+      // message is shown as it is.
+      if (t.empty() && viaTransport) t = l10n.text("authFormNetworkError");
       return {t, t};
     }
     case NetErrorClass::notNetwork: break;
