@@ -100,7 +100,7 @@ struct StreamGuard {
 };
 
 // The per-request time limits: one phase at a time, re-armed as the request advances, and
-// one for the whole call that nothing re-arms.
+// the call's own limit of the whole call (when it sets one) that nothing re-arms.
 struct Deadline {
   const Request* request = nullptr;
   GCancellable* cancellable = nullptr;
@@ -231,7 +231,7 @@ Request HttpClient::makeRequest(std::string method, std::string path, std::optio
   r.connectTimeout = o.connectTimeout.value_or(options_.connectTimeout);
   r.sendTimeout = o.sendTimeout.value_or(options_.sendTimeout);
   r.receiveTimeout = o.receiveTimeout.value_or(options_.receiveTimeout);
-  r.totalTimeout = o.totalTimeout.value_or(options_.totalTimeout);
+  r.totalTimeout = o.totalTimeout.value_or(std::chrono::milliseconds(0));
   r.cancelToken = std::move(o.cancelToken);
   return r;
 }
@@ -252,7 +252,6 @@ async::Task<Response> HttpClient::del(std::string path, std::optional<Json> data
   return fetch(makeRequest("DELETE", std::move(path), std::move(data), std::move(options)));
 }
 async::Task<Response> HttpClient::download(std::string path, std::filesystem::path saveTo, Options options) {
-  if (!options.totalTimeout) options.totalTimeout = options_.downloadTotalTimeout;
   Request r = makeRequest("GET", std::move(path), std::nullopt, std::move(options));
   r.saveTo = std::move(saveTo);
   return fetch(std::move(r));
@@ -475,7 +474,8 @@ async::Task<Response> HttpClient::transport(std::shared_ptr<HttpClient> self, Re
       g_uri_unref(uri);
       throw fromGError(sendError.e, request, deadline.fired, deadline.phase, deadline.overall);
     }
-    deadline.arm(Phase::receive);
+    // A download's body has one receive time-out in all: a stalled or endless one fails in it.
+    if (!request.saveTo || deadline.phase != Phase::receive) deadline.arm(Phase::receive);
     status = static_cast<int>(soup_message_get_status(message.msg));
 
     const bool redirect = status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
@@ -571,7 +571,7 @@ async::Task<Response> HttpClient::transport(std::shared_ptr<HttpClient> self, Re
       g_bytes_unref(chunk);
       break;
     }
-    deadline.arm(Phase::receive);
+    if (!part.out) deadline.arm(Phase::receive);
     if (part.out) {
       written += size;
       if (written > self->options_.maxDownloadBytes) {

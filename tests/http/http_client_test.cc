@@ -415,6 +415,42 @@ TEST(HttpClient, DownloadsToAFileAndLeavesNothingOnFailure) {
   std::filesystem::remove_all(dir);
 }
 
+// The three time-outs are 30 s each and nothing else bounds a call unless it asks. The
+// receive time-out of an answer read into memory is the wait for its next bytes; that of a
+// download bounds the whole body, so a stalled or endless recording fails within it.
+TEST(HttpClient, TimeOutsAndTheReceiveTimeOutOfADownload) {
+  const ClientOptions defaults;
+  EXPECT_EQ(defaults.connectTimeout, 30s);
+  EXPECT_EQ(defaults.sendTimeout, 30s);
+  EXPECT_EQ(defaults.receiveTimeout, 30s);
+  EXPECT_GE(defaults.maxAnswerBytes, 64u * 1024 * 1024);
+  EXPECT_LE(HttpClient::create(defaults)->makeRequest("GET", "/x", std::nullopt, {}).totalTimeout.count(), 0);
+
+  LoopbackServer server;
+  std::vector<std::shared_ptr<Exchange>> held;
+  // Endless for the test: a byte every 20 ms for over half an hour.
+  server.on("/files/endless.mp3", [](Exchange& x) { x.drip(200, "audio/mpeg", std::string(100000, 'x'), 20ms); });
+  server.on("/files/stalled.mp3", [&](Exchange& x) { held.push_back(x.hold()); });
+  server.on("/api/slow", [](Exchange& x) { x.drip(200, "application/json", R"({"ok":true})", 60ms); });
+  auto client = clientFor(server);
+  const auto dir = std::filesystem::temp_directory_path() / ("sorvani-dl-timeout-" + std::to_string(getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  Options o;
+  o.receiveTimeout = 400ms;
+  for (const char* file : {"endless.mp3", "stalled.mp3"}) {
+    SCOPED_TRACE(file);
+    const auto started = std::chrono::steady_clock::now();
+    HttpError e = runExpectingError(client->download(std::string("/files/") + file, dir / file, o));
+    EXPECT_EQ(e.kind, ErrorKind::receiveTimeout) << e.what();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+    EXPECT_TRUE(std::filesystem::is_empty(dir)) << "no file and no part left";
+  }
+  // An answer whose bytes keep coming takes as long as it takes (0.7 s here).
+  EXPECT_EQ(run(client->get("/api/slow", o)).data["ok"], true);
+  std::filesystem::remove_all(dir);
+}
+
 TEST(HttpClient, RedirectsKeepTheBearerTokenOnlyOnItsOrigin) {
   LoopbackServer api;
   LoopbackServer cdn;

@@ -22,6 +22,8 @@ struct ClientOptions {
   std::string baseUrl;
   std::chrono::milliseconds connectTimeout{30000};
   std::chrono::milliseconds sendTimeout{30000};
+  // For an answer read into memory, the longest wait for its next bytes; for a download (to
+  // a file), the whole body.
   std::chrono::milliseconds receiveTimeout{30000};
   Headers headers;  // sent with every request unless the call sets the same name
   // Which statuses are a success; every other status fails with the kind bad response.
@@ -30,11 +32,8 @@ struct ClientOptions {
   // A redirect to another scheme, host or port fails the call (the request may carry
   // credentials in its body) unless this is set.
   bool followRedirectsOffOrigin = false;
-  // The whole call, on top of the per-phase limits (a server that drips its answer).
-  std::chrono::milliseconds totalTimeout{90000};
-  // Downloads to a file: their whole call may take longer.
-  std::chrono::milliseconds downloadTotalTimeout{std::chrono::minutes(15)};
-  // Largest answer body read into memory (after content decoding).
+  // Largest answer body read into memory (after content decoding): a guard against memory
+  // exhaustion that no real answer reaches.
   std::size_t maxAnswerBytes = jsonread::kMaxAnswerBytes;
   // Largest download written to a file: exam audio is a few tens of megabytes.
   std::uint64_t maxDownloadBytes = 512ull * 1024 * 1024;
@@ -51,6 +50,7 @@ struct Options {
   std::optional<std::chrono::milliseconds> connectTimeout;
   std::optional<std::chrono::milliseconds> sendTimeout;
   std::optional<std::chrono::milliseconds> receiveTimeout;
+  // A limit of the whole call on top of the three phases; none unless the call asks.
   std::optional<std::chrono::milliseconds> totalTimeout;
   std::optional<CancelToken> cancelToken;
 };

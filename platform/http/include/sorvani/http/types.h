@@ -83,7 +83,7 @@ struct Request {
   std::chrono::milliseconds sendTimeout{30000};
   std::chrono::milliseconds receiveTimeout{30000};
   // The whole call, however the server paces its bytes; zero or less: none.
-  std::chrono::milliseconds totalTimeout{90000};
+  std::chrono::milliseconds totalTimeout{0};
   std::optional<CancelToken> cancelToken;
   std::optional<std::filesystem::path> saveTo;  // download: the body goes to this file
 

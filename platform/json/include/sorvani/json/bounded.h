@@ -18,9 +18,10 @@ namespace sorvani::jsonread {
 // sanitizer builds included.
 inline constexpr std::size_t kMaxDepth = 256;
 
-// Largest JSON answer body the HTTP client decodes (bytes after content decoding). The
-// API's largest answers are a few hundred kilobytes; downloads to files do not count.
-inline constexpr std::size_t kMaxAnswerBytes = 4 * 1024 * 1024;
+// Largest JSON answer body the HTTP client decodes (bytes after content decoding): a guard
+// against memory exhaustion far above any real answer (the longest catalogue is a few
+// megabytes); downloads to files do not count.
+inline constexpr std::size_t kMaxAnswerBytes = 64 * 1024 * 1024;
 
 // A text nested deeper than the limit.
 class TooDeep : public std::runtime_error {
