@@ -36,7 +36,6 @@
 #include "app/storage/process_stores.h"
 #include "app/storage/session/session_exit.h"
 #include "app/storage/vx_secure_storage.h"
-#include "app/foundation/utils/first_paint_gate.h"
 #include "app/foundation/connectivity/connectivity_providers.h"
 #include "app/ui/widgets/product_tour_showcase_host.h"
 #include "app/ui/widgets/zr_paint.h"
@@ -177,16 +176,11 @@ void runApp(std::vector<std::string> args, GtkContainer* root, engine::PluginBus
   zrGuardDefunctAccessibles();
   if (messenger) channels::setDefaultPluginBus(messenger);
 
-  // The first reachability check waits until the first frame is on screen. Like the
-  // container, the gate lives until the process ends.
-  auto* firstPaint = new FirstPaintGate(GTK_WIDGET(root), std::chrono::seconds(2));
   auto overrides = rootOverrides();
   // Checked every 10 s whether the window is seen or not: the one timer that runs on while
   // it is minimised or covered.
-  overrides.push_back(connectivityCheckerProvider.overrideWith([firstPaint](container::Ref&) {
-    ConnectivityChecker::Options options;
-    options.firstCheckGate = [firstPaint](std::function<void()> check) { firstPaint->whenOpen(std::move(check)); };
-    return std::make_shared<ConnectivityChecker>(std::move(options), gioNetworkMonitor());
+  overrides.push_back(connectivityCheckerProvider.overrideWith([](container::Ref&) {
+    return std::make_shared<ConnectivityChecker>(ConnectivityChecker::Options{}, gioNetworkMonitor());
   }));
   for (auto& o : extra) overrides.push_back(std::move(o));
   // Lives until the process ends; there is no orderly shutdown of the application code.

@@ -165,34 +165,23 @@ TEST(Reachability, NetworkManagerChangeChecksAtOnce) {
   EXPECT_EQ(events.back(), ConnectivityStatus::connected);
 }
 
-// The app holds the first check and the network manager until its first frame is on screen:
-// no request and no subscription before the gate lets them go, one each after; a listener
-// leaving meanwhile leaves nothing to run.
-TEST(Reachability, TheFirstCheckWaitsForItsGate) {
+// The first listener starts the first check and the network manager's subscription at once;
+// the probe names its host and nothing else.
+TEST(Reachability, TheFirstListenerChecksAtOnceWithoutExtraHeaders) {
   ProbeServer probe;
   auto monitor = std::make_shared<FakeMonitor>();
-  std::vector<std::function<void()>> held;
-  ConnectivityChecker::Options options{probe.url(), 1000ms, std::chrono::hours(1)};
-  options.firstCheckGate = [&](std::function<void()> check) { held.push_back(std::move(check)); };
-  ConnectivityChecker checker(options, monitor);
+  ConnectivityChecker checker({probe.url(), 1000ms, std::chrono::hours(1)}, monitor);
   std::vector<ConnectivityStatus> events;
-  {
-    auto gone = checker.listen([&](ConnectivityStatus s) { events.push_back(s); });
-  }
   auto sub = checker.listen([&](ConnectivityStatus s) { events.push_back(s); });
-  ASSERT_EQ(held.size(), 2u);
-  async::runUntil([] { return false; }, 100ms);
-  EXPECT_TRUE(probe.server.calls().empty());
-  EXPECT_EQ(monitor->subscriptions(), 0);
-
-  for (auto& check : held) check();  // the first one belongs to the listener that left
+  EXPECT_TRUE(monitor->subscribed());
   ASSERT_TRUE(async::runUntil([&] { return events.size() == 1; }));
   EXPECT_EQ(events.front(), ConnectivityStatus::connected);
-  async::runUntil([] { return false; }, 100ms);
-  EXPECT_EQ(probe.server.calls().size(), 1u);
-  EXPECT_EQ(checker.completedChecks(), 1u);
-  EXPECT_TRUE(monitor->subscribed());
-  EXPECT_EQ(monitor->subscriptions(), 1);
+  ASSERT_EQ(probe.server.calls().size(), 1u);
+  const auto& call = probe.server.calls().front();
+  EXPECT_EQ(call.method, "HEAD");
+  std::vector<std::string> names;
+  for (const auto& [name, value] : call.headers) names.push_back(name);
+  EXPECT_EQ(names, std::vector<std::string>{"host"});
 }
 
 TEST(Reachability, LastListenerLeavingStopsAndForgets) {

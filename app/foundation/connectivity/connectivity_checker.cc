@@ -75,8 +75,7 @@ async::Task<bool> headAnswersOk(ProbeAddress address, std::string url, GCancella
   GSocketConnection* connection = g_socket_client_connect_to_uri_finish(client, res, nullptr);
   g_object_unref(client);
   if (!connection) co_return false;
-  const std::string request = "HEAD " + address.path + " HTTP/1.1\r\nHost: " + address.host +
-                              "\r\nUser-Agent: sorvani-reachability\r\nConnection: close\r\n\r\n";
+  const std::string request = "HEAD " + address.path + " HTTP/1.1\r\nHost: " + address.host + "\r\n\r\n";
   GOutputStream* out = g_io_stream_get_output_stream(G_IO_STREAM(connection));
   res = co_await async::GioCall([&](GAsyncReadyCallback cb, gpointer data) {
     g_output_stream_write_all_async(out, request.data(), request.size(), G_PRIORITY_DEFAULT, cancellable, cb, data);
@@ -144,20 +143,8 @@ void ConnectivityChecker::removeListener(std::uint64_t id) {
 }
 
 void ConnectivityChecker::start() {
-  if (!options_.firstCheckGate) {
-    watchMonitor();
-    checkNow();
-    return;
-  }
-  // The network manager waits with the first check: the desktop's monitor is made on the
-  // first subscription, with synchronous D-Bus calls the first frame need not wait for.
-  std::weak_ptr<bool> alive = alive_;
-  options_.firstCheckGate([this, alive, generation = generation_] {
-    if (auto a = alive.lock(); !a || !*a) return;
-    if (generation != generation_ || listeners_.empty()) return;
-    watchMonitor();
-    checkNow();
-  });
+  watchMonitor();
+  checkNow();
 }
 
 void ConnectivityChecker::watchMonitor() {

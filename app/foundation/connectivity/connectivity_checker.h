@@ -47,9 +47,6 @@ class ConnectivityChecker {
     std::string probeUrl = defaultProbeUrl();
     std::chrono::milliseconds timeout{3000};
     std::chrono::milliseconds interval{10000};
-    // Calls its argument when the first check and the network manager's subscription may
-    // start (the app: once its first frame is on screen); without it they start at once.
-    std::function<void(std::function<void()>)> firstCheckGate;
   };
   ConnectivityChecker(Options options, std::shared_ptr<NetworkMonitorSource> monitor);
   ~ConnectivityChecker();

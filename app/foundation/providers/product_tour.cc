@@ -126,7 +126,7 @@ async::Task<void> ProductTourCoordinator::startIfNeeded() {
 
 void ProductTourCoordinator::startReplay() {
   resetShellOnEnd_ = true;
-  if (state().active) setState({false, 0});
+  if (!state().active) setState({false, 0});
   setState({true, 0});
 }
 

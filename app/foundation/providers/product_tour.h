@@ -136,7 +136,8 @@ class ProductTourCoordinator : public container::Notifier<ProductTourState> {
  public:
   // Starts at step 0 unless the installation's flag is set; a failed read starts nothing.
   async::Task<void> startIfNeeded();
-  // From step 0 again; publishes the inactive state first when the tour runs.
+  // From step 0 again; when the tour is not running, publishes the inactive state at step 0
+  // first.
   void startReplay();
   async::Task<void> next();
   // Ends the tour and writes the flag. The tour ends even when the write fails; the write's

@@ -47,9 +47,8 @@ bool isEmpty(const std::optional<std::string>& v) { return !v || v->empty(); }
 }  // namespace
 
 bool FormValidators::isValidEmail(const std::string& text) {
-  // ASCII word characters, "-", "." and "+" before the "@"; a top-level label of two or
-  // more characters, as real addresses use (".museum", ".berlin").
-  static const std::regex pattern(R"(^[A-Za-z0-9_\-\.+]+@([A-Za-z0-9_\-]+\.)+[A-Za-z0-9_\-]{2,63}$)");
+  // ASCII word characters, "-" and "." before the "@"; a top-level label of 2 to 4 characters.
+  static const std::regex pattern(R"(^[A-Za-z0-9_\-\.]+@([A-Za-z0-9_\-]+\.)+[A-Za-z0-9_\-]{2,4}$)");
   return std::regex_match(text, pattern);
 }
 
