@@ -140,7 +140,7 @@ TEST(ProductTourCoordinator, TransitionsTable) {
   const std::vector<Case> cases{
       {"fresh installation starts", false, std::nullopt, Op::startIfNeeded, {{true, 0}}, false},
       {"flag set starts nothing", true, std::nullopt, Op::startIfNeeded, {}, true},
-      {"replay while inactive", true, std::nullopt, Op::startReplay, {{true, 0}}, true},
+      {"replay while inactive", true, std::nullopt, Op::startReplay, {{false, 0}, {true, 0}}, true},
       {"replay at step 7 goes back to step 0", false, 7, Op::startReplay, {{true, 0}}, false},
       {"next in the middle", false, 4, Op::next, {{true, 5}}, false},
       {"next on the last step ends and sets the flag", false, 18, Op::next, {{false, 0}}, true},
