@@ -140,6 +140,9 @@ TEST(MapApiException, FollowsTheMappingTables) {
       {"unknown, refused inside", transport(ErrorKind::unknown, "", std::make_exception_ptr(std::runtime_error("Connection refused (os 111)"))), plain("ServerUnavailableException")},
       {"unknown, socket inside", transport(ErrorKind::unknown, "", std::make_exception_ptr(std::runtime_error("SocketException: x"))), plain("ServerUnavailableException")},
       {"unknown", transport(ErrorKind::unknown, "Connection refused"), plain("NetworkException")},
+      // A malformed answer or a refused redirect: by its kind, like any other.
+      {"unknown, malformed answer inside", transport(ErrorKind::unknown, "", std::make_exception_ptr(http::BadAnswer("The answer is not valid JSON"))), plain("NetworkException")},
+      {"bad response without an answer, refused redirect inside", transport(ErrorKind::badResponse, "", std::make_exception_ptr(http::BadAnswer("The answer redirects to another server"))), plain("NetworkException")},
       // Body rows, in order.
       {"writing quota, any status", answered("/api/writing/submit", 429, {{"message", {{"messageKey", "writingDailyLimit"}, {"defaultMessage", "2 a day"}}}}), auth("2 a day", "writingDailyLimit")},
       {"writing quota key at top level", answered("/api/writing/submit/x", 400, {{"messageKey", "writingDailyLimit"}, {"message", "Limit"}}), auth("Limit", "writingDailyLimit")},
