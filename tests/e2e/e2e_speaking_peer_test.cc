@@ -136,6 +136,15 @@ TEST_F(SpeakingPeerE2e, HostRoomCopiesCodeAndLinkAndClosesOnlyAfterAsking) {
   EXPECT_TRUE(app->waitFor([](const AppState& s) { return !s.find("speaking-peer-leave-stay"); }, 5s));
   EXPECT_EQ(app->state().route, "/speaking-peer/host");
   EXPECT_EQ(backend.get("/__dev/speaking-rooms").size(), 1u);
+  // A press outside the dialog answers "stay" too.
+  app->click("speaking-peer-close-room");
+  ASSERT_TRUE(app->waitControl("speaking-peer-leave-stay"));
+  const Rect window = app->state().window;
+  app->clickAt(window.x + 12, window.y + window.h - 12);
+  EXPECT_TRUE(app->waitFor([](const AppState& s) { return !s.find("speaking-peer-leave-stay"); }, 5s))
+      << "the dialog stayed after a press outside it";
+  EXPECT_EQ(app->state().route, "/speaking-peer/host");
+  EXPECT_EQ(backend.get("/__dev/speaking-rooms").size(), 1u);
   app->click("speaking-peer-close-room");
   ASSERT_TRUE(app->waitControl("speaking-peer-leave-confirm"));
   app->click("speaking-peer-leave-confirm");

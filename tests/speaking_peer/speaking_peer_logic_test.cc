@@ -372,8 +372,10 @@ TEST(SpeakingPeerStreams, CallTileLayout) {
   }
   EXPECT_EQ(speakingPeerAvatarInitials(""), "?");
   EXPECT_EQ(speakingPeerAvatarInitials("jb"), "JB");
-  EXPECT_EQ(speakingPeerInitialsOf(" Jonas  Berg "), "JB");
-  EXPECT_EQ(speakingPeerInitialsOf("Élise"), "É");
+  // The partner's initial is the label's first character, whatever follows it.
+  for (auto [label, initial] : std::vector<std::pair<std::string, std::string>>{
+           {"Partner (Demo)", "P"}, {"jonas Berg", "J"}, {"élise", "É"}, {"", "?"}})
+    EXPECT_EQ(speakingPeerPartnerInitial(label), initial) << label;
 }
 
 }  // namespace
