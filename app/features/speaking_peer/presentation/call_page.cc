@@ -262,9 +262,9 @@ void SpeakingPeerCallPage::layoutFor(int width) {
     main_->set_orientation(wide ? Gtk::ORIENTATION_HORIZONTAL : Gtk::ORIENTATION_VERTICAL);
     main_->set_spacing(wide ? 12 : 8);
     topicScroll_->set_size_request(panelWidth, wide ? -1 : 150);
-    // Compact, the card holds 150 and its list does not scroll; beside the stage the talking
-    // points scroll.
-    topicScroll_->set_policy(Gtk::POLICY_NEVER, wide ? Gtk::POLICY_NEVER : Gtk::POLICY_EXTERNAL);
+    // Compact, the card holds 150 and scrolls as a whole (its list does not scroll on its own),
+    // so that nothing in it is out of reach; beside the stage the talking points scroll.
+    topicScroll_->set_policy(Gtk::POLICY_NEVER, wide ? Gtk::POLICY_NEVER : Gtk::POLICY_AUTOMATIC);
     topicScroll_->set_min_content_height(wide ? -1 : 150);
     topicScroll_->set_max_content_height(wide ? -1 : 150);
     topicPointsScroll_->set_policy(Gtk::POLICY_NEVER, wide ? Gtk::POLICY_AUTOMATIC : Gtk::POLICY_NEVER);
