@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include <map>
+#include <vector>
+
 #include "e2e/e2e_flows.h"
 #include "e2e/headless_peer.h"
 #include "sorvani/async/run.h"
@@ -78,6 +81,34 @@ TEST_F(SpeakingPeerE2e, HostsByClicksAndSeesTheGuestThenLeaves) {
   })) << app->log();
   EXPECT_TRUE(async::runUntil([&] { return guest.framesIn() > 10; }, 15s));
   EXPECT_TRUE(waitApp(*app, [](const AppState& s) { return s.findText("Lena") != nullptr; }));
+  // The first topic, once its reveal is over, is a card left of the stage: the title, the
+  // description whole and a row for each talking point (the back end's topics).
+  const std::map<std::string, std::vector<std::string>> points = {
+      {"Freizeit und Hobbys", {"Was machen Sie am Wochenende?", "Welches Hobby möchten Sie lernen?"}},
+      {"Reisen", {"Wohin sind Sie zuletzt gefahren?", "Reisen Sie lieber allein oder in der Gruppe?"}},
+      {"Wohnen in der Stadt oder auf dem Land",
+       {"Vorteile der Stadt", "Vorteile des Landes", "Wo möchten Sie später wohnen?"}},
+      {"Arbeit und Beruf", {"Was ist Ihnen bei der Arbeit wichtig?", "Homeoffice: ja oder nein?"}},
+  };
+  ASSERT_TRUE(waitApp(
+      *app,
+      [](const AppState& s) {
+        const Text* t = textWithId(s, "speaking-peer-topic-title");
+        return t && !t->visible.empty() && s.find("speaking-peer-topic-change");
+      },
+      30s))
+      << app->log();
+  app->waitStill();
+  const AppState withTopic = app->state();
+  const Text* topicTitle = textWithId(withTopic, "speaking-peer-topic-title");
+  ASSERT_TRUE(topicTitle && points.count(topicTitle->text)) << (topicTitle ? topicTitle->text : "");
+  const Text* description = textWithId(withTopic, "speaking-peer-topic-description");
+  ASSERT_TRUE(description);
+  EXPECT_FALSE(description->cut);
+  for (const auto& point : points.at(topicTitle->text)) EXPECT_TRUE(withTopic.findText(point)) << point;
+  const Control* camera = withTopic.find("speaking-peer-camera");
+  ASSERT_TRUE(camera);
+  EXPECT_LT(topicTitle->rect.x + topicTitle->rect.w, camera->rect.x);
   app->shot("speaking_peer_call-1280x720");
   // The own camera off: the own tile shows the avatar and its camera switch is disabled.
   auto switchSensitive = [](const AppState& s) {
@@ -134,6 +165,15 @@ TEST_F(SpeakingPeerE2e, HostRoomCopiesCodeAndLinkAndClosesOnlyAfterAsking) {
   ASSERT_TRUE(app->waitControl("speaking-peer-leave-stay"));
   app->click("speaking-peer-leave-stay");
   EXPECT_TRUE(app->waitFor([](const AppState& s) { return !s.find("speaking-peer-leave-stay"); }, 5s));
+  EXPECT_EQ(app->state().route, "/speaking-peer/host");
+  EXPECT_EQ(backend.get("/__dev/speaking-rooms").size(), 1u);
+  // A press outside the dialog answers "stay" too.
+  app->click("speaking-peer-close-room");
+  ASSERT_TRUE(app->waitControl("speaking-peer-leave-stay"));
+  const Rect window = app->state().window;
+  app->clickAt(window.x + 12, window.y + window.h - 12);
+  EXPECT_TRUE(app->waitFor([](const AppState& s) { return !s.find("speaking-peer-leave-stay"); }, 5s))
+      << "the dialog stayed after a press outside it";
   EXPECT_EQ(app->state().route, "/speaking-peer/host");
   EXPECT_EQ(backend.get("/__dev/speaking-rooms").size(), 1u);
   app->click("speaking-peer-close-room");

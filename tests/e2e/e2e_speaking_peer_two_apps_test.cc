@@ -211,7 +211,16 @@ TEST_F(SpeakingPeerTwoAppsE2e, InviteLinkCopiedInOneAppJoinsTheOtherAndTheHostEn
   host->click("speaking-peer-leave");
   host->click("speaking-peer-leave-confirm");
   EXPECT_TRUE(host->waitRoute("/speaking-peer", 20s));
-  EXPECT_TRUE(guest->waitRoute("/speaking-peer", 20s));
+  ASSERT_TRUE(guest->waitRoute("/speaking-peer", 20s));
+  // Once: the guest stays on the hub, and neither app asks after the room or for ICE servers
+  // again (the guest that took the ended room up again went round between hub and call).
+  backend.del("/__dev/requests");
+  EXPECT_FALSE(guest->waitFor([](const AppState& s) { return s.route != "/speaking-peer"; }, 5s))
+      << "the guest left the hub for " << guest->state().route;
+  int roomRequests = 0;
+  for (const auto& r : backend.requests())
+    if (r["path"].get<std::string>().rfind("/api/speaking/rooms", 0) == 0) ++roomRequests;
+  EXPECT_EQ(roomRequests, 0);
 }
 
 // The room code rather than the link: copied on the host page, pasted into the other app's

@@ -268,6 +268,7 @@ TEST_F(SpeakingPeerBackend, ResumeDecisions) {
 TEST_F(SpeakingPeerBackend, GuestResumeKeepsTheStoredRoomWhateverTheCheckMeets) {
   Side host("demo@sorvani.test", "Demo1234!");
   Side guest("lena@sorvani.test", "Lena1234!");
+  // The host's limit on the check does not hold for the guest, who waits for the answer.
   guest.s->sessions->resumeStatusTimeout = 400ms;
   const auto room = host.hostRoom();
   const auto now = std::chrono::system_clock::now();
@@ -284,14 +285,17 @@ TEST_F(SpeakingPeerBackend, GuestResumeKeepsTheStoredRoomWhateverTheCheckMeets) 
     std::chrono::hours later;
     bool resumed;
   };
+  json slowHostAway = hostAway;
+  slowHostAway["delayMs"] = 1500;
   // A failed check, a 404 among them, resumes the stored room; only an expiry in the past or
-  // an answer without the host gives it up.
+  // an answer without the host, however late it comes, gives it up.
   const std::vector<Case> cases = {
       {"reachable, the host in", nullptr, 0h, true},
       {"404, not expired", {{"status", 404}}, 0h, true},
       {"500, not expired", {{"status", 500}}, 0h, true},
       {"429, not expired", {{"status", 429}}, 0h, true},
-      {"time-out, not expired", {{"delayMs", 3000}, {"status", 404}}, 0h, true},
+      {"a slow 404, not expired", {{"delayMs", 1500}, {"status", 404}}, 0h, true},
+      {"a slow answer without the host", slowHostAway, 0h, false},
       {"no answer at all", {{"drop", true}}, 0h, true},
       {"404, expired by the device clock", {{"status", 404}}, 2h, false},
       {"the host is not in the room", hostAway, 0h, false},
@@ -375,6 +379,14 @@ TEST_F(SpeakingPeerBackend, HostOffersAgainAfterEveryNoGuestReadyUntilTheCallSto
   for (std::size_t i = 1; i < at.size(); ++i) EXPECT_GE(at[i] - at[i - 1], 595) << "offer " << i << " came early";
   // No back-off: the pace stays near one offer per 600 ms.
   EXPECT_LT((at.back() - at.front()) / static_cast<long long>(at.size() - 1), 1200);
+  // Twenty more "no-guest-ready" at once still give one offer 600 ms after the latest: the
+  // one chain goes on, about eight offers in 5 s, where twenty more chains would send 150.
+  for (int i = 0; i < 20; ++i)
+    backend->post("/__dev/speaking-rooms/emit",
+                  {{"roomId", room.sessionId}, {"event", "no-guest-ready"}, {"payload", json::object()}});
+  const auto burstAt = offersAt().size();
+  async::runUntil([] { return false; }, 5s);
+  EXPECT_LE(offersAt().size() - burstAt, 10u);
   host.s->media->stopCall();
   async::runUntil([] { return false; }, 200ms);  // an offer already on the wire lands
   const auto stoppedAt = offersAt().size();
@@ -388,6 +400,7 @@ TEST_F(SpeakingPeerBackend, RealCallOnLoopbackThenSessionEndStopsIt) {
   Side guest("lena@sorvani.test", "Lena1234!");
   sorvani::testing::TestAppSession session;
   host.s->bindSession(session.events());
+  run(host.s->names->save("Dana"));
   auto room = run(host.s->repo->createSession());
   run(host.s->host->connectAndJoinAsHost("Dana", room.sessionId, *host.tokens->access));
   ASSERT_TRUE(async::runUntil([&] { return backend->get("/__dev/speaking-rooms")[0]["hasHost"].get<bool>(); }, 5s));
@@ -417,7 +430,8 @@ TEST_F(SpeakingPeerBackend, RealCallOnLoopbackThenSessionEndStopsIt) {
   EXPECT_FALSE(host.s->socket->transport().socket());
   EXPECT_EQ(run(host.s->webrtc->stats()), json::object());
   ASSERT_TRUE(async::runUntil([&] { return !host.s->repo->readPersistedActiveHostSession(); }, 5s));
-  EXPECT_FALSE(host.s->names->read());
+  // The display name is the device's: it stays for the next learner's rooms.
+  EXPECT_EQ(host.s->names->read().value_or("(none)"), "Dana");
 }
 
 }  // namespace

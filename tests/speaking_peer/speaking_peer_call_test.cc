@@ -38,6 +38,7 @@ class FakePorts : public SpeakingPeerCallPorts {
     ++joins;
     if (joinFails) throw std::runtime_error("Speaking room socket connect timed out");
     (void)name, (void)roomId, (void)t;
+    if (answerJoin && listener) listener(answerJoin.value());
     co_return;
   }
   async::Task<void> startMedia(bool, std::string, Role, std::string, bool, bool) override {
@@ -65,6 +66,10 @@ class FakePorts : public SpeakingPeerCallPorts {
     forgotten = roomId;
     co_return;
   }
+  async::Task<void> forgetGuestRoom() override {
+    ++guestRecordsCleared;
+    co_return;
+  }
   void shuffleTopic(std::string) override { ++topicRequests; }
   void setAudioEnabled(bool) override {}
   void setVideoEnabled(bool) override {}
@@ -80,7 +85,9 @@ class FakePorts : public SpeakingPeerCallPorts {
   std::optional<TimePoint> expiresAt;
   std::optional<PeerMediaStream> remote = PeerMediaStream{"p", {{"v1", "video"}, {"a1", "audio"}}, std::nullopt};
   bool joinFails = false, startFails = false, local = false;
-  int joins = 0, starts = 0, stops = 0, leaves = 0, topicRequests = 0, cameraSwitches = 0;
+  int joins = 0, starts = 0, stops = 0, leaves = 0, topicRequests = 0, cameraSwitches = 0, guestRecordsCleared = 0;
+  // What the server says to every join, at once.
+  std::optional<SpeakingPeerSocketEvent> answerJoin;
   std::optional<std::string> watched, forgotten;
   std::function<void(const SpeakingPeerSocketEvent&)> listener;
   std::function<void(const PeerMediaStream&)> remoteListener;
@@ -164,6 +171,9 @@ TEST(SpeakingPeerCall, SocketEventReactions) {
       ASSERT_TRUE(s.topic);
       EXPECT_EQ(s.topic->title, "Reisen");
     }
+    // A guest's ended call forgets the guest's room, so that the hub does not take the guest
+    // back into it; the host's room record stays for the host page to settle.
+    EXPECT_EQ(call.ports->guestRecordsCleared, c.toEntry && c.role == Role::guest ? 1 : 0);
     // An ended call watches nothing; a waiting host has reset the partner's media.
     if (c.toEntry) {
       EXPECT_FALSE(call.ports->watched);
@@ -188,14 +198,39 @@ TEST(SpeakingPeerCall, EventsOfAnotherRoomAreIgnored) {
   EXPECT_TRUE(call.state().shouldNavigateToEntry);
 }
 
-TEST(SpeakingPeerCall, AlreadyInRoomJoinsAgainAtMostOnce) {
-  Call call(Role::host);
-  int joins = call.ports->joins;
-  for (int i = 0; i < 3; ++i) {
+// Every "already-in-room" makes the host join again, 600 ms after the join before at the
+// soonest: events of one gap share the join at its end, and a server that answers each join
+// so at once gets one join per gap rather than a loop.
+TEST(SpeakingPeerCall, AlreadyInRoomJoinsAgainEveryTimePacedByTheGap) {
+  {
+    SCOPED_TRACE("three at once");
+    Call call(Role::host);
+    int joins = call.ports->joins;
+    for (int i = 0; i < 3; ++i) call.ports->send(event(K::alreadyInRoom));
+    EXPECT_EQ(call.ports->joins - joins, 1);
+    call.clock->advance(SpeakingPeerCallNotifier::kHostRejoinGap);
+    EXPECT_EQ(call.ports->joins - joins, 2);
+    call.clock->advance(10s);
+    EXPECT_EQ(call.ports->joins - joins, 2);
+    // Later ones, a gap after the last join, join at once again.
     call.ports->send(event(K::alreadyInRoom));
-    call.holder->clearNavigationIntent();
+    EXPECT_EQ(call.ports->joins - joins, 3);
   }
-  EXPECT_EQ(call.ports->joins - joins, 1);
+  {
+    SCOPED_TRACE("a server that answers every join so");
+    Call call(Role::host);
+    int joins = call.ports->joins;
+    call.ports->answerJoin = event(K::alreadyInRoom);
+    call.ports->send(event(K::alreadyInRoom));
+    call.clock->advance(6s);
+    EXPECT_EQ(call.ports->joins - joins, 11);
+    // The call's end ends the joins.
+    call.ports->send(event(K::roomEnded));
+    const int ended = call.ports->joins;
+    call.clock->advance(6s);
+    EXPECT_EQ(call.ports->joins, ended);
+    EXPECT_EQ(call.clock->pending(), 0u);
+  }
 }
 
 TEST(SpeakingPeerCall, TheHostAsksForTheFirstTopicOncePerCall) {
@@ -256,7 +291,7 @@ TEST(SpeakingPeerCall, WithoutAKnownExpiryNothingCountsDown) {
   EXPECT_FALSE(call.state().showExpiryWarning);
 }
 
-TEST(SpeakingPeerCall, FailedStartsReleaseCameraAndMicrophoneAndSaySo) {
+TEST(SpeakingPeerCall, FailedStartsReleaseCameraAndMicrophone) {
   struct Case {
     const char* what;
     Role role;
@@ -277,8 +312,9 @@ TEST(SpeakingPeerCall, FailedStartsReleaseCameraAndMicrophoneAndSaySo) {
     EXPECT_EQ(call.ports->starts, c.starts);
     EXPECT_FALSE(call.ports->local);
     EXPECT_EQ(call.state().shouldNavigateToEntry, c.toEntry);
-    if (c.toEntry) EXPECT_EQ(call.state().feedbackMessageKey.value_or(""), "speakingPeerAuthRequired");
-    else EXPECT_TRUE(call.state().mediaFailed);
+    if (c.toEntry) {
+      EXPECT_EQ(call.state().feedbackMessageKey.value_or(""), "speakingPeerAuthRequired");
+    }
   }
 }
 

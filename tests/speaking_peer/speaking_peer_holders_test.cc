@@ -294,22 +294,27 @@ TEST(SpeakingPeerHostWaitingTest, RoomEnds) {
 
 TEST(SpeakingPeerHostWaitingTest, ExpiryWarningOfferAndNotices) {
   Rig rig;
-  rig.ports->expiresAt = rig.clock->now() + 6min;
+  rig.ports->expiresAt = rig.clock->now() + 310s;
   std::vector<bool> warnings;
   rig.holder->setListener([&](const auto& before, const auto& now) {
     if (before.showExpiryWarning != now.showExpiryWarning) warnings.push_back(now.showExpiryWarning);
   });
   rig.open();
   EXPECT_FALSE(rig.s().showExpiryWarning);
+  // The warning comes at the first check (every 30 s) with five minutes or less left.
+  rig.clock->advance(29s);
+  EXPECT_FALSE(rig.s().showExpiryWarning);
+  rig.clock->advance(1s);
+  EXPECT_TRUE(rig.s().showExpiryWarning);
   // The AI partner is offered after 45 s without a guest, once; answered, it does not return.
-  rig.clock->advance(44s);
+  rig.clock->advance(14s);
   EXPECT_FALSE(rig.s().showVessaPrompt);
   rig.clock->advance(1s);
   EXPECT_TRUE(rig.s().showVessaPrompt);
   rig.holder->dismissVessaPrompt();
   EXPECT_FALSE(rig.s().showVessaPrompt);
   EXPECT_TRUE(rig.s().vessaPromptDismissed);
-  // Five minutes before the end the warning comes on, published once.
+  // Published once.
   rig.clock->advance(2min);
   EXPECT_TRUE(rig.s().showExpiryWarning);
   EXPECT_EQ(warnings, std::vector<bool>{true});

@@ -10,6 +10,8 @@
 #include "app/features/speaking_peer/services/call_tiles.h"
 #include "app/features/speaking_peer/services/room_services.h"
 #include "app/features/speaking_peer/services/room_socket_client.h"
+#include "sorvani/async/run.h"
+#include "sorvani/engine/plugin_bus.h"
 
 using namespace sorvani::app::peer;
 using nlohmann::json;
@@ -372,8 +374,62 @@ TEST(SpeakingPeerStreams, CallTileLayout) {
   }
   EXPECT_EQ(speakingPeerAvatarInitials(""), "?");
   EXPECT_EQ(speakingPeerAvatarInitials("jb"), "JB");
-  EXPECT_EQ(speakingPeerInitialsOf(" Jonas  Berg "), "JB");
-  EXPECT_EQ(speakingPeerInitialsOf("Élise"), "É");
+  // The partner's initial is the label's first character, whatever follows it.
+  for (auto [label, initial] : std::vector<std::pair<std::string, std::string>>{
+           {"Partner (Demo)", "P"}, {"jonas Berg", "J"}, {"élise", "É"}, {"", "?"}})
+    EXPECT_EQ(speakingPeerPartnerInitial(label), initial) << label;
+}
+
+// The partner's tracks as the WebRTC plugin reports them, one by one: the stream shown is the
+// first one named; a track of it joins it once; a track naming no stream joins the stream shown;
+// another stream takes over only once it holds more tracks than the stream shown.
+TEST(SpeakingPeerStreams, RemoteTracksMergeAndAFullerStreamTakesOver) {
+  sorvani::engine::PluginBus bus;
+  bus.setPluginCallHandler("sorvani/webrtc",
+                           [](const sorvani::engine::PluginCall& call, sorvani::engine::PluginCallResponder r) {
+                             if (call.method == "createPeerConnection") r.success(json{{"peerConnectionId", "pc1"}});
+                             else r.success();
+                           });
+  sorvani::engine::PluginEventSink sink;
+  bus.setPluginEventHandler("sorvani/webrtc/events/pc1",
+                            {[&](const json&, sorvani::engine::PluginEventSink s) { sink = std::move(s); }, {}});
+  SpeakingRoomWebRtcClient client(&bus);
+  sorvani::async::runUntilDone(client.initialize(json::array()));
+  sorvani::async::drainPending();
+  ASSERT_TRUE(sink);
+  struct Step {
+    const char* what;
+    const char* stream;  // "" names none
+    const char* track;
+    const char* kind;
+    const char* shown;  // the stream shown afterwards, "" for none
+    std::vector<std::string> tracks;
+  };
+  const std::vector<Step> steps = {
+      {"no stream named, none shown: ignored", "", "x", "audio", "", {}},
+      {"the first stream named is shown", "s1", "v1", "video", "s1", {"v1"}},
+      {"its second track joins it", "s1", "a1", "audio", "s1", {"v1", "a1"}},
+      {"the same track again changes nothing", "s1", "a1", "audio", "s1", {"v1", "a1"}},
+      {"another stream with fewer tracks", "s2", "v2", "video", "s1", {"v1", "a1"}},
+      {"as many tracks: still the first", "s2", "a2", "audio", "s1", {"v1", "a1"}},
+      {"more tracks: the other one takes over", "s2", "a3", "audio", "s2", {"v2", "a2", "a3"}},
+      {"no stream named: joins the stream shown", "", "v3", "video", "s2", {"v2", "a2", "a3", "v3"}},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.what);
+    sink.success({{"event", "track"},
+                  {"streamId", step.stream},
+                  {"track", {{"id", step.track}, {"kind", step.kind}, {"enabled", true}, {"muted", false}}}});
+    sorvani::async::drainPending();
+    const auto& remote = client.remoteStream();
+    ASSERT_EQ(remote.has_value(), *step.shown != 0);
+    if (!remote) continue;
+    EXPECT_EQ(remote->id, step.shown);
+    std::vector<std::string> ids;
+    for (const auto& t : remote->tracks) ids.push_back(t.id);
+    EXPECT_EQ(ids, step.tracks);
+  }
+  client.dispose();
 }
 
 }  // namespace

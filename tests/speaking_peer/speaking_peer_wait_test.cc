@@ -28,7 +28,7 @@ struct HostRig {
     hooks.guestSeen = [this] { ++guestSeen; };
     hooks.expired = [this] { expiredAt.push_back(since()); };
     hooks.offerVessa = [this] { offeredAt.push_back(since()); };
-    hooks.countdown = [this](std::optional<long long> left) { countdown.push_back(left); };
+    hooks.warning = [this](bool on) { warnings.emplace_back(since(), on); };
     timers = std::make_unique<Host>(clock, std::move(hooks));
   }
 
@@ -49,7 +49,6 @@ struct HostRig {
     EXPECT_FALSE(timers->pollRunning());
     EXPECT_FALSE(timers->expiryCheckRunning());
     EXPECT_FALSE(timers->offerPending());
-    EXPECT_FALSE(timers->countdownRunning());
   }
 
   std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
@@ -61,7 +60,7 @@ struct HostRig {
   int guestFromPoll = 0;  // the poll of this number sees the guest; 0: none does
   int guestSeen = 0;
   std::vector<ms> pollAt, expiredAt, offeredAt;
-  std::vector<std::optional<long long>> countdown;
+  std::vector<std::pair<ms, bool>> warnings;
 };
 
 std::vector<ms> gaps(const std::vector<ms>& at) {
@@ -166,29 +165,32 @@ TEST(SpeakingPeerHostWait, ExpiryIsCheckedOnShowingAndEveryThirtySeconds) {
     if (c.expiredAt) {
       ASSERT_EQ(r.expiredAt.size(), 1u);
       EXPECT_EQ(r.expiredAt[0], *c.expiredAt);
-      // Nothing goes on for a room that is over: no poll, no offer, no countdown.
+      // Nothing goes on for a room that is over: no poll, no offer, no check.
       r.expectNothingLeft();
       for (auto t : r.pollAt) EXPECT_LT(t, *c.expiredAt);
       for (auto t : r.offeredAt) EXPECT_LT(t, *c.expiredAt);
     } else {
       EXPECT_TRUE(r.expiredAt.empty());
       EXPECT_TRUE(r.timers->expiryCheckRunning() == false);
-      EXPECT_TRUE(r.timers->countdownRunning());
     }
   }
 }
 
-TEST(SpeakingPeerHostWait, CountdownShowsTheSecondsLeftAndNothingWithoutAnEnd) {
+// The warning is decided at the expiry checks, every 30 s: it comes at the first check with
+// 300 s or less left, not in between.
+TEST(SpeakingPeerHostWait, TheWarningComesAtTheFirstCheckWithFiveMinutesLeft) {
   HostRig r;
-  r.timers->roomShown(kRoom, r.start + 3s);
-  r.clock->advance(3s);
-  const std::vector<std::optional<long long>> left{3, 2, 1, 0};
-  EXPECT_EQ(r.countdown, left);
+  r.timers->roomShown(kRoom, r.start + 310s);
+  r.clock->advance(29s);
+  const std::vector<std::pair<ms, bool>> before{{0ms, false}};
+  EXPECT_EQ(r.warnings, before);
+  r.clock->advance(1s);
+  const std::vector<std::pair<ms, bool>> at{{0ms, false}, {30s, true}};
+  EXPECT_EQ(r.warnings, at);
   HostRig unknown;
   unknown.timers->roomShown(kRoom, std::nullopt);
-  unknown.clock->advance(2s);
-  const std::vector<std::optional<long long>> none(3, std::nullopt);
-  EXPECT_EQ(unknown.countdown, none);
+  unknown.clock->advance(2min);
+  EXPECT_TRUE(unknown.warnings.empty());
 }
 
 TEST(SpeakingPeerHostWait, TheAiPartnerIsOfferedOnceAfterFortyFiveSecondsUnlessThePartnerCame) {

@@ -268,11 +268,6 @@ async::Task<void> SpeakingPeerDisplayNameStorage::save(std::string name) {
   co_await store_.flush();
 }
 
-async::Task<void> SpeakingPeerDisplayNameStorage::clear() {
-  store_.remove(kKey);
-  co_await store_.flush();
-}
-
 SpeakingPeerRepository::SpeakingPeerRepository(std::shared_ptr<SpeakingRoomApiClient> api,
                                                std::shared_ptr<SpeakingPeerHostTokenStorage> tokens,
                                                prefs::PreferenceStore& store)

@@ -139,7 +139,6 @@ class SpeakingPeerDisplayNameStorage {
   std::optional<std::string> read();
   // Stored trimmed, only when the general display name rule accepts it.
   async::Task<void> save(std::string name);
-  async::Task<void> clear();
 
  private:
   prefs::PreferenceStore& store_;

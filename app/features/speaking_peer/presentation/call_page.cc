@@ -2,6 +2,8 @@
 
 #include "app/features/speaking_peer/presentation/call_media_panel.h"
 
+#include <algorithm>
+#include <limits>
 #include <stdexcept>
 
 #include "app/ui/router/app_router.h"
@@ -113,32 +115,37 @@ SpeakingPeerCallPage::SpeakingPeerCallPage(container::Container& c, SpeakingPeer
   for (auto* b : {expiryBanner_, hostBanner_, guestBanner_}) root->pack_start(*b, Gtk::PACK_SHRINK);
   // Main area: topic panel and stage, side by side on a desktop width, stacked below it.
   main_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
-  topicPanel_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 6);
+  // The topic panel: a card with the heading, the title, the description, one row per talking
+  // point and, for the host, "Change topic". Shown once its topic has been revealed.
+  topicPanel_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
   topicPanel_->set_name("speaking-peer-topic");
   topicPanel_->get_style_context()->add_class("speaking-peer-topic-content");
-  // Always in place, so that the stage never moves when the first topic comes.
   topicScroll_ = Gtk::make_managed<Gtk::ScrolledWindow>();
-  topicScroll_->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
   topicScroll_->set_shadow_type(Gtk::SHADOW_NONE);
   topicScroll_->get_style_context()->add_class("speaking-peer-topic");
-  topicScroll_->set_min_content_height(150);
-  topicScroll_->set_max_content_height(150);
   topicScroll_->add(*topicPanel_);
+  topicScroll_->set_no_show_all(true);
   auto* heading = label(Glib::ustring(T("speakingPeerLiveTopic")).uppercase(), {"speaking-peer-overline"});
-  topicTitle_ = label(T("speakingPeerTopicWaiting"), {"speaking-peer-subtitle"});
+  topicTitle_ = label("", {"speaking-peer-subtitle"});
   topicTitle_->set_name("speaking-peer-topic-title");
   topicDescription_ = label("", {"zr-muted"});
-  topicDescription_->set_lines(6);
+  topicDescription_->set_name("speaking-peer-topic-description");
   topicDescription_->set_ellipsize(Pango::ELLIPSIZE_END);
-  topicPoints_ = label("", {});
-  for (auto* w : std::initializer_list<Gtk::Widget*>{heading, topicTitle_, topicDescription_, topicPoints_}) {
+  topicPoints_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
+  topicPointsScroll_ = Gtk::make_managed<Gtk::ScrolledWindow>();
+  topicPointsScroll_->set_shadow_type(Gtk::SHADOW_NONE);
+  topicPointsScroll_->get_style_context()->add_class("speaking-peer-topic-points");
+  topicPointsScroll_->add(*topicPoints_);
+  for (auto* w : std::initializer_list<Gtk::Widget*>{heading, topicTitle_, topicDescription_})
     topicPanel_->pack_start(*w, Gtk::PACK_SHRINK);
-  }
+  topicPanel_->pack_start(*topicPointsScroll_, Gtk::PACK_EXPAND_WIDGET);
   topicDescription_->set_no_show_all(true);
-  topicPoints_->set_no_show_all(true);
+  topicPointsScroll_->set_no_show_all(true);
   if (host) {
     auto* change = Gtk::make_managed<Gtk::Button>(T("speakingPeerCallShuffle"));
     change->set_name("speaking-peer-topic-change");
+    change->set_image_from_icon_name("media-playlist-shuffle-symbolic", Gtk::ICON_SIZE_BUTTON);
+    change->set_always_show_image(true);
     change->set_relief(Gtk::RELIEF_NONE);
     change->set_halign(Gtk::ALIGN_START);
     zrAccessible(change, T("speakingPeerCallShuffle"));
@@ -241,17 +248,29 @@ SpeakingPeerCallPage::~SpeakingPeerCallPage() {
 
 void SpeakingPeerCallPage::layoutFor(int width) {
   bool wide = isDesktopWidth(width);
-  if (wide == wide_ && main_->get_orientation() == (wide ? Gtk::ORIENTATION_HORIZONTAL : Gtk::ORIENTATION_VERTICAL))
+  // Side by side the panel takes 7 parts of the row and the stage 18, with 12 between them.
+  // The row is the page less the body's side padding of 24.
+  const int panelWidth = wide ? std::max(0, (get_allocated_width() - 48 - 12) * 7 / 25) : -1;
+  if (wide == wide_ && panelWidth == panelWidth_ &&
+      main_->get_orientation() == (wide ? Gtk::ORIENTATION_HORIZONTAL : Gtk::ORIENTATION_VERTICAL))
     return;
   wide_ = wide;
+  panelWidth_ = panelWidth;
   // Later on the loop: not while GTK allocates this page.
-  Glib::signal_idle().connect_once([this, wide, alive = alive_.token()] {
+  Glib::signal_idle().connect_once([this, wide, panelWidth, alive = alive_.token()] {
     if (!alive) return;
     main_->set_orientation(wide ? Gtk::ORIENTATION_HORIZONTAL : Gtk::ORIENTATION_VERTICAL);
     main_->set_spacing(wide ? 12 : 8);
-    topicScroll_->set_size_request(wide ? 300 : -1, -1);
+    topicScroll_->set_size_request(panelWidth, wide ? -1 : 150);
+    // Compact, the card holds 150 and scrolls as a whole (its list does not scroll on its own),
+    // so that nothing in it is out of reach; beside the stage the talking points scroll.
+    topicScroll_->set_policy(Gtk::POLICY_NEVER, wide ? Gtk::POLICY_NEVER : Gtk::POLICY_AUTOMATIC);
     topicScroll_->set_min_content_height(wide ? -1 : 150);
     topicScroll_->set_max_content_height(wide ? -1 : 150);
+    topicPointsScroll_->set_policy(Gtk::POLICY_NEVER, wide ? Gtk::POLICY_AUTOMATIC : Gtk::POLICY_NEVER);
+    topicPointsScroll_->set_propagate_natural_height(!wide);
+    topicPanel_->get_style_context()->remove_class(wide ? "speaking-peer-topic-compact" : "speaking-peer-topic-wide");
+    topicPanel_->get_style_context()->add_class(wide ? "speaking-peer-topic-wide" : "speaking-peer-topic-compact");
     topicDescription_->set_lines(wide ? 16 : 6);
   });
 }
@@ -263,8 +282,7 @@ void SpeakingPeerCallPage::render(const SpeakingPeerCallState& previous, const S
   guestBanner_->set_visible(s.isWaitingForGuestReconnect);
   // Partner tile: the connecting profile until the partner's media arrive.
   std::optional<std::string> waiting;
-  if (s.mediaFailed) waiting = T("speakingPeerMediaFailed");
-  else if (!s.isRemoteStreamReady)
+  if (!s.isRemoteStreamReady)
     waiting = T(s.isWaitingForGuestReconnect  ? "speakingPeerCallWaitingGuest"
                 : s.isWaitingForHostReconnect ? "speakingPeerCallWaitingHost"
                                               : "speakingPeerCallEstablishing");
@@ -272,7 +290,7 @@ void SpeakingPeerCallPage::render(const SpeakingPeerCallState& previous, const S
   if (!s.isRemoteStreamReady) attachedRemoteRevision_ = -1;
   SpeakingPeerCallMediaPanelProps partner;
   partner.label = partnerLabelText_;
-  partner.initials = speakingPeerInitialsOf(partnerLabelText_);
+  partner.initials = speakingPeerPartnerInitial(partnerLabelText_);
   partner.tile.stream = svc_->webrtc->remoteStream();
   partner.tile.isVideoReady = s.isRemoteStreamReady && s.remoteVideoTrackCount > 0;
   partner.tile.isMicEnabled = s.isRemoteMicEnabled;
@@ -303,20 +321,48 @@ void SpeakingPeerCallPage::render(const SpeakingPeerCallState& previous, const S
   setButton(speakerButton_, s.isSpeakerOn ? "audio-speakers-symbolic" : "audio-headphones-symbolic",
             T(s.isSpeakerOn ? "speakingPeerCallUseEarpiece" : "speakingPeerCallUseSpeaker"));
   // Topic: a new one is revealed first, then it shows in the panel.
+  const bool panel = s.topic && topicKey(*s.topic) == revealedTopicKey_;
   if (s.topic) {
     auto key = topicKey(*s.topic);
     if (s.isRemoteStreamReady && key != revealedTopicKey_ && key != revealingTopicKey_) revealTopic(*s.topic);
-    if (key == revealedTopicKey_) {
-      setShownText(*topicTitle_, s.topic->title);
-      setShownText(*topicDescription_, s.topic->description, kShownParagraphMaxChars);
-      topicDescription_->set_visible(!s.topic->description.empty());
-      std::string points;
-      for (const auto& p : s.topic->talkingPoints) points += "•  " + p + "\n";
-      if (!points.empty()) points.pop_back();
-      topicPoints_->set_text(points);
-      topicPoints_->set_visible(!points.empty());
+    if (panel) showTopic(*s.topic);
+  }
+  if (panel != topicScroll_->get_visible()) {
+    topicScroll_->set_visible(panel);
+    if (panel) {
+      if (auto* viewport = topicScroll_->get_child()) viewport->show();
+      topicPanel_->show_all();
     }
   }
+}
+
+void SpeakingPeerCallPage::showTopic(const SpeakingPeerTopic& topic) {
+  if (shownTopic_ == topic) return;
+  shownTopic_ = topic;
+  // Shown whole: the description is cut by its lines only.
+  constexpr auto whole = std::numeric_limits<std::size_t>::max();
+  setShownText(*topicTitle_, topic.title, whole);
+  setShownText(*topicDescription_, topic.description, whole);
+  topicDescription_->set_visible(!topic.description.empty());
+  for (auto* child : topicPoints_->get_children()) {
+    topicPoints_->remove(*child);
+    delete child;
+  }
+  for (const auto& point : topic.talkingPoints) {
+    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 10);
+    row->get_style_context()->add_class("speaking-peer-topic-point");
+    auto* bullet = Gtk::make_managed<Gtk::Box>();
+    bullet->get_style_context()->add_class("speaking-peer-topic-bullet");
+    bullet->set_valign(Gtk::ALIGN_CENTER);
+    row->pack_start(*bullet, Gtk::PACK_SHRINK);
+    auto* text = label("", {});
+    setShownText(*text, point, whole);
+    row->pack_start(*text, Gtk::PACK_EXPAND_WIDGET);
+    topicPoints_->pack_start(*row, Gtk::PACK_SHRINK);
+  }
+  topicPointsScroll_->set_visible(!topic.talkingPoints.empty());
+  if (auto* viewport = topicPointsScroll_->get_child()) viewport->show();
+  topicPoints_->show_all();
 }
 
 void SpeakingPeerCallPage::revealTopic(const SpeakingPeerTopic& topic) {

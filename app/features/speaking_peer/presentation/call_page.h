@@ -42,6 +42,7 @@ class SpeakingPeerCallPage : public Gtk::Bin {
   void attachRemoteVideo();
   void layoutFor(int width);
   void revealTopic(const SpeakingPeerTopic& topic);
+  void showTopic(const SpeakingPeerTopic& topic);
   void finishReveal();
   void report();
   std::shared_ptr<SpeakingPeerServices> svc_;
@@ -62,7 +63,9 @@ class SpeakingPeerCallPage : public Gtk::Bin {
   Gtk::Box* topicPanel_ = nullptr;
   Gtk::Label* topicTitle_ = nullptr;
   Gtk::Label* topicDescription_ = nullptr;
-  Gtk::Label* topicPoints_ = nullptr;
+  Gtk::Box* topicPoints_ = nullptr;
+  Gtk::ScrolledWindow* topicPointsScroll_ = nullptr;
+  std::optional<SpeakingPeerTopic> shownTopic_;
   Gtk::Box* revealHolder_ = nullptr;
   SpeakingPeerCallMediaPanel* partnerTile_ = nullptr;
   SpeakingPeerCallMediaPanel* selfTile_ = nullptr;
@@ -70,6 +73,7 @@ class SpeakingPeerCallPage : public Gtk::Bin {
   Gtk::Button* micButton_ = nullptr;
   Gtk::Button* speakerButton_ = nullptr;
   bool wide_ = false;
+  int panelWidth_ = -2;
   async::Subscription sessionEnded_;
   async::Liveness alive_;
 };

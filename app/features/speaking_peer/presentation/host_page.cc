@@ -297,18 +297,7 @@ void SpeakingPeerHostPage::render(const SpeakingPeerHostWaitingState& s) {
 void SpeakingPeerHostPage::showCode(const std::string& code) {
   if (code == shownCode_) return;
   shownCode_ = code;
-  for (auto* child : codeTiles_->get_children()) {
-    codeTiles_->remove(*child);
-    delete child;
-  }
-  // One tile per character, hyphens of a room id included.
-  for (char ch : code) {
-    auto* tile = zrLabel(std::string(1, ch), {"speaking-peer-code"});
-    tile->set_size_request(48, 56);
-    tile->set_xalign(0.5);
-    addCell(*codeTiles_, *tile);
-  }
-  zrAccessible(codeTiles_, code);
+  fillRoomCodeTiles(*codeTiles_, code);
   codeTiles_->show_all();
 }
 

@@ -66,8 +66,7 @@ SpeakingPeerHubChoiceTile::SpeakingPeerHubChoiceTile(SpeakingPeerHubChoiceTilePr
   subtitle->set_xalign(0);
   subtitle->set_line_wrap(true);
   subtitle->set_ellipsize(Pango::ELLIPSIZE_END);
-  // As many lines as fit beside the 110-high picture with the title and the badge.
-  subtitle->set_lines(4);
+  subtitle->set_lines(2);
   // Wraps to the row instead of asking for a wider window.
   subtitle->set_width_chars(10);
   subtitle->set_margin_top(4);

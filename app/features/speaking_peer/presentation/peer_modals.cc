@@ -12,14 +12,16 @@ using namespace pages;
 namespace {
 
 // A modal layer in the window's root overlay: a scrim over everything and a card, centred
-// or (a sheet) at the bottom. `close` removes it; the scrim takes every click meanwhile.
+// or (a sheet) at the bottom. `close` removes it; the scrim takes every click meanwhile, and
+// with `pressOutsideCloses` a press on it dismisses the layer.
 struct ModalLayer {
   Gtk::Box* card = nullptr;
   Gtk::Widget* root = nullptr;
   std::function<void()> close;
 };
 
-ModalLayer openModalLayer(Gtk::Widget& from, const std::string& name, bool sheet, std::function<void()> onDismiss) {
+ModalLayer openModalLayer(Gtk::Widget& from, const std::string& name, bool sheet, bool pressOutsideCloses,
+                          std::function<void()> onDismiss) {
   ModalLayer layer;
   Gtk::Overlay* overlay = router::RouterView::root();
   if (!overlay) overlay = dynamic_cast<Gtk::Overlay*>(from.get_toplevel());
@@ -49,9 +51,8 @@ ModalLayer openModalLayer(Gtk::Widget& from, const std::string& name, bool sheet
     static_cast<Gtk::Container*>(overlay)->remove(*scrim);
   };
   auto close = layer.close;
-  scrim->signal_button_press_event().connect([close, onDismiss, sheet](GdkEventButton*) {
-    // A sheet goes when the page around it is pressed; a dialog stays.
-    if (sheet) {
+  scrim->signal_button_press_event().connect([close, onDismiss, pressOutsideCloses](GdkEventButton*) {
+    if (pressOutsideCloses) {
       close();
       if (onDismiss) onDismiss();
     }
@@ -91,7 +92,7 @@ void ensureDisplayName(Gtk::Widget& context, std::shared_ptr<SpeakingPeerService
           }
         }
         // Cancel by Escape, like the button; a press beside the card does not close it.
-        auto layer = openModalLayer(*context, "speaking-peer-name-dialog", false, [done] { done(false); });
+        auto layer = openModalLayer(*context, "speaking-peer-name-dialog", false, false, [done] { done(false); });
         if (!layer.card) {
           done(false);
           co_return;
@@ -168,7 +169,7 @@ void ensureSpeakingPeerStyles() {
 void showSpeakingPeerWaitingVessaPromptSheet(
     Gtk::Widget& context, std::function<void(std::optional<SpeakingPeerWaitingVessaPromptAction>)> done) {
   ensureSpeakingPeerStyles();
-  auto layer = openModalLayer(context, "speaking-peer-vessa-prompt", true, [done] { done(std::nullopt); });
+  auto layer = openModalLayer(context, "speaking-peer-vessa-prompt", true, true, [done] { done(std::nullopt); });
   if (!layer.card) return;
   auto* box = layer.card;
   box->pack_start(*label(T("speakingPeerVessaPromptTitle"), {"speaking-peer-subtitle"}), Gtk::PACK_SHRINK);
@@ -191,7 +192,7 @@ void showSpeakingPeerWaitingVessaPromptSheet(
 
 void showSpeakingPeerLeaveDialog(Gtk::Widget& context, std::function<void(bool)> done) {
   ensureSpeakingPeerStyles();
-  auto layer = openModalLayer(context, "speaking-peer-leave-dialog", false, [done] { done(false); });
+  auto layer = openModalLayer(context, "speaking-peer-leave-dialog", false, true, [done] { done(false); });
   if (!layer.card) return;
   auto* box = layer.card;
   box->pack_start(*label(T("speakingPeerLeaveTitle"), {"speaking-peer-subtitle"}), Gtk::PACK_SHRINK);

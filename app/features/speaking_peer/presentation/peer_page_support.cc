@@ -53,6 +53,27 @@ void addCell(Gtk::FlowBox& flow, Gtk::Widget& widget) {
   flow.add(*cell);
 }
 
+void fillRoomCodeTiles(Gtk::FlowBox& tiles, const std::string& code) {
+  for (auto* child : tiles.get_children()) {
+    tiles.remove(*child);
+    delete child;
+  }
+  // One tile per character, hyphens of a room id included. A reader reads the code once, whole,
+  // from the panel: the tiles and their cells say nothing of their own.
+  for (char ch : code) {
+    auto* tile = zrLabel(std::string(1, ch), {"speaking-peer-code"});
+    tile->set_size_request(48, 56);
+    tile->set_xalign(0.5);
+    addCell(tiles, *tile);
+    for (Gtk::Widget* w : std::initializer_list<Gtk::Widget*>{tile, tile->get_parent()}) {
+      w->get_accessible()->set_role(Atk::ROLE_REDUNDANT_OBJECT);
+      w->get_accessible()->set_name("");
+    }
+  }
+  tiles.get_accessible()->set_role(Atk::ROLE_LABEL);
+  zrAccessible(&tiles, T("speakingPeerRoomIdLabel") + " " + code);
+}
+
 Gtk::Label* label(const std::string& text, std::initializer_list<const char*> classes, bool wrap) {
   auto* l = zrLabel(text, classes);
   l->set_line_wrap(wrap);

@@ -30,6 +30,8 @@ std::string callLocation(const std::string& roomId, bool host, const std::option
 
 // A flow box cell that is not a stop of its own in the Tab chain (its content may be).
 void addCell(Gtk::FlowBox& flow, Gtk::Widget& widget);
+// The room code in `tiles`, one tile per character, read as one code.
+void fillRoomCodeTiles(Gtk::FlowBox& tiles, const std::string& code);
 Gtk::Label* label(const std::string& text, std::initializer_list<const char*> classes = {}, bool wrap = true);
 Gtk::Widget* primary(const std::string& name, const std::string& text, std::function<void()> fn);
 Gtk::Widget* secondary(const std::string& name, const std::string& text, std::function<void()> fn);

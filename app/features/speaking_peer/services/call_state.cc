@@ -69,6 +69,7 @@ class ServicesPorts : public SpeakingPeerCallPorts {
     co_await s_->repo->leaveSession(roomId);
     if (guest) co_await s_->repo->clearPersistedActiveGuestSession();
   }
+  async::Task<void> forgetGuestRoom() override { co_await s_->repo->clearPersistedActiveGuestSession(); }
   void shuffleTopic(std::string roomId) override {
     s_->signaling->role = SpeakingPeerSignalingRole::host;
     s_->signaling->shuffleTopic(roomId);
@@ -124,6 +125,7 @@ SpeakingPeerCallNotifier::~SpeakingPeerCallNotifier() {
   listener_ = nullptr;
   expiryTimer_.reset();
   pollTimer_.reset();
+  rejoinTimer_.reset();
   remoteStreamSubscription_.cancel();
   // Leaving the page ends the media; the room stays for a return, so no "leave-room".
   if (!stopped_) ports_->stopMedia();
@@ -168,7 +170,6 @@ async::Task<void> SpeakingPeerCallNotifier::configure(std::string fallbackDispla
   role_ = role;
   fallbackDisplayName_ = fallbackDisplayName;
   initialTopicRequested_ = false;
-  hostRejoins_ = 0;
   if (sessionId) attachSocket(*sessionId);
   co_await loadLocalIdentity();
   if (!alive || !sessionId || stopped_) co_return;
@@ -178,13 +179,10 @@ async::Task<void> SpeakingPeerCallNotifier::configure(std::string fallbackDispla
     try {
       joined = co_await connectAndJoinAsHost();
     } catch (const std::exception&) {
-      // A failed join starts no media: camera and microphone stay off, the page says so.
+      // A failed join starts no media: camera and microphone stay off.
       if (!alive) co_return;
       ports_->stopMedia();
-      update([](SpeakingPeerCallState& s) {
-        s.isLoadingMedia = false;
-        s.mediaFailed = true;
-      });
+      update([](SpeakingPeerCallState& s) { s.isLoadingMedia = false; });
       co_return;
     }
     if (!alive) co_return;
@@ -248,7 +246,6 @@ async::Task<void> SpeakingPeerCallNotifier::startMedia(std::string displayName, 
   update([](SpeakingPeerCallState& s) {
     s.isLoadingMedia = true;
     s.isLocalStreamReady = false;
-    s.mediaFailed = false;
   });
   try {
     remoteStreamSubscription_.cancel();
@@ -276,10 +273,7 @@ async::Task<void> SpeakingPeerCallNotifier::startMedia(std::string displayName, 
     if (!alive) co_return;
     // A half-started call keeps nothing open: camera and microphone are released.
     ports_->stopMedia();
-    update([](SpeakingPeerCallState& s) {
-      s.isLoadingMedia = false;
-      s.mediaFailed = true;
-    });
+    update([](SpeakingPeerCallState& s) { s.isLoadingMedia = false; });
   }
 }
 
@@ -361,20 +355,7 @@ void SpeakingPeerCallNotifier::onSocketEvent(const SpeakingPeerSocketEvent& e) {
     case K::alreadyInRoom:
       if (leaving()) break;
       update([](SpeakingPeerCallState& s) { s.infoMessageKey = "speakingPeerAlreadyInRoom"; });
-      // The server still holds an older join of this device: join again, once per call, so
-      // that a server that keeps answering so cannot make a loop of it.
-      if (isHost() && state_.sessionId && hostRejoins_ < kMaxHostRejoins) {
-        ++hostRejoins_;
-        spawn(
-            [](SpeakingPeerCallNotifier* self, async::LivenessToken alive) -> async::Task<void> {
-              try {
-                co_await self->connectAndJoinAsHost();
-              } catch (const std::exception&) {
-                if (alive) log::swallowed("speaking rooms", "joining the room again as host");
-              }
-            }(this, alive_.token()),
-            "host rejoin");
-      }
+      if (isHost() && state_.sessionId) rejoinAsHost();
       break;
     case K::roomFull: spawn(endCall("speakingPeerRoomFull"), "call end"); break;
     case K::roomNotFound: spawn(endCall("speakingPeerRoomNotFound"), "call end"); break;
@@ -421,12 +402,52 @@ void SpeakingPeerCallNotifier::onSocketEvent(const SpeakingPeerSocketEvent& e) {
   }
 }
 
+void SpeakingPeerCallNotifier::rejoinAsHost() {
+  // Every "already-in-room" makes the host join again, but not sooner than `kHostRejoinGap`
+  // after the last join: a server that answers each join so at once gets one join per gap,
+  // and the events of a gap share the one join at its end.
+  if (rejoinTimer_) return;
+  const auto now = clock_->now();
+  if (lastRejoinAt_ && now - *lastRejoinAt_ < kHostRejoinGap) {
+    auto wait = std::chrono::ceil<std::chrono::milliseconds>(kHostRejoinGap - (now - *lastRejoinAt_));
+    auto alive = alive_.token();
+    rejoinTimer_ = clock_->once(wait, [this, alive] {
+      if (!alive) return;
+      auto fired = std::move(rejoinTimer_);
+      if (!leaving() && !stopped_ && state_.sessionId) rejoinAsHost();
+    });
+    return;
+  }
+  lastRejoinAt_ = now;
+  ++hostRejoins_;
+  spawn(
+      [](SpeakingPeerCallNotifier* self, async::LivenessToken alive) -> async::Task<void> {
+        try {
+          co_await self->connectAndJoinAsHost();
+        } catch (const std::exception&) {
+          if (alive) log::swallowed("speaking rooms", "joining the room again as host");
+        }
+      }(this, alive_.token()),
+      "host rejoin");
+}
+
 async::Task<void> SpeakingPeerCallNotifier::endCall(std::string key) {
-  if (leaving() || stopped_) co_return;
+  if (leaving() || ending_ || stopped_) co_return;
+  ending_ = true;
   auto alive = alive_.token();
   pollTimer_.reset();
+  rejoinTimer_.reset();
   detachSocket();
   ports_->stopMedia();
+  // A guest's room is over once its call ends: the hub must not take the guest back into it,
+  // or a room the server no longer knows sends the guest round between hub and call for ever.
+  if (!isHost()) {
+    try {
+      co_await ports_->forgetGuestRoom();
+    } catch (const std::exception&) {
+      if (alive) log::swallowed("speaking rooms", "forgetting the ended guest room");
+    }
+  }
   if (!alive) co_return;
   update([&](SpeakingPeerCallState& s) {
     s.shouldNavigateToEntry = true;
@@ -585,6 +606,7 @@ void SpeakingPeerCallNotifier::sessionEnded() {
   if (stopped_) return;
   expiryTimer_.reset();
   pollTimer_.reset();
+  rejoinTimer_.reset();
   remoteStreamSubscription_.cancel();
   ports_->stopMedia();
   detachSocket();

@@ -58,6 +58,7 @@ class SpeakingPeerCallPorts {
   virtual async::Task<SpeakingPeerRoomStatus> roomStatus(std::string roomId) = 0;
   virtual void leaveRoom() = 0;
   virtual async::Task<void> forgetRoom(std::string roomId, bool guest) = 0;
+  virtual async::Task<void> forgetGuestRoom() = 0;
   virtual void shuffleTopic(std::string roomId) = 0;
   virtual void setAudioEnabled(bool on) = 0;
   virtual void setVideoEnabled(bool on) = 0;
@@ -93,9 +94,6 @@ struct SpeakingPeerCallState {
   bool showExpiryWarning = false;
   std::optional<std::string> infoMessageKey;
   std::optional<SpeakingPeerTopic> topic;
-  // The host join or the media start failed: camera and microphone are released and the
-  // page says so rather than "Establishing connection…" for ever.
-  bool mediaFailed = false;
   bool operator==(const SpeakingPeerCallState&) const = default;
 };
 
@@ -136,8 +134,8 @@ class SpeakingPeerCallNotifier {
   bool watching() const { return watchedSessionId_.has_value(); }
   int hostRejoins() const { return hostRejoins_; }
 
-  // "already-in-room" makes the host join again this many times per call at most.
-  static constexpr int kMaxHostRejoins = 1;
+  // Joins again after "already-in-room" are this far apart at least.
+  static constexpr std::chrono::milliseconds kHostRejoinGap{600};
 
  private:
   void publish(const SpeakingPeerCallState& next);
@@ -159,6 +157,7 @@ class SpeakingPeerCallNotifier {
   void updatePoll(bool ready);
   void maybeRequestInitialTopic();
   async::Task<void> endCall(std::string key);
+  void rejoinAsHost();
   void resetRemoteMedia(SpeakingPeerCallState& s) const;
   async::Task<void> onGuestReturnedToRoom();
   async::Task<void> onHostReturnedToRoom();
@@ -177,12 +176,14 @@ class SpeakingPeerCallNotifier {
   std::optional<std::string> watchedSessionId_;
   std::optional<SpeakingPeerSignalingRole> role_;
   std::optional<std::string> fallbackDisplayName_;
-  std::unique_ptr<SpeakingPeerCallClock::Handle> expiryTimer_, pollTimer_;
+  std::unique_ptr<SpeakingPeerCallClock::Handle> expiryTimer_, pollTimer_, rejoinTimer_;
+  std::optional<TimePoint> lastRejoinAt_;
   std::set<std::string> watchedRemoteTrackIds_;
   std::optional<bool> pendingSpeakerphoneTarget_;
   bool isApplyingSpeakerphone_ = false;
   bool initialTopicRequested_ = false;
   int hostRejoins_ = 0;
+  bool ending_ = false;  // the call is ending: a second end waits for nothing
   bool stopped_ = false;
   async::Liveness alive_;
 };

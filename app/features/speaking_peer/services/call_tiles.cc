@@ -2,9 +2,6 @@
 
 #include <glibmm/ustring.h>
 
-#include <sstream>
-#include <vector>
-
 namespace sorvani::app::peer {
 
 SpeakingPeerTileLayout speakingPeerTileLayout(const SpeakingPeerTileInputs& in) {
@@ -34,14 +31,9 @@ std::string speakingPeerAvatarInitials(const std::string& initials) {
   return Glib::ustring(t).uppercase();
 }
 
-std::string speakingPeerInitialsOf(const std::string& displayName) {
-  std::istringstream words(trimText(displayName));
-  std::vector<Glib::ustring> parts;
-  for (std::string w; words >> w;) parts.emplace_back(w);
-  if (parts.empty()) return "";
-  Glib::ustring out = parts.front().substr(0, 1);
-  if (parts.size() > 1) out += parts.back().substr(0, 1);
-  return out.uppercase();
+std::string speakingPeerPartnerInitial(const std::string& label) {
+  if (label.empty()) return "?";
+  return Glib::ustring(label).substr(0, 1).uppercase();
 }
 
 }  // namespace sorvani::app::peer

@@ -41,7 +41,8 @@ SpeakingPeerTileLayout speakingPeerTileLayout(const SpeakingPeerTileInputs& in);
 
 // Upper-case initials, "?" when there are none.
 std::string speakingPeerAvatarInitials(const std::string& initials);
-// The initials of a display name: the first letters of its first and last word.
-std::string speakingPeerInitialsOf(const std::string& displayName);
+// The partner's initial: the first character of the partner's label in upper case, "?" for
+// an empty label.
+std::string speakingPeerPartnerInitial(const std::string& label);
 
 }  // namespace sorvani::app::peer

@@ -133,9 +133,7 @@ async::Task<void> SpeakingPeerHostWaitingNotifier::applyHostSession(std::string 
     if (state_.vessaPromptDismissed || state_.shouldNavigateToCall) return;
     update([](auto& s) { s.showVessaPrompt = true; });
   };
-  hooks.countdown = [this](std::optional<long long>) {
-    if (!state_.expiresAt) return;
-    bool warn = shouldShowExpiryWarning(*state_.expiresAt, clock_->now());
+  hooks.warning = [this](bool warn) {
     if (warn != state_.showExpiryWarning) update([&](auto& s) { s.showExpiryWarning = warn; });
   };
   timers_ = std::make_unique<SpeakingPeerHostWaitTimers>(clock_, std::move(hooks));

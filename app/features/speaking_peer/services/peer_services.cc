@@ -52,17 +52,16 @@ void SpeakingPeerServices::endSession() {
     socket->transport().disconnect();
   }
   sessionEnded.add(sessionEnds);
+  // The display name stays: it is the device's, not the session's.
   async::spawn(
-      [](std::shared_ptr<SpeakingPeerRepository> repo,
-         std::shared_ptr<SpeakingPeerDisplayNameStorage> names) -> async::Task<void> {
+      [](std::shared_ptr<SpeakingPeerRepository> repo) -> async::Task<void> {
         try {
           co_await repo->clearPersistedActiveHostSession();
           co_await repo->clearPersistedActiveGuestSession();
-          co_await names->clear();
         } catch (const std::exception&) {
           log::swallowed("speaking rooms", "wiping the room records at the session end");
         }
-      }(repo, names),
+      }(repo),
       "room records wipe");
 }
 

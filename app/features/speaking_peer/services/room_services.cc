@@ -90,6 +90,7 @@ void SpeakingRoomWebRtcClient::requireConnection() const {
 async::Task<void> SpeakingRoomWebRtcClient::initialize(json iceServers) {
   dispose();
   remote_.reset();
+  otherRemotes_.clear();
   pending_.clear();
   remoteSet_ = false;
   json args = configurationArgs(std::move(iceServers));
@@ -125,16 +126,29 @@ void SpeakingRoomWebRtcClient::onEvent(const json& e) {
     t.enabled = tr.value("enabled", true);
     t.muted = tr.value("muted", false);
     std::string streamId = e.value("streamId", "");
-    if (streamId.empty() && !remote_) return;
-    if (!remote_) remote_ = PeerMediaStream{streamId, {}, std::nullopt};
-    if (remote_->id == streamId || streamId.empty()) {
-      if (std::none_of(remote_->tracks.begin(), remote_->tracks.end(),
-                       [&](const PeerTrack& x) { return x.id == t.id; })) {
-        remote_->tracks.push_back(t);
+    auto addTo = [&](PeerMediaStream& stream) {
+      if (std::none_of(stream.tracks.begin(), stream.tracks.end(), [&](const PeerTrack& x) { return x.id == t.id; }))
+        stream.tracks.push_back(t);
+      if (t.kind == "video" && e.contains("textureId") && e["textureId"].is_number_integer())
+        stream.videoTextureId = e["textureId"].get<long long>();
+    };
+    if (streamId.empty()) {
+      if (!remote_) return;
+      addTo(*remote_);
+    } else if (!remote_) {
+      remote_ = PeerMediaStream{streamId, {}, std::nullopt};
+      addTo(*remote_);
+    } else if (remote_->id == streamId) {
+      addTo(*remote_);
+    } else {
+      // Another stream takes over only once it holds more tracks than the one shown.
+      auto& other = otherRemotes_[streamId];
+      other.id = streamId;
+      addTo(other);
+      if (other.tracks.size() > remote_->tracks.size()) {
+        remote_ = std::move(other);
+        otherRemotes_.erase(streamId);
       }
-    }
-    if (t.kind == "video" && e.contains("textureId") && e["textureId"].is_number_integer()) {
-      remote_->videoTextureId = e["textureId"].get<long long>();
     }
     remoteStream_.add(*remote_);
   }
@@ -287,6 +301,7 @@ void SpeakingRoomWebRtcClient::dispose() {
   remoteFrames_ = 0;
   local_.reset();
   remote_.reset();
+  otherRemotes_.clear();
   localTexture_.reset();
   pending_.clear();
   remoteSet_ = false;
@@ -428,17 +443,23 @@ async::Task<void> SpeakingPeerCallMediaService::answer(SpeakingPeerWebRtcDescrip
   signaling_->sendAnswer(answer, roomId_);
 }
 
-async::Task<void> SpeakingPeerCallMediaService::retryOffer(SpeakingPeerCallMediaService* self,
-                                                           async::LivenessToken service, std::string roomId) {
-  co_await async::delay(kOfferRetryDelay);
-  // Only the same call in the same room, still host with its media attached, offers again.
-  if (!service || self->role_ != SpeakingPeerSignalingRole::host || !self->mediaReady_ || self->roomId_ != roomId)
-    co_return;
-  try {
-    co_await self->sendOffer(self->call_.token());
-  } catch (const std::exception&) {
-    log::swallowed("speaking rooms", "sending the offer again");
-  }
+void SpeakingPeerCallMediaService::scheduleOfferRetry() {
+  // One re-send 600 ms after the latest "no-guest-ready": a burst of them restarts the wait
+  // rather than starting an offer chain each.
+  const std::string roomId = roomId_;
+  offerRetry_.once(kOfferRetryDelay, [this, roomId] {
+    // Only the same call in the same room, still host with its media attached, offers again.
+    if (role_ != SpeakingPeerSignalingRole::host || !mediaReady_ || roomId_ != roomId) return;
+    async::spawn(
+        [](SpeakingPeerCallMediaService* self, async::LivenessToken alive) -> async::Task<void> {
+          try {
+            co_await self->sendOffer(alive);
+          } catch (const std::exception&) {
+            if (alive) log::swallowed("speaking rooms", "sending the offer again");
+          }
+        }(this, call_.token()),
+        "offer retry");
+  });
 }
 
 void SpeakingPeerCallMediaService::onSignal(const SpeakingPeerSocketEvent& e) {
@@ -457,7 +478,7 @@ void SpeakingPeerCallMediaService::onSignal(const SpeakingPeerSocketEvent& e) {
   switch (e.kind) {
     case K::signalingError:
       if (role_ == SpeakingPeerSignalingRole::host && e.key == "speakingPeerSignalingNoGuestReady")
-        async::spawn(retryOffer(this, service_.token(), roomId_), "offer retry");
+        scheduleOfferRetry();
       break;
     case K::iceCandidateReceived:
       if (!mediaReady_) {
@@ -483,6 +504,7 @@ void SpeakingPeerCallMediaService::onSignal(const SpeakingPeerSocketEvent& e) {
 
 void SpeakingPeerCallMediaService::stopCall() {
   call_.kill();
+  offerRetry_.cancel();
   signals_.cancel();
   candidates_.cancel();
   if (signaling_) signaling_->role.reset();
@@ -535,20 +557,20 @@ async::Task<std::optional<ResumedRoom>> SpeakingPeerSessionService::tryResumeAct
       record->sessionId != normalizeRoomId(*preferredRoomId)) {
     co_return std::nullopt;
   }
-  if (!record->expiresAt || isRoomExpired(*record->expiresAt, now)) {
+  if (isRoomExpired(*record->expiresAt, now)) {
     co_await repo_->clearPersistedActiveGuestSession();
     co_return std::nullopt;
   }
   try {
-    auto status = co_await repo_->getRoomStatus(record->sessionId, resumeStatusTimeout);
+    auto status = co_await repo_->getRoomStatus(record->sessionId);
     if (isRoomExpired(status.expiresAt, now) || !status.hasHost) {
       co_await repo_->clearPersistedActiveGuestSession();
       co_return std::nullopt;
     }
     co_return ResumedRoom{record->sessionId, record->sessionId, status.expiresAt, true};
   } catch (...) {
-    // As for the host: whatever the check met, a 404 too, the stored room comes back and
-    // the record stays until it expires; the call page finds out what became of the room.
+    // As for the host: whatever the check met, a 404 too, the stored room comes back and the
+    // record stays; the call page finds out what became of the room, and its end clears it.
     log::swallowed("speaking rooms", "checking the stored guest room");
   }
   co_return ResumedRoom{record->sessionId, record->sessionId, record->expiresAt, true};

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -89,6 +90,8 @@ class SpeakingRoomWebRtcClient {
   std::optional<std::string> pc_;
   async::Subscription events_;
   std::optional<PeerMediaStream> local_, remote_;
+  // Streams of the partner's tracks other than the one shown, by stream id.
+  std::map<std::string, PeerMediaStream> otherRemotes_;
   std::optional<long long> localTexture_;
   std::vector<SpeakingPeerIceCandidate> pending_;
   bool remoteSet_ = false;
@@ -142,16 +145,15 @@ class SpeakingPeerCallMediaService {
   void stopCall();
   SpeakingRoomWebRtcClient& webrtc() { return *webrtc_; }
   bool inCall() const { return role_.has_value(); }
-  // Each "no-guest-ready" sends the offer once more after this wait, however often it comes:
-  // the guest's media may take any time to be ready.
+  // The offer goes once more this long after the latest "no-guest-ready", without limit: the
+  // guest's media may take any time to be ready.
   static constexpr std::chrono::milliseconds kOfferRetryDelay{600};
 
  private:
   void onSignal(const SpeakingPeerSocketEvent& e);
   async::Task<void> answer(SpeakingPeerWebRtcDescription offer, async::LivenessToken alive);
   async::Task<void> sendOffer(async::LivenessToken alive);
-  static async::Task<void> retryOffer(SpeakingPeerCallMediaService* self, async::LivenessToken service,
-                                      std::string roomId);
+  void scheduleOfferRetry();
 
   std::shared_ptr<SpeakingRoomWebRtcClient> webrtc_;
   std::shared_ptr<SpeakingPeerSignalingService> signaling_;
@@ -165,8 +167,8 @@ class SpeakingPeerCallMediaService {
   std::optional<SpeakingPeerWebRtcDescription> pendingOffer_;
   std::vector<SpeakingPeerIceCandidate> pendingCandidates_;
   bool mediaReady_ = false;
-  async::Liveness call_;     // renewed at every start and stop
-  async::Liveness service_;  // ends with the service: pending offer retries find it gone
+  async::Liveness call_;  // renewed at every start and stop
+  async::Timer offerRetry_;
 };
 
 class SpeakingPeerHostSocketService {
@@ -192,14 +194,14 @@ class SpeakingPeerSessionService {
  public:
   explicit SpeakingPeerSessionService(std::shared_ptr<SpeakingPeerRepository> repo) : repo_(std::move(repo)) {}
   SpeakingPeerRepository& repository() { return *repo_; }
-  // Any failure of the status check, a 404 or a status that takes longer than
-  // `resumeStatusTimeout` among them, resumes from the stored record while it has not expired
-  // and leaves the record in place.
+  // Any failure of the status check, a 404 among them, resumes from the stored record while
+  // it has not expired and leaves the record in place. The host's check counts as failed
+  // once it takes longer than `resumeStatusTimeout`; the guest's waits for its answer.
   async::Task<std::optional<ResumedRoom>> tryResumeActiveHostSession(TimePoint now);
   async::Task<std::optional<ResumedRoom>> tryResumeActiveGuestSession(std::optional<std::string> preferredRoomId,
                                                                       TimePoint now);
   async::Task<void> abandonActiveHostSessionIfDifferentRoom(std::string roomId);
-  // The hub waits this long for the room's status before it resumes from the record alone.
+  // The hub waits this long for the host room's status before it resumes from the record alone.
   std::chrono::milliseconds resumeStatusTimeout{8000};
 
  private:

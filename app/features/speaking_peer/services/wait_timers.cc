@@ -18,15 +18,12 @@ void SpeakingPeerHostWaitTimers::stop() {
   poll_.reset();
   expiry_.reset();
   offer_.reset();
-  ticker_.reset();
 }
 
 void SpeakingPeerHostWaitTimers::roomShown(std::string roomId, std::optional<TimePoint> expiresAt) {
   if (stopped_) return;
   roomId_ = std::move(roomId);
   expiresAt_ = expiresAt;
-  tick();
-  ticker_ = clock_->every(kCountdownTick, [this] { tick(); });
   checkExpiry();
   if (stopped_) return;
   if (expiresAt_) expiry_ = clock_->every(kExpiryCheck, [this] { checkExpiry(); });
@@ -43,15 +40,13 @@ void SpeakingPeerHostWaitTimers::hostJoined() {
   poll_ = clock_->every(kGuestPoll, [this] { async::spawn(pollGuest(), "guest poll"); });
 }
 
-void SpeakingPeerHostWaitTimers::tick() {
-  if (!hooks_.countdown) return;
-  // Without a known end no time is shown.
-  if (!expiresAt_) hooks_.countdown(std::nullopt);
-  else hooks_.countdown(remainingSeconds(*expiresAt_, clock_->now()));
-}
-
 void SpeakingPeerHostWaitTimers::checkExpiry() {
-  if (stopped_ || !expiresAt_ || !isRoomExpired(*expiresAt_, clock_->now())) return;
+  if (stopped_ || !expiresAt_) return;
+  const auto now = clock_->now();
+  if (!isRoomExpired(*expiresAt_, now)) {
+    if (hooks_.warning) hooks_.warning(shouldShowExpiryWarning(*expiresAt_, now));
+    return;
+  }
   stop();
   if (hooks_.expired) hooks_.expired();
 }

@@ -1,8 +1,8 @@
 #pragma once
 // The clocks of waiting for a partner, apart from the pages that show them: the host room's
-// guest poll, expiry check, countdown and AI-partner offer, and the partner search's time-out
-// and offer. The pages say what happened (room shown, guest in, search started, page gone)
-// and render what the holders report; every timer stops with `stop()` and with the holder.
+// guest poll, expiry check and AI-partner offer, and the partner search's time-out and offer. The pages say what
+// happened (room shown, guest in, search started, page gone) and render what the holders report; every timer stops with
+// `stop()` and with the holder.
 
 #include <chrono>
 #include <functional>
@@ -22,7 +22,6 @@ class SpeakingPeerHostWaitTimers {
   static constexpr std::chrono::seconds kGuestPoll{2};
   static constexpr std::chrono::seconds kExpiryCheck{30};
   static constexpr std::chrono::seconds kVessaOffer{45};
-  static constexpr std::chrono::seconds kCountdownTick{1};
 
   struct Hooks {
     std::function<async::Task<SpeakingPeerRoomStatus>(std::string roomId)> roomStatus;
@@ -31,8 +30,8 @@ class SpeakingPeerHostWaitTimers {
     // The room's lifetime is over. Every timer has stopped.
     std::function<void()> expired;
     std::function<void()> offerVessa;
-    // Seconds left of the room, none without a known end; at once and every second.
-    std::function<void(std::optional<long long>)> countdown;
+    // At each expiry check of a room that has not ended: whether 300 s or less are left.
+    std::function<void(bool)> warning;
   };
 
   SpeakingPeerHostWaitTimers(std::shared_ptr<SpeakingPeerCallClock> clock, Hooks hooks);
@@ -41,7 +40,7 @@ class SpeakingPeerHostWaitTimers {
   SpeakingPeerHostWaitTimers& operator=(const SpeakingPeerHostWaitTimers&) = delete;
 
   TimePoint now() const { return clock_->now(); }
-  // The room is on the page: countdown, expiry check (one now) and the offer start.
+  // The room is on the page: the expiry check (one now) and the offer start.
   void roomShown(std::string roomId, std::optional<TimePoint> expiresAt);
   // The host is in the room on the socket: the guest poll starts.
   void hostJoined();
@@ -53,19 +52,17 @@ class SpeakingPeerHostWaitTimers {
   bool pollRunning() const { return poll_ != nullptr; }
   bool expiryCheckRunning() const { return expiry_ != nullptr; }
   bool offerPending() const { return offer_ != nullptr; }
-  bool countdownRunning() const { return ticker_ != nullptr; }
   int polls() const { return polls_; }
 
  private:
   async::Task<void> pollGuest();
   void checkExpiry();
-  void tick();
 
   std::shared_ptr<SpeakingPeerCallClock> clock_;
   Hooks hooks_;
   std::string roomId_;
   std::optional<TimePoint> expiresAt_;
-  std::unique_ptr<SpeakingPeerCallClock::Handle> poll_, expiry_, offer_, ticker_;
+  std::unique_ptr<SpeakingPeerCallClock::Handle> poll_, expiry_, offer_;
   int polls_ = 0;
   bool stopped_ = false;
   async::Liveness alive_;
