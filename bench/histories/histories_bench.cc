@@ -54,13 +54,19 @@ class FixedTokenStore : public AuthTokenStore {
 struct Blocks {
   static inline Clock::time_point woke = Clock::now();
   static inline double longestMs = 0;
+  static inline Clock::time_point since = Clock::now();
   static gint poll(GPollFD* fds, guint n, gint timeout) {
-    longestMs = std::max(longestMs, std::chrono::duration<double, std::milli>(Clock::now() - woke).count());
+    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - woke).count();
+    if (ms > 100 && getenv("TRACE_BLOCKS"))
+      std::fprintf(stderr, "block %.0f ms at %.0f ms\n", ms,
+                   std::chrono::duration<double, std::milli>(woke - since).count());
+    longestMs = std::max(longestMs, ms);
     const gint r = g_poll(fds, n, timeout);
     woke = Clock::now();
     return r;
   }
   static void reset() {
+    since = Clock::now();
     longestMs = 0;
     woke = Clock::now();
   }
@@ -183,11 +189,11 @@ void header() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  header();
+  std::fflush(stdout);
   if (argc > 1) {
-    header();
     return one(std::atoi(argv[1]));
   }
-  header();
   for (int count : {10, 1000, 10000}) {
     const std::string cmd = std::string(argv[0]) + " " + std::to_string(count) + " | tail -n 1";
     if (std::system(cmd.c_str()) != 0) std::fprintf(stderr, "%d parts: the run failed\n", count);
