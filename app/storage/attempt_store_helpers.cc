@@ -145,7 +145,7 @@ struct KeptValue {
 // The pending server copies wait at least this long, and longer the larger the value, so that
 // what goes to disk grows with what is stored and not with its square.
 constexpr std::chrono::milliseconds kLeastWait{100};
-constexpr std::size_t kBytesPerMillisecond = 2048;
+constexpr std::size_t kBytesPerMillisecond = 256;
 
 using KeptKey = std::pair<const void*, std::string>;
 
