@@ -9,6 +9,7 @@
 //              longest main-loop block, the bytes the process wrote, the requests sent;
 //   hub        the part list again (cached, with COUNT stored histories): longest block;
 //   open       one part opened (its history and an attempt's detail): longest block.
+// With TRACE_BLOCKS=1 each block over 100 ms is printed with its time from the start.
 
 #include <algorithm>
 #include <chrono>
