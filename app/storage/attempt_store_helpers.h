@@ -51,6 +51,9 @@ std::string recordId(const StoreJson& record);
 
 }  // namespace attempt_store_detail
 
+// Writes every attempt store's pending server copies now (before the process ends).
+void commitPendingValues();
+
 // Common operations of every attempt store; each store adds its own writes.
 class AttemptsLocalStorageBase {
  public:
@@ -63,13 +66,22 @@ class AttemptsLocalStorageBase {
   async::Task<std::vector<ExerciseAttempt>> getAttempts(std::string teilId);
   // The newest attempt's score clamped to 0..100; 0 when the part has none.
   async::Task<int> getLatestProgressPercent(std::string teilId);
+  // The same for each part of a list, in its order, over one read of the stored value.
+  async::Task<std::vector<int>> getLatestProgressPercents(std::vector<std::string> teilIds);
 
  protected:
   async::Task<int> moduleProgressOf(std::vector<std::string> teilIds);
   // The part's list becomes the given attempts' plain records; other parts are untouched.
   async::Task<void> replacePlain(std::string teilId, std::vector<ExerciseAttempt> attempts);
-  StoreJson readValue();
-  async::Task<void> writeValue(StoreJson value);
+  // The stored value, decoded once and kept while nothing else writes the key: a change
+  // edits it in place and then commits, without suspending in between.
+  StoreJson& value();
+  // Writes the value now and waits until it is on disk.
+  async::Task<void> commit();
+  // The server's copy of a history: written with the changes that follow it, so that a
+  // thousand parts synchronised one after the other cost a few writes of the value, not a
+  // thousand. A session that ends first drops it.
+  void commitLater();
   prefs::PreferenceStore& prefs() { return handle_.get(); }
 
   std::string baseKey_;

@@ -18,7 +18,6 @@ async::Task<void> CorrectedAttemptsLocalStorage::appendRecord(std::string teilId
                                                               TextMap answers, std::vector<StoreJson> corrections,
                                                               std::int64_t correctCount, std::int64_t total,
                                                               bool timed) {
-  auto value = readValue();
   StoreJson record = recordFromAttempt(attempt);
   if (!answers.empty()) {
     StoreJson a = StoreJson::object();
@@ -33,17 +32,17 @@ async::Task<void> CorrectedAttemptsLocalStorage::appendRecord(std::string teilId
   record["correctCount"] = correctCount;
   record[totalKey_] = total;
   if (timed) record["timed"] = true;
-  StoreJson& list = value[teilId];
+  StoreJson& list = value()[teilId];
   if (!list.is_array()) list = StoreJson::array();
   list.push_back(std::move(record));
-  co_await writeValue(std::move(value));
+  co_await commit();
 }
 
 std::optional<CorrectedAttemptRecord> CorrectedAttemptsLocalStorage::findRecord(const std::string& teilId,
                                                                                 const std::string& attemptId) {
-  auto value = readValue();
-  auto it = value.find(teilId);
-  if (it == value.end()) return std::nullopt;
+  const auto& stored = value();
+  auto it = stored.find(teilId);
+  if (it == stored.end()) return std::nullopt;
   for (const auto& r : *it) {
     auto attempt = attemptFromRecord(r);
     if (attempt.id != attemptId) continue;
@@ -68,7 +67,7 @@ std::optional<CorrectedAttemptRecord> CorrectedAttemptsLocalStorage::findRecord(
 
 async::Task<void> CorrectedAttemptsLocalStorage::replaceAttemptsKeepingDetails(std::string teilId,
                                                                                std::vector<ExerciseAttempt> attempts) {
-  auto value = readValue();
+  auto& value = this->value();
   StoreJson stored = StoreJson::array();
   if (auto it = value.find(teilId); it != value.end() && it->is_array()) stored = *it;
   const char* detailKeys[] = {"answers", "corrections", "correctCount", totalKey_.c_str(), "timed"};
@@ -100,7 +99,8 @@ async::Task<void> CorrectedAttemptsLocalStorage::replaceAttemptsKeepingDetails(s
     list.push_back(old);
   }
   value[teilId] = std::move(list);
-  co_await writeValue(std::move(value));
+  commitLater();
+  co_return;
 }
 
 async::Task<void> CorrectedAttemptsLocalStorage::clearAll() { co_await removeStoredKeys(prefs(), key()); }

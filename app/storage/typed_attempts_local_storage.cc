@@ -7,11 +7,10 @@ TypedAttemptsLocalStorage::TypedAttemptsLocalStorage(std::string baseKey, Practi
     : AttemptsLocalStorageBase(std::move(baseKey), attempt_store_detail::ElementRule::typedAttempts, bucket, store) {}
 
 async::Task<void> TypedAttemptsLocalStorage::appendAttempt(ExerciseAttempt attempt, std::string teilId) {
-  auto value = readValue();
-  StoreJson& list = value[teilId];
+  StoreJson& list = value()[teilId];
   if (!list.is_array()) list = StoreJson::array();
   list.push_back(recordFromAttempt(attempt));
-  co_await writeValue(std::move(value));
+  co_await commit();
 }
 
 }  // namespace sorvani::app

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
+#include <unordered_map>
 
 #include <nlohmann/json.hpp>
 
@@ -94,6 +96,11 @@ std::string encode(const Json& data) {
 
 PreferenceStore* g_override = nullptr;
 
+std::uint64_t nextRevision() {
+  static std::atomic<std::uint64_t> last{0};
+  return ++last;
+}
+
 }  // namespace
 
 struct PreferenceStore::Impl : std::enable_shared_from_this<Impl> {
@@ -104,8 +111,10 @@ struct PreferenceStore::Impl : std::enable_shared_from_this<Impl> {
   // The file exists but may not be read: it is never written over (memory only).
   bool memoryOnly = false;
   std::shared_ptr<Io> io = std::make_shared<Io>();
-  std::uint64_t changeSeq = 0;   // last change made in memory
-  std::uint64_t durableSeq = 0;  // last change known to be on disk
+  std::unordered_map<std::string, std::uint64_t> revisions;  // keys changed since the load
+  std::uint64_t loadedRevision = 0;                          // every key as loaded
+  std::uint64_t changeSeq = 0;                               // last change made in memory
+  std::uint64_t durableSeq = 0;                              // last change known to be on disk
   bool writing = false;
   guint idle = 0;
   struct Waiter {
@@ -184,7 +193,8 @@ struct PreferenceStore::Impl : std::enable_shared_from_this<Impl> {
     g_warning("preferences: %s could not be decoded; moved to %s", path.c_str(), aside.c_str());
   }
 
-  void changed() {
+  void changed(const std::string& key) {
+    revisions[key] = nextRevision();
     ++changeSeq;
     schedule();
   }
@@ -263,6 +273,7 @@ struct PreferenceStore::Impl : std::enable_shared_from_this<Impl> {
 };
 
 PreferenceStore::PreferenceStore(std::filesystem::path file) : impl_(std::make_shared<Impl>()) {
+  impl_->loadedRevision = nextRevision();
   impl_->path = std::move(file);
   impl_->io->path = impl_->path;
   impl_->load();
@@ -339,33 +350,38 @@ std::optional<std::vector<std::string>> PreferenceStore::getStringList(const std
 
 void PreferenceStore::setBool(const std::string& key, bool value) {
   impl_->data[key] = value;
-  impl_->changed();
+  impl_->changed(key);
 }
 
 void PreferenceStore::setInt(const std::string& key, std::int64_t value) {
   impl_->data[key] = value;
-  impl_->changed();
+  impl_->changed(key);
 }
 
 void PreferenceStore::setDouble(const std::string& key, double value) {
   // JSON has no NaN or infinity; they would come back as null.
   if (!std::isfinite(value)) throw std::invalid_argument("preference " + key + ": not a finite number");
   impl_->data[key] = value;
-  impl_->changed();
+  impl_->changed(key);
 }
 
 void PreferenceStore::setString(const std::string& key, std::string value) {
   impl_->data[key] = std::move(value);
-  impl_->changed();
+  impl_->changed(key);
 }
 
 void PreferenceStore::setStringList(const std::string& key, std::vector<std::string> value) {
   impl_->data[key] = std::move(value);
-  impl_->changed();
+  impl_->changed(key);
 }
 
 void PreferenceStore::remove(const std::string& key) {
-  if (impl_->data.erase(key) > 0) impl_->changed();
+  if (impl_->data.erase(key) > 0) impl_->changed(key);
+}
+
+std::uint64_t PreferenceStore::revision(const std::string& key) const {
+  auto it = impl_->revisions.find(key);
+  return it == impl_->revisions.end() ? impl_->loadedRevision : it->second;
 }
 
 bool PreferenceStore::containsKey(const std::string& key) const { return impl_->data.contains(key); }

@@ -393,6 +393,24 @@ TEST(ExamsService, ModulesLoadAtOnceAndPartsOneAfterTheOther) {
   EXPECT_FALSE((*result)[4].scorePercent.has_value());
 }
 
+// A long list that names few parts asks once per part: every entry of a part shows its history.
+TEST(ExamsService, APartNamedManyTimesIsAskedForOnce) {
+  GatedLoaders l;
+  for (int i = 0; i < 300; ++i) l.types["horen"].push_back(teil(std::to_string(i % 3 + 1), "T"));
+  for (const auto& m : examCatalogModuleIds()) l.release(m + ":types");
+  for (const auto& id : {"1", "2", "3"}) l.release(std::string("horen:") + id);
+  ExamsService service(l.table());
+  std::optional<std::vector<ExamCatalogItem>> result;
+  async::spawn([](ExamsService* s, std::optional<std::vector<ExamCatalogItem>>* out) -> async::Task<void> {
+    *out = co_await s->getCatalog();
+  }(&service, &result));
+  ASSERT_TRUE(async::runUntil([&] { return result.has_value(); }));
+  EXPECT_EQ(std::count_if(l.calls.begin(), l.calls.end(), [](const auto& c) { return c.rfind("horen:", 0) == 0; }),
+            4);  // the list and each of the three parts
+  ASSERT_EQ(result->size(), 600u);
+  for (const auto& item : *result) EXPECT_EQ(item.scorePercent, 61) << item.id;
+}
+
 // A refresh replaces the load under way: the old one asks for no further part.
 TEST(ExamsService, ARefreshStopsTheLoadItReplaces) {
   GatedLoaders l;

@@ -12,7 +12,6 @@
 
 #include "app/network/api_client.h"
 #include "app/storage/app_session_local_storage.h"
-#include "app/foundation/utils/shown_text.h"
 #include "app/foundation/providers/prep_tips_providers.h"
 #include "app/models/model_json.h"
 #include "app/foundation/providers/home_providers.h"
@@ -295,9 +294,9 @@ TEST_F(HomeBackend, ProgressFailuresFallBackToTheCacheAndNeverReplaceIt) {
   EXPECT_FALSE(cachedProgress());
 }
 
-// A huge answer keeps a small copy that shows offline what the dashboard showed online; a
-// whole answer stored by an earlier version still loads.
-TEST_F(HomeBackend, AHugeProgressAnswerKeepsASmallCopyThatShowsTheSame) {
+// A huge answer's copy shows offline every row and text the dashboard showed online; a whole
+// answer stored by an earlier version still loads.
+TEST_F(HomeBackend, AHugeProgressAnswerIsCachedWithEveryRowAndTextWhole) {
   const std::string huge(20000, 'W');
   json answer = {{"readiness", {{"score", 64}, {"ready", true}, {"note", huge}}},
                  {"skills", {{"hoeren", 58}, {"lesen", 71}, {"schreiben", nullptr}, {"extra", huge}}},
@@ -319,7 +318,6 @@ TEST_F(HomeBackend, AHugeProgressAnswerKeepsASmallCopyThatShowsTheSame) {
   auto repo = progressRepo();
   auto online = homeData(repo);
   ASSERT_TRUE(cachedProgress());
-  EXPECT_LT(cachedProgress()->size(), 64u * 1024);
 
   const auto whole = HomeData::fromProgressMe(answer);
   EXPECT_EQ(online.attemptsTotal, whole.attemptsTotal);
@@ -330,13 +328,12 @@ TEST_F(HomeBackend, AHugeProgressAnswerKeepsASmallCopyThatShowsTheSame) {
   for (std::size_t i = 0; i < online.attempts.size(); ++i) {
     const auto& a = online.attempts[i];
     const auto& b = whole.attempts[i];
-    EXPECT_EQ(shownText(a.moduleId, 60), shownText(b.moduleId, 60)) << i;
-    EXPECT_EQ(a.relativeTimeKey == "yesterday", b.relativeTimeKey == "yesterday") << i;
-    EXPECT_EQ(a.mode == "practice", b.mode == "practice") << i;
-    EXPECT_EQ(std::tie(a.teilNumber, a.score), std::tie(b.teilNumber, b.score)) << i;
+    EXPECT_EQ(std::tie(a.moduleId, a.relativeTimeKey, a.mode, a.teilNumber, a.score),
+              std::tie(b.moduleId, b.relativeTimeKey, b.mode, b.teilNumber, b.score))
+        << i;
   }
-  EXPECT_EQ(shownText(online.sessionOfDay.moduleId, 60), shownText(huge, 60));
-  EXPECT_NE(online.sessionOfDay.mode, "practice");
+  EXPECT_EQ(online.sessionOfDay.moduleId, huge);
+  EXPECT_EQ(online.sessionOfDay.mode, huge);
 
   // Offline the copy shows the same.
   backend->fault({{"path", "/api/progress/me"}, {"drop", true}, {"times", 1}});
@@ -352,14 +349,13 @@ TEST_F(HomeBackend, AHugeProgressAnswerKeepsASmallCopyThatShowsTheSame) {
   prefs->setString("zarn_progress_me_cache_v1", json{{"streakDays", "vier"}}.dump());
   EXPECT_EQ(HomeService(repo).cachedHomeData(), std::nullopt);
 
-  // Online the dashboard lists every attempt; the copy on disk keeps the first rows.
+  // Online and offline the dashboard lists every attempt.
   for (int i = 0; i < 250; ++i) answer["attempts"].push_back({{"moduleId", "lesen"}, {"teil", 1}, {"score", i % 100}});
   answerProgress(answer);
   const auto many = homeData(repo);
   EXPECT_EQ(many.attempts.size(), 400u);
   ASSERT_TRUE(HomeService(repo).cachedHomeData());
-  EXPECT_EQ(HomeService(repo).cachedHomeData()->attempts.size(), HomeProgressLocalStorage::kMaxAttempts);
-  EXPECT_LT(cachedProgress()->size(), 64u * 1024);
+  EXPECT_EQ(HomeService(repo).cachedHomeData()->attempts.size(), 400u);
 }
 
 TEST_F(HomeBackend, AProgressAnswerArrivingAfterTheSessionWipeIsNotCached) {

@@ -6,9 +6,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <system_error>
@@ -222,6 +224,32 @@ TEST_F(PrefsTest, ChangesApplyToMemoryAtOnceAndReachDiskInOrder) {
   std::vector<fs::path> left;
   for (auto& e : fs::directory_iterator(file_.parent_path())) left.push_back(e.path());
   EXPECT_EQ(left, std::vector<fs::path>{file_});
+}
+
+// A key's revision moves with each change of that key only, and no two stores share one, so a
+// value decoded from one store is never taken for another's.
+TEST_F(PrefsTest, AKeysRevisionMovesWithItsOwnChangesAndIsNeverAnotherStores) {
+  std::uint64_t aLoaded = 0, aSet = 0;
+  std::weak_ptr<const void> alive;
+  {
+    PreferenceStore a(file_);
+    aLoaded = a.revision("k");
+    a.setString("other", "x");
+    EXPECT_EQ(a.revision("k"), aLoaded);
+    a.setString("k", "v");
+    aSet = a.revision("k");
+    EXPECT_NE(aSet, aLoaded);
+    a.remove("absent");
+    EXPECT_EQ(a.revision("k"), aSet);
+    a.remove("k");
+    EXPECT_NE(a.revision("k"), aSet);
+    alive = a.liveness();
+    EXPECT_FALSE(alive.expired());
+  }
+  EXPECT_TRUE(alive.expired());
+  PreferenceStore b(file_);
+  EXPECT_NE(b.revision("k"), aLoaded);
+  EXPECT_NE(b.revision("k"), aSet);
 }
 
 TEST_F(PrefsTest, AnotherWritersTemporaryFilesAreNeverTakenAndAFailedWriteLeavesNoneOfItsOwn) {

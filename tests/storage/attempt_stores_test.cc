@@ -1,6 +1,7 @@
 // The five module attempt stores, their buckets and the history helpers; the offline
 // submit queue.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,22 @@ std::vector<std::string> ids(const std::vector<ExerciseAttempt>& attempts) {
   std::vector<std::string> out;
   for (const auto& a : attempts) out.push_back(a.id);
   return out;
+}
+
+// Replaces the history of `parts` parts one after the other; gives how many times the stored
+// text changed meanwhile.
+async::Task<int> replaceEach(std::function<async::Task<void>(std::string, std::vector<ExerciseAttempt>)> replace,
+                             std::string key, prefs::PreferenceStore& p, int parts) {
+  int writes = 0;
+  std::size_t last = 0;
+  for (int i = 0; i < parts; ++i) {
+    std::vector<ExerciseAttempt> list{attempt("a" + std::to_string(i), "2026-01-02", i % 100)};
+    co_await replace("t" + std::to_string(i), std::move(list));
+    const auto size = p.getString(key).value_or("").size();
+    if (size != last) ++writes;
+    last = size;
+  }
+  co_return writes;
 }
 
 class AttemptStoresTest : public StoreTest {};
@@ -84,9 +101,9 @@ TEST_F(AttemptStoresTest, ListeningReplaceKeepsOnlyLocalAttemptsWithAReview) {
   EXPECT_EQ(stored[1]["id"], "local-full");
 }
 
-// A grown history (thousands from the server) keeps the newest of the part, so that a read
-// parses a small value; a local attempt with its review the server lacks stays after them.
-TEST_F(AttemptStoresTest, ListeningReplaceKeepsTheNewestOfAGrownList) {
+// A grown history (thousands from the server) is kept whole; a local attempt with its review
+// the server lacks stays after it.
+TEST_F(AttemptStoresTest, ListeningReplaceKeepsAGrownListWhole) {
   ListeningAttemptsLocalStorage store;
   run(store.upsertAttempt({.teilId = "1",
                            .attempt = attempt("local", "2024-05-03"),
@@ -98,13 +115,55 @@ TEST_F(AttemptStoresTest, ListeningReplaceKeepsTheNewestOfAGrownList) {
   for (int i = 0; i < 5000; ++i) many.push_back(attempt("s" + std::to_string(i), "2024-05-02"));
   run(store.replaceAttempts("1", many));
   const auto kept = run(store.getAttempts("1"));
-  ASSERT_EQ(kept.size(), ListeningAttemptsLocalStorage::kMostKeptPerPart + 1);
+  ASSERT_EQ(kept.size(), many.size() + 1);
   const auto stored = this->stored(ListeningAttemptsLocalStorage::kBaseKey)["1"];
   ASSERT_EQ(stored.size(), kept.size());
   EXPECT_EQ(stored[0]["id"], "s0");
-  EXPECT_EQ(stored[ListeningAttemptsLocalStorage::kMostKeptPerPart - 1]["id"],
-            "s" + std::to_string(ListeningAttemptsLocalStorage::kMostKeptPerPart - 1));
+  EXPECT_EQ(stored[4999]["id"], "s4999");
   EXPECT_EQ(stored.back()["id"], "local");
+}
+
+// Histories of many parts synchronised one after the other, each through a new store object
+// as the repositories do: the stored value is written a few times, not once per part, so what
+// goes to disk grows with the history and not with its square. All of it is stored once the
+// batch is out; a batch whose key was removed meanwhile (the session wipe) stays removed.
+TEST_F(AttemptStoresTest, ServerHistoriesOfManyPartsAreWrittenTogether) {
+  const auto exams = PracticeStorageBucket::forExams();
+  using Replace = std::function<async::Task<void>(std::string, std::vector<ExerciseAttempt>)>;
+  struct Case {
+    std::string key;
+    Replace replace;
+  };
+  const Case cases[] = {
+      {exams.prefsKey(ListeningAttemptsLocalStorage::kBaseKey),
+       [exams](std::string t, std::vector<ExerciseAttempt> a) -> async::Task<void> {
+         co_await ListeningAttemptsLocalStorage(exams).replaceAttempts(std::move(t), std::move(a));
+       }},
+      {exams.prefsKey(ReadingAttemptsLocalStorage::kBaseKey),
+       [exams](std::string t, std::vector<ExerciseAttempt> a) -> async::Task<void> {
+         co_await ReadingAttemptsLocalStorage(exams).replaceAttempts(std::move(t), std::move(a));
+       }},
+      {exams.prefsKey(SpeakingAttemptsLocalStorage::kBaseKey),
+       [exams](std::string t, std::vector<ExerciseAttempt> a) -> async::Task<void> {
+         co_await SpeakingAttemptsLocalStorage(exams).replaceAttempts(std::move(t), std::move(a));
+       }},
+  };
+  const int kParts = 1000;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    const int writes = run(replaceEach(c.replace, c.key, prefs(), kParts));
+    EXPECT_LE(writes, 1);
+    ASSERT_TRUE(async::runUntil([&] { return prefs().getString(c.key).has_value(); }));
+    const auto onDisk = storedOnDisk(c.key);
+    ASSERT_EQ(onDisk.size(), static_cast<std::size_t>(kParts));
+    EXPECT_EQ(onDisk["t999"][0]["id"], "a999");
+
+    run(c.replace("late", {attempt("late")}));
+    prefs().remove(c.key);
+    async::runUntil([] { return false; }, std::chrono::milliseconds(300));
+    commitPendingValues();
+    EXPECT_FALSE(prefs().containsKey(c.key));
+  }
 }
 
 TEST_F(AttemptStoresTest, ReadingReplaceDropsReviewDataAndDuplicatesAreKept) {

@@ -119,77 +119,42 @@ TEST_F(ContentCachesTest, PartListsReadRules) {
   EXPECT_FALSE(prefs().containsKey(SpeakingTeilsLocalStorage<TestRecord>::kKey));
 }
 
-// A hostile answer within the HTTP client's limits: every cache keeps what its page needs,
-// so that each later write of any preference rewrites kilobytes, not megabytes.
-TEST_F(ContentCachesTest, EveryCacheIsCappedAfterAHugeAnswer) {
-  using namespace content_cache_detail;
+// A huge answer is kept whole by every cache: nothing is capped, cut or dropped.
+TEST_F(ContentCachesTest, EveryCacheKeepsAHugeAnswerWhole) {
   const TestRecord huge{std::string(2600 * 1024, 'x')};
-  const TestRecord usual{std::string(12 * 1024, 'u')};
   std::vector<ExerciseType> parts(11326);
   for (std::size_t i = 0; i < parts.size(); ++i) {
     parts[i].id = std::to_string(i + 1);
     parts[i].title = "Teil " + std::to_string(i + 1) + std::string(200, 't');
   }
-  auto bytes = [&](const std::string& key) { return prefs().getString(key).value_or("").size(); };
 
-  // Payloads: a usual one is kept, a huge one is not (and does not replace the usual one).
-  struct PayloadCase {
-    const char* key;
-    std::function<void(const TestRecord&, int)> save;
-  };
   ReadingExerciseLocalStorage<TestRecord> reading;
   SprachbausteineExerciseLocalStorage<TestRecord> sb;
   WritingExerciseLocalStorage<TestRecord> writing;
-  const PayloadCase payloads[] = {
-      {"zarn_reading_exercise_payload_v1_", [&](const TestRecord& r, int mt) { run(reading.savePayload(r, mt)); }},
-      {"zarn_sprachbausteine_exercise_payload_v1_", [&](const TestRecord& r, int mt) { run(sb.savePayload(r, mt)); }},
-      {"zarn_writing_exercise_payload_v1_", [&](const TestRecord& r, int mt) { run(writing.savePayload("1", r, mt)); }},
-  };
-  for (const auto& c : payloads) {
-    SCOPED_TRACE(c.key);
-    c.save(usual, 1);
-    c.save(huge, 2);
-    std::size_t keys = 0, most = 0;
-    for (const auto& k : prefs().keys())
-      if (k.rfind(c.key, 0) == 0) {
-        ++keys;
-        most = std::max(most, bytes(k));
-      }
-    EXPECT_EQ(keys, 1u) << "only the usual payload is kept";
-    EXPECT_LT(most, 16u * 1024);
-  }
-  EXPECT_EQ(run(reading.readPayload(1)), usual);
-  EXPECT_EQ(run(reading.readPayload(2)), std::nullopt);
+  run(reading.savePayload(huge, 2));
+  run(sb.savePayload(huge, 2));
+  run(writing.savePayload("1", huge, 2));
+  EXPECT_EQ(run(reading.readPayload(2)), huge);
+  EXPECT_EQ(run(sb.readPayload(2)), huge);
+  EXPECT_EQ(run(writing.readPayload("1", 2)), huge);
 
-  // The listening payloads: the latest kMaxListeningPayloads, a huge one never among them.
+  // Every listening payload saved stays, a huge one among them.
   ListeningExerciseLocalStorage<TestRecord> listening;
   for (int i = 1; i <= 30; ++i) run(listening.savePayload(std::to_string(i), {"p" + std::to_string(i)}, 1));
   run(listening.savePayload("31", huge, 1));
   run(listening.savePayload("1", {"again"}, 1));
   auto map = stored(ListeningExerciseLocalStorage<TestRecord>::kKey);
-  EXPECT_EQ(map.size(), kMaxListeningPayloads);
-  EXPECT_FALSE(map.contains("1:31"));
-  EXPECT_FALSE(map.contains("1:7"));
-  EXPECT_TRUE(map.contains("1:8"));
+  EXPECT_EQ(map.size(), 31u);
+  EXPECT_EQ(run(listening.readPayload("31", 1)), huge);
+  EXPECT_EQ(run(listening.readPayload("7", 1)), TestRecord{"p7"});
   EXPECT_EQ(run(listening.readPayload("1", 1)), TestRecord{"again"});
 
-  // Part lists: one beyond the caps is not kept, and takes the one kept before with it; a
-  // usual one is kept whole.
-  const std::vector<ExerciseType> few(parts.begin(), parts.begin() + 3);
-  std::vector<ExerciseType> longTitles = few;
-  for (auto& t : longTitles) t.title = std::string(20000, 'l');
   ListeningTeilsLocalStorage listeningTeils;
   WritingTeilsLocalStorage writingTeils;
-  for (const auto& tooMany : {parts, longTitles}) {
-    run(listeningTeils.saveTypes(few));
-    run(writingTeils.saveTypes(few));
-    EXPECT_EQ(run(listeningTeils.readTypes()), few);
-    EXPECT_EQ(run(writingTeils.readTypes()), few);
-    run(listeningTeils.saveTypes(tooMany));
-    run(writingTeils.saveTypes(tooMany));
-    EXPECT_EQ(run(listeningTeils.readTypes()), std::nullopt);
-    EXPECT_EQ(run(writingTeils.readTypes()), std::nullopt);
-  }
+  run(listeningTeils.saveTypes(parts));
+  run(writingTeils.saveTypes(parts));
+  EXPECT_EQ(run(listeningTeils.readTypes()), parts);
+  EXPECT_EQ(run(writingTeils.readTypes()), parts);
 }
 
 // --- writing corrections ---

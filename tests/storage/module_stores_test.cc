@@ -156,35 +156,32 @@ TEST_F(GrammarStoresTest, SaveTopicKeepsExercisesOnlyForTheSameTopicDayAndLangua
   EXPECT_FALSE(other->exercisesLoaded);
 }
 
-// A record as large as a hostile answer is used but not kept: each read would parse it again
-// and each preference write re-encode it. The one kept before goes with it, so that a stale
-// lesson never stands in for the day's.
-TEST_F(GrammarStoresTest, DayCachesKeepNoRecordBeyondTheirCap) {
+// A day's records are kept whole however large: no cap drops them.
+TEST_F(GrammarStoresTest, DayCachesKeepLargeRecordsWhole) {
   std::vector<GrammarDailyExercise> many;
   for (int i = 0; i < 3000; ++i) {
     many.push_back(exercise("e" + std::to_string(i)));
     many.back().explanationFr = std::string(200, 'x');
   }
   GrammarDailyOfTheDayLocalStorage day;
-  run(day.save("2025-01-02", {exercise("e1")}, "de", topic("t1", 5)));
-  ASSERT_TRUE(run(day.read()));
   run(day.save("2025-01-02", many, "de", topic("t1", 5)));
-  EXPECT_FALSE(prefs().containsKey(GrammarDailyOfTheDayLocalStorage::kCacheKey));
+  auto kept = run(day.read());
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->exercises.size(), many.size());
   auto big = topic("t1", 5);
   big.examples.assign(3000, GrammarExample{std::string(100, 'd'), std::string(100, 'f')});
-  run(day.save("2025-01-02", {exercise("e1")}, "de", topic("t1", 5)));
   run(day.saveTopic("2025-01-02", "de", big));
-  EXPECT_FALSE(prefs().containsKey(GrammarDailyOfTheDayLocalStorage::kCacheKey));
-  run(day.saveTopic("2025-01-02", "de", topic("t1", 5)));
-  EXPECT_TRUE(run(day.read()));
+  kept = run(day.read());
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->topic.examples.size(), 3000u);
 
   GrammarDailyPracticeLocalStorage practice;
-  run(practice.save("2025-01-02", "easy", {exercise("e1")}, "de"));
   run(practice.save("2025-01-02", "hard", {exercise("e2")}, "de"));
   run(practice.save("2025-01-02", "easy", many, "de"));
-  EXPECT_FALSE(run(practice.read("easy")));
-  ASSERT_TRUE(run(practice.read("hard")));
-  EXPECT_LT(prefs().getString(GrammarDailyPracticeLocalStorage::kKey)->size(), 4096u);
+  auto easy = run(practice.read("easy"));
+  ASSERT_TRUE(easy);
+  EXPECT_EQ(easy->exercises.size(), many.size());
+  EXPECT_TRUE(run(practice.read("hard")));
 }
 
 TEST_F(GrammarStoresTest, DayCacheReadDefaultsAndFreshness) {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "app/storage/attempt_store_helpers.h"
 #include "app/storage/store_support.h"
 #include "app/models/exercise_attempt.h"
 #include "sorvani/async/run.h"
@@ -40,10 +41,15 @@ class StoreTest : public ::testing::Test {
 
   prefs::PreferenceStore& prefs() { return *store_; }
   void putText(const std::string& key, const std::string& text) { store_->setString(key, text); }
-  StoreJson stored(const std::string& key) { return StoreJson::parse(store_->getString(key).value()); }
+  // With the attempt stores' pending server copies written.
+  StoreJson stored(const std::string& key) {
+    commitPendingValues();
+    return StoreJson::parse(store_->getString(key).value());
+  }
 
   // The same file read by a new store object: what survives a restart.
   StoreJson storedOnDisk(const std::string& key) {
+    commitPendingValues();
     run(store_->flush());
     prefs::PreferenceStore fresh(store_->path());
     return StoreJson::parse(fresh.getString(key).value());

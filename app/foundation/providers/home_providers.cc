@@ -5,21 +5,10 @@
 
 #include "app/models/logging/log.h"
 #include "app/network/api_client.h"
-#include "app/foundation/utils/shown_text.h"
 
 namespace sorvani::app {
 
-namespace {
-
-// The longest server text a dashboard label shows; a cut text keeps its "…", so it stays
-// unknown to every comparison with a known identifier or key.
-constexpr std::size_t kCachedTextMaxChars = 60;
-
-std::string cut(const std::string& text) { return shownText(text, kCachedTextMaxChars); }
-
-}  // namespace
-
-nlohmann::json HomeProgressLocalStorage::compact(const HomeData& data, std::size_t maxAttempts) {
+nlohmann::json HomeProgressLocalStorage::compact(const HomeData& data) {
   nlohmann::json out = nlohmann::json::object();
   nlohmann::json readiness = {{"ready", data.ready}};
   if (data.readinessScore) readiness["score"] = *data.readinessScore;
@@ -34,21 +23,20 @@ nlohmann::json HomeProgressLocalStorage::compact(const HomeData& data, std::size
     out["skills"] = std::move(skills);
   }
   nlohmann::json attempts = nlohmann::json::array();
-  for (std::size_t i = 0; i < data.attempts.size() && i < maxAttempts; ++i) {
-    const auto& a = data.attempts[i];
-    attempts.push_back({{"moduleId", cut(a.moduleId)},
+  for (const auto& a : data.attempts) {
+    attempts.push_back({{"moduleId", a.moduleId},
                         {"teil", a.teilNumber},
                         {"score", a.score},
-                        {"relativeTimeKey", cut(a.relativeTimeKey)},
-                        {"mode", cut(a.mode)}});
+                        {"relativeTimeKey", a.relativeTimeKey},
+                        {"mode", a.mode}});
   }
   out["attempts"] = std::move(attempts);
   out["attemptsTotal"] = data.attemptsTotal;
   out["attemptsBelowThreshold"] = data.attemptsBelowThreshold;
   const auto& s = data.sessionOfDay;
-  out["sessionOfDay"] = {{"moduleId", cut(s.moduleId)},          {"teil", s.teilNumber},
-                         {"durationMinutes", s.durationMinutes}, {"mode", cut(s.mode)},
-                         {"maxListens", s.maxListens},           {"weaknessPercent", s.weaknessPercent}};
+  out["sessionOfDay"] = {
+      {"moduleId", s.moduleId}, {"teil", s.teilNumber},       {"durationMinutes", s.durationMinutes},
+      {"mode", s.mode},         {"maxListens", s.maxListens}, {"weaknessPercent", s.weaknessPercent}};
   out["streakDays"] = data.streakDays;
   out["streakRecord"] = data.streakRecord;
   out["weekMinutesDone"] = data.weekMinutesDone;
@@ -96,14 +84,13 @@ async::Task<nlohmann::json> HomeRepositoryImpl::getHomeData() {
       throw std::logic_error("Empty progress/me response");
     }
     if (!res.data.is_object()) throw http::BadAnswer("progress/me: expected a JSON object");
-    // Read before it is stored: an unreadable answer never replaces a good copy. Only what
-    // the dashboard shows is kept (every attempt row online, the first rows on disk), and the
-    // answer itself is let go at once.
+    // Read before it is stored: an unreadable answer never replaces a good copy. What the
+    // dashboard shows is kept, and the answer itself is let go at once.
     const auto data = HomeData::fromProgressMe(res.data);
     res.data = nullptr;
-    auto shown = HomeProgressLocalStorage::compact(data, data.attempts.size());
+    auto shown = HomeProgressLocalStorage::compact(data);
     if (epoch != currentSessionEpoch()) throw SessionEndedError();
-    co_await storage->write(HomeProgressLocalStorage::compact(data));
+    co_await storage->write(shown);
     co_return shown;
   } catch (...) {
     failure = std::current_exception();

@@ -18,19 +18,15 @@
 namespace sorvani::app {
 
 // The cached answer: not split by practice bucket, never expires, removed by the session wipe.
-// It keeps what the dashboard shows, not the whole answer, so that a huge answer costs the
-// preference file (and the memory that holds it) no more than a usual one.
+// It keeps what the dashboard shows, every row of it, not the fields that nothing reads.
 class HomeProgressLocalStorage {
  public:
   static constexpr const char* kKey = "zarn_progress_me_cache_v1";
-  // The attempt rows kept on disk, in the order of the answer; online the dashboard lists them all.
-  static constexpr std::size_t kMaxAttempts = 200;
   explicit HomeProgressLocalStorage(prefs::PreferenceStore* store = nullptr) : handle_(store) {}
 
   // What the dashboard shows of `data`, as an answer of the same shape: every figure, the
-  // session of the day and the first `maxAttempts` attempts, server texts cut to a label's
-  // length. Reads back to `data` whenever nothing had to be cut.
-  static nlohmann::json compact(const HomeData& data, std::size_t maxAttempts = kMaxAttempts);
+  // session of the day and every attempt, texts as they stand. Reads back to `data`.
+  static nlohmann::json compact(const HomeData& data);
   // The stored answer in its compact form; none for anything missing, unreadable or not an
   // object (a copy stored whole by an earlier version is compacted as it is read). Never throws.
   std::optional<nlohmann::json> read();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <iterator>
+#include <unordered_map>
 
 #include "app/models/logging/log.h"
 #include "app/storage/session/session_events.h"
@@ -119,8 +120,16 @@ async::Task<void> loadModule(ExamsModuleLoaders loaders, std::shared_ptr<Catalog
       load->listed[slot] = listed && !load->halted();
       counted = true;
       load->listDone();
+      // A part named again in the list shares the history loaded for its first entry.
+      std::unordered_map<std::string, std::size_t> firstOf;
       for (std::size_t k = 0; listed && k < types.size(); ++k) {
         if (load->halted()) break;
+        auto [first, isNew] = firstOf.try_emplace(types[k].id, k);
+        if (!isNew) {
+          load->attempts[slot][k] = load->attempts[slot][first->second];
+          load->historyArrived(slot, k);
+          continue;
+        }
         try {
           load->attempts[slot][k] = co_await loaders.attempts(types[k].id);
         } catch (...) {

@@ -29,12 +29,8 @@ std::optional<GrammarDailyOfTheDayCache> readDayCache(const prefs::PreferenceSto
   return GrammarDailyOfTheDayCache::fromJson(*v);
 }
 
-// A day's lesson is a few KB; a record as large as a hostile answer would be parsed again at
-// every read and rewritten with each preference: it is used but not kept, and the one kept
-// before goes too (a stale one read back would stand in for the day's).
 async::Task<void> writeDayRecord(prefs::PreferenceStore& p, const char* key, StoreJson record) {
-  if (content_cache_detail::withinPayloadCap(record)) return writeStoredJson(p, key, std::move(record));
-  return removeStoredKeys(p, key);
+  return writeStoredJson(p, key, std::move(record));
 }
 }  // namespace
 
@@ -115,9 +111,7 @@ async::Task<void> GrammarDailyPracticeLocalStorage::save(std::string calendarDat
   auto* p = &handle_.get();
   WriteOp op = [p, difficulty, json = c.toJson()]() {
     auto all = readStoredObject(*p, kKey);
-    // As the day's record: a set beyond the cap is not kept, nor the difficulty's older one.
-    if (content_cache_detail::withinPayloadCap(json)) all[difficulty] = json;
-    else all.erase(difficulty);
+    all[difficulty] = json;
     return writeStoredJson(*p, kKey, std::move(all));
   };
   co_await chain_.run(std::move(op));

@@ -54,8 +54,7 @@ ListeningAttemptsLocalStorage::ListeningAttemptsLocalStorage(PracticeStorageBuck
     : AttemptsLocalStorageBase(kBaseKey, ElementRule::objectsElseEmptyRecord, bucket, store) {}
 
 async::Task<void> ListeningAttemptsLocalStorage::upsertAttempt(ListeningAttemptUpsert args) {
-  auto value = readValue();
-  StoreJson& records = value[args.teilId];
+  StoreJson& records = value()[args.teilId];
   if (!records.is_array()) records = StoreJson::array();
 
   StoreJson record = recordFromAttempt(args.attempt);
@@ -75,7 +74,7 @@ async::Task<void> ListeningAttemptsLocalStorage::upsertAttempt(ListeningAttemptU
     }
   }
   if (!replaced) records.push_back(std::move(record));
-  co_await writeValue(std::move(value));
+  co_await commit();
 }
 
 namespace {
@@ -83,7 +82,8 @@ namespace {
 // The part's new list in `value`: the server's newest records, each keeping the review fields of the
 // stored record of its id, then the stored records the server lacks that hold a review.
 void replacePartAttempts(StoreJson& value, const std::string& teilId, const std::vector<ExerciseAttempt>& attempts) {
-  StoreJson old = value.contains(teilId) ? value[teilId] : StoreJson::array();
+  auto at = value.find(teilId);
+  StoreJson old = at != value.end() ? *at : StoreJson::array();
 
   // Old records by id; a later record of the same id wins, and keeps its position.
   std::map<std::string, std::size_t> index;
@@ -93,9 +93,7 @@ void replacePartAttempts(StoreJson& value, const std::string& teilId, const std:
   }
 
   StoreJson list = StoreJson::array();
-  const std::size_t kept = std::min(attempts.size(), ListeningAttemptsLocalStorage::kMostKeptPerPart);
-  for (std::size_t i = 0; i < kept; ++i) {
-    const auto& a = attempts[i];
+  for (const auto& a : attempts) {
     StoreJson record = recordFromAttempt(a);
     if (auto it = index.find(a.id); it != index.end()) {
       copyCorrigeFields(old[it->second], record);
@@ -119,16 +117,16 @@ void replacePartAttempts(StoreJson& value, const std::string& teilId, const std:
 
 async::Task<void> ListeningAttemptsLocalStorage::replaceAttempts(std::string teilId,
                                                                  std::vector<ExerciseAttempt> attempts) {
-  auto value = readValue();
-  replacePartAttempts(value, teilId, attempts);
-  co_await writeValue(std::move(value));
+  replacePartAttempts(value(), teilId, attempts);
+  commitLater();
+  co_return;
 }
 
 async::Task<std::optional<ListeningAttemptDetail>> ListeningAttemptsLocalStorage::getAttemptDetail(
     std::string teilId, std::string attemptId) {
-  auto value = readValue();
-  auto it = value.find(teilId);
-  if (it == value.end()) co_return std::nullopt;
+  const auto& stored = value();
+  auto it = stored.find(teilId);
+  if (it == stored.end()) co_return std::nullopt;
   for (const auto& r : *it) {
     auto attempt = attemptFromRecord(r);
     if (attempt.id != attemptId) continue;

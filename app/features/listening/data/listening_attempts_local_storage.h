@@ -36,10 +36,6 @@ struct ListeningAttemptUpsert {
 class ListeningAttemptsLocalStorage : public AttemptsLocalStorageBase {
  public:
   static constexpr const char* kBaseKey = "zarn_listening_attempts_v1";
-  // The server's newest attempts kept of a part: each read parses the whole stored value,
-  // and a grown answer lists tens of thousands. Far more than a learner makes of one part,
-  // so that the history and its count stay whole.
-  static constexpr std::size_t kMostKeptPerPart = 1000;
 
   explicit ListeningAttemptsLocalStorage(PracticeStorageBucket bucket = {}, prefs::PreferenceStore* store = nullptr);
 
@@ -49,8 +45,8 @@ class ListeningAttemptsLocalStorage : public AttemptsLocalStorageBase {
   // Adds the attempt, or updates the stored one of the same id, keeping its answers, key,
   // counts and timed flag where the update brings none.
   async::Task<void> upsertAttempt(ListeningAttemptUpsert args);
-  // The server's list for the part (its first kMostKeptPerPart, newest first); local attempts
-  // it does not list yet stay when they carry answers and an answer key.
+  // The server's list for the part; local attempts it does not list yet stay when they carry
+  // answers and an answer key. Written with the next batch of server copies (commitLater).
   async::Task<void> replaceAttempts(std::string teilId, std::vector<ExerciseAttempt> attempts);
   async::Task<std::optional<ListeningAttemptDetail>> getAttemptDetail(std::string teilId, std::string attemptId);
   async::Task<void> clearAll();

@@ -15,9 +15,6 @@
 
 namespace sorvani::app {
 
-// The listening payloads kept, the latest saved: every part of a few model tests.
-inline constexpr std::size_t kMaxListeningPayloads = 24;
-
 // All listening payloads in one map keyed "<model test>:<teil id>".
 template <class Payload>
 class ListeningExerciseLocalStorage {
@@ -29,22 +26,12 @@ class ListeningExerciseLocalStorage {
     return std::to_string(modelltest) + ":" + teilId;
   }
 
-  // The payload joins the map as its latest entry; the oldest go beyond kMaxListeningPayloads.
-  // One above kMaxPayloadBytes is not kept.
+  // Reads the whole map, sets the entry of the pair and writes the whole map back.
   async::Task<void> savePayload(std::string teilId, Payload payload, int modelltest) {
-    using namespace content_cache_detail;
-    StoreJson added(JsonCodec<Payload>::write(payload));
-    if (!withinPayloadCap(added)) co_return;
     auto& p = handle_.get();
-    const auto key = cacheKey(teilId, modelltest);
-    auto map = readMap(p);
-    std::erase_if(map, [&](const auto& entry) { return entry.first == key; });
-    const std::size_t keep = kMaxListeningPayloads - 1;
-    const std::size_t skip = map.size() > keep ? map.size() - keep : 0;
     StoreJson out = StoreJson::object();
-    for (std::size_t i = skip; i < map.size(); ++i)
-      out[map[i].first] = StoreJson(JsonCodec<Payload>::write(map[i].second));
-    out[key] = std::move(added);
+    for (auto& [k, v] : readMap(p)) out[k] = StoreJson(JsonCodec<Payload>::write(v));
+    out[cacheKey(teilId, modelltest)] = StoreJson(JsonCodec<Payload>::write(payload));
     co_await writeStoredJson(p, kKey, std::move(out));
   }
 

@@ -88,10 +88,14 @@ async::Task<ListeningExerciseTypesResult> ListeningRepositoryImpl::getExerciseTy
   ListeningTeilsLocalStorage cache(store_);
   auto factory = attempts_;
   auto withLocalProgress = [factory](std::vector<ExerciseType> types) -> async::Task<ListeningExerciseTypesResult> {
-    auto store = factory();
-    for (auto& t : types) {
-      int latest = co_await store->getLatestProgressPercent(t.id);
-      if (latest >= 1) t.progress = latest;
+    std::vector<std::string> ids;
+    ids.reserve(types.size());
+    for (const auto& t : types) ids.push_back(t.id);
+    // One read of the stored histories for the whole list.
+    auto latest = co_await factory()->getLatestProgressPercents(std::move(ids));
+    for (std::size_t i = 0; i < types.size(); ++i) {
+      auto& t = types[i];
+      if (latest[i] >= 1) t.progress = latest[i];
       if (t.durationMinutes < 1) t.durationMinutes = 10;
     }
     co_return ListeningExerciseTypesResult{std::move(types)};

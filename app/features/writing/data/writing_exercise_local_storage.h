@@ -25,7 +25,6 @@ class WritingExerciseLocalStorage {
   explicit WritingExerciseLocalStorage(prefs::PreferenceStore* store = nullptr) : handle_(store) {}
   async::Task<void> savePayload(std::string teilId, Payload payload, int modelltest) {
     StoreJson value(JsonCodec<Payload>::write(payload));
-    if (!content_cache_detail::withinPayloadCap(value)) co_return;
     co_await writeStoredJson(handle_.get(), WritingExerciseConstants::prefsKeyForTeil(teilId, modelltest),
                              std::move(value));
   }

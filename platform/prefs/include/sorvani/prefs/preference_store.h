@@ -50,6 +50,12 @@ class PreferenceStore {
   bool containsKey(const std::string& key) const;
   std::vector<std::string> keys() const;  // sorted
 
+  // Moves whenever the key is set or removed. Unique in the process: a revision read from one
+  // store never comes back from another, so a value decoded once can be kept while it holds.
+  std::uint64_t revision(const std::string& key) const;
+  // Expires with this store: work scheduled for later checks it before touching the store.
+  std::weak_ptr<const void> liveness() const { return alive_; }
+
   // Completes when every change made so far is durably on disk. Fails with
   // std::system_error when that write failed (the changes stay in memory and the next
   // change or flush tries again).
@@ -65,6 +71,7 @@ class PreferenceStore {
  private:
   struct Impl;
   std::shared_ptr<Impl> impl_;
+  std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
 };
 
 }  // namespace sorvani::prefs
