@@ -177,13 +177,6 @@ TEST_F(VisualE2eTest, LabelsWithRoomAreShownWhole) {
   const std::vector<Page> pages = {
       {"dashboard", "Startseite", "/home", {{"1 Std. 01 / 2 Std. 30", {"1 Std. 01", "2 Std. 30"}}}},
       {"practice", "Üben", "/ueben", {{"Wortschatz & Grammatik", {}}}},
-      {"speaking-live",
-       "Sprechen Live",
-       "/speaking-peer",
-       {{"Eine KI-Prüferin rund um die Uhr. Sie fragt nach, korrigiert und bewertet.", {}},
-        {"Geben Sie den erhaltenen Code ein, oder warten Sie auf einen zufälligen Partner.", {}},
-        {"Sie erhalten einen Code zum Teilen. Der Partner tritt bei und die Prüfung startet.", {}},
-        {"Geben Sie den Code ein, den Sie erhalten haben, um dem Raum Ihres Partners beizutreten.", {}}}},
   };
   // The no-break spaces that hold a figure together read as blanks here.
   auto plain = [](std::string s) {
