@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 #include "app/foundation/theme/zr_app_gradients.h"
 #include "app/ui/widgets/zr_colors.h"
@@ -260,9 +259,7 @@ void SpeakingPeerCallMediaPanel::update(const SpeakingPeerCallMediaPanelProps& p
     avatar_->queue_draw();
   }
   connecting_->initials = p.initials;
-  // The name whole: one line, ellipsized by the tile's width only.
-  constexpr auto whole = std::numeric_limits<std::size_t>::max();
-  setShownText(*connectingName_, p.label, whole);
+  setShownText(*connectingName_, p.label);
   connectingMessage_->set_text(p.tile.awaitingMessage.value_or(""));
   cameraOff_->set_visible(layout_.cameraOffBadge);
   micOff_->set_visible(layout_.micOffBadge);
@@ -270,7 +267,7 @@ void SpeakingPeerCallMediaPanel::update(const SpeakingPeerCallMediaPanelProps& p
     switch_->set_visible(layout_.cameraSwitch);
     switch_->set_sensitive(layout_.cameraSwitchEnabled);
   }
-  setShownText(*nameLabel_, p.label, whole);
+  setShownText(*nameLabel_, p.label);
   nameBar_->set_visible(layout_.nameBar && !p.label.empty());
 }
 
