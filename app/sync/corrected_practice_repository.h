@@ -226,10 +226,8 @@ class CorrectedPracticeRepository
   }
 
   async::Task<void> syncSessions(std::string teilId) {
-    // The server's list replaces the part's: stored answers and corrections of those
-    // attempts are not kept.
     auto replace = [store = attemptsStore_(), teilId](std::vector<ExerciseAttempt> attempts) -> async::Task<void> {
-      co_await store->replaceAttempts(teilId, std::move(attempts));
+      co_await store->replaceAttemptsKeepingDetails(teilId, std::move(attempts));
     };
     auto call = syncPracticeSessions(client_, names_.sessionsPath, teilId, syncs_, replace);
     co_await std::move(call);

@@ -35,12 +35,29 @@ async::Task<KeptSubmission> submitAndKeepAttempt(nlohmann::ordered_json body, st
                                                  std::string endpoint, std::string module, OfflineSubmitQueue queue,
                                                  std::string teilId, int localScore, std::string attemptId,
                                                  std::function<async::Task<void>(std::string)> keep) {
+  std::vector<std::string> queuedBefore;
+  for (const auto& item : queue.loadNow()) queuedBefore.push_back(item.attemptId);
   KeptSubmission kept;
-  kept.attemptId = std::move(attemptId);
-  // A submission queued for lack of network is not kept here: the history lists it as
-  // pending from the queue until the server has it.
-  auto call = postSubmitWithAttemptId(std::move(body), client, endpoint, module, queue, teilId, localScore);
-  kept.answer = co_await std::move(call);
+  kept.attemptId = attemptId;
+  std::exception_ptr queuedFailure;
+  try {
+    auto call = postSubmitWithAttemptId(std::move(body), client, endpoint, module, queue, teilId, localScore);
+    kept.answer = co_await std::move(call);
+  } catch (const http::HttpError& e) {
+    if (!isNetworkFailure(e)) throw;
+    queuedFailure = std::current_exception();
+  }
+  if (queuedFailure) {
+    // The history lists the queued attempt once, as pending; kept here with its correction.
+    for (const auto& item : queue.loadNow()) {
+      if (item.module == module &&
+          std::find(queuedBefore.begin(), queuedBefore.end(), item.attemptId) == queuedBefore.end()) {
+        kept.attemptId = item.attemptId;
+      }
+    }
+    co_await keep(kept.attemptId);
+    std::rethrow_exception(queuedFailure);
+  }
   if (auto it = kept.answer.find("attemptId");
       it != kept.answer.end() && it->is_string() && !it->get<std::string>().empty()) {
     kept.attemptId = it->get<std::string>();

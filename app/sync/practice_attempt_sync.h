@@ -24,13 +24,14 @@ std::string practiceTeilNumberQuery(const std::string& teilId);
 int readSubmitAnswerScore(const nlohmann::json& answer, const std::string& what);
 
 struct KeptSubmission {
-  nlohmann::json answer;  // the server's answer object
+  nlohmann::json answer;  // the server's answer object ({} when queued)
   std::string attemptId;  // the id the attempt is kept under
 };
 
-// Sends the attempt through postSubmitWithAttemptId and, once the server accepted it, keeps
-// it on the device with `keep(id)` under the id the server accepted. A failure (a queued
-// submission among them) keeps nothing.
+// Sends the attempt through postSubmitWithAttemptId and keeps it on the device with
+// `keep(id)`: under the id the server accepted, or, when the network failed and the
+// submission was queued, under the id the queue holds (a re-minted one after a taken id)
+// before the network failure is rethrown. Other failures keep nothing.
 async::Task<KeptSubmission> submitAndKeepAttempt(nlohmann::ordered_json body, std::shared_ptr<http::HttpClient> client,
                                                  std::string endpoint, std::string module, OfflineSubmitQueue queue,
                                                  std::string teilId, int localScore, std::string attemptId,

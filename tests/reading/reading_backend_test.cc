@@ -172,9 +172,7 @@ TEST_F(ReadingBackendTest, ATakenIdIsReMintedAndTheAttemptStoredUnderTheNewOne) 
   EXPECT_FALSE(run(repo()->getAttemptDetail("3", p.id)));
 }
 
-// The server's list replaces the part's stored list: the correction saved on this device
-// goes with it, and the entry then opens no result.
-TEST_F(ReadingBackendTest, HistoryRefreshReplacesTheStoredListAndItsCorrection) {
+TEST_F(ReadingBackendTest, HistoryRefreshKeepsTheStoredCorrection) {
   auto p = payloadFor("2", {{"q1", "a"}, {"q2", "c"}});
   run(repo()->submitLesenAttempt(p));
   run(repo()->syncAttemptsFromRemote("2"));
@@ -188,8 +186,8 @@ TEST_F(ReadingBackendTest, HistoryRefreshReplacesTheStoredListAndItsCorrection) 
   EXPECT_EQ(list[0].score, 25);  // the server's record
   auto detail = run(repo()->getAttemptDetail("2", p.id));
   ASSERT_TRUE(detail);
-  EXPECT_FALSE(detail->hasCorrige());
-  EXPECT_TRUE(detail->corrections.empty());
+  EXPECT_TRUE(detail->hasCorrige());
+  EXPECT_EQ(detail->corrections.size(), 4u);
   settle();
 }
 
@@ -221,17 +219,18 @@ TEST_F(ReadingBackendTest, AnEmptyHistoryWaitsForTheServerAndANonEmptyOneRefresh
   settle();
 }
 
-// A submission queued for lack of network is listed from the queue and not stored here.
-TEST_F(ReadingBackendTest, OfflineSaveIsPendingFromTheQueueOnlyAndReplaysOnce) {
+TEST_F(ReadingBackendTest, OfflineSaveIsPendingOnceReplaysOnceAndKeepsItsCorrection) {
   auto p = payloadFor("1", {{"1", "A"}, {"2", "C"}});
   backend_->fault({{"path", "/api/reading/submit"}, {"drop", true}, {"times", 1}});
   EXPECT_THROW(run(repo()->submitLesenAttempt(p)), http::HttpError);
 
   auto pending = run(repo()->getAttempts("1"));
-  ASSERT_EQ(pending.size(), 1u);
+  ASSERT_EQ(pending.size(), 1u);  // listed once: the queue's row, not the stored one beside it
   EXPECT_EQ(pending[0].id, p.id);
   EXPECT_EQ(pending[0].feedback, "pending");
-  EXPECT_FALSE(run(repo()->getAttemptDetail("1", p.id)));
+  auto detail = run(repo()->getAttemptDetail("1", p.id));
+  ASSERT_TRUE(detail);
+  EXPECT_EQ(detail->corrections.size(), 5u);
 
   run(flushOfflineSubmitQueue(client_, *queue_));
   run(flushOfflineSubmitQueue(client_, *queue_));
@@ -248,8 +247,8 @@ TEST_F(ReadingBackendTest, OfflineSaveIsPendingFromTheQueueOnlyAndReplaysOnce) {
   EXPECT_NE(after[0].feedback, "pending");
   ASSERT_TRUE(async::runUntil([&] { return repo()->backgroundSyncsRunning() == 0; }));
   auto confirmed = run(repo()->getAttemptDetail("1", p.id));
-  ASSERT_TRUE(confirmed);  // the server's record, without a correction
-  EXPECT_FALSE(confirmed->hasCorrige());
+  ASSERT_TRUE(confirmed);
+  EXPECT_EQ(confirmed->corrections.size(), 5u);
 }
 
 TEST_F(ReadingBackendTest, ARefreshThatOutlivesItsSessionWritesNothing) {

@@ -108,6 +108,8 @@ TEST_F(SprachbausteineBackendTest, SubmissionBodyStoredCorrectionAndRefresh) {
   EXPECT_EQ(keys, (std::vector<std::string>{"modelltestNumber", "teil_id", "answers", "contentRevision", "attemptId",
                                             "durationSeconds"}));
 
+  run(repo()->syncAttemptsFromRemote("2"));
+  EXPECT_EQ(backend_->requests("/api/sprachbausteine/sessions").back()["query"]["teilNumber"], "2");
   auto detail = run(repo()->getAttemptDetail("2", p.attemptId));
   ASSERT_TRUE(detail);
   EXPECT_TRUE(detail->hasCorrige());
@@ -115,23 +117,16 @@ TEST_F(SprachbausteineBackendTest, SubmissionBodyStoredCorrectionAndRefresh) {
   EXPECT_EQ(detail->corrections[1].userAnswerLabel, "obwohl");
   EXPECT_EQ(detail->corrections[1].expectedAnswerLabel, "eingeladen");
   EXPECT_EQ(detail->total, 5);
-
-  // The server's list replaces the stored one, correction and all.
-  run(repo()->syncAttemptsFromRemote("2"));
-  EXPECT_EQ(backend_->requests("/api/sprachbausteine/sessions").back()["query"]["teilNumber"], "2");
-  auto replaced = run(repo()->getAttemptDetail("2", p.attemptId));
-  ASSERT_TRUE(replaced);
-  EXPECT_FALSE(replaced->hasCorrige());
 }
 
-TEST_F(SprachbausteineBackendTest, OfflineSaveIsListedFromTheQueueAndStoredOnlyByTheServer) {
+TEST_F(SprachbausteineBackendTest, OfflineSaveIsListedOnceAndOpensAfterTheReplay) {
   auto p = payloadFor("1", {{"1", "a"}, {"2", "b"}});
   backend_->fault({{"path", "/api/sprachbausteine/submit"}, {"drop", true}, {"times", 1}});
   EXPECT_THROW(run(repo()->submitAttempt(p)), http::HttpError);
   auto list = run(repo()->getAttempts("1"));
   ASSERT_EQ(list.size(), 1u);
   EXPECT_EQ(list[0].feedback, "pending");
-  EXPECT_FALSE(run(repo()->getAttemptDetail("1", p.attemptId))) << "queued, not stored";
+  EXPECT_TRUE(run(repo()->getAttemptDetail("1", p.attemptId))->hasCorrige());
 
   run(flushOfflineSubmitQueue(client_, *queue_));
   EXPECT_TRUE(run(queue_->loadAll()).empty());
@@ -140,7 +135,7 @@ TEST_F(SprachbausteineBackendTest, OfflineSaveIsListedFromTheQueueAndStoredOnlyB
   ASSERT_EQ(after.size(), 1u);
   EXPECT_EQ(after[0].id, p.attemptId);
   EXPECT_NE(after[0].feedback, "pending");
-  EXPECT_FALSE(run(repo()->getAttemptDetail("1", p.attemptId))->hasCorrige());
+  EXPECT_EQ(run(repo()->getAttemptDetail("1", p.attemptId))->corrections.size(), 6u);
   async::runUntil([] { return false; }, std::chrono::milliseconds(300));
 }
 
@@ -171,19 +166,19 @@ TEST_F(SprachbausteineBackendTest, TheSessionEndCancelsARefreshOnItsWay) {
                                  [r]() { return r->syncAttemptsFromRemote("2"); });
 }
 
-// A history grown to megabytes, the one attempt listed thousands of times: stored as the
-// server sent it, each entry a plain record.
-TEST_F(SprachbausteineBackendTest, AGrownHistoryIsStoredAsTheServerSentIt) {
+// A history grown to megabytes, the one attempt listed thousands of times: the store keeps
+// it once, with its correction (each copy once took a copy of every correction row).
+TEST_F(SprachbausteineBackendTest, AGrownHistoryKeepsTheAttemptOnceWithItsCorrection) {
   auto p = payloadFor("1", {{"1", "a"}});
   run(repo()->submitAttempt(p));
   backend_->fault({{"path", "/api/sprachbausteine/sessions"}, {"grow", 3'500'000}});
   run(repo()->syncAttemptsFromRemote("1"));
   auto attempts = run(SprachbausteineAttemptsLocalStorage(PracticeStorageBucket{}, &prefs()).getAttempts("1"));
-  ASSERT_GT(attempts.size(), 1u);
-  for (const auto& a : attempts) ASSERT_EQ(a.id, p.attemptId);
+  ASSERT_EQ(attempts.size(), 1u);
+  EXPECT_EQ(attempts[0].id, p.attemptId);
   auto detail = run(repo()->getAttemptDetail("1", p.attemptId));
   ASSERT_TRUE(detail);
-  EXPECT_FALSE(detail->hasCorrige());
+  EXPECT_EQ(detail->corrections.size(), 6u);
 }
 
 }  // namespace
