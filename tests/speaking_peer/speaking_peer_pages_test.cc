@@ -1,7 +1,8 @@
 // What the room pages hand a screen reader: the host room's code is one thing to read, not a
 // letter per tile.
 #include <gtest/gtest.h>
-#include <gtkmm.h>
+#include <gtkmm/flowbox.h>
+#include <gtkmm/main.h>
 
 #include <string>
 #include <vector>
